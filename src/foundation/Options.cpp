@@ -1,0 +1,3 @@
+#include "foundation/Options.h"
+
+TOptions Options;
