@@ -1,0 +1,124 @@
+#include "foundation/LogBook.h"
+
+#include "foundation/Log.h"
+#include "foundation/LogModel.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/file.h>
+
+LogBook::LogBook(LogModel *view, const QString &logFolder, SettingsSource settings, Clock clock)
+    : m_view(view), m_logFolder(logFolder), m_settings(std::move(settings)),
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })) {
+  if (!m_settings) {
+    m_settings = [] { return LogSettings(); };
+  }
+}
+
+void LogBook::Updatelog() {
+  // The queue is taken whole under the lock and worked off outside it, so
+  // producers never wait for the view.
+  const std::deque<std::unique_ptr<TLognode>> entries = LogQueue.takeAll();
+  if (entries.empty()) {
+    return;
+  }
+  const LogSettings settings = m_settings();
+  if (!settings.LogEnabled) {
+    return;
+  }
+  for (const std::unique_ptr<TLognode> &entry : entries) {
+    if (settings.MaxLines <= 0) {
+      continue;
+    }
+    if (m_view) {
+      m_view->removeOldestAbove(settings.MaxLines - 1);
+    }
+    if (!entry->Detail || settings.DetailedLog) {
+      if (m_view && !entry->Text.isEmpty()) {
+        m_view->appendRow(entry->Text, entry->Level);
+      }
+      if (settings.LogToFile) {
+        m_logFileBuffer.append(entry->Text);
+      }
+    }
+  }
+}
+
+void LogBook::Savelogbuffer() {
+  const QDate today = m_clock().date();
+  if (!m_logDay.isValid() || today > m_logDay) {
+    ChangeDayLogCleanup(m_settings().Keeplastdays, today);
+  }
+  if (!appendBufferToFile()) {
+    transmitmsg(false, QStringLiteral("Error while writing log file"), 2);
+  }
+  m_logFileBuffer.clear();
+}
+
+bool LogBook::appendBufferToFile() {
+  if (!QDir().mkpath(m_logFolder)) {
+    return false;
+  }
+  QFile file(m_logFileName);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    return false;
+  }
+  // Other writers are kept out while the lines go in (the lock ends with the
+  // file's close).
+  if (::flock(file.handle(), LOCK_EX | LOCK_NB) != 0) {
+    return false;
+  }
+  QByteArray text;
+  for (const QString &line : std::as_const(m_logFileBuffer)) {
+    text += line.toUtf8();
+    text += "\r\n";
+  }
+  return file.write(text) == text.size() && file.flush();
+}
+
+void LogBook::ChangeDayLogCleanup(int KeepDays, const QDate &Today) {
+  const qint64 keepDays = qMax(KeepDays, 0);
+  QDir folder(m_logFolder);
+  if (folder.exists()) {
+    const QStringList names =
+        folder.entryList({QStringLiteral("*.log")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+      const QString stem = name.left(name.size() - 4);
+      if (stem.size() != 8) {
+        continue;
+      }
+      bool digits = true;
+      for (const QChar c : stem) {
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+      }
+      if (!digits) {
+        continue;
+      }
+      const QDate day(stem.left(4).toInt(), stem.mid(4, 2).toInt(), stem.mid(6, 2).toInt());
+      if (day.isValid() && day.daysTo(Today) > keepDays) {
+        QFile::remove(folder.filePath(name));
+      }
+    }
+  }
+  m_logDay = Today;
+  m_logFileName = m_logFolder + QLatin1Char('/') + dailyFileName(Today);
+}
+
+void LogBook::minuteTick() {
+  const LogSettings settings = m_settings();
+  if (settings.LogEnabled && settings.LogToFile && !m_logFileBuffer.isEmpty()) {
+    Savelogbuffer();
+  }
+}
+
+void LogBook::shutdown() {
+  Updatelog();
+  if (!m_logFileBuffer.isEmpty()) {
+    Savelogbuffer();
+  }
+}
+
+QString LogBook::dailyFileName(const QDate &day) {
+  return QString::asprintf("%.4d%.2d%.2d.log", day.year(), day.month(), day.day());
+}

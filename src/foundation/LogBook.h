@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class LogModel;
+
+// The settings the log reads, with their defaults.
+struct LogSettings {
+  bool LogEnabled = true;  // entries are collected
+  bool LogToFile = true;   // entries are appended to the daily file
+  int Keeplastdays = 7;    // daily files older than this many days are deleted
+  int MaxLines = 200;      // rows of the log view
+  bool DetailedLog = true; // detail entries are shown and written too
+};
+
+// The main thread's side of the log: moves the queued entries into the log
+// view and the file buffer, appends the buffer to the daily file
+// "YYYYMMDD.log" in the log folder, and deletes old daily files. Main thread
+// only.
+class LogBook {
+public:
+  using SettingsSource = std::function<LogSettings()>;
+  using Clock = std::function<QDateTime()>;
+
+  // view may be null (entries then reach the file only). The settings are read
+  // afresh by every operation; the clock gives "now" for the day change.
+  LogBook(LogModel *view, const QString &logFolder, SettingsSource settings, Clock clock = {});
+
+  // Moves every queued entry to the view and to the file buffer.
+  void Updatelog();
+  // Appends the file buffer to the daily file and empties it (also after a
+  // failure, which is logged).
+  void Savelogbuffer();
+  // Deletes the daily files more than KeepDays days older than Today and makes
+  // Today the current log day. A negative KeepDays counts as 0, so today's
+  // file is never deleted.
+  void ChangeDayLogCleanup(int KeepDays, const QDate &Today);
+
+  // The main timer's minute work: flushes while logging to file is on.
+  void minuteTick();
+  // At exit: the last entries, then the buffer whenever it holds lines.
+  void shutdown();
+
+  const QStringList &logFileBuffer() const { return m_logFileBuffer; }
+  QDate logDay() const { return m_logDay; }
+  QString logFileName() const { return m_logFileName; }
+  QString logFolder() const { return m_logFolder; }
+
+  static QString dailyFileName(const QDate &day); // "%.4d%.2d%.2d.log"
+
+private:
+  bool appendBufferToFile();
+
+  LogModel *m_view;
+  QString m_logFolder;
+  SettingsSource m_settings;
+  Clock m_clock;
+  QStringList m_logFileBuffer;
+  QDate m_logDay;
+  QString m_logFileName;
+};
