@@ -13,7 +13,7 @@ extern QString DefaultDownloadBase;
 extern int StreamBufferSize;
 
 struct DataFolderChoice {
-  QString dataDir;             // with trailing '/'
+  QString dataDir; // with trailing '/'
   bool programFolderIsDataFolder = false;
   QString defaultDownloadBase; // empty when the data folder is the program folder
 };

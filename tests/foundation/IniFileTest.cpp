@@ -1,0 +1,145 @@
+#include "foundation/IniFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+IniFile parse(const QByteArray &text) {
+  IniFile ini;
+  ini.setData(text);
+  return ini;
+}
+
+struct ReadCase {
+  const char *name;
+  QByteArray text;
+  const char *section;
+  const char *key;
+  QString expected; // readString with default "<def>"
+  int integer;      // readInteger with default -7
+};
+
+class IniFileRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniFileRead, ReadsHandEditedText) {
+  const ReadCase &c = GetParam();
+  const IniFile ini = parse(c.text);
+  EXPECT_EQ(ini.readString(c.section, c.key, "<def>"), c.expected);
+  EXPECT_EQ(ini.readInteger(c.section, c.key, -7), c.integer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniFileRead,
+    testing::Values(
+        ReadCase{"plain", "[Basic]\nMaxLines=12\n", "Basic", "MaxLines", "12", 12},
+        ReadCase{"bom", "\xEF\xBB\xBF[Basic]\r\nMaxLines=5\r\n", "Basic", "MaxLines", "5", 5},
+        ReadCase{"lowerCase", "[basic]\nmaxlines=3\n", "Basic", "MaxLines", "3", 3},
+        ReadCase{"upperCaseLookup", "[Basic]\nMaxLines=3\n", "BASIC", "maxLINES", "3", 3},
+        ReadCase{"blanksAroundEquals", "[Basic]\n  MaxLines = 4 \n", "Basic", "MaxLines", " 4 ", 4},
+        ReadCase{"badNumber", "[Basic]\nMaxLines=12abc\n", "Basic", "MaxLines", "12abc", -7},
+        ReadCase{"outOfRange", "[Basic]\nMaxLines=99999999999\n", "Basic", "MaxLines",
+                 "99999999999", -7},
+        ReadCase{"negative", "[Basic]\nMaxLines=-3\n", "Basic", "MaxLines", "-3", -3},
+        ReadCase{"emptyValue", "[Basic]\nDownloadDir=\n", "Basic", "DownloadDir", "", -7},
+        ReadCase{"missingKey", "[Basic]\nOther=1\n", "Basic", "DownloadDir", "<def>", -7},
+        ReadCase{"missingSection", "[Log]\nMaxLines=1\n", "Basic", "MaxLines", "<def>", -7},
+        ReadCase{"valueWithEquals", "[X]\nCmd=a=b\n", "X", "Cmd", "a=b", -7},
+        ReadCase{"commentNotAKey", "[X]\n;Key=1\n", "X", ";Key", "<def>", -7},
+        ReadCase{"firstOfRepeatedKeys", "[X]\nK=1\nK=2\n", "X", "K", "1", 1},
+        ReadCase{"repeatedSection", "[X]\nA=1\n[Y]\n[x]\nB=2\n", "X", "B", "2", 2},
+        ReadCase{"keyBeforeAnySection", "K=1\n[X]\n", "X", "K", "<def>", -7},
+        ReadCase{"noFinalNewline", "[X]\nK=9", "X", "K", "9", 9},
+        ReadCase{"windows1252",
+                 "[X]\nDir=C:\\M\xFC"
+                 "ll\n",
+                 "X", "Dir", QString::fromUtf8("C:\\Müll"), -7}),
+    [](const testing::TestParamInfo<ReadCase> &info) { return std::string(info.param.name); });
+
+TEST(IniFile, BooleansReadAsIntegers) {
+  const IniFile ini = parse("[X]\nA=0\nB=1\nC=2\nD=yes\n");
+  EXPECT_FALSE(ini.readBool("X", "A", true));
+  EXPECT_TRUE(ini.readBool("X", "B", false));
+  EXPECT_TRUE(ini.readBool("X", "C", false));
+  EXPECT_TRUE(ini.readBool("X", "D", true));
+  EXPECT_FALSE(ini.readBool("X", "D", false));
+}
+
+// The text a program would have written, with everything a save must keep.
+const QByteArray kOriginal = "; written by hand\r\n"
+                             "\r\n"
+                             "[basic]\r\n"
+                             "maxlines = 12\r\n"
+                             "Unknown=keep me\r\n"
+                             "; trailing comment\r\n"
+                             "\r\n"
+                             "[Search tab]\r\n"
+                             "History=a|b\r\n";
+
+TEST(IniFile, UnchangedValuesLeaveTheTextAsItWas) {
+  IniFile ini = parse(kOriginal);
+  ini.writeString("Basic", "MaxLines", " 12");
+  ini.writeString("Search tab", "History", "a|b");
+  EXPECT_EQ(ini.toData(), kOriginal);
+}
+
+TEST(IniFile, ChangesOnlyWhatChanged) {
+  IniFile ini = parse(kOriginal);
+  ini.writeInteger("BASIC", "MaxLines", 40);
+  ini.writeString("Basic", "NewKey", "v");
+  ini.writeBool("Log", "LogEnabled", true);
+  EXPECT_EQ(ini.toData(), QByteArray("; written by hand\r\n"
+                                     "\r\n"
+                                     "[basic]\r\n"
+                                     "maxlines=40\r\n"
+                                     "Unknown=keep me\r\n"
+                                     "NewKey=v\r\n"
+                                     "; trailing comment\r\n"
+                                     "\r\n"
+                                     "[Search tab]\r\n"
+                                     "History=a|b\r\n"
+                                     "\r\n"
+                                     "[Log]\r\n"
+                                     "LogEnabled=1\r\n"));
+}
+
+TEST(IniFile, KeepsTheByteOrderMarkAndListsNamesOnce) {
+  IniFile ini = parse("\xEF\xBB\xBF[A]\nx=1\n[a]\nX=2\ny=3\n");
+  EXPECT_EQ(ini.sections(), QStringList{"A"});
+  EXPECT_EQ(ini.keys("a"), (QStringList{"x", "y"}));
+  EXPECT_TRUE(ini.valueExists("A", "Y"));
+  EXPECT_TRUE(ini.toData().startsWith("\xEF\xBB\xBF[A]\n"));
+}
+
+TEST(IniFile, NewFileHasSectionsSetOffByBlankLines) {
+  IniFile ini;
+  ini.writeString("One", "A", "1");
+  ini.writeString("Two", "B", "");
+  ini.writeString("One", "C", "3");
+  EXPECT_EQ(ini.toData(), QByteArray("[One]\nA=1\nC=3\n\n[Two]\nB=\n"));
+}
+
+TEST(IniFile, MissingFileReadsEmptyAndSaveReplacesTheFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("config.zdk");
+  IniFile ini;
+  ASSERT_TRUE(ini.load(path));
+  EXPECT_TRUE(ini.sections().isEmpty());
+  ini.writeInteger("X", "K", 5);
+  ASSERT_TRUE(ini.save(path));
+  IniFile again;
+  ASSERT_TRUE(again.load(path));
+  EXPECT_EQ(again.readInteger("x", "k", 0), 5);
+}
+
+TEST(IniFile, UnreadableFileFails) {
+  QTemporaryDir dir;
+  QString error;
+  IniFile ini;
+  EXPECT_FALSE(ini.load(dir.path(), &error)); // a folder exists but is no file
+  EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace
