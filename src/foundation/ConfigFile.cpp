@@ -16,15 +16,17 @@ namespace {
 using Step = ConfigLayout::Step;
 
 enum class Kind {
-  Plain,     // bool, int or string field
-  CacheSize, // ArticleCacheSize: 64-bit, see readCacheSize
-  MaxSpeed,  // 0 in the file starts the learning; 1 in memory is written as 0
-  Secret,    // proxy password, sealed in the file
-  SaveOnly,  // Language: written here, read only by Lang_setting_load
-  Schedule,  // one day of WeekSchedule
-  LoadStep,  // a layout step of the load only
-  SaveStep,  // a layout step of the save only
-  BothSteps, // a layout step of load and save
+  Plain,      // bool, int or string field
+  CacheSize,  // ArticleCacheSize: 64-bit, see readCacheSize
+  MaxSpeed,   // 0 in the file starts the learning; 1 in memory is written as 0
+  Secret,     // proxy password, sealed in the file
+  SaveOnly,   // Language: written here, read only by Lang_setting_load
+  Schedule,   // one day of WeekSchedule
+  WizardLoad, // the server wizard's three choices: where the load reads them
+  WizardSave, // and where the save writes them
+  LoadStep,   // a layout step of the load only
+  SaveStep,   // a layout step of the save only
+  BothSteps,  // a layout step of load and save
 };
 
 using Member = std::variant<std::monostate, bool TOptions::*, int TOptions::*, QString TOptions::*,
@@ -196,7 +198,7 @@ const std::vector<Row> &rows() {
       special(Kind::CacheSize, "Basic", "ArticleCacheSize", &TOptions::ArticleCacheSize),
       F("Basic", CacheCleanupTime),
       F("Basic", ClearHistoryOnExit),
-      step(Kind::LoadStep, Step::Wizard),
+      Row{"Connection", "", Kind::WizardLoad, Member()},
       F("Log", LogEnabled),
       F("Log", LogToFile),
       F("Log", Keeplastdays),
@@ -225,7 +227,7 @@ const std::vector<Row> &rows() {
       F("Connection", HTTPProxy_auth),
       F("Connection", HTTPProxy_username),
       special(Kind::Secret, "Connection", "HTTPProxy_password", &TOptions::HTTPProxy_password),
-      step(Kind::SaveStep, Step::Wizard),
+      Row{"Connection", "", Kind::WizardSave, Member()},
       F("PAR2", PAR2checking),
       F("PAR2", PAR2Repairing),
       F("PAR2", PAR2cmdpath),
@@ -429,6 +431,14 @@ void ConfigFile::loadFrom(const IniFile &ini) {
     case Kind::Schedule:
       o.WeekSchedule[row.day] = parseDay(ini.readString(section, key, kDefaultDay));
       break;
+    case Kind::WizardLoad:
+      if (m_wizard) {
+        m_wizard->Wiz_SSL = ini.readBool(section, QStringLiteral("Wiz_SSL"), false);
+        m_wizard->Wiz_KabelD = ini.readBool(section, QStringLiteral("Wiz_KabelD"), false);
+        m_wizard->Wiz_DataRate =
+            quint8(qBound(0, ini.readInteger(section, QStringLiteral("Wiz_DataRate"), 0), 255));
+      }
+      break;
     case Kind::LoadStep:
     case Kind::BothSteps:
       if (m_layout) {
@@ -437,6 +447,7 @@ void ConfigFile::loadFrom(const IniFile &ini) {
       break;
     case Kind::SaveOnly:
     case Kind::SaveStep:
+    case Kind::WizardSave:
       break;
     }
   }
@@ -508,6 +519,13 @@ void ConfigFile::saveTo(IniFile &ini) {
     case Kind::Schedule:
       ini.writeString(section, key, formatDay(o.WeekSchedule[row.day]));
       break;
+    case Kind::WizardSave:
+      if (m_wizard) {
+        ini.writeBool(section, QStringLiteral("Wiz_SSL"), m_wizard->Wiz_SSL);
+        ini.writeBool(section, QStringLiteral("Wiz_KabelD"), m_wizard->Wiz_KabelD);
+        ini.writeInteger(section, QStringLiteral("Wiz_DataRate"), m_wizard->Wiz_DataRate);
+      }
+      break;
     case Kind::SaveStep:
     case Kind::BothSteps:
       if (m_layout) {
@@ -515,6 +533,7 @@ void ConfigFile::saveTo(IniFile &ini) {
       }
       break;
     case Kind::LoadStep:
+    case Kind::WizardLoad:
       break;
     }
   }

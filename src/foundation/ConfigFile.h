@@ -2,6 +2,7 @@
 
 #include "foundation/ConfigLayout.h"
 #include "foundation/Options.h"
+#include "foundation/WizardChoices.h"
 
 #include <QString>
 
@@ -23,6 +24,8 @@ public:
   // The key file that protects the proxy passwords; by default "secret.key"
   // in the data folder.
   void setSecretKeyFile(const QString &path) { m_keyFile = path; }
+  // Where the server wizard's choices go; by default the global WizardChoices.
+  void setWizardChoices(TWizardChoices *choices) { m_wizard = choices; }
 
   // misc/config.zdk in the data folder.
   static QString DefaultFileName();
@@ -45,5 +48,6 @@ private:
   TOptions &m_options;
   MaxSpeedLearner *m_learner;
   ConfigLayout *m_layout = nullptr;
+  TWizardChoices *m_wizard = &WizardChoices;
   QString m_keyFile;
 };

@@ -106,7 +106,8 @@ std::optional<QString> SecretBox::open(const QString &sealed, const QString &con
   const auto decoded = QByteArray::fromBase64Encoding(sealed.trimmed().toLatin1(),
                                                       QByteArray::Base64Encoding |
                                                           QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded || decoded.decoded.size() < 1 + kNonceSize + kTagSize || decoded.decoded.at(0) != kVersion) {
+  if (!decoded || decoded.decoded.size() < 1 + kNonceSize + kTagSize ||
+      decoded.decoded.at(0) != kVersion) {
     return std::nullopt;
   }
   const auto key = readKey();

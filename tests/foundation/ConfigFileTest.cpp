@@ -33,6 +33,7 @@ protected:
   void SetUp() override {
     DataDir = dir.path() + "/";
     config.setSecretKeyFile(dir.filePath("secret.key"));
+    config.setWizardChoices(&wizard);
   }
   void TearDown() override { DataDir.clear(); }
 
@@ -45,6 +46,7 @@ protected:
   QTemporaryDir dir;
   QString path = dir.filePath("config.zdk");
   TOptions options;
+  TWizardChoices wizard;
   MaxSpeedLearner learner;
   ConfigFile config{options, &learner};
 };
@@ -178,7 +180,7 @@ TEST_F(ConfigFileTest, FileWrittenFromScratchHoldsEveryKeyInOrder) {
   for (const QString &s : ini.sections()) {
     keys += ini.keys(s).size();
   }
-  EXPECT_EQ(keys, 198) << "the record's keys; the layout adds the others";
+  EXPECT_EQ(keys, 201) << "the record's keys and the wizard's; the layout adds the others";
   EXPECT_EQ(ini.keys("IMG form"),
             (QStringList{"Width", "Height", "GoToFullscreen", "DisplayInRealSize"}));
   EXPECT_EQ(ini.readString("Connection", "MaxSpeed", "?"), "0");
@@ -206,6 +208,7 @@ TEST_F(ConfigFileTest, EveryChangedValueSurvivesSaveAndLoad) {
   options.Panel7Visible = false;
   options.DeleteRarsAfterExtract = true;
   options.Panel2width = 999; // never written
+  wizard = TWizardChoices{true, false, 2};
   save();
   const TOptions saved = options;
 
@@ -213,16 +216,20 @@ TEST_F(ConfigFileTest, EveryChangedValueSurvivesSaveAndLoad) {
   MaxSpeedLearner reloadLearner;
   ConfigFile reader(reloaded, &reloadLearner);
   reader.setSecretKeyFile(dir.filePath("secret.key"));
+  TWizardChoices reloadedWizard;
+  reader.setWizardChoices(&reloadedWizard);
   ASSERT_TRUE(reader.Lang_setting_load(path));
   ASSERT_TRUE(reader.CFG_load(path));
   TOptions expected = saved;
   expected.Panel2width = 124;
   EXPECT_EQ(reloaded, expected);
   EXPECT_FALSE(reloadLearner.MaxSpeedLearning);
+  EXPECT_EQ(reloadedWizard, wizard);
 
   const QByteArray text = readAll(path);
   EXPECT_TRUE(text.contains("\nMon=071010")) << "one digit with a leading 0";
   EXPECT_TRUE(text.contains("\nArticleCacheSize=5368709120\n"));
+  EXPECT_TRUE(text.contains("\nWiz_SSL=1\nWiz_KabelD=0\nWiz_DataRate=2\n\n[PAR2]"));
   EXPECT_FALSE(text.contains("p=ss|word")) << "passwords are sealed";
   EXPECT_EQ(QFile::permissions(dir.filePath("secret.key")) & 0x0077, 0);
 }
@@ -360,13 +367,13 @@ TEST_F(ConfigFileTest, LayoutStepsRunAtTheirPlaces) {
   ASSERT_TRUE(config.CFG_load(path));
   EXPECT_EQ(layout.loaded,
             (std::vector<S>{S::MainForm, S::UndockedTabs, S::TreeColumns, S::Skin, S::XpatBoxes,
-                            S::XpatHistory, S::DisableUndocking, S::Wizard, S::Toolbars, S::Tabs,
+                            S::XpatHistory, S::DisableUndocking, S::Toolbars, S::Tabs,
                             S::MainToolbarButtons, S::DownTreeDblClick}));
   EXPECT_EQ(layout.saved,
             (std::vector<S>{S::MainForm, S::UndockedTabs, S::QueueTree, S::DQTBDock, S::DQTBFilter,
                             S::Par2Tree, S::UIMiscFirst, S::Skin, S::ThreadList, S::XpatBoxes,
                             S::XpatHistory, S::XpatTree, S::XPATTB, S::GroupsTree, S::NGTB,
-                            S::ThreadTree, S::Wizard, S::Tabs, S::MainToolbarButtons}));
+                            S::ThreadTree, S::Tabs, S::MainToolbarButtons}));
 
   IniFile ini;
   ASSERT_TRUE(ini.load(path));

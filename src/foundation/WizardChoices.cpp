@@ -1,0 +1,3 @@
+#include "foundation/WizardChoices.h"
+
+TWizardChoices WizardChoices;
