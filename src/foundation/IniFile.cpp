@@ -234,9 +234,24 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, qint64 value) {
+  // A hand-written " 7" that already holds the value stays as it is.
+  if (const Line *line = find(section, key)) {
+    bool ok = false;
+    if (line->value.trimmed().toLongLong(&ok, 10) == value && ok) {
+      return;
+    }
+  }
   writeString(section, key, QString::number(value));
 }
 
 void IniFile::writeBool(const QString &section, const QString &key, bool value) {
+  // Any integer other than 0 already means true.
+  if (const Line *line = find(section, key)) {
+    bool ok = false;
+    const qint64 held = line->value.trimmed().toLongLong(&ok, 10);
+    if (ok && (held != 0) == value) {
+      return;
+    }
+  }
   writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }

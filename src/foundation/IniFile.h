@@ -40,6 +40,8 @@ public:
   bool readBool(const QString &section, const QString &key, bool def) const;
 
   void writeString(const QString &section, const QString &key, const QString &value);
+  // Integers and Booleans leave a line alone whose text already reads as the
+  // value (" 7" for 7, "2" for true); otherwise they write "7", "1" or "0".
   void writeInteger(const QString &section, const QString &key, qint64 value);
   void writeBool(const QString &section, const QString &key, bool value);
 

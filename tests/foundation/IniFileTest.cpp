@@ -85,6 +85,18 @@ TEST(IniFile, UnchangedValuesLeaveTheTextAsItWas) {
   EXPECT_EQ(ini.toData(), kOriginal);
 }
 
+TEST(IniFile, NumbersThatAlreadyHoldTheValueStay) {
+  const QByteArray text = "[X]\nA= 7\nB=2\nC=0\nD=x\n";
+  IniFile ini = parse(text);
+  ini.writeInteger("X", "A", 7);
+  ini.writeBool("X", "B", true);
+  ini.writeBool("X", "C", false);
+  EXPECT_EQ(ini.toData(), text);
+  ini.writeBool("X", "B", false);
+  ini.writeInteger("X", "D", 0);
+  EXPECT_EQ(ini.toData(), QByteArray("[X]\nA= 7\nB=0\nC=0\nD=0\n"));
+}
+
 TEST(IniFile, ChangesOnlyWhatChanged) {
   IniFile ini = parse(kOriginal);
   ini.writeInteger("BASIC", "MaxLines", 40);
