@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The file operations of the queue and history saves. Every state file is
+// written to "<path>.tmp", flushed to the disk and renamed over the old one,
+// so a crash leaves the old or the new file, never neither.
+//
+// For tests a step budget can be set: each write of a block, each sync,
+// rename, link and removal is one step, and when the budget runs out the
+// operation stops half-way and every later one does nothing, as if the
+// process had died at that point.
+class QueueDisk {
+public:
+  // Writes `data` to path + ".tmp", syncs it and renames it over `path`.
+  bool writeFileAtomically(const QString &path, const QByteArray &data);
+  // Makes `to` a second name of `from` (a copy where links are refused);
+  // an existing `to` is replaced.
+  bool keepCopy(const QString &from, const QString &to);
+  bool rename(const QString &from, const QString &to);
+  bool remove(const QString &path);
+
+  void setStepBudget(qint64 steps) { m_budget = steps; }
+  bool crashed() const { return m_crashed; }
+
+private:
+  bool step();
+
+  qint64 m_budget = -1; // -1: unlimited
+  bool m_crashed = false;
+};

@@ -1,0 +1,122 @@
+#include "engine/TDownlist.h"
+
+#include "engine/QueueDisk.h"
+#include "engine/QueueTime.h"
+#include "foundation/Log.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtEndian>
+
+#include <cstring>
+#include <zlib.h>
+
+namespace {
+constexpr int RecordSize = 12;
+} // namespace
+
+quint32 TDownlist::ItemKey(const QString &Text) {
+  QByteArray bytes = Text.toUtf8();
+  bytes.removeIf([](char c) { return c == '"' || c == ' '; });
+  // The table walk without the initial and final inversion of zlib's CRC-32.
+  const uLong crc =
+      crc32(0xFFFFFFFFUL, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
+  return ~quint32(crc);
+}
+
+bool TDownlist::Add(quint32 Key) {
+  return Add(Key, NowAsTDateTime());
+}
+
+bool TDownlist::Add(quint32 Key, double LastSeen) {
+  auto [it, inserted] = m_entries.emplace(Key, LastSeen);
+  if (!inserted) {
+    it->second = LastSeen;
+  }
+  return inserted;
+}
+
+double TDownlist::LastSeen(quint32 Key) const {
+  auto it = m_entries.find(Key);
+  return it == m_entries.end() ? 0.0 : it->second;
+}
+
+int TDownlist::LoadFromFile(const QString &Path) {
+  QElapsedTimer timer;
+  timer.start();
+  QFile file(Path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return int(timer.elapsed());
+  }
+  const qint64 size = file.size();
+  const uchar *data = nullptr;
+  qint64 available = 0;
+  QByteArray copy;
+  if (size > 0) {
+    data = file.map(0, size);
+    available = size;
+    if (!data) {
+      copy = file.readAll();
+      data = reinterpret_cast<const uchar *>(copy.constData());
+      available = copy.size();
+    }
+  }
+  qint64 pos = 0;
+  if (available > 3) {
+    if (data[0] != 'V' || data[1] != 'e' || data[2] != 'r') {
+      return int(timer.elapsed()); // no header: nothing is read
+    }
+    pos = 4; // "Ver" and a version byte of any value
+  }
+  while (pos + RecordSize <= available) {
+    const quint32 key = qFromLittleEndian<quint32>(data + pos);
+    const quint64 bits = qFromLittleEndian<quint64>(data + pos + 4);
+    double lastSeen;
+    std::memcpy(&lastSeen, &bits, sizeof lastSeen);
+    m_entries.emplace(key, lastSeen); // the first record of a key wins
+    pos += RecordSize;
+  }
+  return int(timer.elapsed());
+}
+
+bool TDownlist::SaveToFile(const QString &Path) const {
+  QByteArray out;
+  out.reserve(4 + qsizetype(m_entries.size()) * RecordSize);
+  out.append("Ver", 3);
+  out.append(char(0));
+  for (const auto &[key, lastSeen] : m_entries) {
+    uchar record[RecordSize];
+    qToLittleEndian<quint32>(key, record);
+    quint64 bits;
+    std::memcpy(&bits, &lastSeen, sizeof bits);
+    qToLittleEndian<quint64>(bits, record + 4);
+    out.append(reinterpret_cast<const char *>(record), RecordSize);
+  }
+  QueueDisk disk;
+  return disk.writeFileAtomically(Path, out);
+}
+
+int TDownlist::Prune(double CutOff) {
+  int removed = 0;
+  for (auto it = m_entries.begin(); it != m_entries.end();) {
+    if (!(it->second > CutOff)) {
+      it = m_entries.erase(it);
+      ++removed;
+    } else {
+      ++it;
+    }
+  }
+  return removed;
+}
+
+int PruneDownloadHistory(TDownlist &history, int days) {
+  QElapsedTimer timer;
+  timer.start();
+  const int removed = history.Prune(NowAsTDateTime() - days);
+  transmitmsg(true,
+              QString::number(removed) +
+                  QStringLiteral(" outdated items removed from download history list in ") +
+                  QString::number(timer.elapsed()) + QStringLiteral("ms."),
+              0);
+  return removed;
+}
