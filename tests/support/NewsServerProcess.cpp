@@ -1,0 +1,237 @@
+#include "support/NewsServerProcess.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+bool runOpenssl(const QStringList &arguments, const QString &dir, QString *error) {
+  QProcess process;
+  process.setWorkingDirectory(dir);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QStringLiteral("openssl"), arguments);
+  if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+      process.exitCode() != 0) {
+    if (error != nullptr) {
+      *error = QStringLiteral("openssl %1 failed: %2")
+                   .arg(arguments.value(0), QString::fromLocal8Bit(process.readAll()));
+    }
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+NewsServerProcess::NewsServerProcess() = default;
+
+NewsServerProcess::~NewsServerProcess() {
+  stop();
+}
+
+void NewsServerProcess::addAccount(const QString &user, const QString &password) {
+  m_arguments << QStringLiteral("--account") << user + QLatin1Char(':') + password;
+}
+
+void NewsServerProcess::addFault(const QString &rule) {
+  m_arguments << QStringLiteral("--fault") << rule;
+}
+
+void NewsServerProcess::addPosting(const testsupport::GeneratedPosting &posting,
+                                   const QString &group) {
+  QString text = QStringLiteral("seed=%1 size=%2 partsize=%3")
+                     .arg(posting.seed)
+                     .arg(posting.fileSize)
+                     .arg(posting.partSize);
+  if (!posting.name.empty()) {
+    text += QStringLiteral(" name=") + QString::fromStdString(posting.name);
+  }
+  if (!group.isEmpty()) {
+    text += QStringLiteral(" group=") + group;
+  }
+  m_arguments << QStringLiteral("--posting") << text;
+}
+
+void NewsServerProcess::addSpool(const QString &dir) {
+  m_arguments << QStringLiteral("--spool") << dir;
+}
+
+void NewsServerProcess::enableSocks(const QString &requiredUser) {
+  m_arguments << QStringLiteral("--socks-port") << QStringLiteral("0");
+  if (!requiredUser.isEmpty()) {
+    m_arguments << QStringLiteral("--socks-user") << requiredUser;
+  }
+}
+
+QString NewsServerProcess::programPath() {
+  const QString fromEnvironment = qEnvironmentVariable("ZENDRIK_NEWSSERVER");
+  if (!fromEnvironment.isEmpty()) {
+    return fromEnvironment;
+  }
+  return QStringLiteral(ZENDRIK_BINARY_DIR "/tests/support/newsserver/zendrik_newsserver");
+}
+
+QString NewsServerProcess::caCertificatePath() const {
+  return m_tls ? m_dir.filePath(QStringLiteral("ca.pem")) : QString();
+}
+
+bool NewsServerProcess::makeTestCertificates(const QString &dir, QString *error) {
+  const QString extensions = QDir(dir).filePath(QStringLiteral("server.ext"));
+  QFile ext(extensions);
+  if (!ext.open(QIODevice::WriteOnly)) {
+    if (error != nullptr) {
+      *error = QStringLiteral("cannot write ") + extensions;
+    }
+    return false;
+  }
+  ext.write("basicConstraints=critical,CA:FALSE\n"
+            "keyUsage=critical,digitalSignature,keyEncipherment\n"
+            "extendedKeyUsage=serverAuth\n"
+            "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
+  ext.close();
+  const QStringList ecKey = {
+      QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+      QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+  return runOpenssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey +
+                        QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"),
+                                    QStringLiteral("-out"), QStringLiteral("ca.pem"),
+                                    QStringLiteral("-days"), QStringLiteral("3"),
+                                    QStringLiteral("-subj"), QStringLiteral("/CN=Zendrik Test CA"),
+                                    QStringLiteral("-addext"),
+                                    QStringLiteral("basicConstraints=critical,CA:TRUE"),
+                                    QStringLiteral("-addext"),
+                                    QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
+                    dir, error) &&
+         runOpenssl(QStringList{QStringLiteral("req")} + ecKey +
+                        QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"),
+                                    QStringLiteral("-out"), QStringLiteral("server.csr"),
+                                    QStringLiteral("-subj"), QStringLiteral("/CN=localhost")},
+                    dir, error) &&
+         runOpenssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                     QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+                     QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                     QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
+                     QStringLiteral("server.pem"), QStringLiteral("-days"), QStringLiteral("3"),
+                     QStringLiteral("-extfile"), QStringLiteral("server.ext")},
+                    dir, error);
+}
+
+bool NewsServerProcess::start(int timeoutMs) {
+  stop();
+  m_error.clear();
+  m_log.clear();
+  if (!m_dir.isValid()) {
+    m_error = QStringLiteral("no temporary folder");
+    return false;
+  }
+  QStringList arguments = m_arguments;
+  if (m_tls) {
+    if (!QFileInfo::exists(m_dir.filePath(QStringLiteral("server.pem"))) &&
+        !makeTestCertificates(m_dir.path(), &m_error)) {
+      return false;
+    }
+    arguments << QStringLiteral("--tls-port") << QStringLiteral("0") << QStringLiteral("--cert")
+              << m_dir.filePath(QStringLiteral("server.pem")) << QStringLiteral("--key")
+              << m_dir.filePath(QStringLiteral("server.key"));
+  }
+  if (m_logCommands) {
+    arguments << QStringLiteral("--log-commands");
+  }
+  arguments << QStringLiteral("--exit-on-stdin-eof");
+
+  m_process = std::make_unique<QProcess>();
+  m_process->setProcessChannelMode(QProcess::SeparateChannels);
+  m_process->start(programPath(), arguments);
+  if (!m_process->waitForStarted(timeoutMs)) {
+    m_error = QStringLiteral("cannot start %1: %2").arg(programPath(), m_process->errorString());
+    m_process.reset();
+    return false;
+  }
+  const QDeadlineTimer deadline(timeoutMs);
+  while (!m_listening) {
+    readOutput();
+    if (m_listening) {
+      break;
+    }
+    if (m_process->state() != QProcess::Running || deadline.hasExpired()) {
+      m_process->waitForFinished(100);
+      m_error = QStringLiteral("news server did not start: ") +
+                QString::fromLocal8Bit(m_process->readAllStandardError());
+      stop();
+      return false;
+    }
+    m_process->waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
+  }
+  return true;
+}
+
+void NewsServerProcess::readOutput() {
+  if (!m_process) {
+    return;
+  }
+  m_pending += m_process->readAllStandardOutput();
+  for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
+    const QString line = QString::fromUtf8(m_pending.left(end)).trimmed();
+    m_pending.remove(0, end + 1);
+    if (line.startsWith(QLatin1String("LISTENING "))) {
+      const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+      m_port = words.value(1).toUShort();
+      for (const QString &word : words) {
+        if (word.startsWith(QLatin1String("tls="))) {
+          m_tlsPort = word.mid(4).toUShort();
+        } else if (word.startsWith(QLatin1String("socks="))) {
+          m_socksPort = word.mid(6).toUShort();
+        }
+      }
+      m_listening = true;
+    } else if (!line.isEmpty()) {
+      m_log << line;
+    }
+  }
+}
+
+QStringList NewsServerProcess::commandLog() {
+  if (m_process) {
+    m_process->waitForReadyRead(0);
+  }
+  readOutput();
+  return m_log;
+}
+
+bool NewsServerProcess::waitForLog(const QString &text, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  for (;;) {
+    readOutput();
+    for (const QString &line : std::as_const(m_log)) {
+      if (line.contains(text)) {
+        return true;
+      }
+    }
+    if (!m_process || deadline.hasExpired()) {
+      return false;
+    }
+    m_process->waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
+  }
+}
+
+bool NewsServerProcess::isRunning() const {
+  return m_process && m_process->state() == QProcess::Running;
+}
+
+void NewsServerProcess::stop() {
+  if (m_process) {
+    if (m_process->state() != QProcess::NotRunning) {
+      m_process->closeWriteChannel(); // --exit-on-stdin-eof: ends it cleanly
+      if (!m_process->waitForFinished(2000)) {
+        m_process->kill();
+        m_process->waitForFinished(2000);
+      }
+    }
+    m_process.reset();
+  }
+  m_listening = false;
+  m_port = m_tlsPort = m_socksPort = 0;
+  m_pending.clear();
+}
