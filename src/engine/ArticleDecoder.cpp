@@ -94,7 +94,7 @@ public:
       return !m_res.WriteFailed;
     if (!m_placed)
       choosePlace();
-    m_res.PartCRC = DecoderUpdateCRC32(m_res.PartCRC, m_begin, n);
+    m_res.PartCRC = UpdateCRC32(m_res.PartCRC, m_begin, qint64(n));
     if (m_params.UpdateMD5)
       m_state.Md5.update(m_begin, n);
     if (!m_sink.writeAt(m_res.Offset + m_res.Length, reinterpret_cast<const char *>(m_begin),
