@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Small file-system helpers shared by every part that creates or replaces
+// files. The file system is case-sensitive, while the program compares many
+// names without regard to case, so look-ups list the folder.
+
+// Renames `from` to `to` only when `to` does not exist yet (renameat2 with
+// RENAME_NOREPLACE, or link + unlink where the file system lacks it). Never
+// replaces an existing file. On failure `error` (when given) says why.
+bool renameNoReplace(const QString &from, const QString &to, QString *error = nullptr);
+
+// The name of the entry in `folder` that equals `name` without regard to
+// case; the exact name wins when both forms exist. Empty when none matches.
+QString findFileNameCaseInsensitive(const QString &folder, const QString &name);
+
+// True when `folder` holds an entry named `name` in any case.
+bool fileExistsCaseInsensitive(const QString &folder, const QString &name);
+
+// Writes `data` to `tempPath`, flushes it to the disk and then renames it over
+// `path`, so that a crash leaves the old or the new file, never neither. A
+// stale `tempPath` is deleted first. On failure the old file stays, the
+// partial temporary file stays until the next write, and `error` says why.
+bool replaceFileContents(const QString &path, const QString &tempPath, const QByteArray &data,
+                         QString *error = nullptr);

@@ -1,0 +1,107 @@
+#include "foundation/FileProbes.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray firstBytes(const QString &fileName, int count) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  return file.read(count);
+}
+
+} // namespace
+
+bool FileExistsEx(const QString &FileName) {
+  const QFileInfo info(FileName);
+  return info.exists() && !info.isDir();
+}
+
+qint64 FindFileSize(const QString &FileName) {
+  const QFileInfo info(FileName);
+  return info.exists() ? info.size() : 0;
+}
+
+qint64 GetFileSize64(const QString &FileName) {
+  QFile file(FileName);
+  if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly)) {
+    return -1;
+  }
+  return file.size();
+}
+
+bool IsFileInUse(const QString &FileName) {
+  if (!FileExistsEx(FileName)) {
+    return false;
+  }
+  const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    return true;
+  }
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return locked;
+}
+
+bool IsZipFile(const QString &FileName) {
+  return firstBytes(FileName, 4) == QByteArray("PK\x03\x04", 4);
+}
+
+bool IsRarFile(const QString &FileName) {
+  return firstBytes(FileName, 4) == "Rar!";
+}
+
+qint64 PosInFile(const QString &FileName, const QByteArray &Text, bool CaseSensitive) {
+  if (FileName.isEmpty() || Text.isEmpty()) {
+    return 0;
+  }
+  QFile file(FileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return 0;
+  }
+  const QByteArray needle = CaseSensitive ? Text : Text.toUpper();
+  constexpr qint64 blockSize = 64 * 1024;
+  const qint64 overlap = needle.size() - 1;
+  QByteArray window;
+  qint64 windowStart = 0; // file offset of window[0]
+  for (;;) {
+    const QByteArray block = file.read(blockSize);
+    if (block.isEmpty()) {
+      return 0;
+    }
+    window += CaseSensitive ? block : block.toUpper();
+    const qsizetype at = window.indexOf(needle);
+    if (at >= 0) {
+      return windowStart + at + 1;
+    }
+    const qsizetype keep = std::min<qsizetype>(overlap, window.size());
+    windowStart += window.size() - keep;
+    window = window.right(keep);
+  }
+}
+
+qint64 DriveFreeSpace(const QString &Path, int UnitMode) {
+  struct statvfs info {};
+  if (::statvfs(QFile::encodeName(Path).constData(), &info) != 0) {
+    return 0;
+  }
+  const qint64 bytes = qint64(info.f_bavail) * qint64(info.f_frsize);
+  switch (UnitMode) {
+  case 1:
+    return bytes / 1000;
+  case 2:
+    return bytes / 1000000;
+  case 3:
+    return bytes / 1000000000;
+  default:
+    return bytes;
+  }
+}
