@@ -1,7 +1,7 @@
 #include "foundation/Categories.h"
 
 #include "foundation/AppPaths.h"
-#include "foundation/FileOps.h"
+#include "foundation/AtomicFileWriter.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
 
@@ -197,8 +197,7 @@ void LoadCategories(const TNamingSettings &settings, const TCategoryMenuHook &me
 }
 
 bool saveCategoriesTo(const QList<TCategory> &categories, const QString &fileName, QString *error) {
-  return replaceFileContents(fileName, fileName + QStringLiteral(".tmp"),
-                             categoriesToXml(categories), error);
+  return SaveFile(fileName, categoriesToXml(categories), error);
 }
 
 bool SaveCategories(QString *error, const QString &fileName) {

@@ -227,6 +227,7 @@ const std::vector<Row> &rows() {
       F("Connection", HTTPProxy_auth),
       F("Connection", HTTPProxy_username),
       special(Kind::Secret, "Connection", "HTTPProxy_password", &TOptions::HTTPProxy_password),
+      F("Connection", ServerPasswordKey),
       Row{"Connection", "", Kind::WizardSave, Member()},
       F("PAR2", PAR2checking),
       F("PAR2", PAR2Repairing),

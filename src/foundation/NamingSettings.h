@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct TOptions;
+
 // The settings that name collections and choose their folders when no
 // category applies, and that a new category block starts from. The window
 // fills it from the settings record (DownloadDir, UnrarDifferentDir,
@@ -18,3 +20,6 @@ struct TNamingSettings {
   bool UnrarToDifferentDir = false;
   bool RlsNameDefault = false;
 };
+
+// The naming settings held in the settings record.
+TNamingSettings namingSettingsFrom(const TOptions &options);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/PasswordScrambler.h"
+
 #include <QString>
 
 #include <array>
@@ -143,6 +145,9 @@ struct TOptions {
   int ConnectionRetryDelay = 10;                      // [Connection]
   int ConnectionTimeout = 30;                         // [Connection]
   int XPATConnectionTimeout = 300;                    // [Connection]
+  // [Connection]: the scrambling key of the server passwords in servers.zdk
+  // (16 bits; the built-in value is the default).
+  int ServerPasswordKey = DefaultServerPasswordKey;
   int LowFreeSpace = 1000;                            // [Basic], megabytes (10^6 bytes)
   TWeekSchedule WeekSchedule = defaultWeekSchedule(); // [Schedule] "Mon" .. "Sun"
   bool PromptForName = true;                          // [UIMisc]

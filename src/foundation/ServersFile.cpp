@@ -2,6 +2,7 @@
 
 #include "foundation/FileOps.h"
 #include "foundation/Log.h"
+#include "foundation/Options.h"
 #include "foundation/TextUtils.h"
 
 #include <QDir>
@@ -259,8 +260,16 @@ TServersLoadResult serversFromBytes(const QByteArray &data, TMultiservers &serve
   return result;
 }
 
-bool LoadServers(const QString &FileName, quint16 key) {
-  Servers.clear();
+quint16 serverPasswordKey() {
+  return static_cast<quint16>(Options.ServerPasswordKey & 0xFFFF);
+}
+
+bool LoadServers(const QString &FileName) {
+  return loadServersFrom(FileName, Servers, serverPasswordKey());
+}
+
+bool loadServersFrom(const QString &FileName, TMultiservers &servers, quint16 key) {
+  servers.clear();
   QFile file(FileName);
   if (!file.open(QIODevice::ReadOnly)) {
     transmitmsg(
@@ -270,12 +279,12 @@ bool LoadServers(const QString &FileName, quint16 key) {
     return false;
   }
   const QByteArray data = file.read(kMaxFileSize);
-  const TServersLoadResult result = serversFromBytes(data, Servers, key);
+  const TServersLoadResult result = serversFromBytes(data, servers, key);
   if (!result.Complete) {
     transmitmsg(false,
                 QStringLiteral("Server list %1 is cut or damaged (%2); %3 server groups kept.")
                     .arg(FileName, result.Problem)
-                    .arg(Servers.size()),
+                    .arg(servers.size()),
                 2);
     return false;
   }
@@ -292,6 +301,6 @@ bool saveServersTo(const TMultiservers &servers, const QString &Folder, const QS
                              error);
 }
 
-bool SaveServers(const QString &Folder, const QString &FileName, QString *error, quint16 key) {
-  return saveServersTo(Servers, Folder, FileName, error, key);
+bool SaveServers(const QString &Folder, const QString &FileName, QString *error) {
+  return saveServersTo(Servers, Folder, FileName, error, serverPasswordKey());
 }

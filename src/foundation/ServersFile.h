@@ -30,16 +30,19 @@ QByteArray serversToBytes(const TMultiservers &servers, quint16 key = DefaultSer
 TServersLoadResult serversFromBytes(const QByteArray &data, TMultiservers &servers,
                                     quint16 key = DefaultServerPasswordKey);
 
-// Fills the global Servers from the file; a file that is cut, damaged or
-// cannot be opened is reported in the log. False when the load was not
-// complete.
-bool LoadServers(const QString &FileName, quint16 key = DefaultServerPasswordKey);
+// The password key of the settings (Options.ServerPasswordKey, 16 bits).
+quint16 serverPasswordKey();
+
+// Fills the global Servers from the file with the settings' password key; a
+// file that is cut, damaged or cannot be opened is reported in the log. False
+// when the load was not complete.
+bool LoadServers(const QString &FileName);
+bool loadServersFrom(const QString &FileName, TMultiservers &servers, quint16 key);
 
 // Writes the global Servers to FileName in Folder through FileName + ".tmp",
 // flushed and renamed over the old file. On failure the old file stays and
 // `error` says why.
-bool SaveServers(const QString &Folder, const QString &FileName, QString *error = nullptr,
-                 quint16 key = DefaultServerPasswordKey);
+bool SaveServers(const QString &Folder, const QString &FileName, QString *error = nullptr);
 
 // The same for any list (the wizard and tools write lists they built).
 bool saveServersTo(const TMultiservers &servers, const QString &Folder, const QString &FileName,

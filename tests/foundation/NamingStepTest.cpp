@@ -1,5 +1,7 @@
 #include "foundation/NamingStep.h"
 
+#include "foundation/Options.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -164,4 +166,19 @@ TEST(NamingStep, ExecuteRenamePassesTheCollectionsValues) {
   EXPECT_FALSE(dialog.seen.AddNameToDownloadDir);
   EXPECT_TRUE(dialog.seen.AddNameToUnrarDir);
   EXPECT_FALSE(rec.Accepted);
+}
+
+TEST(NamingStep, SettingsComeFromTheSettingsRecord) {
+  TOptions options;
+  options.DownloadDir = "/d";
+  options.UnrarDifferentDir = "/u";
+  options.UnrarToDifferentDir = true;
+  options.CreateDirGroupName = true;
+  const TNamingSettings s = namingSettingsFrom(options);
+  EXPECT_EQ(s.DownloadDir, "/d");
+  EXPECT_EQ(s.UnrarDifferentDir, "/u");
+  EXPECT_TRUE(s.UnrarToDifferentDir);
+  EXPECT_TRUE(s.CreateDirGroupName);
+  EXPECT_EQ(s.AutoUnrar, options.AutoUnrar);
+  EXPECT_EQ(s.RlsNameDefault, options.RlsNameDefault);
 }

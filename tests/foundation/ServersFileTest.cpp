@@ -1,5 +1,6 @@
 #include "foundation/ServersFile.h"
 
+#include "foundation/Options.h"
 #include "foundation/PasswordScrambler.h"
 
 #include <QDir>
@@ -265,4 +266,19 @@ TEST(ServersFile, FailedSaveKeepsTheOldFile) {
   EXPECT_FALSE(SaveServers(dir.path(), "servers.zdk", &error));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(readFile(path), "old contents");
+}
+
+TEST(ServersFile, ThePasswordKeyIsASetting) {
+  QTemporaryDir dir;
+  EXPECT_EQ(TOptions().ServerPasswordKey, DefaultServerPasswordKey);
+  const TOptions saved = Options;
+  Options.ServerPasswordKey = 4242;
+  Servers = {{makeServer("K", true)}};
+  ASSERT_TRUE(SaveServers(dir.path(), "servers.zdk"));
+  TMultiservers other;
+  ASSERT_TRUE(loadServersFrom(dir.filePath("servers.zdk"), other, DefaultServerPasswordKey));
+  EXPECT_NE(other[0][0].Password, "secret-K");
+  ASSERT_TRUE(LoadServers(dir.filePath("servers.zdk")));
+  EXPECT_EQ(Servers[0][0].Password, "secret-K");
+  Options = saved;
 }
