@@ -1,8 +1,9 @@
 #include "foundation/DisplayFormats.h"
 
-#include <QRegularExpression>
-
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 TFormatSettings ProgramFormatSettings;
 
@@ -19,10 +20,54 @@ void InitProgramFormatSettings() {
   ProgramFormatSettings = TFormatSettings::fromLocale(QLocale::system());
 }
 
+namespace {
+
+// The digits of |value| rounded half away from zero to `decimals` places,
+// from its 15 significant decimal digits (as the display formats always
+// did), so that 2.5 shows as 3 and 1.005 as 1.01. Returns the integer and
+// fraction digits.
+std::pair<QString, QString> roundedDigits(double value, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
+  const QString text = QString::fromLatin1(buffer);
+  const qsizetype e = text.indexOf(QLatin1Char('e'));
+  QString digits = text.left(e).remove(QLatin1Char('.'));
+  qsizetype point = text.mid(e + 1).toInt() + 1; // digits before the decimal point
+  if (point <= 0) {
+    digits.prepend(QString(-point, QLatin1Char('0')));
+    point = 0;
+  }
+  if (digits.size() < point + decimals + 1) {
+    digits.append(QString(point + decimals + 1 - digits.size(), QLatin1Char('0')));
+  }
+  const bool up = digits.at(point + decimals) >= QLatin1Char('5');
+  QString kept = digits.left(point + decimals);
+  if (up) {
+    qsizetype i = kept.size() - 1;
+    for (; i >= 0 && kept.at(i) == QLatin1Char('9'); --i) {
+      kept[i] = QLatin1Char('0');
+    }
+    if (i >= 0) {
+      kept[i] = QChar(kept.at(i).unicode() + 1);
+    } else {
+      kept.prepend(QLatin1Char('1'));
+      ++point;
+    }
+  }
+  QString whole = kept.left(kept.size() - decimals);
+  while (whole.size() > 1 && whole.startsWith(QLatin1Char('0'))) {
+    whole.remove(0, 1);
+  }
+  if (whole.isEmpty()) {
+    whole = QStringLiteral("0");
+  }
+  return {whole, kept.right(decimals)};
+}
+
+} // namespace
+
 QString FormatGroupedNumber(double value, int decimals, const TFormatSettings &settings) {
-  const QString plain = QString::number(std::fabs(value), 'f', decimals);
-  const qsizetype dot = plain.indexOf(QLatin1Char('.'));
-  const QString whole = dot < 0 ? plain : plain.left(dot);
+  const auto [whole, fraction] = roundedDigits(value, decimals);
   QString grouped;
   for (qsizetype i = 0; i < whole.size(); ++i) {
     if (i > 0 && (whole.size() - i) % 3 == 0) {
@@ -30,11 +75,13 @@ QString FormatGroupedNumber(double value, int decimals, const TFormatSettings &s
     }
     grouped += whole.at(i);
   }
-  if (dot >= 0) {
-    grouped += settings.DecimalSeparator + plain.mid(dot + 1);
+  if (decimals > 0) {
+    grouped += settings.DecimalSeparator + fraction;
   }
-  const bool negative = value < 0 && plain.contains(QRegularExpression(QStringLiteral("[1-9]")));
-  return negative ? QLatin1Char('-') + grouped : grouped;
+  const bool nonZero =
+      std::any_of(whole.begin(), whole.end(), [](QChar c) { return c != u'0'; }) ||
+      std::any_of(fraction.begin(), fraction.end(), [](QChar c) { return c != u'0'; });
+  return value < 0 && nonZero ? QLatin1Char('-') + grouped : grouped;
 }
 
 QString FormatByteSize(quint8 UnitMode, quint8 Decimals, qint64 Bytes, const TByteSizeTexts &texts,
