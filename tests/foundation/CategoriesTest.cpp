@@ -1,5 +1,8 @@
 #include "foundation/Categories.h"
 
+#include "foundation/Log.h"
+#include "foundation/NamingStep.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -144,4 +147,31 @@ TEST(Categories, KeywordsValidation) {
   EXPECT_TRUE(IsValidCategoryKeywords("@720p|1080p"));
   EXPECT_TRUE(IsValidCategoryKeywords("(not an expression"));
   EXPECT_FALSE(IsValidCategoryKeywords(" @(unclosed"));
+}
+
+TEST(Categories, LoadLogsDamageAndEachInvalidExpression) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("categories.zdk");
+  ASSERT_TRUE(saveCategoriesTo({category("Broken", "@(720p"), category("Fine", "@720p")}, path));
+  LogQueue.clear();
+  LoadCategories(defaults(), {}, path);
+  ASSERT_EQ(Categories.size(), 2);
+  EXPECT_EQ(FindCategoryForName("Film.720p"), 1);
+  auto entries = LogQueue.takeAll();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(entries[0]->Text.contains("\"Broken\" is disabled"))
+      << entries[0]->Text.toStdString();
+
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write("<categories><category><name>Kept</name></category><category><na");
+  file.close();
+  LoadCategories(defaults(), {}, path);
+  ASSERT_EQ(Categories.size(), 1);
+  EXPECT_EQ(Categories[0].Name, "Kept");
+  entries = LogQueue.takeAll();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]->Level, 2);
+  EXPECT_TRUE(entries[0]->Text.contains("is damaged")) << entries[0]->Text.toStdString();
+  Categories.clear();
 }

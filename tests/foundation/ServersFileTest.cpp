@@ -1,5 +1,6 @@
 #include "foundation/ServersFile.h"
 
+#include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/PasswordScrambler.h"
 
@@ -83,6 +84,17 @@ void writeFile(const QString &path, const QByteArray &data) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(data);
+}
+
+// The texts of the error entries logged since the last call.
+QStringList takeLoggedErrors() {
+  QStringList texts;
+  for (const auto &entry : LogQueue.takeAll()) {
+    if (entry->Level == 2) {
+      texts << entry->Text;
+    }
+  }
+  return texts;
 }
 
 } // namespace
@@ -248,11 +260,22 @@ TEST(ServersFile, LoadFromDiskReportsDamageAndMissingFiles) {
   QTemporaryDir dir;
   const QString path = dir.filePath("servers.zdk");
   writeFile(path, FixtureWriter(3).int32(2).int32(1).server(makeServer("A", true)).bytes());
+  takeLoggedErrors();
   EXPECT_FALSE(LoadServers(path));
   ASSERT_EQ(Servers.size(), 2);
   EXPECT_EQ(Servers[0][0].Name, "A");
+  QStringList errors = takeLoggedErrors();
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].contains("servers.zdk is cut or damaged")) << errors[0].toStdString();
+  EXPECT_FALSE(errors[0].contains("secret")); // passwords never reach the log
+
   EXPECT_FALSE(LoadServers(dir.filePath("missing.zdk")));
   EXPECT_TRUE(Servers.isEmpty());
+  EXPECT_EQ(takeLoggedErrors().size(), 1);
+
+  writeFile(path, serversToBytes({{makeServer("A", true)}}));
+  EXPECT_TRUE(LoadServers(path));
+  EXPECT_TRUE(takeLoggedErrors().isEmpty());
 }
 
 TEST(ServersFile, FailedSaveKeepsTheOldFile) {
