@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // Reading part counters and file names out of Usenet subjects, and the
-// wildcard and word filters. Stateless; any thread.
+// wildcard and word filters. Stateless; any thread unless said otherwise.
 
 // Reads the part counter "(x/y)" (or "x/y)") at the end of an NZB file's
 // subject. True when a counter was read; it is then cut out of Subject with
@@ -22,6 +22,7 @@ bool ExtractLastPartCounter(QString &Subject, int &Part, int &Total);
 
 // The file name a subject announces: the first quoted name with a known
 // extension, else the first blank-delimited one, else the whole subject.
+// Uses one expression compiled on first use: call it from the main thread.
 void ExtractFileNameFromSubject(const QString &Subject, QString &FileName);
 
 // The base name (without extension) under which an NFO from a search result
