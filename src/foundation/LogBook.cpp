@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/LogModel.h"
+#include "foundation/Options.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,7 @@ LogBook::LogBook(LogModel *view, const QString &logFolder, SettingsSource settin
     : m_view(view), m_logFolder(logFolder), m_settings(std::move(settings)),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })) {
   if (!m_settings) {
-    m_settings = [] { return LogSettings(); };
+    m_settings = &LogBook::settingsFromOptions;
   }
 }
 
@@ -117,6 +118,16 @@ void LogBook::shutdown() {
   if (!m_logFileBuffer.isEmpty()) {
     Savelogbuffer();
   }
+}
+
+LogSettings LogBook::settingsFromOptions() {
+  LogSettings settings;
+  settings.LogEnabled = Options.LogEnabled;
+  settings.LogToFile = Options.LogToFile;
+  settings.Keeplastdays = Options.Keeplastdays;
+  settings.MaxLines = Options.MaxLines;
+  settings.DetailedLog = Options.DetailedLog;
+  return settings;
 }
 
 QString LogBook::dailyFileName(const QDate &day) {

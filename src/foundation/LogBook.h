@@ -9,7 +9,7 @@
 
 class LogModel;
 
-// The settings the log reads, with their defaults.
+// The settings the log reads, with their defaults (those of TOptions).
 struct LogSettings {
   bool LogEnabled = true;  // entries are collected
   bool LogToFile = true;   // entries are appended to the daily file
@@ -28,8 +28,9 @@ public:
   using Clock = std::function<QDateTime()>;
 
   // view may be null (entries then reach the file only). The settings are read
-  // afresh by every operation; the clock gives "now" for the day change.
-  LogBook(LogModel *view, const QString &logFolder, SettingsSource settings, Clock clock = {});
+  // afresh by every operation, from the global Options when no source is
+  // given; the clock gives "now" for the day change.
+  LogBook(LogModel *view, const QString &logFolder, SettingsSource settings = {}, Clock clock = {});
 
   // Moves every queued entry to the view and to the file buffer.
   void Updatelog();
@@ -51,6 +52,7 @@ public:
   QString logFileName() const { return m_logFileName; }
   QString logFolder() const { return m_logFolder; }
 
+  static LogSettings settingsFromOptions();
   static QString dailyFileName(const QDate &day); // "%.4d%.2d%.2d.log"
 
 private:

@@ -2,6 +2,7 @@
 
 #include "foundation/LogBook.h"
 #include "foundation/LogModel.h"
+#include "foundation/Options.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,20 @@ TEST_F(LogFixture, SettingsDecideWhatIsShownAndWritten) {
     }
     EXPECT_TRUE(LogQueue.isEmpty());
   }
+}
+
+TEST_F(LogFixture, WithoutASourceTheSettingsComeFromOptions) {
+  const TOptions saved = Options;
+  Options.MaxLines = 1;
+  Options.LogToFile = false;
+  LogBook book(&m_model, m_folder);
+  transmitmsg(false, "a", 0);
+  transmitmsg(false, "b", 0);
+  book.Updatelog();
+  Options = saved;
+  ASSERT_EQ(m_model.rowCount(), 1);
+  EXPECT_TRUE(m_model.text(0).endsWith("] [Main] b"));
+  EXPECT_TRUE(book.logFileBuffer().isEmpty());
 }
 
 TEST_F(LogFixture, ViewKeepsAtMostMaxLinesOldestRemovedFirst) {
