@@ -269,10 +269,9 @@ TEST(NewsServerGeneratedIds, NzbListsEveryPartWithItsArticleSize) {
   }
   const testsupport::GeneratedArticle article =
       testsupport::buildGeneratedArticle({posting, 3}, 0, "alt.binaries.zendrik.test", false);
-  EXPECT_TRUE(
-      nzb.contains("<segment bytes=\"" +
-                   QByteArray::number(qulonglong(article.head.size() + 2 + article.body.size())) +
-                   "\" number=\"3\">"));
+  EXPECT_TRUE(nzb.contains("<segment bytes=\"" +
+                           QByteArray::number(qulonglong(article.text.size())) +
+                           "\" number=\"3\">"));
 }
 
 TEST(NewsServerProcessTest, StopsTheServerAndReportsCommands) {

@@ -3,6 +3,7 @@
 #include "support/YencEncoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <zlib.h>
@@ -147,6 +148,15 @@ void fillGenerated(std::uint64_t seed, std::uint64_t offset, std::uint8_t *out,
                    std::size_t length) {
   std::uint64_t index = offset / 8;
   std::size_t skip = offset % 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Whole words straight into place: the bytes are the word's little-endian bytes.
+    if (skip == 0) {
+      for (; length >= 8; length -= 8, out += 8) {
+        const std::uint64_t value = word(seed, index++);
+        std::memcpy(out, &value, 8);
+      }
+    }
+  }
   while (length > 0) {
     const std::uint64_t value = word(seed, index++);
     std::uint8_t bytes[8];
@@ -192,35 +202,35 @@ GeneratedArticle buildGeneratedArticle(const GeneratedPart &part, std::uint32_t 
       crc32(crc32(0L, Z_NULL, 0), data.data(), static_cast<uInt>(data.size())));
   const bool multiPart = posting.partCount() > 1;
 
+  // Head, empty line and body in one buffer: the server sends it as it is.
   GeneratedArticle article;
-  std::string &body = article.body;
+  std::string &text = article.text;
+  text = "Path: " + std::string(kGeneratedDomain) + "!not-for-mail\r\n" +
+         "From: " + kGeneratedPoster + "\r\n" + "Newsgroups: " + group + "\r\n" +
+         "Subject: " + subjectOf(part) + "\r\n" + "Message-ID: <" +
+         posting.messageId(part.partNumber) + ">\r\n" + "Date: Mon, 01 Jan 2024 00:00:00 +0000\r\n";
+  article.headLength = text.size();
+  text += "\r\n";
   if (multiPart) {
-    body = "=ybegin part=" + std::to_string(part.partNumber) +
-           " total=" + std::to_string(posting.partCount()) +
-           " line=" + std::to_string(kLineLength) + " size=" + std::to_string(posting.fileSize) +
-           " name=" + posting.fileName() + "\r\n";
-    body += "=ypart begin=" + std::to_string(part.offset() + 1) +
+    text += "=ybegin part=" + std::to_string(part.partNumber) +
+            " total=" + std::to_string(posting.partCount()) +
+            " line=" + std::to_string(kLineLength) + " size=" + std::to_string(posting.fileSize) +
+            " name=" + posting.fileName() + "\r\n";
+    text += "=ypart begin=" + std::to_string(part.offset() + 1) +
             " end=" + std::to_string(part.offset() + part.length()) + "\r\n";
   } else {
-    body = "=ybegin line=" + std::to_string(kLineLength) +
-           " size=" + std::to_string(posting.fileSize) + " name=" + posting.fileName() + "\r\n";
+    text += "=ybegin line=" + std::to_string(kLineLength) +
+            " size=" + std::to_string(posting.fileSize) + " name=" + posting.fileName() + "\r\n";
   }
-  YencEncoder(kLineLength, dotStuff).encodeLines(data.data(), data.size(), body);
+  YencEncoder(kLineLength, dotStuff).encodeLines(data.data(), data.size(), text);
   if (multiPart) {
-    body += "=yend size=" + std::to_string(part.length()) +
+    text += "=yend size=" + std::to_string(part.length()) +
             " part=" + std::to_string(part.partNumber) + " pcrc32=" + yencCrcText(partCrc) +
             " crc32=" + yencCrcText(fileCrc) + "\r\n";
   } else {
-    body +=
+    text +=
         "=yend size=" + std::to_string(part.length()) + " crc32=" + yencCrcText(fileCrc) + "\r\n";
   }
-  const std::size_t lines = static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n'));
-
-  article.head =
-      "Path: " + std::string(kGeneratedDomain) + "!not-for-mail\r\n" + "From: " + kGeneratedPoster +
-      "\r\n" + "Newsgroups: " + group + "\r\n" + "Subject: " + subjectOf(part) + "\r\n" +
-      "Message-ID: <" + posting.messageId(part.partNumber) + ">\r\n" +
-      "Date: Mon, 01 Jan 2024 00:00:00 +0000\r\n" + "Lines: " + std::to_string(lines) + "\r\n";
   return article;
 }
 
@@ -237,7 +247,7 @@ std::string generatedNzb(const std::vector<GeneratedPosting> &postings, const st
     nzb += "  <groups>\n   <group>" + xmlEscape(group) + "</group>\n  </groups>\n  <segments>\n";
     for (std::uint32_t n = 1; n <= posting.partCount(); ++n) {
       const GeneratedArticle article = buildGeneratedArticle({posting, n}, fileCrc, group, false);
-      const std::size_t bytes = article.head.size() + 2 + article.body.size();
+      const std::size_t bytes = article.text.size();
       nzb += "   <segment bytes=\"" + std::to_string(bytes) + "\" number=\"" + std::to_string(n) +
              "\">" + xmlEscape(posting.messageId(n)) + "</segment>\n";
     }

@@ -231,17 +231,14 @@ std::shared_ptr<const Article> ArticleStore::generate(const testsupport::Generat
   const std::string id = part.posting.messageId(part.partNumber);
   const auto groupIt = m_generatedGroup.find(id);
   const std::string group = groupIt == m_generatedGroup.end() ? kDefaultGroup : groupIt->second;
-  const testsupport::GeneratedArticle text =
+  testsupport::GeneratedArticle text =
       testsupport::buildGeneratedArticle(part, fileCrc(part.posting), group, true);
-  // The body is stuffed by the encoder already; assemble the wire directly.
+  // The body is stuffed by the encoder already: the text becomes the wire as it is.
   auto article = std::make_shared<Article>();
   article->messageId = id;
-  article->wire.reserve(text.head.size() + text.body.size() + 5);
-  article->wire = text.head;
-  article->headLength = article->wire.size();
-  article->wire += "\r\n";
-  article->bodyOffset = article->wire.size();
-  article->wire += text.body;
+  article->headLength = text.headLength;
+  article->bodyOffset = text.headLength + 2;
+  article->wire = std::move(text.text);
   article->wire += ".\r\n";
   return article;
 }
