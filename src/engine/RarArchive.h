@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+struct RarHeaderScan;
+
+// A RAR set (RAR4 or RAR5, one or more volumes named name.rar + name.r00...,
+// name.partN.rar or name.001...) opened, listed and extracted.
+//
+// libarchive reads the data of unencrypted archives; the block headers are
+// read by our own scanner for the encryption flags and the volume chain, and
+// every entry's size and CRC-32 is checked here while it is written (libarchive
+// does not check stored entries, and it ends a RAR5 set with a missing volume
+// silently). Archives with encrypted entries or headers are read through the
+// `unar`/`lsar` programs with the password as an argument. Entry names become
+// safe relative paths inside the destination; an entry appears under its
+// final name only once complete and checked, and an existing file is replaced
+// only when the replace event says so.
+//
+// The events run synchronously in the calling thread.
+class RarArchive {
+public:
+  enum Operation { roLoadDLL = 0, roOpenArchive, roCloseArchive, roListFiles, roExtract, roTest };
+  enum ReplaceAction { rrCancel, rrOverwrite, rrSkip, rrRename };
+  // Result and error codes (the UnRAR library's numbers).
+  enum Error {
+    Success = 0,
+    ErrEndArchive = 10,
+    ErrNoMemory = 11,
+    ErrBadData = 12, // CRC-32 or size mismatch, damaged data
+    ErrBadArchive = 13,
+    ErrUnknownFormat = 14,
+    ErrOpen = 15, // a file or a volume that cannot be opened (missing volume)
+    ErrCreate = 16,
+    ErrClose = 17,
+    ErrRead = 18,
+    ErrWrite = 19,
+    ErrTooLarge = 20, // the entry is larger than the set limit
+    ErrUnknown = 21,
+    ErrMissingPassword = 22,
+    ErrReference = 23,
+    ErrBadPassword = 24, // the password does not decrypt the entry
+  };
+
+  struct FileItem {
+    QString name; // as stored, "/" separated
+    qint64 unpackedSize = 0;
+    qint64 packedSize = 0;
+    quint32 crc32 = 0;
+    bool hasCrc = false;
+    bool encrypted = false;
+    bool directory = false;
+    bool complete = true; // every part lies in the volumes at hand
+    int firstVolume = 0;
+    int lastVolume = 0;
+    int toolIndex = -1; // index for `unar -i`
+  };
+
+  struct Events {
+    std::function<void(int errorCode, Operation operation)> onError;
+    std::function<void(const FileItem &item)> onListFile;
+    // Return false to cancel; an empty password also cancels.
+    std::function<bool(const QString &entryName, QString &password)> onPasswordRequired;
+    // Return false to cancel; otherwise newFileName names the volume to use.
+    std::function<bool(const QString &requiredFileName, QString &newFileName)> onNextVolumeRequired;
+    std::function<void(qint64 archiveTotal, qint64 archiveDone, qint64 fileTotal, qint64 fileDone)>
+        onProgress;
+    // existing: the file in the way; newName (for rrRename): the path to write
+    // instead, a free name beside it when left empty.
+    std::function<ReplaceAction(const QString &existing, QString &newName)> onReplace;
+    std::function<void(const QString &newVolumeName)> onVolumeChanged;
+    std::function<void(const QString &entryName, const QString &outFileName, Operation operation,
+                       int result)>
+        onFileProcessed;
+  };
+
+  Events events;
+  bool ReadMultiVolumeToEnd = false;
+  bool AutoNextVolumeOnList = false; // ask for a missing volume while listing
+  bool ForceTestToEnd = false;       // go on after a failed entry (unless aborted)
+  qint64 MaxEntrySize = -1;          // larger entries fail with ErrTooLarge; -1 no limit
+  QString UnarProgram = QStringLiteral("unar");
+  QString LsarProgram = QStringLiteral("lsar");
+
+  // Opens the set whose first volume is path and lists it (onListFile per entry).
+  bool openAndList(const QString &path);
+  // Extracts every entry, or those named in `names` (exact, case-insensitive),
+  // or matching one of `masks`, into destDir; with withFolders false every
+  // file lands as its bare name. False when an entry failed or on abort.
+  bool extract(const QString &destDir, bool withFolders, const QStringList &names = {},
+               const QStringList &masks = {});
+  // Stops the running operation soon; safe from any thread and from events.
+  void abort() { m_aborted = true; }
+  bool aborted() const { return m_aborted; }
+
+  void setPassword(const QString &password) { m_password = password; }
+
+  bool Encryption() const { return m_encryption; }
+  bool HeaderEncrypted() const { return m_headerEncrypted; }
+  const QList<FileItem> &files() const { return m_files; }
+  const QStringList &volumes() const { return m_volumes; }
+  // The volume that the set needs next but that does not exist (empty if none).
+  QString missingVolume() const { return m_missingVolume; }
+  QString lastError() const { return m_lastError; }
+
+private:
+  struct Progress;
+  void reset();
+  void fail(int code, Operation op, const QString &text);
+  bool appendVolume(const QString &path, const RarHeaderScan &scan,
+                    const QString &expectedName = {});
+  bool followChain(bool askForMissing);
+  bool listThroughLsar();
+  bool askPassword(const QString &entryName);
+  bool selected(const FileItem &item, const QStringList &names, const QStringList &masks) const;
+  void reachVolume(int volume);
+  // Resolves the target path, the replace policy and writes one entry through
+  // `source` (which fills a buffer and returns its length, 0 at the end, -1 on error).
+  int writeEntry(const FileItem &item, const QString &destDir, bool withFolders,
+                 const std::function<qint64(char *, qint64)> &source, Progress &progress,
+                 QString &outPath);
+  bool extractWithLibarchive(const QString &destDir, bool withFolders, const QList<int> &picks,
+                             Progress &progress);
+  bool extractWithUnar(const QString &destDir, bool withFolders, const QList<int> &picks,
+                       Progress &progress);
+  bool handleIncomplete(const FileItem &item);
+
+  QString m_first;
+  QStringList m_volumes;
+  QList<FileItem> m_files;
+  QString m_password;
+  QString m_missingVolume;
+  QString m_chainName; // the scheme's name of the last volume (a stand-in may differ)
+  QString m_lastError;
+  bool m_opened = false;
+  bool m_rawSplit = false;
+  bool m_newNumbering = false;
+  bool m_encryption = false;
+  bool m_headerEncrypted = false;
+  bool m_chainOpen = false; // the last volume's last entry continues in a next volume
+  int m_currentVolume = 0;
+  std::atomic<bool> m_aborted{false};
+};
