@@ -336,10 +336,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The kernel over a body cut into pieces at random points, with little room
 // and small line budgets, gives what one scalar run over the whole gives.
-TEST(YencKernel, EveryKernelAgreesWithTheScalarOneAcrossPieces) {
-  QByteArray body = YencEncodeLines(RandomBytes(20000, 31), TYencFixture());
+class YencKernelPieces : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+TEST_P(YencKernelPieces, EveryKernelAgreesWithTheScalarOne) {
+  TYencFixture o;
+  o.LineLength = std::get<0>(GetParam());
+  o.CrLf = std::get<1>(GetParam());
+  QByteArray body = YencEncodeLines(RandomBytes(20000, 31), o);
   // Escapes before line ends, doubled "=" and a lone CR inside a line.
   body.replace(500, 0, "=\r\nA==B\rC");
+  body.replace(1000, 0, "=\n\r\r=A\r\n\r\r=B");
   const auto *src = reinterpret_cast<const unsigned char *>(body.constData());
   const size_t len = size_t(body.size());
 
@@ -380,5 +386,9 @@ TEST(YencKernel, EveryKernelAgreesWithTheScalarOneAcrossPieces) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(LineLengths, YencKernelPieces,
+                         ::testing::Combine(::testing::Values(1, 63, 64, 65, 128, 5000),
+                                            ::testing::Bool()));
 
 } // namespace

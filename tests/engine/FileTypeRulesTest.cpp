@@ -1,4 +1,5 @@
 #include "engine/FileTypeRules.h"
+
 #include "engine/NzbNames.h"
 
 #include <gtest/gtest.h>
@@ -43,11 +44,8 @@ TEST(FileTypeRules, EverySettingOn) {
     bool front;
   } cases[] = {
       {"x.vol00+01.par2", 500, 1, false}, // not above the size
-      {"x.vol00+01.par2", 501, 2, false},
-      {"[x.srr] yenc", 1, 2, false},
-      {"\"x.nfo\"", 1, 2, true},
-      {"x.sfv yenc", 1, 1, true},
-      {"x.par2", 1, 2, true},
+      {"x.vol00+01.par2", 501, 2, false}, {"[x.srr] yenc", 1, 2, false}, {"\"x.nfo\"", 1, 2, true},
+      {"x.sfv yenc", 1, 1, true},         {"x.par2", 1, 2, true},
   };
   for (const Case &c : cases) {
     quint8 state = 1;
@@ -79,7 +77,8 @@ TEST(ArchiveSetOrder, PartVolumesFirstThenTheRestInTheirOrder) {
   const QStringList result = ordered(subjects);
   ASSERT_EQ(result.size(), 15);
   for (int i = 0; i < 12; ++i) {
-    EXPECT_EQ(result[i], QStringLiteral("\"x.part%1.rar\" yenc").arg(i + 1, 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(result[i],
+              QStringLiteral("\"x.part%1.rar\" yenc").arg(i + 1, 2, 10, QLatin1Char('0')));
   }
   EXPECT_EQ(result.mid(12), QStringList({"x.nfo", "x.par2", "x.vol00+01.par2"}));
 }
@@ -109,10 +108,14 @@ TEST(NzbNames, Newzbinunderscore) {
   EXPECT_EQ(Newzbinunderscore(QStringLiteral("Show_Name"), o), "Show Name");
   o.UnderscoreReplace = false;
   o.NewzbinMsgIdDelete = true;
-  const char *cases[][2] = {{"msgid_123_Show", "Show"},    {"msgid_12a_Show", "msgid_12a_Show"},
-                            {"123_x", "x"},                {"MSGID_7_y", "y"},
-                            {"msgid__x", "msgid__x"},      {"_x", "_x"},
-                            {"msgid_123", "msgid_123"},    {"12a_x", "12a_x"}};
+  const char *cases[][2] = {{"msgid_123_Show", "Show"},
+                            {"msgid_12a_Show", "msgid_12a_Show"},
+                            {"123_x", "x"},
+                            {"MSGID_7_y", "y"},
+                            {"msgid__x", "msgid__x"},
+                            {"_x", "_x"},
+                            {"msgid_123", "msgid_123"},
+                            {"12a_x", "12a_x"}};
   for (const auto &c : cases) {
     EXPECT_EQ(Newzbinunderscore(QString::fromLatin1(c[0]), o), QString::fromLatin1(c[1])) << c[0];
   }
@@ -132,7 +135,8 @@ TEST(NzbNames, PasswordInTheFileName) {
   EXPECT_EQ(unrar, "/u//x");
 
   QString n2 = QStringLiteral("a"), d2, u2;
-  EXPECT_TRUE(TakePasswordFromFileName(QStringLiteral("/n/a}}b{{c.nzb"), n2, d2, u2, &found).isEmpty());
+  EXPECT_TRUE(
+      TakePasswordFromFileName(QStringLiteral("/n/a}}b{{c.nzb"), n2, d2, u2, &found).isEmpty());
   EXPECT_FALSE(found);
   EXPECT_EQ(NzbBaseName(QStringLiteral("/x/y/Show.NZB")), "Show");
   EXPECT_EQ(NzbBaseName(QStringLiteral("Show.txt")), "Show.txt");

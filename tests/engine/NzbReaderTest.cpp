@@ -1,9 +1,9 @@
 #include "engine/NzbReader.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -74,21 +74,26 @@ TEST(NzbReader, ReadsFilesSegmentsGroupsAndThePasswordMeta) {
 TEST(NzbReader, DecodesUtf8AndLatin1Documents) {
   const QString expected = QStringLiteral("Gr\u00fc\u00dfe \u65e5\u672c");
   const QByteArray utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nzb><file subject=\"" +
-                          expected.toUtf8() + "\"><segment bytes=\"1\" number=\"1\">a@b</segment></file></nzb>";
+                          expected.toUtf8() +
+                          "\"><segment bytes=\"1\" number=\"1\">a@b</segment></file></nzb>";
   EXPECT_EQ(read(utf8).Files.value(0).Subject, expected);
 
-  const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><nzb><file subject=\"Gr\xfc\xdf" "e\" poster=\"J\xf6rg\"><segment bytes=\"1\" number=\"1\">a@b</segment></file></nzb>";
+  const QByteArray latin1 =
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><nzb><file subject=\"Gr\xfc\xdf"
+      "e\" poster=\"J\xf6rg\"><segment bytes=\"1\" number=\"1\">a@b</segment></file></nzb>";
   const TNzbDocument doc = read(latin1);
   EXPECT_EQ(doc.Files.value(0).Subject, QStringLiteral("Gr\u00fc\u00dfe"));
   EXPECT_EQ(doc.Files.value(0).Poster, QStringLiteral("J\u00f6rg"));
 
   // No declaration and bytes that are not UTF-8: taken one for one.
-  const QByteArray raw = "<nzb><file subject=\"caf\xe9\"><segment bytes=\"1\" number=\"1\">a@b</segment></file></nzb>";
+  const QByteArray raw =
+      "<nzb><file subject=\"caf\xe9\"><segment bytes=\"1\" number=\"1\">a@b</segment></file></nzb>";
   EXPECT_EQ(read(raw).Files.value(0).Subject, QStringLiteral("caf\u00e9"));
 }
 
 TEST(NzbReader, RefusesControlCharactersInIdsAndGroups) {
-  const QByteArray xml = R"NZB(<nzb><file subject="s (1/3)"><groups><group>alt.bin&#13;&#10;QUIT</group></groups>
+  const QByteArray xml =
+      R"NZB(<nzb><file subject="s (1/3)"><groups><group>alt.bin&#13;&#10;QUIT</group></groups>
     <segments><segment bytes="10" number="1">ok@host</segment>
     <segment bytes="10" number="2">evil@host&#13;&#10;POST</segment>
     <segment bytes="10" number="3">a b@host</segment></segments></file></nzb>)NZB";
@@ -180,7 +185,8 @@ TEST(NzbReader, HostileCorpus) {
     NzbReader::readFile(dir.filePath(name), doc, &error);
     for (const TNzbFileEntry &file : doc.Files) {
       for (const TNzbSegment &segment : file.Segments) {
-        EXPECT_FALSE(segment.MessageId.contains('\r') || segment.MessageId.contains('\n')) << name.toStdString();
+        EXPECT_FALSE(segment.MessageId.contains('\r') || segment.MessageId.contains('\n'))
+            << name.toStdString();
         EXPECT_LE(segment.Number, NzbReader::MaxSegmentNumber) << name.toStdString();
         EXPECT_GE(segment.Bytes, 0) << name.toStdString();
       }

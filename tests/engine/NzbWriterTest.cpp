@@ -1,10 +1,11 @@
-#include "engine/NzbReader.h"
 #include "engine/NzbWriter.h"
 
-#include <gtest/gtest.h>
+#include "engine/NzbReader.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 TEST(NzbWriter, WritesTheFormatByteForByte) {
   TNzbExportEntry entry;
@@ -14,25 +15,24 @@ TEST(NzbWriter, WritesTheFormatByteForByte) {
   entry.Group = QStringLiteral("alt.binaries.test");
   entry.MessageIds = {"<id1@h>", "", "id3@h"};
   entry.PartSizes = {100, 1, 300};
-  const QByteArray expected =
-      "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n"
-      "<!DOCTYPE nzb PUBLIC \"-//newzBin//DTD NZB 1.0//EN\" "
-      "\"http://www.newzbin.com/DTD/nzb/nzb-1.0.dtd\">\r\n"
-      "<!-- created with Zendrik Holvane Usenet 0.39.23 -->\r\n"
-      "<nzb xmlns=\"http://www.newzbin.com/DTD/2003/nzb\">\r\n"
-      "\r\n"
-      "\t<file poster=\"A&amp;B &lt;p@q&gt;\" date=\"1700000000\" "
-      "subject=\"&quot;x.rar&quot; it&apos;s (1/3)\">\r\n"
-      "\t\t<groups>\r\n"
-      "\t\t\t<group>alt.binaries.test</group>\r\n"
-      "\t\t</groups>\r\n"
-      "\t\t<segments>\r\n"
-      "\t\t\t<segment bytes=\"100\" number=\"1\">id1@h</segment>\r\n"
-      "\t\t\t<segment bytes=\"300\" number=\"3\">id3@h</segment>\r\n"
-      "\t\t</segments>\r\n"
-      "\t</file>\r\n"
-      "\r\n"
-      "</nzb>\r\n";
+  const QByteArray expected = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n"
+                              "<!DOCTYPE nzb PUBLIC \"-//newzBin//DTD NZB 1.0//EN\" "
+                              "\"http://www.newzbin.com/DTD/nzb/nzb-1.0.dtd\">\r\n"
+                              "<!-- created with Zendrik Holvane Usenet 0.39.23 -->\r\n"
+                              "<nzb xmlns=\"http://www.newzbin.com/DTD/2003/nzb\">\r\n"
+                              "\r\n"
+                              "\t<file poster=\"A&amp;B &lt;p@q&gt;\" date=\"1700000000\" "
+                              "subject=\"&quot;x.rar&quot; it&apos;s (1/3)\">\r\n"
+                              "\t\t<groups>\r\n"
+                              "\t\t\t<group>alt.binaries.test</group>\r\n"
+                              "\t\t</groups>\r\n"
+                              "\t\t<segments>\r\n"
+                              "\t\t\t<segment bytes=\"100\" number=\"1\">id1@h</segment>\r\n"
+                              "\t\t\t<segment bytes=\"300\" number=\"3\">id3@h</segment>\r\n"
+                              "\t\t</segments>\r\n"
+                              "\t</file>\r\n"
+                              "\r\n"
+                              "</nzb>\r\n";
   EXPECT_EQ(NzbWriter::write({entry}), expected);
 }
 
