@@ -1,0 +1,3 @@
+#include "engine/XpatSearchState.h"
+
+int XPATMatchTotal = 0;

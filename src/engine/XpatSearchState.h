@@ -1,0 +1,5 @@
+#pragma once
+
+// The running count of matches of the XPAT search, read by the hand-out and the
+// XPAT tab. Guarded by XoverJobLock, like XoverJobs.
+extern int XPATMatchTotal;
