@@ -8,9 +8,9 @@ struct TOptions;
 
 // The connection settings a download worker copies once, when it is made.
 struct TConnectionSettings {
-  int ConnectionRetryDelay = 10;    // ticks
-  int ConnectionTimeout = 30;       // ticks of silence
-  int XPATConnectionTimeout = 300;  // ticks of silence
+  int ConnectionRetryDelay = 10;   // ticks
+  int ConnectionTimeout = 30;      // ticks of silence
+  int XPATConnectionTimeout = 300; // ticks of silence
   bool ConnectedWhileIdle = true;
   TSocksSettings Socks;
   // Appended after an at-sign to the user name of a server that needs a

@@ -4,7 +4,13 @@
 
 #include <stdexcept>
 
-enum class TNntpState { nntpNotConnected, nntpDnsLookup, nntpWaitingBanner, nntpReady, nntpWaitingResponse };
+enum class TNntpState {
+  nntpNotConnected,
+  nntpDnsLookup,
+  nntpWaitingBanner,
+  nntpReady,
+  nntpWaitingResponse
+};
 
 enum class TNntpRequest {
   nntpGroup,

@@ -20,10 +20,10 @@ struct TNzbSegment {
 
 // One `file` element.
 struct TNzbFileEntry {
-  QString Subject;       // with its part counter still in it
-  QString DateText;      // the "date" attribute, decimal Unix seconds (UTC)
+  QString Subject;  // with its part counter still in it
+  QString DateText; // the "date" attribute, decimal Unix seconds (UTC)
   QString Poster;
-  QString Group;         // the last usable `group` of the entry; may be empty
+  QString Group;               // the last usable `group` of the entry; may be empty
   QList<TNzbSegment> Segments; // in document order
 };
 

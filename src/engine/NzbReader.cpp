@@ -2,11 +2,10 @@
 
 #include <QFile>
 
-#include <pugixml.hpp>
-
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <pugixml.hpp>
 
 namespace {
 
@@ -202,7 +201,8 @@ private:
       const auto number = parseDecimal(numberText, NzbReader::MaxSegmentNumber);
       m_number = number ? qint32(*number) : 0;
       if (!number && parseDecimal(numberText, std::numeric_limits<qint64>::max() / 10)) {
-        warn(QStringLiteral("segment number %1 out of range").arg(QString::fromLatin1(numberText).left(24)));
+        warn(QStringLiteral("segment number %1 out of range")
+                 .arg(QString::fromLatin1(numberText).left(24)));
       }
       const char *bytesText = node.attribute("bytes").value();
       const auto bytes = parseDecimal(bytesText, NzbReader::MaxSegmentBytes);
@@ -220,7 +220,8 @@ private:
       return;
     }
     if (!isSafeToken(id)) {
-      warn(QStringLiteral("message id of segment %1 refused (blank or control character)").arg(m_number));
+      warn(QStringLiteral("message id of segment %1 refused (blank or control character)")
+               .arg(m_number));
       return;
     }
     m_file->Segments.append(TNzbSegment{m_number, m_bytes, std::move(id)});

@@ -8,7 +8,10 @@ QByteArray header(quint16 port, quint32 ip) {
   r.reserve(64);
   r.append(char(4)).append(char(1));
   r.append(char(port >> 8)).append(char(port & 0xff));
-  r.append(char(ip >> 24)).append(char((ip >> 16) & 0xff)).append(char((ip >> 8) & 0xff)).append(char(ip & 0xff));
+  r.append(char(ip >> 24))
+      .append(char((ip >> 16) & 0xff))
+      .append(char((ip >> 8) & 0xff))
+      .append(char(ip & 0xff));
   return r;
 }
 

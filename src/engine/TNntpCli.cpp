@@ -94,9 +94,13 @@ TNntpCli::~TNntpCli() {
   }
 }
 
-QTcpSocket *TNntpCli::CreateCtrlSocket() { return new QTcpSocket(this); }
+QTcpSocket *TNntpCli::CreateCtrlSocket() {
+  return new QTcpSocket(this);
+}
 
-QTcpSocket *TSslNntpCli::CreateCtrlSocket() { return new QSslSocket(this); }
+QTcpSocket *TSslNntpCli::CreateCtrlSocket() {
+  return new QSslSocket(this);
+}
 
 void TNntpCli::ensureSocket() {
   if (m_socket)
@@ -152,7 +156,7 @@ void TNntpCli::TriggerRequestDone(int errCode) {
   }
   m_nextStep = Step::None;
   StateChange(isTcpConnected() && m_phase == Phase::Open ? TNntpState::nntpReady
-                                                          : TNntpState::nntpNotConnected);
+                                                         : TNntpState::nntpNotConnected);
 }
 
 // ---------------------------------------------------------------- connect
@@ -467,7 +471,9 @@ void TNntpCli::XPAT(QByteArray *stream, const QString &header, const QString &ra
                Step::ArticleFirst, "Not ready for XPAT");
 }
 
-void TNntpCli::Quit() { beginRequest(TNntpRequest::nntpQuit, "QUIT", Step::Quit, "Not ready for QUIT"); }
+void TNntpCli::Quit() {
+  beginRequest(TNntpRequest::nntpQuit, "QUIT", Step::Quit, "Not ready for QUIT");
+}
 
 void TNntpCli::Abort() {
   m_requestType = TNntpRequest::nntpAbort;

@@ -44,7 +44,8 @@ public:
   void HeadByID(const QString &id, QByteArray *stream);
   void List(QByteArray *stream);
   void XOver(const QString &range, QByteArray *stream);
-  void XPAT(QByteArray *stream, const QString &header, const QString &range, const QString &pattern);
+  void XPAT(QByteArray *stream, const QString &header, const QString &range,
+            const QString &pattern);
   void Quit();
   void Abort(); // never raises
 

@@ -9,8 +9,8 @@ bool fits(const QStringList &s, qsizetype offset, int size) {
 } // namespace
 
 QStringList TDownloadTask::toStrings() const {
-  return {Kind, MessageId, PartSize, Name, PartNumber, PartCount,
-          DownloadDir, FileId, Groups, TempDir, CollectionId};
+  return {Kind,        MessageId, PartSize, Name,    PartNumber,  PartCount,
+          DownloadDir, FileId,    Groups,   TempDir, CollectionId};
 }
 
 std::optional<TDownloadTask> TDownloadTask::fromStrings(const QStringList &s, qsizetype o) {
@@ -20,7 +20,9 @@ std::optional<TDownloadTask> TDownloadTask::fromStrings(const QStringList &s, qs
                        s[o + 6], s[o + 7], s[o + 8], s[o + 9], s[o + 10]};
 }
 
-QStringList TXoverTask::toStrings() const { return {Kind, Group, Range, FirstMatchNumber, MatchTotal}; }
+QStringList TXoverTask::toStrings() const {
+  return {Kind, Group, Range, FirstMatchNumber, MatchTotal};
+}
 
 std::optional<TXoverTask> TXoverTask::fromStrings(const QStringList &s, qsizetype o) {
   if (!fits(s, o, Size) || s[o] != taskkind::Xover)
@@ -38,7 +40,9 @@ std::optional<TSpecialJob> TSpecialJob::fromStrings(const QStringList &s, qsizet
   return TSpecialJob{s[o], s[o + 1], s[o + 2], s[o + 3], s[o + 4], s[o + 5]};
 }
 
-QStringList TXoverJob::toStrings() const { return {Group, ArticleNumber, MatchNumber}; }
+QStringList TXoverJob::toStrings() const {
+  return {Group, ArticleNumber, MatchNumber};
+}
 
 std::optional<TXoverJob> TXoverJob::fromStrings(const QStringList &s, qsizetype o) {
   if (!fits(s, o, Size))
@@ -56,7 +60,9 @@ std::optional<TDownloadResult> TDownloadResult::fromStrings(const QStringList &s
   return TDownloadResult{s[o], s[o + 1], s[o + 2], s[o + 3], s[o + 4], s[o + 5], s[o + 6]};
 }
 
-QStringList TXoverResult::toStrings() const { return {OverviewLine, Group}; }
+QStringList TXoverResult::toStrings() const {
+  return {OverviewLine, Group};
+}
 
 std::optional<TXoverResult> TXoverResult::fromStrings(const QStringList &s, qsizetype o) {
   if (!fits(s, o, Size))

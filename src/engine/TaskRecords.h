@@ -32,8 +32,8 @@ struct TDownloadTask {
   static constexpr int Size = 11;
   QString Kind;
   QString MessageId;
-  QString PartSize; // expected bytes, decimal
-  QString Name;     // the file's subject
+  QString PartSize;   // expected bytes, decimal
+  QString Name;       // the file's subject
   QString PartNumber; // 1-based, decimal
   QString PartCount;
   QString DownloadDir;

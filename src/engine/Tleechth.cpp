@@ -22,7 +22,9 @@ namespace {
 
 constexpr int ShutdownWaitMs = 3000;
 
-double roundTenth(double v) { return std::round(v * 10.0) / 10.0; }
+double roundTenth(double v) {
+  return std::round(v * 10.0) / 10.0;
+}
 
 } // namespace
 
@@ -164,8 +166,15 @@ void Tleechth::run() {
   ReloadAddresses({});
   ApplyConnectionSettings();
   m_tickCount = -1;
-  UpdateRow(true, QStringLiteral("Idle"), QStringLiteral(" "), QStringLiteral("0"), QStringLiteral("-1"));
-  QMetaObject::invokeMethod(&window, [this] { if (!m_shuttingDown) Tick(); }, Qt::QueuedConnection);
+  UpdateRow(true, QStringLiteral("Idle"), QStringLiteral(" "), QStringLiteral("0"),
+            QStringLiteral("-1"));
+  QMetaObject::invokeMethod(
+      &window,
+      [this] {
+        if (!m_shuttingDown)
+          Tick();
+      },
+      Qt::QueuedConnection);
   m_timer->start();
   if (!quitEarly)
     loop.exec();
@@ -259,7 +268,8 @@ void Tleechth::idleRule() {
 
 void Tleechth::startConnect() {
   Log(true, QStringLiteral("Connecting (") + m_server.Name + QLatin1Char(')'), 0);
-  UpdateRow(true, QStringLiteral("Connecting..."), QStringLiteral(" "), speedText(), QStringLiteral("-1"));
+  UpdateRow(true, QStringLiteral("Connecting..."), QStringLiteral(" "), speedText(),
+            QStringLiteral("-1"));
   m_tickCount = 0;
   setTickState(1);
   ApplyConnectionSettings();
@@ -287,12 +297,14 @@ void Tleechth::Tick() {
         startConnect();
       } else if (m_paused) {
         GiveBackTask();
-        UpdateRow(false, QStringLiteral("Idle"), QStringLiteral(" "), speedText(), QStringLiteral("-1"));
+        UpdateRow(false, QStringLiteral("Idle"), QStringLiteral(" "), speedText(),
+                  QStringLiteral("-1"));
       } else {
         if (m_task.isEmpty())
           AskForTask();
         if (m_task.isEmpty()) {
-          UpdateRow(false, QStringLiteral("Idle"), QStringLiteral(" "), speedText(), QStringLiteral("-1"));
+          UpdateRow(false, QStringLiteral("Idle"), QStringLiteral(" "), speedText(),
+                    QStringLiteral("-1"));
         } else {
           GiveBackTask(); // no task is kept without a connection
           startConnect();
@@ -309,7 +321,8 @@ void Tleechth::Tick() {
         if (m_task.isEmpty())
           AskForTask();
         if (m_task.isEmpty()) {
-          UpdateRow(false, connectionText(), QStringLiteral(" "), speedText(), QStringLiteral("-1"));
+          UpdateRow(false, connectionText(), QStringLiteral(" "), speedText(),
+                    QStringLiteral("-1"));
           idleRule();
         } else {
           m_taskBytes = 0;
@@ -325,13 +338,15 @@ void Tleechth::Tick() {
   case 1:
     if (cs == TNntpState::nntpNotConnected) {
       const int delay = effectiveRetryDelay();
-      UpdateRow(true, QStringLiteral("Could not connect (retry in ") + QString::number(delay - m_tickCount + 1) +
-                          QStringLiteral(" sec)"));
+      UpdateRow(true, QStringLiteral("Could not connect (retry in ") +
+                          QString::number(delay - m_tickCount + 1) + QStringLiteral(" sec)"));
       if (m_tickCount > delay)
         setTickState(0);
     } else if (m_tickCount > m_settings.ConnectionTimeout) {
-      const QString text = m_client->LastResponse().isEmpty() ? QStringLiteral(" ") : m_client->LastResponse();
-      Log(true, QStringLiteral("Could not connect (") + m_server.Name + QStringLiteral(") ") + text, 1);
+      const QString text =
+          m_client->LastResponse().isEmpty() ? QStringLiteral(" ") : m_client->LastResponse();
+      Log(true, QStringLiteral("Could not connect (") + m_server.Name + QStringLiteral(") ") + text,
+          1);
       UpdateRow(true, QStringLiteral("Could not connect"), text);
       m_tickCount = 0;
       DropConnection();
@@ -344,7 +359,8 @@ void Tleechth::Tick() {
       m_tickCount = 0;
       DropConnection();
     } else {
-      UpdateRow(false, QStringLiteral("Idle"), QStringLiteral(" "), speedText(), QStringLiteral("-1"));
+      UpdateRow(false, QStringLiteral("Idle"), QStringLiteral(" "), speedText(),
+                QStringLiteral("-1"));
     }
     break;
   case 3:
@@ -363,7 +379,8 @@ void Tleechth::Tick() {
   case 4:
   case 8:
     if (m_tickCount > m_settings.ConnectionTimeout) {
-      Log(true, QStringLiteral("Retry ") + partOfCount() + QLatin1Char(' ') + m_current.download.Name, 1);
+      Log(true,
+          QStringLiteral("Retry ") + partOfCount() + QLatin1Char(' ') + m_current.download.Name, 1);
       PostDownloadResult(resultstatus::Retry);
       setTickState(0);
       DropConnection();
@@ -438,16 +455,21 @@ void Tleechth::RequestDone(TNntpRequest rq, int errCode) {
       }
     } else {
       ++m_addressIndex;
-      Log(true, QStringLiteral("Could not connect (") + name + QStringLiteral(") - Error ") + QString::number(errCode),
+      Log(true,
+          QStringLiteral("Could not connect (") + name + QStringLiteral(") - Error ") +
+              QString::number(errCode),
           1);
-      UpdateRow(true, QStringLiteral("Could not connect"), QStringLiteral("Error ") + QString::number(errCode));
+      UpdateRow(true, QStringLiteral("Could not connect"),
+                QStringLiteral("Error ") + QString::number(errCode));
       postTick();
     }
     break;
   case TNntpRequest::nntpAuthenticate:
     if (errCode == 0) {
       m_loginRefusals = 0;
-      Log(true, QStringLiteral("Connected & Authenticated (") + name + QStringLiteral(") - ") + m_banner, 0);
+      Log(true,
+          QStringLiteral("Connected & Authenticated (") + name + QStringLiteral(") - ") + m_banner,
+          0);
       UpdateRow(true, QStringLiteral("Connected & Authenticated"));
       m_banner.clear();
       setTickState(0);
@@ -455,7 +477,8 @@ void Tleechth::RequestDone(TNntpRequest rq, int errCode) {
     } else {
       ++m_loginRefusals;
       const QString response = m_client->LastResponse();
-      Log(true, QStringLiteral("Could not connect (") + name + QStringLiteral(") - ") + response, 1);
+      Log(true, QStringLiteral("Could not connect (") + name + QStringLiteral(") - ") + response,
+          1);
       UpdateRow(true, QStringLiteral("Could not connect"), response);
       if (m_client->State() == TNntpState::nntpReady) {
         try {
@@ -525,9 +548,10 @@ void Tleechth::ApplyConnectionSettings() {
   m_client->Host = m_server.Host;
   m_client->Port = m_server.Port;
   if (m_server.LoginRequired) {
-    m_client->UserName = m_settings.ProviderLoginDomain.isEmpty()
-                             ? m_server.UserName
-                             : m_server.UserName + QLatin1Char('@') + m_settings.ProviderLoginDomain;
+    m_client->UserName =
+        m_settings.ProviderLoginDomain.isEmpty()
+            ? m_server.UserName
+            : m_server.UserName + QLatin1Char('@') + m_settings.ProviderLoginDomain;
     m_client->PassWord = m_server.Password;
   } else {
     m_client->UserName.clear();
@@ -624,7 +648,9 @@ bool Tleechth::SampleSpeed(qint64 bytes) {
   return true;
 }
 
-QString Tleechth::speedText() const { return QString::number(m_meanSpeed, 'f', 1); }
+QString Tleechth::speedText() const {
+  return QString::number(m_meanSpeed, 'f', 1);
+}
 
 void Tleechth::UpdateRow(bool force, std::optional<QString> status, std::optional<QString> name,
                          std::optional<QString> speed, std::optional<QString> percent) {

@@ -37,8 +37,8 @@ QString bareName(const QString &name) {
 }
 
 bool isPlainComponent(const QString &s) {
-  if (s.isEmpty() || s.contains(QLatin1Char('/')) || s.contains(QLatin1Char('\\')) || s == QLatin1String("..") ||
-      s == QLatin1String("."))
+  if (s.isEmpty() || s.contains(QLatin1Char('/')) || s.contains(QLatin1Char('\\')) ||
+      s == QLatin1String("..") || s == QLatin1String("."))
     return false;
   for (QChar c : s)
     if (c.unicode() < 32)
@@ -74,21 +74,24 @@ void Tleechth::PostDownloadResult(const QString &status) {
   if (m_current.type != TWorkerTask::Type::Download)
     return;
   const TDownloadTask &t = m_current.download;
-  TDownloadResult r{t.MessageId,
-                    t.FileId,
-                    t.PartNumber,
-                    t.Kind == taskkind::Header ? m_headerText : t.TempDir,
-                    status,
-                    QString::number(m_client->RcvdCount()),
+  TDownloadResult r{t.MessageId,   t.FileId,
+                    t.PartNumber,  t.Kind == taskkind::Header ? m_headerText : t.TempDir,
+                    status,        QString::number(m_client->RcvdCount()),
                     t.CollectionId};
   FinishList.append(r.toStrings());
 }
 
-void Tleechth::PostGetGroupsResult() { FinishList.append(TDownloadResult::getGroups().toStrings()); }
+void Tleechth::PostGetGroupsResult() {
+  FinishList.append(TDownloadResult::getGroups().toStrings());
+}
 
-void Tleechth::RequeueGetGroups() { SpecialJobs.append(TSpecialJob::getGroups().toStrings()); }
+void Tleechth::RequeueGetGroups() {
+  SpecialJobs.append(TSpecialJob::getGroups().toStrings());
+}
 
-void Tleechth::clearXoverJobs() { XoverJobs.clear(); }
+void Tleechth::clearXoverJobs() {
+  XoverJobs.clear();
+}
 
 void Tleechth::RequeueXPAT() {
   clearXoverJobs();
@@ -109,7 +112,8 @@ void Tleechth::RequeueXover() {
   } else {
     strings << t.Group << t.Range << t.FirstMatchNumber;
   }
-  XoverJobs.withLock([&](std::deque<QString> &d) { d.insert(d.begin(), strings.begin(), strings.end()); });
+  XoverJobs.withLock(
+      [&](std::deque<QString> &d) { d.insert(d.begin(), strings.begin(), strings.end()); });
   m_overviewLines.clear();
 }
 
@@ -260,17 +264,18 @@ void Tleechth::articleFetch(bool header) {
   if (header) {
     m_client->OnMessageLine = nullptr;
     Log(true, QStringLiteral("Header started ") + partOfCount() + QLatin1Char(' ') + t.Name, 0);
-    UpdateRow(true, QStringLiteral("Retrieving header [") + partOfCount() + QLatin1Char(']'), t.Name, speedText(),
-              QStringLiteral("0"));
+    UpdateRow(true, QStringLiteral("Retrieving header [") + partOfCount() + QLatin1Char(']'),
+              t.Name, speedText(), QStringLiteral("0"));
   } else {
     m_client->OnMessageLine = [this](QByteArrayView line) { ArticleLineReceived(line); };
     Log(true, QStringLiteral("Article started ") + partOfCount() + QLatin1Char(' ') + t.Name, 0);
-    UpdateRow(true, QStringLiteral("Downloading Article [") + partOfCount() + QLatin1Char(']'), t.Name, speedText(),
-              QStringLiteral("0"));
+    UpdateRow(true, QStringLiteral("Downloading Article [") + partOfCount() + QLatin1Char(']'),
+              t.Name, speedText(), QStringLiteral("0"));
   }
   m_body.resize(0);
   if (m_partSize > 0) {
-    m_body.reserve(qsizetype(std::min<qint64>(m_partSize + m_partSize / 16 + 4096, ArticleReplyLimitUnknownSize)));
+    m_body.reserve(qsizetype(
+        std::min<qint64>(m_partSize + m_partSize / 16 + 4096, ArticleReplyLimitUnknownSize)));
     m_client->setReplyLimit(std::max(m_partSize * 2, m_partSize + ArticleReplyFloor));
   } else {
     m_client->setReplyLimit(ArticleReplyLimitUnknownSize);
@@ -318,17 +323,18 @@ void Tleechth::afterBlock() {
   if (m_tickState == 4) {
     // A part size that is not a number shows no progress; the transfer goes on.
     if (m_partSize > 0) {
-      m_articlePercent = int(std::min<qint64>(100, (m_taskBytes * 100 + m_partSize / 2) / m_partSize));
+      m_articlePercent =
+          int(std::min<qint64>(100, (m_taskBytes * 100 + m_partSize / 2) / m_partSize));
       UpdateRow(false, std::nullopt, std::nullopt, speedText(), QString::number(m_articlePercent));
     } else {
       UpdateRow(false, std::nullopt, std::nullopt, speedText(), QStringLiteral("-1"));
     }
   } else if (m_tickState == 5) {
-    UpdateRow(false, std::nullopt, QString::number(m_groupLines.size()) + QStringLiteral(" groups"), speedText(),
-              QStringLiteral("-1"));
+    UpdateRow(false, std::nullopt, QString::number(m_groupLines.size()) + QStringLiteral(" groups"),
+              speedText(), QStringLiteral("-1"));
   } else if (m_tickState == 6) {
-    UpdateRow(false, std::nullopt, QString::number(m_matchCount) + QStringLiteral(" msgs found"), speedText(),
-              QStringLiteral("-1"));
+    UpdateRow(false, std::nullopt, QString::number(m_matchCount) + QStringLiteral(" msgs found"),
+              speedText(), QStringLiteral("-1"));
   } else if (m_tickState == 7) {
     UpdateRow(false, std::nullopt, std::nullopt, speedText(), QStringLiteral("-1"));
   }
@@ -373,8 +379,12 @@ void Tleechth::lookForName(QByteArrayView line) {
   // line that merely starts with "begin" does not.
   if (m_skipFileIfExists && realHeader) {
     const QString bare = bareName(name);
-    if (!bare.isEmpty() && QFileInfo::exists(m_current.download.DownloadDir + QLatin1Char('/') + bare)) {
-      Log(true, m_current.download.DownloadDir + QLatin1Char('/') + name + QStringLiteral(" already exists."), 1);
+    if (!bare.isEmpty() &&
+        QFileInfo::exists(m_current.download.DownloadDir + QLatin1Char('/') + bare)) {
+      Log(true,
+          m_current.download.DownloadDir + QLatin1Char('/') + name +
+              QStringLiteral(" already exists."),
+          1);
       Log(true, QStringLiteral("Skipping file."), 1);
       m_skipFile = true;
       const QString fileId = m_current.download.FileId;
@@ -389,7 +399,8 @@ void Tleechth::storeBody() {
   if (!isPlainComponent(t.FileId) || !isPlainComponent(t.PartNumber) || t.TempDir.isEmpty())
     throw std::runtime_error("invalid part file name");
   std::lock_guard guard(ArticleCacheLock);
-  const bool toFile = !m_cache || qint64(m_body.size()) + m_cache->CachedBytesInUse() > m_articleCacheSize;
+  const bool toFile =
+      !m_cache || qint64(m_body.size()) + m_cache->CachedBytesInUse() > m_articleCacheSize;
   if (toFile) {
     if (!QDir().mkpath(partFolder()))
       throw std::runtime_error("cannot create the part folder");
@@ -417,7 +428,9 @@ void Tleechth::articleEnd(bool header, int errCode) {
     if (status == 423 || status == 430 || status == 499) {
       Log(true, QStringLiteral("Error ") + partOfCount() + QLatin1Char(' ') + t.Name, 2);
       Log(true, QStringLiteral("Response: ") + m_client->LastResponse(), 2);
-      UpdateRow(true, m_client->LastResponse() + QStringLiteral(" [") + partOfCount() + QLatin1Char(']'), t.Name);
+      UpdateRow(true,
+                m_client->LastResponse() + QStringLiteral(" [") + partOfCount() + QLatin1Char(']'),
+                t.Name);
       PostDownloadResult(resultstatus::Error);
     } else {
       Log(true, QStringLiteral("Retry ") + partOfCount() + QLatin1Char(' ') + t.Name, 1);
@@ -430,9 +443,11 @@ void Tleechth::articleEnd(bool header, int errCode) {
     return;
   }
   if (header) {
-    Log(true, QStringLiteral("Header finished ") + partOfCount() + QLatin1Char(' ') + m_articleFileName, 0);
-    UpdateRow(true, QStringLiteral("Header finished [") + partOfCount() + QLatin1Char(']'), std::nullopt, speedText(),
-              QStringLiteral("100"));
+    Log(true,
+        QStringLiteral("Header finished ") + partOfCount() + QLatin1Char(' ') + m_articleFileName,
+        0);
+    UpdateRow(true, QStringLiteral("Header finished [") + partOfCount() + QLatin1Char(']'),
+              std::nullopt, speedText(), QStringLiteral("100"));
     m_headerText = protocolText(m_body);
     m_body = QByteArray();
     PostDownloadResult(resultstatus::Done);
@@ -440,9 +455,11 @@ void Tleechth::articleEnd(bool header, int errCode) {
     endTask();
     return;
   }
-  Log(true, QStringLiteral("Article finished ") + partOfCount() + QLatin1Char(' ') + m_articleFileName, 0);
-  UpdateRow(true, QStringLiteral("Article finished [") + partOfCount() + QLatin1Char(']'), std::nullopt, speedText(),
-            QStringLiteral("100"));
+  Log(true,
+      QStringLiteral("Article finished ") + partOfCount() + QLatin1Char(' ') + m_articleFileName,
+      0);
+  UpdateRow(true, QStringLiteral("Article finished [") + partOfCount() + QLatin1Char(']'),
+            std::nullopt, speedText(), QStringLiteral("100"));
   m_articleFileName = partFilePath();
   bool stored = true;
   if (!m_skipFile) {
@@ -508,9 +525,10 @@ void Tleechth::listDone(int errCode) {
   }
   const QString n = QString::number(m_groupLines.size());
   Log(true, QStringLiteral("GetGroups finished - ") + n + QStringLiteral(" groups"), 0);
-  UpdateRow(true, QStringLiteral("Finished fetching group list"), n + QStringLiteral(" groups"), speedText(),
-            QStringLiteral("-1"));
-  GroupListLines.withLock([&](std::deque<QString> &d) { d.assign(m_groupLines.begin(), m_groupLines.end()); });
+  UpdateRow(true, QStringLiteral("Finished fetching group list"), n + QStringLiteral(" groups"),
+            speedText(), QStringLiteral("-1"));
+  GroupListLines.withLock(
+      [&](std::deque<QString> &d) { d.assign(m_groupLines.begin(), m_groupLines.end()); });
   PostGetGroupsResult();
   m_groupLines.clear();
   m_task.clear();
@@ -558,8 +576,8 @@ void Tleechth::xpatSearch() {
       XPATMatchTotal = m_matchCount;
     });
   };
-  UpdateRow(true, QStringLiteral("XPAT searching ") + g, QStringLiteral("0 msgs found"), speedText(),
-            QStringLiteral("-1"));
+  UpdateRow(true, QStringLiteral("XPAT searching ") + g, QStringLiteral("0 msgs found"),
+            speedText(), QStringLiteral("-1"));
   const qint64 first = m_client->ArticleFirst();
   const qint64 last = m_client->ArticleLast();
   Log(true,
@@ -598,15 +616,18 @@ void Tleechth::xpatEnd(int errCode) {
   const QString g = m_current.special.Group.trimmed();
   if (errCode != 0 || m_client->StatusCode() == 0) {
     Log(false, QStringLiteral("XPAT failed ") + QString::number(m_client->StatusCode()), 2);
-    UpdateRow(true, QStringLiteral("XPAT failed in ") + g, QString::number(m_client->StatusCode()), speedText(),
-              QStringLiteral("-1"));
+    UpdateRow(true, QStringLiteral("XPAT failed in ") + g, QString::number(m_client->StatusCode()),
+              speedText(), QStringLiteral("-1"));
     MarkXPATDone();
     DropConnection();
     return;
   }
-  Log(true, QStringLiteral("XPAT finished - ") + QString::number(m_matchCount) + QStringLiteral(" msgs"), 0);
-  UpdateRow(true, QStringLiteral("XPAT finished in ") + g, QString::number(m_matchCount) + QStringLiteral(" msgs found"),
-            speedText(), QStringLiteral("-1"));
+  Log(true,
+      QStringLiteral("XPAT finished - ") + QString::number(m_matchCount) + QStringLiteral(" msgs"),
+      0);
+  UpdateRow(true, QStringLiteral("XPAT finished in ") + g,
+            QString::number(m_matchCount) + QStringLiteral(" msgs found"), speedText(),
+            QStringLiteral("-1"));
   MarkXPATDone();
   endTask();
 }
@@ -649,8 +670,8 @@ void Tleechth::xoverEnd(int errCode) {
   m_tickCount = 0;
   setTickState(0);
   if (errCode != 0 || m_client->StatusCode() == 0) {
-    UpdateRow(true, QStringLiteral("XOVER failed"), QString::number(m_client->StatusCode()), speedText(),
-              QStringLiteral("-1"));
+    UpdateRow(true, QStringLiteral("XOVER failed"), QString::number(m_client->StatusCode()),
+              speedText(), QStringLiteral("-1"));
     Log(false, QStringLiteral("XOVER failed"), 2);
     m_overviewLines.clear();
     DropConnection();
@@ -664,8 +685,8 @@ void Tleechth::xoverEnd(int errCode) {
     }
   });
   m_overviewLines.clear();
-  UpdateRow(true, QStringLiteral("XOVER"), t.FirstMatchNumber + QLatin1Char('/') + t.MatchTotal, speedText(),
-            QStringLiteral("-1"));
+  UpdateRow(true, QStringLiteral("XOVER"), t.FirstMatchNumber + QLatin1Char('/') + t.MatchTotal,
+            speedText(), QStringLiteral("-1"));
   m_task.clear();
   m_current = {};
   postTick();

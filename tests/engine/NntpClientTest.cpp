@@ -1,0 +1,389 @@
+#include "NntpTestSupport.h"
+#include "engine/TNntpCli.h"
+#include "support/GeneratedPosting.h"
+#include "support/NewsServerProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+// A client on the test's thread with its last request end.
+struct Client {
+  TSslNntpCli cli;
+  std::optional<std::pair<TNntpRequest, int>> done;
+  QList<QByteArray> lines;
+
+  explicit Client(quint16 port, const QString &host = QStringLiteral("127.0.0.1")) {
+    cli.Host = host;
+    cli.Port = QString::number(port);
+    cli.OnRequestDone = [this](TNntpRequest rq, int err) { done = std::make_pair(rq, err); };
+    cli.OnMessageLine = [this](QByteArrayView l) { lines.append(l.toByteArray()); };
+  }
+  // Starts a request and waits for its end; the error code.
+  int run(const std::function<void()> &request) {
+    done.reset();
+    request();
+    EXPECT_TRUE(spinUntil([this] { return done.has_value(); })) << "no end reported";
+    return done ? done->second : -1;
+  }
+  int connect() {
+    return run([this] { cli.Connect(); });
+  }
+};
+
+testsupport::GeneratedPosting posting() {
+  return {42, 300000, 100000, "file.bin"};
+}
+
+QByteArray expectedBody(const testsupport::GeneratedPosting &p, uint part) {
+  testsupport::GeneratedPart gp{p, part};
+  const auto article = testsupport::buildGeneratedArticle(
+      gp, testsupport::generatedCrc32(p.seed, 0, p.fileSize), "alt.binaries.zendrik.test", false);
+  return QByteArray::fromStdString(article.body);
+}
+
+QString msgId(uint part) {
+  return QString::fromStdString(posting().messageId(part));
+}
+
+} // namespace
+
+TEST(NntpClient, FetchesBodyArticleAndHead) {
+  NewsServerProcess server;
+  server.addPosting(posting());
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  Client c(server.port());
+  ASSERT_EQ(c.connect(), 0);
+  EXPECT_EQ(c.cli.State(), TNntpState::nntpReady);
+  EXPECT_TRUE(c.cli.PostingPermited());
+
+  QByteArray body;
+  c.cli.setRcvdCount(0);
+  ASSERT_EQ(c.run([&] { c.cli.BodyByID(msgId(2), &body); }), 0);
+  EXPECT_EQ(body, expectedBody(posting(), 2));
+  EXPECT_EQ(c.cli.StatusCode(), 222);
+  EXPECT_TRUE(c.cli.LastResponse().startsWith(QLatin1String("222")));
+  EXPECT_GT(c.cli.RcvdCount(), body.size());
+
+  QByteArray article;
+  ASSERT_EQ(c.run([&] { c.cli.ArticleByID(msgId(1), &article); }), 0);
+  EXPECT_TRUE(article.contains("Message-ID: <" + msgId(1).toLatin1() + ">"));
+  EXPECT_TRUE(article.endsWith(expectedBody(posting(), 1)));
+
+  QByteArray head;
+  ASSERT_EQ(c.run([&] { c.cli.HeadByID(msgId(1), &head); }), 0);
+  EXPECT_TRUE(head.startsWith(article.left(head.size() - 2)));
+
+  EXPECT_EQ(c.run([&] { c.cli.Quit(); }), 0);
+}
+
+TEST(NntpClient, DotUnstuffingKeepsEveryLine) {
+  QTemporaryDir spool;
+  QFile f(spool.filePath("a1"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  const QByteArray bodyLines = ".\r\n..\r\n.x\r\n..y\r\nplain\r\n\r\n.\r\nend\r\n";
+  f.write("From: a@b\r\nNewsgroups: alt.test\r\nSubject: dots\r\nMessage-ID: <dots@test>\r\n\r\n" +
+          bodyLines);
+  f.close();
+  NewsServerProcess server;
+  server.addSpool(spool.path());
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  Client c(server.port());
+  ASSERT_EQ(c.connect(), 0);
+  QByteArray body;
+  ASSERT_EQ(c.run([&] { c.cli.BodyByID("dots@test", &body); }), 0);
+  EXPECT_EQ(body, bodyLines);
+  ASSERT_EQ(c.lines.size(), 8);
+  EXPECT_EQ(c.lines[0], ".");
+  EXPECT_EQ(c.lines[1], "..");
+  EXPECT_EQ(c.lines[2], ".x");
+}
+
+TEST(NntpClient, ServerRefusals) {
+  NewsServerProcess server;
+  server.addPosting(posting());
+  server.addFault("missing id=" + msgId(1) + " code=430");
+  server.addFault("missing id=" + msgId(2) + " code=423");
+  server.addFault("nogroup group=alt.none");
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  Client c(server.port());
+  ASSERT_EQ(c.connect(), 0);
+
+  QByteArray body;
+  EXPECT_EQ(c.run([&] { c.cli.BodyByID(msgId(1), &body); }), 430);
+  EXPECT_TRUE(body.isEmpty());
+  EXPECT_TRUE(c.cli.LastResponse().startsWith(QLatin1String("430")));
+  EXPECT_EQ(c.run([&] { c.cli.BodyByID(msgId(2), &body); }), 423);
+  EXPECT_EQ(c.cli.State(), TNntpState::nntpReady);
+
+  EXPECT_EQ(c.run([&] { c.cli.Group("alt.none"); }), 411);
+  EXPECT_EQ(c.run([&] { c.cli.Group("  alt.binaries.zendrik.test "); }), 0);
+  EXPECT_EQ(c.cli.GroupName(), QStringLiteral("alt.binaries.zendrik.test"));
+  EXPECT_EQ(c.cli.ArticleFirst(), 1);
+  EXPECT_EQ(c.cli.ArticleLast(), 3);
+  EXPECT_EQ(c.cli.ArticleEstimated(), 3);
+}
+
+TEST(NntpClient, LineBreaksInArgumentsAreNeverSent) {
+  NewsServerProcess server;
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  Client c(server.port());
+  ASSERT_EQ(c.connect(), 0);
+  QByteArray body;
+  EXPECT_THROW(c.cli.BodyByID("a@b>\r\nQUIT", &body), NntpInvalidArgument);
+  EXPECT_THROW(c.cli.Group(QStringLiteral("alt.x\nQUIT")), NntpInvalidArgument);
+  EXPECT_THROW(c.cli.XOver(QString("1-2") + QChar(0), nullptr), NntpInvalidArgument);
+  EXPECT_EQ(c.cli.State(), TNntpState::nntpReady);
+  EXPECT_THROW(c.cli.Connect(), NntpException);
+}
+
+TEST(NntpClient, Login) {
+  NewsServerProcess server;
+  server.addAccount("user", "secret");
+  server.addAccount("nopass", "");
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  struct Case {
+    QString user, pass;
+    int err;
+  };
+  for (const Case &k :
+       {Case{"user", "secret", 0}, Case{"user", "wrong", 481}, Case{"nopass", "", 0}}) {
+    Client c(server.port());
+    ASSERT_EQ(c.connect(), 0);
+    c.cli.UserName = k.user;
+    c.cli.PassWord = k.pass;
+    EXPECT_EQ(c.run([&] { c.cli.Authenticate(); }), k.err) << qPrintable(k.user + "/" + k.pass);
+    EXPECT_EQ(c.done->first, TNntpRequest::nntpAuthenticate);
+  }
+}
+
+TEST(NntpClient, VolumeRefusalAndBanner400) {
+  NewsServerProcess server;
+  server.addAccount("user", "secret");
+  server.addFault("volume conn=1");
+  server.addFault("banner400 conn=2");
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  Client c(server.port());
+  ASSERT_EQ(c.connect(), 0);
+  c.cli.UserName = "user";
+  c.cli.PassWord = "secret";
+  EXPECT_EQ(c.run([&] { c.cli.Authenticate(); }), 502);
+  EXPECT_TRUE(c.cli.LastResponse().toLower().contains("downloadvolumen"));
+
+  Client d(server.port());
+  EXPECT_EQ(d.connect(), 400); // a 4xx banner is a failed connect
+  EXPECT_FALSE(d.cli.PostingPermited());
+  spinUntil([&] { return d.cli.State() == TNntpState::nntpNotConnected; }, 2000);
+  EXPECT_EQ(d.cli.State(), TNntpState::nntpNotConnected);
+}
+
+TEST(NntpClient, CutAndOversizedRepliesFail) {
+  NewsServerProcess server;
+  server.addPosting(posting());
+  server.addFault("cut bytes=5000 id=" + msgId(1));
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  Client c(server.port());
+  ASSERT_EQ(c.connect(), 0);
+  QByteArray body;
+  const int err = c.run([&] { c.cli.BodyByID(msgId(1), &body); });
+  EXPECT_NE(err, 0); // a cut body is never a success
+  EXPECT_EQ(c.cli.StatusCode(), 222);
+  EXPECT_EQ(c.cli.State(), TNntpState::nntpNotConnected);
+
+  Client d(server.port());
+  ASSERT_EQ(d.connect(), 0);
+  body.clear();
+  d.cli.setReplyLimit(50000);
+  EXPECT_EQ(d.run([&] { d.cli.BodyByID(msgId(2), &body); }), nntperror::ReplyTooLarge);
+  EXPECT_LE(body.size(), 50000 + 70000);
+  EXPECT_EQ(d.cli.State(), TNntpState::nntpNotConnected);
+}
+
+TEST(NntpClient, AbortReportsOnceAndConnectsAgain) {
+  NewsServerProcess server;
+  server.addPosting(posting());
+  server.addFault("slow rate=20000");
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  Client c(server.port());
+  ASSERT_EQ(c.connect(), 0);
+  QByteArray body;
+  std::vector<std::pair<TNntpRequest, int>> ends;
+  c.cli.OnRequestDone = [&](TNntpRequest rq, int err) { ends.emplace_back(rq, err); };
+  c.cli.BodyByID(msgId(1), &body);
+  spinUntil([&] { return body.size() > 0; }, 5000);
+  c.cli.Abort();
+  spinUntil([] { return false; }, 300);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].first, TNntpRequest::nntpAbort);
+  EXPECT_EQ(ends[0].second, 0);
+  EXPECT_EQ(c.cli.LastResponse(), QStringLiteral("205 Closing connection - goodbye"));
+  c.cli.OnRequestDone = [&](TNntpRequest rq, int err) { c.done = std::make_pair(rq, err); };
+  EXPECT_EQ(c.connect(), 0);
+}
+
+TEST(NntpClient, ListXoverAndXpat) {
+  NewsServerProcess server;
+  server.addPosting(posting());
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  Client c(server.port());
+  ASSERT_EQ(c.connect(), 0);
+  EXPECT_EQ(c.run([&] { c.cli.List(nullptr); }), 0);
+  EXPECT_FALSE(c.lines.isEmpty());
+  EXPECT_TRUE(c.lines.first().startsWith("alt."));
+  EXPECT_EQ(c.run([&] { c.cli.Group("alt.binaries.zendrik.test"); }), 0);
+  c.lines.clear();
+  QByteArray overview;
+  EXPECT_EQ(c.run([&] { c.cli.XOver("1-3", &overview); }), 0);
+  EXPECT_EQ(c.lines.size(), 3);
+  EXPECT_TRUE(c.lines[0].startsWith("1\t"));
+  c.lines.clear();
+  EXPECT_EQ(c.run([&] { c.cli.XPAT(nullptr, "subject", "1-3", "*file*"); }), 0);
+  EXPECT_EQ(c.lines.size(), 3);
+  EXPECT_TRUE(c.lines[0].startsWith("1 "));
+}
+
+TEST(NntpClient, ThrottlePeriods) {
+  TNntpCli c;
+  struct Case {
+    int limit, period;
+    qint64 allowance;
+  };
+  for (const Case &k : {Case{2048, 8000, 16384}, Case{2049, 4000, 8196}, Case{600000, 250, 150000},
+                        Case{100000, 500, 50000}, Case{0, 8000, 0}}) {
+    c.setBandwidthLimit(k.limit);
+    EXPECT_EQ(c.ThrottlePeriod(), k.period) << k.limit;
+    EXPECT_EQ(c.ThrottleAllowance(), k.allowance) << k.limit;
+  }
+}
+
+TEST(NntpClient, ThrottledClientStillReceivesEverything) {
+  NewsServerProcess server;
+  server.addPosting(posting());
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  Client c(server.port());
+  ASSERT_EQ(c.connect(), 0);
+  c.cli.setBandwidthLimit(600000); // 150,000 bytes per 250 ms
+  QByteArray body;
+  QElapsedTimer t;
+  t.start();
+  ASSERT_EQ(c.run([&] { c.cli.BodyByID(msgId(1), &body); }), 0);
+  ASSERT_EQ(c.run([&] { c.cli.BodyByID(msgId(2), &body); }), 0);
+  EXPECT_GE(t.elapsed(), 200); // at least one pause of one period
+  EXPECT_EQ(body, expectedBody(posting(), 1) + expectedBody(posting(), 2));
+}
+
+TEST(NntpClient, TlsVerifiesCertificateAndHostName) {
+  NewsServerProcess server;
+  server.enableTls();
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  {
+    Client c(server.tlsPort(), QStringLiteral("localhost"));
+    c.cli.setSslEnable(true);
+    EXPECT_EQ(c.connect(), nntperror::TlsFailed) << "unknown CA accepted";
+  }
+  {
+    Client c(server.tlsPort(), QStringLiteral("localhost"));
+    c.cli.setSslEnable(true);
+    c.cli.setCaFile(server.caCertificatePath());
+    ASSERT_EQ(c.connect(), 0);
+    EXPECT_EQ(c.run([&] { c.cli.Quit(); }), 0);
+  }
+  // Another name of this machine that the certificate does not carry.
+  QString otherName;
+  for (const QString &name :
+       {QStringLiteral("vm"), QStringLiteral("runsc"), QHostInfo::localHostName()}) {
+    const QHostInfo info = QHostInfo::fromName(name);
+    if (name != QLatin1String("localhost") && info.addresses().contains(QHostAddress::LocalHost)) {
+      otherName = name;
+      break;
+    }
+  }
+  if (otherName.isEmpty())
+    GTEST_SKIP() << "no second name for 127.0.0.1";
+  Client c(server.tlsPort(), otherName);
+  c.cli.setSslEnable(true);
+  c.cli.setCaFile(server.caCertificatePath());
+  EXPECT_EQ(c.connect(), nntperror::TlsFailed) << "wrong host name accepted";
+}
+
+TEST(NntpClient, Socks4And4a) {
+  NewsServerProcess server;
+  server.addPosting(posting());
+  server.enableSocks("zuser");
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  for (auto level : {TSocksSettings::Level::Socks4, TSocksSettings::Level::Socks4a}) {
+    Client c(server.port(), level == TSocksSettings::Level::Socks4 ? QStringLiteral("127.0.0.1")
+                                                                   : QStringLiteral("localhost"));
+    TSocksSettings s;
+    s.Enabled = true;
+    s.Address = "127.0.0.1";
+    s.Port = server.socksPort();
+    s.SocksLevel = level;
+    s.UserName = "zuser";
+    c.cli.setSocks(s);
+    ASSERT_EQ(c.connect(), 0) << int(level);
+    QByteArray body;
+    ASSERT_EQ(c.run([&] { c.cli.BodyByID(msgId(3), &body); }), 0);
+    EXPECT_EQ(body, expectedBody(posting(), 3));
+  }
+  Client refused(server.port());
+  TSocksSettings s;
+  s.Enabled = true;
+  s.Address = "127.0.0.1";
+  s.Port = server.socksPort();
+  s.UserName = "intruder";
+  refused.cli.setSocks(s);
+  EXPECT_EQ(refused.connect(), nntperror::ProxyFailed);
+}
+
+TEST(NntpClient, Socks5ThroughMicrosocks) {
+  const QString microsocks = QStringLiteral("/usr/bin/microsocks");
+  if (!QFile::exists(microsocks))
+    GTEST_SKIP() << "microsocks is not installed";
+  NewsServerProcess server;
+  server.addPosting(posting());
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  quint16 port = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    port = probe.serverPort();
+  }
+  QProcess proxy;
+  proxy.start(microsocks, {"-i", "127.0.0.1", "-p", QString::number(port), "-u", "pu", "-P", "pp"});
+  ASSERT_TRUE(proxy.waitForStarted());
+  QTcpSocket ready;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        ready.abort();
+        ready.connectToHost(QHostAddress::LocalHost, port);
+        return ready.waitForConnected(100);
+      },
+      5000));
+  ready.abort();
+  Client c(server.port());
+  TSocksSettings s;
+  s.Enabled = true;
+  s.Address = "127.0.0.1";
+  s.Port = port;
+  s.SocksLevel = TSocksSettings::Level::Socks5;
+  s.Auth = true;
+  s.UserName = "pu";
+  s.Password = "pp";
+  c.cli.setSocks(s);
+  ASSERT_EQ(c.connect(), 0);
+  QByteArray body;
+  ASSERT_EQ(c.run([&] { c.cli.BodyByID(msgId(1), &body); }), 0);
+  EXPECT_EQ(body, expectedBody(posting(), 1));
+  proxy.kill();
+  proxy.waitForFinished();
+}
