@@ -48,7 +48,8 @@ QByteArray expectedBody(const testsupport::GeneratedPosting &p, uint part) {
   testsupport::GeneratedPart gp{p, part};
   const auto article = testsupport::buildGeneratedArticle(
       gp, testsupport::generatedCrc32(p.seed, 0, p.fileSize), "alt.binaries.zendrik.test", false);
-  return QByteArray::fromStdString(article.body);
+  const std::string_view b = article.body();
+  return QByteArray(b.data(), qsizetype(b.size()));
 }
 
 QString msgId(uint part) {
