@@ -1,0 +1,306 @@
+#include "NntpTestSupport.h"
+#include "WorkerTestHost.h"
+#include "engine/Tleechth.h"
+#include "engine/XpatSearchState.h"
+#include "foundation/SharedState.h"
+#include "support/GeneratedPosting.h"
+#include "support/NewsServerProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+testsupport::GeneratedPosting posting() {
+  return {7, 250000, 100000, "movie.bin"};
+}
+const QString Group = QStringLiteral("alt.binaries.zendrik.test");
+
+QString msgId(uint part) {
+  return QString::fromStdString(posting().messageId(part));
+}
+
+QByteArray expectedBody(uint part) {
+  const auto p = posting();
+  const auto article = testsupport::buildGeneratedArticle(
+      {p, part}, testsupport::generatedCrc32(p.seed, 0, p.fileSize), Group.toStdString(), false);
+  const std::string_view b = article.body();
+  return QByteArray(b.data(), qsizetype(b.size()));
+}
+
+class WorkerFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FinishList.clear();
+    SpecialJobs.clear();
+    XoverJobs.clear();
+    XoverResults.clear();
+    GroupListLines.clear();
+    ASSERT_TRUE(m_temp.isValid());
+    server.addPosting(posting());
+    server.setLogCommands(true);
+  }
+  void TearDown() override {
+    for (auto &w : workers) {
+      w->requestQuit();
+      EXPECT_TRUE(w->waitForEnd(6000));
+    }
+  }
+
+  QStringList articleTask(uint part, const QString &kind = QStringLiteral("MSGID")) {
+    TDownloadTask t{kind,
+                    msgId(part),
+                    QString::number(posting().partSize),
+                    QStringLiteral("movie.bin (1/3)"),
+                    QString::number(part),
+                    QString::number(posting().partCount()),
+                    m_temp.filePath("done"),
+                    QStringLiteral("0123456789abcdef0123456789abcdef"),
+                    Group,
+                    m_temp.filePath("temp"),
+                    QStringLiteral("fedcba9876543210fedcba9876543210")};
+    return t.toStrings();
+  }
+  QString partFile(uint part) const {
+    return m_temp.filePath("temp/0123456789abcdef0123456789abcdef/part." + QString::number(part));
+  }
+
+  Tleechth &startWorker(TWorkerServer s = {}, TConnectionSettings c = {}) {
+    s.Name = QStringLiteral("test");
+    s.Host = QStringLiteral("127.0.0.1");
+    s.Port = QString::number(server.port());
+    c.TickIntervalMs = 50;
+    c.ConnectionTimeout = 10;
+    c.ConnectionRetryDelay = 2;
+    c.ConnectedWhileIdle = true;
+    workers.push_back(std::make_unique<Tleechth>(int(workers.size()), s, c, &host));
+    workers.back()->start();
+    return *workers.back();
+  }
+
+  QList<TDownloadResult> waitForResults(qsizetype n, int timeoutMs = 10000) {
+    spinUntil([&] { return FinishList.count() >= n; }, timeoutMs);
+    QList<TDownloadResult> out;
+    for (const QStringList &g : FinishList.takeAll())
+      out.append(*TDownloadResult::fromStrings(g));
+    return out;
+  }
+  int connections() {
+    int n = 0;
+    for (const QString &l : server.commandLog())
+      n += l.startsWith(QLatin1String("CONN ")) ? 1 : 0;
+    return n;
+  }
+
+  QTemporaryDir m_temp;
+  NewsServerProcess server;
+  FakeWorkerHost host;
+  std::vector<std::unique_ptr<Tleechth>> workers;
+};
+
+} // namespace
+
+TEST_F(WorkerFixture, ArticleIsStoredInItsPartFile) {
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  host.tasks.push_back(articleTask(1));
+  host.tasks.push_back(articleTask(3));
+  startWorker();
+  const auto results = waitForResults(2);
+  ASSERT_EQ(results.size(), 2);
+  for (const auto &r : results) {
+    EXPECT_EQ(r.Status, QStringLiteral("Done"));
+    EXPECT_EQ(r.TempDirOrText, m_temp.filePath("temp"));
+    EXPECT_GT(r.Bytes.toLongLong(), expectedBody(1).size() / 2);
+  }
+  QFile f(partFile(1));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), expectedBody(1));
+  EXPECT_TRUE(QFile::exists(partFile(3)));
+  EXPECT_EQ(connections(), 1);
+}
+
+TEST_F(WorkerFixture, HeaderTaskCarriesTheHeaderText) {
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  host.tasks.push_back(articleTask(2, QStringLiteral("HEAD")));
+  startWorker();
+  const auto results = waitForResults(1);
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[0].Status, QStringLiteral("Done"));
+  EXPECT_TRUE(results[0].TempDirOrText.contains("Message-ID: <" + msgId(2) + ">"));
+  EXPECT_FALSE(QFile::exists(partFile(2)));
+}
+
+// Each fault on the first segment, then a good second segment on the same
+// worker: the outcome, and whether the connection was kept.
+TEST_F(WorkerFixture, SegmentOutcomes) {
+  struct Case {
+    QString fault;
+    bool selectGroup;
+    QString status;
+    int connections;
+  };
+  const QString id1 = msgId(1);
+  const std::vector<Case> cases = {
+      {"missing code=430 id=" + id1, false, "Error", 1},
+      {"missing code=423 id=" + id1, false, "Error", 1},
+      {"missing code=499 id=" + id1, false, "Error", 1},
+      {"nogroup group=" + Group + " times=1", true, "Error", 1},
+      {"cut bytes=3000 id=" + id1 + " times=1", false, "Retry", 2},
+      {"respond cmd=BODY times=1 text=400 go away", false, "Retry", 2},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.fault.toStdString());
+    NewsServerProcess s;
+    s.addPosting(posting());
+    s.setLogCommands(true);
+    s.addFault(k.fault);
+    ASSERT_TRUE(s.start()) << qPrintable(s.errorString());
+    FinishList.clear();
+    host.tasks = {articleTask(1), articleTask(2)};
+    TWorkerServer ws;
+    ws.Name = "t";
+    ws.Host = "127.0.0.1";
+    ws.Port = QString::number(s.port());
+    ws.SelectGroup = k.selectGroup;
+    TConnectionSettings cs;
+    cs.TickIntervalMs = 50;
+    cs.ConnectionTimeout = 10;
+    cs.ConnectionRetryDelay = 1;
+    Tleechth w(0, ws, cs, &host);
+    w.start();
+    const auto results = waitForResults(2);
+    w.requestQuit();
+    EXPECT_TRUE(w.waitForEnd(6000));
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(results[0].Status, k.status);
+    EXPECT_EQ(results[0].PartNumber, "1");
+    EXPECT_EQ(results[1].Status, "Done");
+    int conns = 0;
+    for (const QString &l : s.commandLog())
+      conns += l.startsWith(QLatin1String("CONN ")) ? 1 : 0;
+    EXPECT_EQ(conns, k.connections);
+  }
+}
+
+TEST_F(WorkerFixture, SelectGroupSendsGroupOnce) {
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  host.tasks = {articleTask(1), articleTask(2)};
+  TWorkerServer s;
+  s.SelectGroup = true;
+  startWorker(s);
+  ASSERT_EQ(waitForResults(2).size(), 2);
+  int groups = 0;
+  for (const QString &l : server.commandLog())
+    groups += l.contains(QLatin1String(" GROUP ")) ? 1 : 0;
+  EXPECT_EQ(groups, 1);
+}
+
+TEST_F(WorkerFixture, VolumeRefusalRaisesTheNoticeAndBacksOff) {
+  server.addAccount("user", "secret");
+  server.addFault("volume");
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  TWorkerServer s;
+  s.LoginRequired = true;
+  s.UserName = "user";
+  s.Password = "secret";
+  startWorker(s);
+  startWorker(s);
+  ASSERT_TRUE(spinUntil([&] { return host.volumeNotices >= 2; }, 5000));
+  // Refused logins back off: with a 2-tick delay, far fewer than one
+  // attempt per delay in 2 seconds.
+  spinUntil([] { return false; }, 2000);
+  int logins = 0;
+  for (const QString &l : server.commandLog())
+    logins += l.contains(QLatin1String("AUTHINFO USER")) ? 1 : 0;
+  EXPECT_LE(logins, 10);
+}
+
+TEST_F(WorkerFixture, GetGroupsReplacesTheGroupList) {
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  GroupListLines.append({QStringLiteral("old.group 1 1 y")});
+  host.tasks.push_back(TSpecialJob::getGroups().toStrings());
+  startWorker();
+  const auto results = waitForResults(1);
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[0].Status, QStringLiteral("GetGroups"));
+  const auto lines = GroupListLines.takeAll();
+  ASSERT_FALSE(lines.isEmpty());
+  for (const auto &l : lines)
+    EXPECT_NE(l.first(), QStringLiteral("old.group 1 1 y"));
+  EXPECT_TRUE(lines.first().first().startsWith(Group) || lines.size() > 1);
+}
+
+TEST_F(WorkerFixture, XpatMatchesThenXover) {
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  host.tasks.push_back(TSpecialJob{"XPAT", Group, "*movie*", "subject", "", ""}.toStrings());
+  startWorker();
+  ASSERT_TRUE(spinUntil([&] { return host.xpatDone == 1; }));
+  EXPECT_EQ(host.advancedTo, 3);
+  const auto jobs = XoverJobs.takeAll();
+  ASSERT_EQ(jobs.size(), 3);
+  EXPECT_EQ(jobs[0], (QStringList{Group, "1", "1"}));
+  EXPECT_EQ(jobs[2], (QStringList{Group, "3", "3"}));
+  {
+    std::lock_guard guard(XoverJobLock);
+    EXPECT_EQ(XPATMatchTotal, 3);
+  }
+  host.tasks.push_back(TXoverTask{"XOVER", Group, "1-3", "1", "3"}.toStrings());
+  ASSERT_TRUE(spinUntil([&] { return XoverResults.count() == 3; }));
+  const auto overview = XoverResults.takeAll();
+  EXPECT_TRUE(overview[0][0].startsWith("1\t"));
+  EXPECT_EQ(overview[0][1], Group);
+}
+
+TEST_F(WorkerFixture, XoverTimeOutPutsTheRangeBack) {
+  server.addFault("silent after=1"); // GROUP answered, XOVER never
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  host.tasks.push_back(TXoverTask{"XOVER", Group, "5000-5099", "17", "120"}.toStrings());
+  startWorker();
+  ASSERT_TRUE(spinUntil([&] { return XoverJobs.count() == 100; }, 5000));
+  const auto jobs = XoverJobs.takeAll();
+  EXPECT_EQ(jobs.front(), (QStringList{Group, "5000", "17"}));
+  EXPECT_EQ(jobs.back(), (QStringList{Group, "5099", "17"}));
+}
+
+TEST_F(WorkerFixture, ShutdownIsBoundedWithASilentServer) {
+  server.addFault("silent after=1"); // GROUP answered, BODY never
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  host.tasks.push_back(articleTask(1));
+  TWorkerServer s;
+  s.SelectGroup = true;
+  TConnectionSettings c;
+  Tleechth &w = startWorker(s, c);
+  ASSERT_TRUE(spinUntil([&] { return w.tickState() == 4; }, 5000));
+  QElapsedTimer t;
+  t.start();
+  w.requestQuit();
+  EXPECT_TRUE(w.waitForEnd(6000));
+  EXPECT_LT(t.elapsed(), 4500);
+  const auto results = waitForResults(1, 100);
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[0].Status, QStringLiteral("Retry")); // the task went back
+}
+
+TEST_F(WorkerFixture, QuitBeforeTheLoopRuns) {
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  Tleechth &w = startWorker();
+  w.requestQuit();
+  EXPECT_TRUE(w.waitForEnd(6000));
+}
+
+TEST_F(WorkerFixture, DisableAndEnable) {
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  TConnectionSettings c;
+  Tleechth &w = startWorker({}, c);
+  ASSERT_TRUE(spinUntil([&] { return w.hasWindow(); }));
+  w.PostEnable(true);
+  ASSERT_TRUE(spinUntil([&] { return w.tickState() == 2; }, 5000));
+  EXPECT_TRUE(w.isDisabled());
+  EXPECT_GE(host.reshares, 1);
+  w.PostEnable(false);
+  ASSERT_TRUE(spinUntil([&] { return !w.isDisabled() && host.reshares >= 2; }, 5000));
+}
