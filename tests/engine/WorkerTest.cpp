@@ -298,9 +298,8 @@ TEST_F(WorkerFixture, DisableAndEnable) {
   Tleechth &w = startWorker({}, c);
   ASSERT_TRUE(spinUntil([&] { return w.hasWindow(); }));
   w.PostEnable(true);
-  ASSERT_TRUE(spinUntil([&] { return w.tickState() == 2; }, 5000));
+  ASSERT_TRUE(spinUntil([&] { return w.tickState() == 2 && host.reshares >= 1; }, 5000));
   EXPECT_TRUE(w.isDisabled());
-  EXPECT_GE(host.reshares, 1);
   w.PostEnable(false);
   ASSERT_TRUE(spinUntil([&] { return !w.isDisabled() && host.reshares >= 2; }, 5000));
 }
