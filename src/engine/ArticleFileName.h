@@ -9,9 +9,9 @@ QString ArticleHeaderText(QByteArrayView Bytes);
 
 // Turns a file name found in an article (yEnc "name=", UU/XX "begin", MIME
 // "filename=") into a bare safe file name: any folder part (up to the last '/'
-// or '\') is dropped, the characters Windows forbids, control characters and
-// trailing dots are removed, a reserved device name gets a '_' in front, and
-// the name is kept within 255 bytes of UTF-8 (extension kept). The result has
-// no folder part, is never "." or "..", and may be empty (no usable name).
+// or '\') is dropped and the rest goes through SafeFileName (forbidden and
+// control characters and trailing dots removed, reserved device names
+// prefixed with '_', at most MaxFileNameBytes). The result has no folder
+// part, is never "." or "..", and may be empty (no usable name).
 // Every name from an article passes through here before it touches the disk.
 QString ArticleSafeFileName(const QString &Raw);
