@@ -1,0 +1,60 @@
+#pragma once
+
+#include "foundation/Options.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TJobList;
+
+// Appends one import job (Password before Unpack here, after it in the job)
+// to ImportJobs and wakes the import thread.
+void QueueNZBImport(const QString &Name, const QString &NzbPath, const QString &Options,
+                    const QString &FileIntoNzbDir, const QString &DownloadDir,
+                    const QString &UnrarDir, const QString &ExecuteCommand,
+                    const QString &Password, bool Unpack, bool NoRefund);
+// The same with every value as text ("1" or "0" for the two flags).
+void AddtoNZBThread(const QString &Name, const QString &NzbPath, const QString &Options,
+                    const QString &FileIntoNzbDir, const QString &DownloadDir,
+                    const QString &UnrarDir, const QString &ExecuteCommand,
+                    const QString &Password, const QString &Unpack, const QString &NoRefund);
+
+// The result of the naming step for a collection name.
+struct TNzbNaming {
+  QString Name;
+  QString DownloadDir;
+  QString UnrarDir;
+  bool Unpack = false;
+};
+using NzbNamingStep = std::function<TNzbNaming(const QString &name)>;
+
+// The ways an NZB file reaches the import thread from the main window: files
+// chosen in the import dialog or dropped on the queue, and the watched
+// folder. Archives are unpacked first. Main thread only.
+class NzbImportEntry {
+public:
+  // naming: the automatic naming step (categories); without one the name is
+  // kept and the folders come from DownloadDir.
+  explicit NzbImportEntry(NzbNamingStep naming = {}, const TOptions &options = Options);
+
+  // Queues one NZB file: name from the file name, clean-up, naming step.
+  void QueueOneNzb(const QString &nzbPath, const QString &jobOptions,
+                   const QString &fileIntoNzbDir);
+  // Files of the import dialog (dropped false: any other ending is queued as
+  // an NZB) or of a drop (only ".nzb" and archives). paused: SHIFT was held.
+  void ImportFiles(const QStringList &paths, bool paused, bool dropped);
+  // One scan of MonitorFolder: archives unpacked (and then deleted), every
+  // NZB queued; a file is queued once until it changes. True when it held
+  // at least one NZB file.
+  bool ScanMonitorFolder();
+
+private:
+  TNzbNaming naming(const QString &name) const;
+
+  NzbNamingStep m_naming;
+  const TOptions &m_options;
+  QHash<QString, QString> m_queuedWatched; // path -> size and time when queued
+};

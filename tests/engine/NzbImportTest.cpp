@@ -1,0 +1,211 @@
+#include "NzbTestSupport.h"
+
+#include "engine/TDownlist.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+QStringList fileNames(QueueTreeNode *collection) {
+  QStringList names;
+  for (int i = 0; i < collection->childCount(); ++i) {
+    names.append(collection->child(i)->Name);
+  }
+  return names;
+}
+
+bool anyLineContains(const QStringList &lines, const QString &text) {
+  return std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(text); });
+}
+
+class NzbImport : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ImportRig::takeLog();
+  }
+  QString path(const QString &name) const { return dir.filePath(name); }
+
+  QTemporaryDir dir;
+  TOptions options;
+};
+
+} // namespace
+
+TEST_F(NzbImport, BuildsACollectionWithSlotsKeysOrderAndDuplicates) {
+  const QByteArray files =
+      nzbFile("x.part02.rar (1/2)", {"1:100:a1@h", "2:50:a2@h"}) +
+      nzbFile("x.part01.rar (1/2)", {"2:70:b2@h", "1:80:b1@h", "1:999:b1dup@h"}) +
+      nzbFile("x.part03.rar", {"1:10:c1@h", "2:10:c2@h", "5:10:c5@h"}) +
+      nzbFile("x.par2 (1/1)", {"1:5:p1@h"}) + nzbFile("x.vol00+01.par2 (1/1)", {"1:20:v1@h"}) +
+      nzbFile("x.part01.rar (1/2)", {"1:80:b1again@h"});
+  writeFile(path("post.nzb"), nzbDocument(files));
+  ImportRig rig(options);
+  ASSERT_TRUE(rig.run(jobFor(path("post.nzb"))));
+
+  ASSERT_EQ(rig.model.collectionCount(), 1);
+  QueueTreeNode *c = rig.model.collection(0);
+  // The small PAR2 first, then the archive set in order, then the rest.
+  EXPECT_EQ(fileNames(c), QStringList({"x.par2", "x.part01.rar", "x.part02.rar", "x.part03.rar",
+                                       "x.vol00+01.par2"}));
+  QueueTreeNode *part01 = c->child(1);
+  EXPECT_EQ(part01->PartCount(), 2);
+  EXPECT_EQ(part01->MessageIds, QList<QByteArray>({"b1@h", "b2@h"}));
+  EXPECT_EQ(part01->PartSizes, QList<qint64>({80, 70}));
+  EXPECT_EQ(part01->PartStates, "11");
+  EXPECT_EQ(part01->Remaining, 150);
+  EXPECT_EQ(part01->ItemKey, TDownlist::ItemKey(QStringLiteral("x.part01.rar2")));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(part01->Id).hasMatch());
+  EXPECT_EQ(part01->Groups, "alt.binaries.test");
+
+  QueueTreeNode *part03 = c->child(3);
+  EXPECT_EQ(part03->PartsText, "3/5");
+  EXPECT_TRUE(part03->Incomplete);
+  EXPECT_EQ(part03->PartStates, "11001");
+  EXPECT_EQ(part03->PartSizes.at(2), 1);
+
+  EXPECT_EQ(c->child(4)->State, FilePaused); // recovery volume
+  EXPECT_EQ(c->Remaining, 150 + 150 + 30 + 5);
+  EXPECT_EQ(c->Size, c->Remaining);
+  EXPECT_EQ(c->DownloadDir, "/dl/alt.binaries.test");
+  EXPECT_TRUE(c->HasSmallPar2);
+  // 10 of 13 parts (the duplicate counts too): too few for its PAR2 data.
+  ASSERT_EQ(rig.services.warnings.size(), 1);
+  EXPECT_EQ(rig.services.warnings[0].kind, TImportWarning::Incomplete);
+  EXPECT_FALSE(c->RefundEligible);
+  EXPECT_EQ(c->State, CollectionPaused);
+  EXPECT_EQ(rig.model.QueueRemainingBytes, rig.model.RecomputeQueueRemainingBytes());
+  EXPECT_EQ(rig.model.QueueRemainingBytes, 0);
+  EXPECT_TRUE(rig.model.CheckIndex());
+  EXPECT_TRUE(anyLineContains(ImportRig::takeLog(), path("post.nzb") + " imported - 5 files/1 dupes"));
+  EXPECT_TRUE(QFileInfo::exists(path("post.nzb")));
+}
+
+TEST_F(NzbImport, PasswordsFromTheFileNameAndTheNzbAndASafeGroupFolder) {
+  writeFile(path("Show_ {{pw1}}.nzb"),
+            nzbDocument(nzbFile("a.par2", {"1:1:a@h"}, "../../Evil.Group")));
+  writeFile(path("meta.nzb"), nzbDocument(nzbFile("b.par2", {"1:1:b@h"}),
+                                          "<head><meta type=\"password\">pw2</meta></head>"));
+  ImportRig rig(options);
+  TNZBImportJob job = jobFor(path("Show_ {{pw1}}.nzb"), "Show_ {{pw1}}");
+  job.DownloadDir = "/dl/x{{pw1}}/$GROUP";
+  ASSERT_TRUE(rig.run(job));
+  ASSERT_TRUE(rig.run(jobFor(path("meta.nzb"), "Meta")));
+  ASSERT_EQ(rig.model.collectionCount(), 2);
+  QueueTreeNode *a = rig.model.collection(0);
+  EXPECT_EQ(a->Name, "Show");
+  EXPECT_EQ(a->Password, "pw1");
+  EXPECT_FALSE(a->RefundEligible);
+  EXPECT_EQ(a->DownloadDir, "/dl/x/evil.group"); // the group is a bare name
+  EXPECT_EQ(rig.model.collection(1)->Password, "pw2");
+}
+
+TEST_F(NzbImport, ChecksPauseTheCollectionAndPausedJobsAddNoBytes) {
+  options.Max_Path_Length = 4;
+  writeFile(path("a.nzb"), nzbDocument(nzbFile("a.rar (1/10)", {"1:100:a@h"}, "g", 1000)));
+  ImportRig rig(options);
+  ASSERT_TRUE(rig.run(jobFor(path("a.nzb"), "A", "n")));
+  QueueTreeNode *c = rig.model.collection(0);
+  ASSERT_EQ(rig.services.warnings.size(), 4);
+  EXPECT_EQ(rig.services.warnings[0].kind, TImportWarning::PathTooLong);
+  EXPECT_FALSE(rig.services.warnings[0].wasPaused);
+  EXPECT_TRUE(rig.services.warnings[0].text.startsWith("Download path of the collection:\r\nA\r\n"));
+  EXPECT_EQ(rig.services.warnings[1].kind, TImportWarning::TooOld);
+  EXPECT_TRUE(rig.services.warnings[1].wasPaused);
+  EXPECT_EQ(rig.services.warnings[2].kind, TImportWarning::NoPar2);
+  EXPECT_EQ(rig.services.warnings[3].kind, TImportWarning::Incomplete);
+  EXPECT_EQ(c->State, CollectionPaused);
+  EXPECT_FALSE(c->RefundEligible);
+  EXPECT_EQ(rig.services.played.size(), 1);
+  EXPECT_EQ(rig.model.QueueRemainingBytes, 0);
+
+  writeFile(path("b.nzb"), nzbDocument(nzbFile("b.par2", {"1:100:b@h"})));
+  options.Max_Path_Length = 200;
+  ImportRig paused(options);
+  ASSERT_TRUE(paused.run(jobFor(path("b.nzb"), "B", "P")));
+  EXPECT_EQ(paused.model.collection(0)->State, CollectionPaused);
+  EXPECT_EQ(paused.model.QueueRemainingBytes, 0);
+  EXPECT_TRUE(paused.services.warnings.isEmpty());
+}
+
+TEST_F(NzbImport, MergesIntoACollectionOfTheSameNameWithoutWarnings) {
+  writeFile(path("a.nzb"), nzbDocument(nzbFile("a.par2", {"1:10:a@h"})));
+  writeFile(path("b.nzb"), nzbDocument(nzbFile("b.rar", {"1:20:b@h"})));
+  ImportRig rig(options);
+  ASSERT_TRUE(rig.run(jobFor(path("a.nzb"), "Same")));
+  ASSERT_TRUE(rig.run(jobFor(path("b.nzb"), "SAME")));
+  ASSERT_EQ(rig.model.collectionCount(), 1);
+  EXPECT_EQ(rig.model.collection(0)->childCount(), 2);
+  EXPECT_TRUE(rig.services.warnings.isEmpty());
+  EXPECT_EQ(rig.model.QueueRemainingBytes, 30);
+  EXPECT_EQ(rig.model.QueueRemainingBytes, rig.model.RecomputeQueueRemainingBytes());
+}
+
+TEST_F(NzbImport, AFailedImportKeepsItsNzbFile) {
+  options.DeleteNZBAfterImport = true;
+  const QByteArray cases[] = {
+      "<nzb><file subject=\"a\"><segment bytes=\"1\" number=\"1\">a@h</segment>",
+      "\x00\x01garbage",
+  };
+  ImportRig rig(options);
+  int i = 0;
+  for (const QByteArray &data : cases) {
+    const QString p = path(QStringLiteral("bad%1.nzb").arg(i++));
+    writeFile(p, data);
+    EXPECT_FALSE(rig.run(jobFor(p)));
+    EXPECT_TRUE(QFileInfo::exists(p));
+    const QStringList log = ImportRig::takeLog();
+    EXPECT_TRUE(anyLineContains(log, p + " import failed")) << log.join('\n').toStdString();
+    EXPECT_TRUE(anyLineContains(log, "well-formed"));
+  }
+  EXPECT_EQ(rig.model.collectionCount(), 0);
+  // A missing file is dropped without a word.
+  EXPECT_FALSE(rig.run(jobFor(path("missing.nzb"))));
+  EXPECT_TRUE(ImportRig::takeLog().isEmpty());
+}
+
+TEST_F(NzbImport, HostileCountersAndIdsStayBounded) {
+  writeFile(path("h.nzb"),
+            nzbDocument(nzbFile("a (1/2000000000)", {"1:10:a@h", "1999999999:10:b@h"}) +
+                        nzbFile("b", {"999999:10:c@h"}) +
+                        "<file subject=\"c\"><segments><segment bytes=\"1\" number=\"1\">x@h&#13;&#10;QUIT</segment></segments></file>"));
+  ImportRig rig(options);
+  ASSERT_TRUE(rig.run(jobFor(path("h.nzb"))));
+  QueueTreeNode *c = rig.model.collection(0);
+  ASSERT_EQ(c->childCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_LE(c->child(i)->PartCount(), NzbCollectionBuilder::MaxSlotsFor(2)) << i;
+  }
+  const QStringList log = ImportRig::takeLog();
+  EXPECT_TRUE(anyLineContains(log, "refused"));
+}
+
+TEST_F(NzbImport, DisposalRenamesMovesOrDeletes) {
+  options.RenameNZBAfterImport = true;
+  ImportRig rig(options);
+  for (int round = 0; round < 2; ++round) {
+    writeFile(path("a.nzb"), nzbDocument(nzbFile("a.par2", {"1:1:a@h"})));
+    ASSERT_TRUE(rig.run(jobFor(path("a.nzb"))));
+  }
+  EXPECT_FALSE(QFileInfo::exists(path("a.nzb")));
+  EXPECT_TRUE(QFileInfo::exists(path("IMPORTED_a.nzb")));
+  EXPECT_TRUE(QFileInfo::exists(path("IMPORTED_a.1.nzb")));
+
+  TOptions move;
+  QDir(dir.path()).mkdir("nzbdir");
+  move.NZBDir = path("nzbdir") + "/";
+  ImportRig mover(move);
+  writeFile(path("b.nzb"), nzbDocument(nzbFile("b.par2", {"1:1:b@h"})));
+  TNZBImportJob job = jobFor(path("b.nzb"));
+  job.FileIntoNzbDir = "1";
+  ASSERT_TRUE(mover.run(job));
+  EXPECT_TRUE(QFileInfo::exists(path("nzbdir/b.nzb")));
+  job.NzbPath = path("nzbdir/b.nzb");
+  ASSERT_TRUE(mover.run(job));
+  EXPECT_FALSE(QFileInfo::exists(path("nzbdir/b.nzb")));
+}
