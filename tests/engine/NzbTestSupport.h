@@ -103,12 +103,17 @@ inline QByteArray nzbFile(const QString &subject, const QStringList &segments,
                           const QString &group = QStringLiteral("alt.binaries.test"),
                           qint64 date = 1700000000) {
   QByteArray out = "<file poster=\"p@x\" date=\"" + QByteArray::number(date) + "\" subject=\"" +
-                   subject.toUtf8() + "\"><groups><group>" + group.toUtf8() +
+                   subject.toUtf8()
+                       .replace("&", "&amp;")
+                       .replace("\"", "&quot;")
+                       .replace("<", "&lt;")
+                       .replace(">", "&gt;") +
+                   "\"><groups><group>" + group.toUtf8() +
                    "</group></groups><segments>";
   for (const QString &s : segments) {
     const QStringList f = s.split(QLatin1Char(':'));
     out += "<segment bytes=\"" + f[1].toUtf8() + "\" number=\"" + f[0].toUtf8() + "\">" +
-           f[2].toUtf8() + "</segment>";
+           f[2].toUtf8().replace("<", "&lt;").replace(">", "&gt;") + "</segment>";
   }
   return out + "</segments></file>\n";
 }

@@ -1,0 +1,117 @@
+#include "NzbTestSupport.h"
+
+#include "engine/NzbExport.h"
+#include "engine/NzbReader.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+// What a queued file is made of, for comparing two queues.
+QString describe(const QueueTreeNode *f) {
+  QStringList slots;
+  for (int i = 0; i < f->PartCount(); ++i) {
+    slots.append(QString::fromLatin1(f->MessageIds[i]) + '=' + QString::number(f->PartSizes[i]) +
+                 '/' + QChar(f->PartStates[i]));
+  }
+  return QStringList({f->Name, f->Poster, f->Groups, QString::number(f->PostDate, 'f', 6),
+                      QString::number(f->ItemKey), QString::number(f->State), f->PartsText,
+                      QString::number(f->Remaining), slots.join(',')})
+      .join('|');
+}
+
+QStringList describe(QueueTreeNode *c) {
+  QStringList lines;
+  for (int i = 0; i < c->childCount(); ++i) {
+    lines.append(describe(c->child(i)));
+  }
+  return lines;
+}
+
+} // namespace
+
+TEST(NzbExport, ImportExportReimportGivesAnEqualQueueAndNoPassword) {
+  QTemporaryDir dir;
+  const QByteArray files = nzbFile("x.par2 (1/1)", {"1:5:<p1@h>"}) +
+                           nzbFile("x.part01.rar (1/4)", {"1:100:a1@h", "2:100:a2@h", "4:60:a4@h"}) +
+                           nzbFile("Caf\u00e9 & \"co\" <x>.nfo", {"1:7:n1@h"}, "alt.bin.other") +
+                           nzbFile("x.vol00+01.par2", {"1:9:v1@h", "3:9:v3@h"});
+  writeFile(dir.filePath("in.nzb"), nzbDocument(files, "<head><meta type=\"password\">secret</meta></head>"));
+  TOptions options;
+  ImportRig first(options);
+  ASSERT_TRUE(first.run(jobFor(dir.filePath("in.nzb"), "Coll")));
+  QueueTreeNode *c = first.model.collection(0);
+  EXPECT_EQ(c->Password, "secret");
+  EXPECT_EQ(c->child(0)->MessageIds.value(0), "<p1@h>");
+
+  const QString out = dir.filePath(NzbExport::WithNzbEnding("backup.txt"));
+  EXPECT_TRUE(out.endsWith("backup.txt.nzb"));
+  EXPECT_EQ(NzbExport::WithNzbEnding("b.NZB"), "b.NZB");
+  EXPECT_EQ(NzbExport::ProposedCollection({c->child(2)}), c);
+  QString error;
+  ASSERT_TRUE(NzbExport::ExportSelection({c}, out, &error)) << error.toStdString();
+  EXPECT_EQ(c->child(0)->MessageIds.value(0), "p1@h"); // stored back without brackets
+  QFile written(out);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QByteArray text = written.readAll();
+  EXPECT_FALSE(text.contains("secret"));
+  EXPECT_TRUE(text.contains("subject=\"x.part01.rar (1/4)\""));
+
+  ImportRig second(options);
+  ASSERT_TRUE(second.run(jobFor(out, "Coll")));
+  ASSERT_EQ(second.model.collectionCount(), 1);
+  EXPECT_EQ(describe(second.model.collection(0)), describe(c));
+  EXPECT_TRUE(second.model.collection(0)->Password.isEmpty());
+}
+
+TEST(NzbExport, SelectionsAndOneFilePerCollection) {
+  QTemporaryDir dir;
+  writeFile(dir.filePath("a.nzb"), nzbDocument(nzbFile("a1.par2", {"1:1:a1@h"}) + nzbFile("a2", {"1:1:a2@h"})));
+  writeFile(dir.filePath("b.nzb"), nzbDocument(nzbFile("b1.par2", {"1:1:b1@h"})));
+  TOptions options;
+  options.MergeNZB = false;
+  ImportRig rig(options);
+  ASSERT_TRUE(rig.run(jobFor(dir.filePath("a.nzb"), "../Same")));
+  ASSERT_TRUE(rig.run(jobFor(dir.filePath("b.nzb"), "../Same")));
+  QueueTreeNode *a = rig.model.collection(0);
+  QueueTreeNode *b = rig.model.collection(1);
+
+  // Files first: only the selected files, in queue order.
+  const QString one = dir.filePath("one.nzb");
+  ASSERT_TRUE(NzbExport::ExportSelection({b->child(0), a->child(1)}, one));
+  TNzbDocument doc;
+  ASSERT_TRUE(NzbReader::readFile(one, doc));
+  ASSERT_EQ(doc.Files.size(), 2);
+  EXPECT_EQ(doc.Files[0].Subject, "a2 (1/1)");
+  EXPECT_EQ(doc.Files[1].Subject, "b1.par2 (1/1)");
+  EXPECT_FALSE(NzbExport::ExportSelection({}, one));
+
+  QDir(dir.path()).mkdir("out");
+  const QStringList written = NzbExport::ExportCollections({b, a}, dir.filePath("out"));
+  EXPECT_EQ(written, QStringList({dir.filePath("out/Same.nzb"), dir.filePath("out/Same.1.nzb")}));
+  EXPECT_TRUE(NzbExport::ExportCollections({a->child(0)}, dir.filePath("out")).isEmpty());
+}
+
+TEST(NzbExport, XpatEntriesSkipMissingParts) {
+  QTemporaryDir dir;
+  TNzbExportEntry e;
+  e.Subject = "post";
+  e.MessageIds = {"<1@h>", "", "3@h", "4@h", "", "6@h"};
+  e.PartSizes = {1, 1, 3, 4, 1, 6};
+  QList<TNzbExportEntry> entries{e};
+  ASSERT_TRUE(NzbExport::ExportEntries(entries, dir.filePath("x.nzb")));
+  EXPECT_EQ(entries[0].MessageIds[0], "1@h");
+  TNzbDocument doc;
+  ASSERT_TRUE(NzbReader::readFile(dir.filePath("x.nzb"), doc));
+  ASSERT_EQ(doc.Files.value(0).Segments.size(), 4);
+  EXPECT_EQ(doc.Files[0].Subject, "post (1/6)");
+  QList<int> numbers;
+  for (const auto &s : doc.Files[0].Segments) {
+    numbers.append(s.Number);
+  }
+  EXPECT_EQ(numbers, QList<int>({1, 3, 4, 6}));
+}
