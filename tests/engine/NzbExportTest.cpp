@@ -12,22 +12,22 @@
 namespace {
 
 // What a queued file is made of, for comparing two queues.
-QString describe(const QueueTreeNode *f) {
-  QStringList slots;
+QString describeFile(const QueueTreeNode *f) {
+  QStringList slotTexts;
   for (int i = 0; i < f->PartCount(); ++i) {
-    slots.append(QString::fromLatin1(f->MessageIds[i]) + '=' + QString::number(f->PartSizes[i]) +
+    slotTexts.append(QString::fromLatin1(f->MessageIds[i]) + '=' + QString::number(f->PartSizes[i]) +
                  '/' + QChar(f->PartStates[i]));
   }
   return QStringList({f->Name, f->Poster, f->Groups, QString::number(f->PostDate, 'f', 6),
                       QString::number(f->ItemKey), QString::number(f->State), f->PartsText,
-                      QString::number(f->Remaining), slots.join(',')})
+                      QString::number(f->Remaining), slotTexts.join(',')})
       .join('|');
 }
 
 QStringList describe(QueueTreeNode *c) {
   QStringList lines;
   for (int i = 0; i < c->childCount(); ++i) {
-    lines.append(describe(c->child(i)));
+    lines.append(describeFile(c->child(i)));
   }
   return lines;
 }
@@ -39,7 +39,7 @@ TEST(NzbExport, ImportExportReimportGivesAnEqualQueueAndNoPassword) {
   const QByteArray files = nzbFile("x.par2 (1/1)", {"1:5:<p1@h>"}) +
                            nzbFile("x.part01.rar (1/4)", {"1:100:a1@h", "2:100:a2@h", "4:60:a4@h"}) +
                            nzbFile("Caf\u00e9 & \"co\" <x>.nfo", {"1:7:n1@h"}, "alt.bin.other") +
-                           nzbFile("x.vol00+01.par2", {"1:9:v1@h", "3:9:v3@h"});
+                           nzbFile("x.vol00+01.par2 (1/3)", {"1:9:v1@h", "3:9:v3@h"});
   writeFile(dir.filePath("in.nzb"), nzbDocument(files, "<head><meta type=\"password\">secret</meta></head>"));
   TOptions options;
   ImportRig first(options);
@@ -64,7 +64,9 @@ TEST(NzbExport, ImportExportReimportGivesAnEqualQueueAndNoPassword) {
   ImportRig second(options);
   ASSERT_TRUE(second.run(jobFor(out, "Coll")));
   ASSERT_EQ(second.model.collectionCount(), 1);
-  EXPECT_EQ(describe(second.model.collection(0)), describe(c));
+  ASSERT_EQ(describe(c).size(), 4);
+  EXPECT_EQ(describe(second.model.collection(0)).join('\n').toStdString(),
+            describe(c).join('\n').toStdString());
   EXPECT_TRUE(second.model.collection(0)->Password.isEmpty());
 }
 
