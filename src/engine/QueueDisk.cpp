@@ -1,10 +1,10 @@
 #include "engine/QueueDisk.h"
 
+#include "foundation/AtomicFileWriter.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -33,49 +33,18 @@ bool QueueDisk::writeFileAtomically(const QString &path, const QByteArray &data)
   if (m_crashed) {
     return false;
   }
-  const QByteArray tmp = nativePath(path + QStringLiteral(".tmp"));
-  const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
+  // Without commit() the writer drops its temporary file; a real crash would
+  // leave it behind, which makes no difference to the reader.
+  AtomicFileWriter out(path);
+  if (!out.open()) {
     return false;
   }
-  bool ok = true;
-  qint64 done = 0;
-  while (ok && done < data.size()) {
-    qint64 chunk = qMin(BlockSize, data.size() - done);
-    if (!step()) {
-      chunk /= 2; // the write that was under way when the process died
-      ok = false;
+  for (qint64 done = 0; done < data.size(); done += BlockSize) {
+    if (!step() || !out.write(data.mid(done, BlockSize))) {
+      return false;
     }
-    qint64 written = 0;
-    while (written < chunk) {
-      const ssize_t n = ::write(fd, data.constData() + done + written, size_t(chunk - written));
-      if (n < 0 && errno == EINTR) {
-        continue;
-      }
-      if (n <= 0) {
-        ok = false;
-        break;
-      }
-      written += n;
-    }
-    done += written;
   }
-  if (ok && (!step() || ::fsync(fd) != 0)) {
-    ok = false;
-  }
-  if (::close(fd) != 0) {
-    ok = false;
-  }
-  if (!ok) {
-    if (!m_crashed) {
-      ::unlink(tmp.constData());
-    }
-    return false;
-  }
-  if (!step() || ::rename(tmp.constData(), nativePath(path).constData()) != 0) {
-    return false;
-  }
-  return true;
+  return step() && out.commit();
 }
 
 bool QueueDisk::keepCopy(const QString &from, const QString &to) {

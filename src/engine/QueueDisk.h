@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-// The file operations of the queue and history saves. Every state file is
-// written to "<path>.tmp", flushed to the disk and renamed over the old one,
-// so a crash leaves the old or the new file, never neither.
+// The file operations of the queue save. Every file is written through an
+// AtomicFileWriter (a temporary file, synced, renamed over the old one), so a
+// crash leaves the old or the new file, never neither.
 //
 // For tests a step budget can be set: each write of a block, each sync,
 // rename, link and removal is one step, and when the budget runs out the
@@ -13,7 +13,7 @@
 // process had died at that point.
 class QueueDisk {
 public:
-  // Writes `data` to path + ".tmp", syncs it and renames it over `path`.
+  // Writes `data` to a temporary file, syncs it and renames it over `path`.
   bool writeFileAtomically(const QString &path, const QByteArray &data);
   // Makes `to` a second name of `from` (a copy where links are refused);
   // an existing `to` is replaced.

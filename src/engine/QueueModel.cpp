@@ -223,6 +223,19 @@ std::unique_ptr<QueueTreeNode> QueueModel::NewFile() {
   return node;
 }
 
+QueueTreeNode *QueueModel::AdoptFile(QueueTreeNode *detachedCollection,
+                                     std::unique_ptr<QueueTreeNode> file) {
+  if (!detachedCollection || !file) {
+    return nullptr;
+  }
+  QueueTreeNode *raw = file.get();
+  raw->m_isCollection = false;
+  raw->m_parent = detachedCollection;
+  raw->m_row = detachedCollection->childCount();
+  detachedCollection->m_children.push_back(std::move(file));
+  return raw;
+}
+
 std::vector<std::unique_ptr<QueueTreeNode>> &QueueModel::siblingsOf(QueueTreeNode *node) {
   return node->m_parent ? node->m_parent->m_children : m_collections;
 }

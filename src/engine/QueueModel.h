@@ -106,6 +106,10 @@ public:
   // Detached nodes, every field zero or empty, to be filled and then added.
   static std::unique_ptr<QueueTreeNode> NewCollection();
   static std::unique_ptr<QueueTreeNode> NewFile();
+  // Appends a detached file to a detached collection (one not yet in a
+  // model); InsertCollection then takes both.
+  static QueueTreeNode *AdoptFile(QueueTreeNode *detachedCollection,
+                                  std::unique_ptr<QueueTreeNode> file);
   // Adds a collection at `row` (-1: the end). An empty or taken Id is
   // replaced by a new one made from the row, the time and `idText` (the NZB
   // path of the import job). Its files come along. Returns the node.
@@ -166,7 +170,8 @@ public:
   void DeleteFileNode(QueueTreeNode *Node);
   void DeleteFileById(const QString &FileId);
   static bool DeleteTempFolder(const QString &Folder);
-  void DeleteOrphanTempFolders(const QString &tempDir) const;
+  // Removes the part folders in Options.TempDir that no queued file owns.
+  void DeleteOrphanTempFolders() const;
   // Percent and SizeText of a collection from its Remaining and Size.
   void RecomputeCollection(QueueTreeNode *collection);
   // PostDate, AgeText and PartsText of a collection from its files.

@@ -2,6 +2,7 @@
 #include "engine/QueueModel.h"
 #include "engine/QueueServices.h"
 #include "engine/QueueTime.h"
+#include "foundation/Options.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -262,11 +263,10 @@ void QueueModel::dropFileResources(QueueTreeNode *file) {
       m_services->UpdateXPATNodeStatus(file, file->XPATNode, false, false, false);
     }
   }
+  if (!Options.TempDir.isEmpty()) {
+    DeleteTempFolder(Options.TempDir + QLatin1Char('/') + file->Id);
+  }
   if (m_services) {
-    const QString tempDir = m_services->TempDir();
-    if (!tempDir.isEmpty()) {
-      DeleteTempFolder(tempDir + QLatin1Char('/') + file->Id);
-    }
     m_services->DiscardCachedArticles(file->Id);
   }
 }
@@ -346,7 +346,8 @@ bool QueueModel::DeleteTempFolder(const QString &Folder) {
   return !QFileInfo::exists(Folder);
 }
 
-void QueueModel::DeleteOrphanTempFolders(const QString &tempDir) const {
+void QueueModel::DeleteOrphanTempFolders() const {
+  const QString tempDir = Options.TempDir;
   if (tempDir.isEmpty()) {
     return;
   }

@@ -26,6 +26,4 @@ public:
   }
   // Tells a running play thread to end and wakes it; never waits for it.
   virtual void StopPlayThread() {}
-  // The settings' folder for part files (TOptions.TempDir).
-  virtual QString TempDir() const { return {}; }
 };

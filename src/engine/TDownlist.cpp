@@ -1,15 +1,16 @@
 #include "engine/TDownlist.h"
 
-#include "engine/QueueDisk.h"
 #include "engine/QueueTime.h"
+#include "foundation/AtomicFileWriter.h"
+#include "foundation/Crc32.h"
 #include "foundation/Log.h"
+#include "foundation/Options.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtEndian>
 
 #include <cstring>
-#include <zlib.h>
 
 namespace {
 constexpr int RecordSize = 12;
@@ -18,10 +19,7 @@ constexpr int RecordSize = 12;
 quint32 TDownlist::ItemKey(const QString &Text) {
   QByteArray bytes = Text.toUtf8();
   bytes.removeIf([](char c) { return c == '"' || c == ' '; });
-  // The table walk without the initial and final inversion of zlib's CRC-32.
-  const uLong crc =
-      crc32(0xFFFFFFFFUL, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
-  return ~quint32(crc);
+  return UpdateCRC32Raw(0, bytes.constData(), bytes.size());
 }
 
 bool TDownlist::Add(quint32 Key) {
@@ -92,8 +90,7 @@ bool TDownlist::SaveToFile(const QString &Path) const {
     qToLittleEndian<quint64>(bits, record + 4);
     out.append(reinterpret_cast<const char *>(record), RecordSize);
   }
-  QueueDisk disk;
-  return disk.writeFileAtomically(Path, out);
+  return SaveFile(Path, out);
 }
 
 int TDownlist::Prune(double CutOff) {
@@ -109,10 +106,10 @@ int TDownlist::Prune(double CutOff) {
   return removed;
 }
 
-int PruneDownloadHistory(TDownlist &history, int days) {
+int PruneDownloadHistory(TDownlist &history) {
   QElapsedTimer timer;
   timer.start();
-  const int removed = history.Prune(NowAsTDateTime() - days);
+  const int removed = history.Prune(NowAsTDateTime() - Options.DownloadHistoryDays);
   transmitmsg(true,
               QString::number(removed) +
                   QStringLiteral(" outdated items removed from download history list in ") +

@@ -25,8 +25,8 @@ public:
   // Reads dhistory.zdk; a damaged tail is ignored, a key read twice keeps its
   // first record. Returns the milliseconds spent.
   int LoadFromFile(const QString &Path);
-  // Writes Path + ".tmp" and renames it over Path only when complete; false
-  // (with the old file untouched) on failure.
+  // Writes a temporary file and renames it over Path only when complete;
+  // false (with the old file untouched) on failure.
   bool SaveToFile(const QString &Path) const;
   // Removes every entry whose LastSeen is not later than CutOff; returns how
   // many.
@@ -38,6 +38,7 @@ private:
   std::map<quint32, double> m_entries;
 };
 
-// Ages the history: cut-off = now minus `days` days; logs the detail line with
-// the count and the time spent. Returns the number removed.
-int PruneDownloadHistory(TDownlist &history, int days);
+// Ages the history: cut-off = now minus Options.DownloadHistoryDays days; logs
+// the detail line with the count and the time spent. Returns the number
+// removed.
+int PruneDownloadHistory(TDownlist &history);

@@ -1,0 +1,273 @@
+#include "engine/QueueStore.h"
+
+#include "engine/QueueDisk.h"
+#include "engine/QueueFile.h"
+#include "engine/QueueModel.h"
+#include "engine/QueueTime.h"
+#include "foundation/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+namespace {
+
+const QString IndexName = QStringLiteral("queue.idx");
+const QString OldIndexName = QStringLiteral("old_queue.idx");
+const QString OldPrefix = QStringLiteral("old_");
+const QString Suffix = QStringLiteral(".zdk");
+constexpr qint64 MaxIndexSize = qint64(64) << 20;
+
+struct IndexContent {
+  int version = 0;
+  qint64 transferred = 0;
+  QStringList ids;
+};
+
+bool readIndex(const QString &path, IndexContent &out) {
+  QFile file(path);
+  if (file.size() > MaxIndexSize || !file.open(QIODevice::ReadOnly)) {
+    return false;
+  }
+  QList<QByteArray> lines = file.readAll().split('\n');
+  for (QByteArray &line : lines) {
+    if (line.endsWith('\r')) {
+      line.chop(1);
+    }
+  }
+  if (lines.size() < 2) {
+    return false;
+  }
+  bool ok = false;
+  const int version = lines[0].trimmed().toInt(&ok);
+  if (!ok) {
+    return false;
+  }
+  const qint64 transferred = lines[1].trimmed().toLongLong(&ok);
+  if (!ok) {
+    return false;
+  }
+  out.version = version & 0xFF;
+  out.transferred = transferred;
+  out.ids.clear();
+  QSet<QString> seen;
+  for (qsizetype i = 2; i < lines.size(); ++i) {
+    const QString id = QString::fromLatin1(lines[i].trimmed());
+    // An id names a file in the folder: only our own form is taken.
+    if (QueueModel::IsValidNodeId(id) && !seen.contains(id)) {
+      seen.insert(id);
+      out.ids.append(id);
+    }
+  }
+  return true;
+}
+
+QStringList currentCollectionFiles(const QDir &dir) {
+  QStringList names = dir.entryList({QStringLiteral("*.zdk")}, QDir::Files | QDir::Hidden);
+  names.removeIf([](const QString &n) { return n.startsWith(OldPrefix); });
+  return names;
+}
+
+bool loadCollectionFile(const QString &path, int version,
+                        std::vector<std::unique_ptr<QueueTreeNode>> &out) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return false;
+  }
+  const qint64 size = file.size();
+  if (size <= 0 || size > QueueFile::MaxFileSize) {
+    return false;
+  }
+  if (const uchar *mapped = file.map(0, size)) {
+    return QueueFile::ReadCollections(reinterpret_cast<const char *>(mapped), size, version, out);
+  }
+  const QByteArray data = file.readAll();
+  return QueueFile::ReadCollections(data.constData(), data.size(), version, out);
+}
+
+} // namespace
+
+QueueStore::QueueStore(QueueModel &model, QueueDisk *disk) : m_model(model), m_disk(disk) {
+  if (!m_disk) {
+    m_ownDisk = new QueueDisk;
+    m_disk = m_ownDisk;
+  }
+}
+
+QueueStore::~QueueStore() {
+  delete m_ownDisk;
+}
+
+bool QueueStore::SaveQueue(const QString &Folder) {
+  return downloadtreeSave(Folder, m_model.FullSavePending);
+}
+
+bool QueueStore::downloadtreeSave(const QString &Folder, bool FullRewrite) {
+  const QDir dir(Folder);
+  const auto at = [&](const QString &name) { return dir.filePath(name); };
+  QueueDisk &disk = *m_disk;
+
+  // The copies of the save before the last one go.
+  disk.remove(at(OldIndexName));
+  for (const QString &name :
+       dir.entryList({OldPrefix + QStringLiteral("*.zdk")}, QDir::Files | QDir::Hidden)) {
+    disk.remove(at(name));
+  }
+
+  // Files of collections removed before the last save go; the last index
+  // stays in place (and is kept as old_queue.idx) until the new one replaces
+  // it.
+  IndexContent previous;
+  if (QFile::exists(at(IndexName)) && readIndex(at(IndexName), previous)) {
+    const QSet<QString> listed(previous.ids.begin(), previous.ids.end());
+    for (const QString &name : currentCollectionFiles(dir)) {
+      if (!listed.contains(name.chopped(4))) {
+        disk.remove(at(name));
+      }
+    }
+  }
+  if (QFile::exists(at(IndexName))) {
+    disk.keepCopy(at(IndexName), at(OldIndexName));
+  }
+
+  bool ok = true;
+  QByteArray index = "4\r\n" + QByteArray::number(m_model.TransferredBytes) + "\r\n";
+  for (int i = 0; i < m_model.collectionCount(); ++i) {
+    QueueTreeNode *coll = m_model.collection(i);
+    index += coll->Id.toLatin1() + "\r\n";
+    if (FullRewrite) {
+      coll->Dirty = true;
+    }
+    if (coll->OpenAfterDecode || !coll->Dirty) {
+      continue;
+    }
+    for (int f = 0; f < coll->childCount(); ++f) {
+      QueueTreeNode *file = coll->child(f);
+      if (file->State == FileRunning || file->State == FileRetryWait) {
+        m_model.SetFileState(file, FileQueued);
+      }
+    }
+    const QString name = coll->Id + Suffix;
+    if (QFile::exists(at(name))) {
+      disk.keepCopy(at(name), at(OldPrefix + name));
+    }
+    if (disk.writeFileAtomically(at(name), QueueFile::WriteCollection(*coll))) {
+      coll->Dirty = false;
+    } else {
+      ok = false;
+    }
+  }
+  if (!disk.writeFileAtomically(at(IndexName), index)) {
+    return false;
+  }
+  if (FullRewrite) {
+    // What the new index does not list is gone for good.
+    QSet<QString> listed;
+    for (int i = 0; i < m_model.collectionCount(); ++i) {
+      listed.insert(m_model.collection(i)->Id);
+    }
+    for (const QString &name : currentCollectionFiles(dir)) {
+      if (!listed.contains(name.chopped(4))) {
+        disk.remove(at(name));
+      }
+    }
+  }
+  if (ok && !disk.crashed()) {
+    m_model.FullSavePending = false;
+  }
+  return ok && !disk.crashed();
+}
+
+QueueLoadResult QueueStore::downloadtreeLoad(const QString &Folder, const QString &tempDir) {
+  QueueLoadResult result;
+  const QDir dir(Folder);
+  const auto at = [&](const QString &name) { return dir.filePath(name); };
+
+  IndexContent index;
+  if (readIndex(at(IndexName), index)) {
+    result.IndexRead = true;
+  } else if (readIndex(at(OldIndexName), index)) {
+    // Also when queue.idx is missing: a save that stopped before its index
+    // was in place still leaves the one before.
+    result.IndexRead = true;
+    result.UsedOldIndex = true;
+  } else {
+    return result;
+  }
+  result.Version = index.version;
+  m_model.TransferredBytes = index.transferred;
+  if (index.version != QueueFile::CurrentVersion) {
+    m_model.FullSavePending = true;
+  }
+
+  const double now = NowAsTDateTime();
+  m_model.BeginUpdate();
+  for (const QString &id : std::as_const(index.ids)) {
+    const QString current = at(id + Suffix);
+    const QString old = at(OldPrefix + id + Suffix);
+    const QStringList candidates =
+        result.UsedOldIndex ? QStringList{old, current} : QStringList{current, old};
+    std::vector<std::unique_ptr<QueueTreeNode>> read;
+    bool loaded = false;
+    for (const QString &path : candidates) {
+      if (QFile::exists(path) && loadCollectionFile(path, index.version, read)) {
+        loaded = true;
+        break;
+      }
+    }
+    if (!loaded) {
+      if (QFile::exists(current) || QFile::exists(old)) {
+        transmitmsg(false,
+                    QStringLiteral("Queue file of collection ") + id +
+                        QStringLiteral(" is damaged and was not loaded."),
+                    2);
+      }
+      result.Rejected.append(id);
+      continue;
+    }
+    for (auto &coll : read) {
+      coll->OpenAfterDecode = false;
+      coll->Dirty = false;
+      coll->RunningParts = 0;
+      coll->HeadOnly = false;
+      coll->NZBPlay = false;
+      coll->PlayStarted = false;
+      coll->AgeText = QueueModel::AgeTextOf(coll->PostDate, now);
+      for (int f = 0; f < coll->childCount(); ++f) {
+        QueueTreeNode *file = coll->child(f);
+        file->RetryParts = 0;
+        file->RunningParts = 0;
+        file->XPATNode = nullptr;
+        file->TempDir.clear();
+        file->HeadOnly = false;
+        file->OpenAfterDecode = false;
+        file->AgeText = QueueModel::AgeTextOf(file->PostDate, now);
+        if (file->DecodePending) {
+          file->Percent = -1;
+        }
+      }
+      // Ids taken or not of our form are replaced; such a collection must be
+      // written again under its new name.
+      QStringList ids{coll->Id};
+      for (int f = 0; f < coll->childCount(); ++f) {
+        ids.append(coll->child(f)->Id);
+      }
+      QueueTreeNode *c = m_model.InsertCollection(std::move(coll), -1, id);
+      bool renamed = c->Id != ids[0];
+      for (int f = 0; f < c->childCount(); ++f) {
+        QueueTreeNode *file = c->child(f);
+        renamed = renamed || file->Id != ids[f + 1];
+        if (file->DecodePending) {
+          m_model.DecodeIndex.Add(file->Id, file);
+          result.DecoderJobs.append({tempDir + QLatin1Char('/') + file->Id, c->DownloadDir,
+                                     QString::number(file->PartCount()), file->Name, file->Id});
+        }
+      }
+      c->Dirty = renamed;
+      ++result.Collections;
+      result.Files += c->childCount();
+    }
+  }
+  m_model.EndUpdate();
+  return result;
+}

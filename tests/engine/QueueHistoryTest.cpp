@@ -1,0 +1,141 @@
+#include "engine/QueueTime.h"
+#include "engine/TDownlist.h"
+#include "foundation/Options.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray record(quint32 key, double lastSeen) {
+  uchar b[12];
+  qToLittleEndian(key, b);
+  quint64 bits;
+  std::memcpy(&bits, &lastSeen, 8);
+  qToLittleEndian(bits, b + 4);
+  return QByteArray(reinterpret_cast<const char *>(b), 12);
+}
+
+void writeFile(const QString &path, const QByteArray &data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(data);
+}
+
+QByteArray readFile(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(QueueItemKey, IgnoresBlanksQuotesAndCaseButNotThePartTotal) {
+  const auto key = [](const QString &subject, int total) {
+    return TDownlist::ItemKey(subject.toLower() + QString::number(total));
+  };
+  EXPECT_EQ(key(QStringLiteral("My \"Post\" file.rar"), 12),
+            key(QStringLiteral("myPOSTfile.rar"), 12));
+  EXPECT_NE(key(QStringLiteral("myPOSTfile.rar"), 12), key(QStringLiteral("myPOSTfile.rar"), 13));
+  // The raw table walk from 0, without zlib's inversions.
+  EXPECT_EQ(TDownlist::ItemKey(QStringLiteral("abc")), 0xCA6598D0u);
+  EXPECT_EQ(TDownlist::ItemKey(QStringLiteral("a b\"c")), 0xCA6598D0u);
+  EXPECT_EQ(TDownlist::ItemKey(QString()), 0u);
+}
+
+TEST(QueueHistory, LoadsWhatIsThereAndIgnoresDamage) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("dhistory.zdk"));
+  const QByteArray two = record(7, 45000.25) + record(3, 45001.5);
+  struct Case {
+    const char *what;
+    QByteArray bytes;
+    int count;
+  };
+  const Case cases[] = {
+      {"empty", QByteArray(), 0},
+      {"1 byte", QByteArray("V"), 0},
+      {"3 bytes", QByteArray("Ver"), 0},
+      {"header only", QByteArray("Ver\0", 4), 0},
+      {"no header", QByteArray("Vex\0", 4) + two, 0},
+      {"version 7", QByteArray("Ver\7", 4) + two, 2},
+      {"cut last record", QByteArray("Ver\0", 4) + two + record(9, 1).left(7), 2},
+      {"key twice", QByteArray("Ver\0", 4) + two + record(7, 1.0), 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(path, c.bytes);
+    TDownlist list;
+    list.LoadFromFile(path);
+    EXPECT_EQ(list.Count(), c.count);
+    if (c.count == 2) {
+      EXPECT_TRUE(list.Exists(3));
+      EXPECT_DOUBLE_EQ(list.LastSeen(7), 45000.25); // the first record wins
+    }
+  }
+  TDownlist missing;
+  missing.LoadFromFile(dir.filePath(QStringLiteral("none.zdk")));
+  EXPECT_EQ(missing.Count(), 0);
+}
+
+TEST(QueueHistory, SavesInKeyOrderAndReloads) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("dhistory.zdk"));
+  TDownlist list;
+  list.SaveToFile(path);
+  EXPECT_EQ(readFile(path), QByteArray("Ver\0", 4));
+
+  EXPECT_TRUE(list.Add(4294967295u, 45002.0));
+  EXPECT_TRUE(list.Add(0, 45000.0));
+  EXPECT_TRUE(list.Add(2147483648u, 45001.0));
+  EXPECT_FALSE(list.Add(0, 45003.0)); // touched, not added
+  ASSERT_TRUE(list.SaveToFile(path));
+  EXPECT_EQ(readFile(path), QByteArray("Ver\0", 4) + record(0, 45003.0) +
+                                record(2147483648u, 45001.0) + record(4294967295u, 45002.0));
+  TDownlist back;
+  back.LoadFromFile(path);
+  EXPECT_EQ(back.entries(), list.entries());
+}
+
+TEST(QueueHistory, FailedSaveKeepsTheOldFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("sub/dhistory.zdk"));
+  TDownlist list;
+  list.Add(1);
+  EXPECT_FALSE(list.SaveToFile(path)); // the folder does not exist
+  const QString good = dir.filePath(QStringLiteral("dhistory.zdk"));
+  writeFile(good, QByteArray("Ver\0", 4) + record(5, 1.0));
+  QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  const bool saved = list.SaveToFile(good);
+  QFile::setPermissions(dir.path(),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  if (!saved) { // root may write anyway
+    EXPECT_EQ(readFile(good), QByteArray("Ver\0", 4) + record(5, 1.0));
+  }
+}
+
+TEST(QueueHistory, PruneRemovesEntriesUpToTheCutOff) {
+  TDownlist list;
+  list.Add(1, 100.0);
+  list.Add(2, 200.0);
+  list.Add(3, 300.0);
+  EXPECT_EQ(list.Prune(200.0), 2); // equal is removed
+  EXPECT_FALSE(list.Exists(2));
+  EXPECT_TRUE(list.Exists(3));
+
+  const int savedDays = Options.DownloadHistoryDays;
+  const double now = NowAsTDateTime();
+  list.Add(4, now - 3);
+  list.Add(5, now - 1);
+  Options.DownloadHistoryDays = 2;
+  EXPECT_EQ(PruneDownloadHistory(list), 2); // 3 and 4
+  EXPECT_TRUE(list.Exists(5));
+  Options.DownloadHistoryDays = 0;
+  list.Add(6);                              // now
+  EXPECT_EQ(PruneDownloadHistory(list), 2); // 0 days empties the list
+  EXPECT_EQ(list.Count(), 0);
+  Options.DownloadHistoryDays = savedDays;
+}

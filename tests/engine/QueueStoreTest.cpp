@@ -1,0 +1,407 @@
+#include "engine/QueueStore.h"
+
+#include "QueueTestSupport.h"
+#include "engine/QueueDisk.h"
+#include "engine/QueueFile.h"
+#include "engine/QueueModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace queuetest;
+
+namespace {
+
+using Dump = std::map<QString, QByteArray>; // collection id -> its file bytes
+
+Dump dump(const QueueModel &model) {
+  Dump d;
+  for (int i = 0; i < model.collectionCount(); ++i) {
+    d[model.collection(i)->Id] = QueueFile::WriteCollection(*model.collection(i));
+  }
+  return d;
+}
+
+QStringList ids(const QueueModel &model) {
+  QStringList out;
+  for (int i = 0; i < model.collectionCount(); ++i) {
+    out.append(model.collection(i)->Id);
+  }
+  return out;
+}
+
+QByteArray readFile(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(data);
+}
+
+void copyFolder(const QString &from, const QString &to) {
+  QDir().mkpath(to);
+  for (const QString &name : QDir(from).entryList(QDir::Files)) {
+    QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
+  }
+}
+
+// A queue of four collections with mixed states and flags.
+void fillQueue(QueueModel &model) {
+  QueueTreeNode *a = addCollection(model, QStringLiteral("alpha"), 3, 5, 700);
+  a->Password = QStringLiteral("secret");
+  a->Unpack = true;
+  a->ExecuteCommand = QStringLiteral("run $col");
+  a->RefundEligible = true;
+  a->HasSmallPar2 = true;
+  a->ReceivedBytes = 12345;
+  QueueTreeNode *b = addCollection(model, QStringLiteral("beta äöü"), 2, 3, 50, CollectionPaused);
+  b->DeleteArchives = 2;
+  b->CompletionRecorded = true;
+  QueueTreeNode *c = addCollection(model, QStringLiteral("gamma"), 4, 2, 1 << 20);
+  model.PauseFile(c->child(1));
+  model.SetPartState(c->child(0), 0, PartDone);
+  c->child(0)->Size += c->child(0)->PartSizes[0];
+  model.QueueRemainingBytes -= c->child(0)->PartSizes[0];
+  model.SetPartState(c->child(0), 1, PartGivenUp);
+  c->child(0)->Incomplete = true;
+  c->child(2)->DownloadedBefore = true;
+  c->child(3)->MessageIds[1].clear();
+  addCollection(model, QStringLiteral("delta"), 1, 1, 10);
+  for (int i = 0; i < model.collectionCount(); ++i) {
+    model.collection(i)->Dirty = true;
+  }
+}
+
+QueueLoadResult loadInto(QueueModel &model, const QString &folder) {
+  QueueStore store(model);
+  return store.downloadtreeLoad(folder, QStringLiteral("/tmp/parts"));
+}
+
+} // namespace
+
+TEST(QueueStore, SaveAndReloadKeepStatesCountersAndRemainingBytes) {
+  QTemporaryDir dir;
+  QueueModel model;
+  fillQueue(model);
+  model.TransferredBytes = 9876543210;
+  // A file that is being fetched right now.
+  QueueTreeNode *running = model.collection(0)->child(1);
+  const QueueSegment seg = model.FindNextWaitingSegment(45000, 5);
+  ASSERT_TRUE(seg);
+  model.StartSegment(seg, QStringLiteral("/tmp/parts"));
+  ASSERT_EQ(seg.File, model.collection(0)->child(0));
+  model.StartSegment(model.FindNextWaitingSegment(45000, 5), QString());
+  model.SetFileState(running, FileRetryWait);
+
+  QueueStore store(model);
+  ASSERT_TRUE(store.downloadtreeSave(dir.path(), false));
+  EXPECT_EQ(running->State, FileQueued); // written, and set, as queued
+
+  QueueModel back;
+  const QueueLoadResult r = loadInto(back, dir.path());
+  EXPECT_TRUE(r.IndexRead);
+  EXPECT_FALSE(r.UsedOldIndex);
+  EXPECT_EQ(r.Collections, 4);
+  EXPECT_EQ(r.Files, 10);
+  EXPECT_EQ(back.TransferredBytes, 9876543210);
+  EXPECT_EQ(ids(back), ids(model));
+  EXPECT_EQ(back.QueueRemainingBytes, model.QueueRemainingBytes);
+  EXPECT_EQ(back.QueueRemainingBytes, back.RecomputeQueueRemainingBytes());
+  EXPECT_FALSE(back.FullSavePending);
+  EXPECT_TRUE(back.CheckIndex());
+  // The parts that were being fetched wait again.
+  QueueTreeNode *first = back.collection(0)->child(0);
+  EXPECT_EQ(first->PartStates, QByteArray("11111"));
+  EXPECT_EQ(first->State, FileQueued);
+  EXPECT_EQ(first->RunningParts, 0);
+  EXPECT_EQ(back.collection(0)->RunningParts, 0);
+  EXPECT_EQ(back.collection(0)->Password, QStringLiteral("secret"));
+  EXPECT_TRUE(back.collection(0)->RefundEligible);
+  EXPECT_EQ(back.collection(1)->Name, QStringLiteral("beta äöü"));
+  EXPECT_EQ(back.collection(1)->State, CollectionPaused);
+  EXPECT_EQ(back.collection(2)->child(1)->State, FilePaused);
+  EXPECT_EQ(back.collection(2)->child(0)->PartStates, QByteArray("30"));
+  EXPECT_TRUE(back.collection(2)->child(3)->MessageIds[1].isEmpty());
+  EXPECT_EQ(back.QueueIndex.Count(), model.QueueIndex.Count());
+  EXPECT_EQ(back.FindFileById(first->Id), first);
+  EXPECT_FALSE(back.collection(0)->Dirty);
+  // Everything else is byte for byte what was saved.
+  for (QueueTreeNode *f : {first, model.collection(0)->child(0)}) {
+    model.SetPartState(f, 0, PartWaiting);
+    model.SetPartState(f, 1, PartWaiting);
+  }
+  EXPECT_EQ(dump(back), dump(model));
+}
+
+TEST(QueueStore, FilesWaitingForTheDecoderAreHandedOnAgain) {
+  QTemporaryDir dir;
+  QueueModel model;
+  QueueTreeNode *c = addCollection(model, QStringLiteral("dec"), 2, 3);
+  QueueTreeNode *f = c->child(1);
+  for (int i = 0; i < 3; ++i) {
+    model.SetPartState(f, i, PartDone);
+  }
+  f->DecodePending = true;
+  c->Dirty = true;
+  QueueStore(model).downloadtreeSave(dir.path(), false);
+  QueueModel back;
+  const QueueLoadResult r = loadInto(back, dir.path());
+  ASSERT_EQ(r.DecoderJobs.size(), 1);
+  EXPECT_EQ(r.DecoderJobs[0], (QStringList{QStringLiteral("/tmp/parts/") + f->Id, c->DownloadDir,
+                                           QStringLiteral("3"), f->Name, f->Id}));
+  EXPECT_EQ(back.DecodeIndex.Find(f->Id), back.collection(0)->child(1));
+  EXPECT_EQ(back.collection(0)->child(1)->Percent, -1);
+}
+
+TEST(QueueStore, OnlyDirtyCollectionsAreRewrittenAndDeletedOnesGo) {
+  QTemporaryDir dir;
+  const QDir d(dir.path());
+  QueueModel model;
+  fillQueue(model);
+  QueueStore store(model);
+  ASSERT_TRUE(store.downloadtreeSave(dir.path(), false));
+  EXPECT_TRUE(d.exists(QStringLiteral("queue.idx")));
+  EXPECT_TRUE(d.entryList({QStringLiteral("old_*.zdk")}).isEmpty());
+
+  QueueTreeNode *renamed = model.collection(1);
+  renamed->Name = QStringLiteral("renamed");
+  renamed->Dirty = true;
+  const QString gone = model.collection(3)->Id;
+  model.DeleteCollection(model.collection(3));
+  ASSERT_TRUE(store.downloadtreeSave(dir.path(), false));
+  EXPECT_EQ(d.entryList({QStringLiteral("old_*.zdk")}),
+            QStringList{QStringLiteral("old_") + renamed->Id + QStringLiteral(".zdk")});
+  EXPECT_TRUE(d.exists(QStringLiteral("old_queue.idx")));
+  EXPECT_TRUE(d.exists(gone + QStringLiteral(".zdk"))); // goes at the following save
+  ASSERT_TRUE(store.downloadtreeSave(dir.path(), false));
+  EXPECT_FALSE(d.exists(gone + QStringLiteral(".zdk")));
+  EXPECT_TRUE(d.entryList({QStringLiteral("old_*.zdk")}).isEmpty());
+  EXPECT_EQ(readFile(d.filePath(QStringLiteral("queue.idx"))),
+            "4\r\n0\r\n" + ids(model).join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+}
+
+TEST(QueueStore, OlderIndexVersionsLoadAndTriggerAFullRewrite) {
+  QTemporaryDir dir;
+  QueueModel model;
+  QueueTreeNode *c = addCollection(model, QStringLiteral("v3"), 1, 2);
+  c->RefundEligible = true;
+  c->HasSmallPar2 = true;
+  c->CompletionRecorded = true;
+  // A version 3 file: the collection record ends before RefundEligible.
+  QByteArray bytes = QueueFile::WriteCollection(*c);
+  const qsizetype fileRecord = bytes.indexOf(c->child(0)->Name.toUtf8()) - 4 - 1;
+  bytes.remove(fileRecord - 1, 1);
+  writeFile(dir.filePath(c->Id + QStringLiteral(".zdk")), bytes);
+  writeFile(dir.filePath(QStringLiteral("queue.idx")), "3\r\n77\r\n" + c->Id.toLatin1() + "\r\n");
+
+  QueueModel back;
+  const QueueLoadResult r = loadInto(back, dir.path());
+  EXPECT_EQ(r.Version, 3);
+  ASSERT_EQ(back.collectionCount(), 1);
+  EXPECT_FALSE(back.collection(0)->RefundEligible);
+  EXPECT_TRUE(back.collection(0)->HasSmallPar2);
+  EXPECT_EQ(back.collection(0)->child(0)->Name, c->child(0)->Name);
+  EXPECT_TRUE(back.FullSavePending);
+  QueueStore store(back);
+  ASSERT_TRUE(store.SaveQueue(dir.path()));
+  EXPECT_FALSE(back.FullSavePending);
+  EXPECT_EQ(readFile(dir.filePath(c->Id + QStringLiteral(".zdk"))),
+            QueueFile::WriteCollection(*back.collection(0)));
+  EXPECT_TRUE(readFile(dir.filePath(QStringLiteral("queue.idx"))).startsWith("4\r\n77\r\n"));
+}
+
+TEST(QueueStore, BadOrMissingIndexFallsBackToTheOldOne) {
+  QTemporaryDir dir;
+  const QDir d(dir.path());
+  QueueModel model;
+  fillQueue(model);
+  QueueStore store(model);
+  ASSERT_TRUE(store.downloadtreeSave(dir.path(), false));
+  const Dump first = dump(model);
+  model.collection(0)->Name = QStringLiteral("second");
+  model.collection(0)->Dirty = true;
+  ASSERT_TRUE(store.downloadtreeSave(dir.path(), false));
+
+  for (const QByteArray &index : {QByteArray("4\r\nnot a number\r\n"), QByteArray()}) {
+    if (index.isEmpty()) {
+      QFile::remove(d.filePath(QStringLiteral("queue.idx")));
+    } else {
+      writeFile(d.filePath(QStringLiteral("queue.idx")), index);
+    }
+    QueueModel back;
+    const QueueLoadResult r = loadInto(back, dir.path());
+    EXPECT_TRUE(r.UsedOldIndex);
+    // The old index comes with the old_ copies of the collection files.
+    EXPECT_EQ(dump(back), first);
+  }
+  QFile::remove(d.filePath(QStringLiteral("old_queue.idx")));
+  QueueModel none;
+  EXPECT_FALSE(loadInto(none, dir.path()).IndexRead);
+  EXPECT_EQ(none.collectionCount(), 0);
+}
+
+TEST(QueueStore, DamagedCollectionFilesAreRefusedAndTheRestLoads) {
+  QTemporaryDir dir;
+  QueueModel model;
+  fillQueue(model);
+  QueueStore store(model);
+  ASSERT_TRUE(store.downloadtreeSave(dir.path(), false));
+  const Dump saved = dump(model);
+  const QString victim = model.collection(2)->Id;
+  const QString path = dir.filePath(victim + QStringLiteral(".zdk"));
+  const QByteArray good = readFile(path);
+
+  // Offsets in the first file record of the victim (collection "gamma").
+  const QueueTreeNode *f0 = model.collection(2)->child(0);
+  const qsizetype slotCount = good.indexOf(f0->Id.toLatin1()) + f0->Id.size() + 4;
+  auto patched = [&](qsizetype at, qint32 value) {
+    QByteArray b = good;
+    qToLittleEndian(value, reinterpret_cast<uchar *>(b.data() + at));
+    return b;
+  };
+  const qsizetype nameLength = 1; // the collection name's length field
+  struct Case {
+    const char *what;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"cut in the middle", good.left(good.size() / 2)},
+      {"cut by one byte", good.chopped(1)},
+      {"one byte", good.left(1)},
+      {"huge slot count", patched(slotCount, 0x7FFFFFFF)},
+      {"negative slot count", patched(slotCount, -5)},
+      {"negative string length", patched(nameLength, -1)},
+      {"huge string length", patched(nameLength, 0x7FFFFFF0)},
+      {"file record first", QByteArray(1, '\1') + good.mid(1)},
+      {"trailing garbage", good + QByteArray("\x05\xff\xff", 3)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(path, c.bytes);
+    QueueModel back;
+    const QueueLoadResult r = loadInto(back, dir.path());
+    EXPECT_EQ(r.Rejected, QStringList{victim});
+    Dump expected = saved;
+    expected.erase(victim);
+    EXPECT_EQ(dump(back), expected);
+    EXPECT_EQ(back.QueueRemainingBytes, back.RecomputeQueueRemainingBytes());
+    EXPECT_TRUE(back.CheckIndex());
+  }
+
+  // With an old_ copy from the save before, that copy is loaded instead.
+  writeFile(path, good);
+  model.collection(2)->Name = QStringLiteral("gamma 2");
+  model.collection(2)->Dirty = true;
+  ASSERT_TRUE(store.downloadtreeSave(dir.path(), false));
+  writeFile(path, readFile(path).left(40));
+  QueueModel back;
+  loadInto(back, dir.path());
+  EXPECT_EQ(dump(back), saved);
+}
+
+TEST(QueueStore, HostileIdsNeverBecomePaths) {
+  QTemporaryDir dir;
+  QueueModel model;
+  QueueTreeNode *c = addCollection(model, QStringLiteral("x"), 1, 1);
+  QByteArray bytes = QueueFile::WriteCollection(*c);
+  bytes.replace(c->child(0)->Id.toLatin1(), QByteArray("../../../../tmp/evil_file_id_xyz"));
+  writeFile(dir.filePath(c->Id + QStringLiteral(".zdk")), bytes);
+  writeFile(dir.filePath(QStringLiteral("queue.idx")),
+            "4\r\n0\r\n../outside\r\n" + c->Id.toLatin1() + "\r\n" + c->Id.toLatin1() + "\r\n");
+  QueueModel back;
+  loadInto(back, dir.path());
+  ASSERT_EQ(back.collectionCount(), 1);
+  EXPECT_TRUE(QueueModel::IsValidNodeId(back.collection(0)->child(0)->Id));
+  EXPECT_TRUE(back.collection(0)->Dirty); // to be written with the new file id
+}
+
+// A save stopped after any number of its steps (a write block, a sync, a
+// rename, a removal) still leaves the last good queue: every collection
+// loads in its version before or after the save, and the index is the old or
+// the new one.
+TEST(QueueStore, InterruptedSaveAlwaysLeavesAReadableQueue) {
+  QTemporaryDir root;
+  const QString good = root.filePath(QStringLiteral("good"));
+  QDir().mkpath(good);
+  {
+    QueueModel model;
+    fillQueue(model);
+    // Big enough for several write blocks per file.
+    addCollection(model, QStringLiteral("big"), 3, 3000, 100)->Dirty = true;
+    ASSERT_TRUE(QueueStore(model).downloadtreeSave(good, false));
+  }
+  QueueModel reference;
+  loadInto(reference, good);
+  const Dump before = dump(reference);
+  const QStringList idsBefore = ids(reference);
+
+  for (int budget = 0;; ++budget) {
+    SCOPED_TRACE(budget);
+    const QString work = root.filePath(QStringLiteral("w%1").arg(budget));
+    copyFolder(good, work);
+    QueueModel model;
+    loadInto(model, work);
+    // Changes since the last save: a rename, a pause, a deletion, an import.
+    model.collection(0)->Name = QStringLiteral("changed");
+    model.collection(0)->Dirty = true;
+    model.PauseFile(model.collection(2)->child(2));
+    model.DeleteCollection(model.collection(3));
+    addCollection(model, QStringLiteral("new"), 2, 2)->Dirty = true;
+    model.collection(4)->Dirty = true; // "big" rewritten as well
+    const Dump after = dump(model);
+    const QStringList idsAfter = ids(model);
+
+    QueueDisk disk;
+    disk.setStepBudget(budget);
+    const bool complete = QueueStore(model, &disk).downloadtreeSave(work, budget % 2 == 1);
+
+    QueueModel back;
+    const QueueLoadResult r = loadInto(back, work);
+    ASSERT_TRUE(r.IndexRead);
+    const QStringList got = ids(back);
+    ASSERT_TRUE(got == idsBefore || got == idsAfter);
+    for (const auto &[id, bytes] : dump(back)) {
+      const bool isBefore = before.count(id) && before.at(id) == bytes;
+      const bool isAfter = after.count(id) && after.at(id) == bytes;
+      EXPECT_TRUE(isBefore || isAfter) << qPrintable(id);
+    }
+    EXPECT_EQ(back.QueueRemainingBytes, back.RecomputeQueueRemainingBytes());
+    QDir(work).removeRecursively();
+    if (complete) {
+      EXPECT_EQ(got, idsAfter);
+      EXPECT_GT(budget, 10);
+      break;
+    }
+    ASSERT_LT(budget, 500);
+  }
+}
+
+TEST(QueueStore, RandomTruncationNeverLosesTheOtherCollections) {
+  QTemporaryDir dir;
+  QueueModel model;
+  fillQueue(model);
+  QueueStore store(model);
+  ASSERT_TRUE(store.downloadtreeSave(dir.path(), false));
+  const QStringList names = QDir(dir.path()).entryList({QStringLiteral("*.zdk")});
+  QRandomGenerator rng(20261215);
+  for (int round = 0; round < 40; ++round) {
+    const QString name = names[int(rng.bounded(qint64(names.size())))];
+    const QString path = dir.filePath(name);
+    const QByteArray good = readFile(path);
+    writeFile(path, good.left(qsizetype(rng.bounded(qint64(good.size())))));
+    QueueModel back;
+    const QueueLoadResult r = loadInto(back, dir.path());
+    EXPECT_EQ(r.Rejected, QStringList{name.chopped(4)});
+    EXPECT_EQ(back.collectionCount(), model.collectionCount() - 1);
+    writeFile(path, good);
+  }
+}
