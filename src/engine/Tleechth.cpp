@@ -28,7 +28,7 @@ double roundTenth(double v) {
 
 } // namespace
 
-Tleechth::Tleechth(int slotIndex, const TWorkerServer &server, const TConnectionSettings &settings,
+Tleechth::Tleechth(int slotIndex, const Tserver &server, const TConnectionSettings &settings,
                    WorkerHost *host, ArticleCacheAdmission *cache)
     : m_slotIndex(slotIndex), m_server(server), m_settings(settings), m_host(host), m_cache(cache) {
   m_clock.start();

@@ -4,7 +4,7 @@
 #include "engine/NntpTypes.h"
 #include "engine/TaskRecords.h"
 #include "engine/WorkerHost.h"
-#include "engine/WorkerServer.h"
+#include "foundation/Tserver.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -32,7 +32,7 @@ class TSslNntpCli;
 class Tleechth : public QThread {
   Q_OBJECT
 public:
-  Tleechth(int slotIndex, const TWorkerServer &server, const TConnectionSettings &settings,
+  Tleechth(int slotIndex, const Tserver &server, const TConnectionSettings &settings,
            WorkerHost *host, ArticleCacheAdmission *cache = nullptr);
   ~Tleechth() override; // the thread must have ended (requestQuit, waitForEnd)
 
@@ -121,7 +121,7 @@ private:
 
   // Set at creation, read-only afterwards.
   const int m_slotIndex;
-  const TWorkerServer m_server;
+  const Tserver m_server;
   TConnectionSettings m_settings;
   WorkerHost *const m_host;
   ArticleCacheAdmission *const m_cache;

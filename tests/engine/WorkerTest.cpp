@@ -69,7 +69,7 @@ protected:
     return m_temp.filePath("temp/0123456789abcdef0123456789abcdef/part." + QString::number(part));
   }
 
-  Tleechth &startWorker(TWorkerServer s = {}, TConnectionSettings c = {}) {
+  Tleechth &startWorker(Tserver s = {}, TConnectionSettings c = {}) {
     s.Name = QStringLiteral("test");
     s.Host = QStringLiteral("127.0.0.1");
     s.Port = QString::number(server.port());
@@ -161,7 +161,7 @@ TEST_F(WorkerFixture, SegmentOutcomes) {
     ASSERT_TRUE(s.start()) << qPrintable(s.errorString());
     FinishList.clear();
     host.tasks = {articleTask(1), articleTask(2)};
-    TWorkerServer ws;
+    Tserver ws;
     ws.Name = "t";
     ws.Host = "127.0.0.1";
     ws.Port = QString::number(s.port());
@@ -189,7 +189,7 @@ TEST_F(WorkerFixture, SegmentOutcomes) {
 TEST_F(WorkerFixture, SelectGroupSendsGroupOnce) {
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
   host.tasks = {articleTask(1), articleTask(2)};
-  TWorkerServer s;
+  Tserver s;
   s.SelectGroup = true;
   startWorker(s);
   ASSERT_EQ(waitForResults(2).size(), 2);
@@ -203,7 +203,7 @@ TEST_F(WorkerFixture, VolumeRefusalRaisesTheNoticeAndBacksOff) {
   server.addAccount("user", "secret");
   server.addFault("volume");
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
-  TWorkerServer s;
+  Tserver s;
   s.LoginRequired = true;
   s.UserName = "user";
   s.Password = "secret";
@@ -270,7 +270,7 @@ TEST_F(WorkerFixture, ShutdownIsBoundedWithASilentServer) {
   server.addFault("silent after=1"); // GROUP answered, BODY never
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
   host.tasks.push_back(articleTask(1));
-  TWorkerServer s;
+  Tserver s;
   s.SelectGroup = true;
   TConnectionSettings c;
   Tleechth &w = startWorker(s, c);

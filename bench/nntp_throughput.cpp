@@ -1,0 +1,103 @@
+// Received article bytes per second of the NNTP client: N connections (1 and
+// 20), each a TNntpCli on its own thread and event loop, fetching BODY replies
+// of a generated posting (768,000-byte parts) from the loopback news server,
+// one request after another.
+//
+//   build/bench/bench_nntp_throughput [--benchmark_min_time=3]
+//
+// "bytes_per_second" is the total of unstuffed body bytes over all
+// connections.
+
+#include "engine/TNntpCli.h"
+#include "support/GeneratedPosting.h"
+#include "support/NewsServerProcess.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const testsupport::GeneratedPosting Posting{11, 768000ull * 40, 768000, "bench.bin"};
+constexpr int PartsPerClient = 40;
+
+NewsServerProcess *g_server = nullptr;
+
+// One connection: connects, fetches its parts, and answers the body bytes.
+qint64 runClient(quint16 port, int firstPart) {
+  QEventLoop loop;
+  TNntpCli cli;
+  cli.Host = QStringLiteral("127.0.0.1");
+  cli.Port = QString::number(port);
+  QByteArray body;
+  body.reserve(1 << 20);
+  qint64 total = 0;
+  int done = 0;
+  auto next = [&] {
+    body.resize(0);
+    const uint part = uint((firstPart + done) % PartsPerClient) + 1;
+    cli.BodyByID(QString::fromStdString(Posting.messageId(part)), &body);
+  };
+  cli.OnRequestDone = [&](TNntpRequest rq, int err) {
+    if (err != 0) {
+      loop.quit();
+      return;
+    }
+    if (rq != TNntpRequest::nntpConnect) {
+      total += body.size();
+      if (++done == PartsPerClient) {
+        loop.quit();
+        return;
+      }
+    }
+    next();
+  };
+  cli.Connect();
+  loop.exec();
+  return total;
+}
+
+void BM_NntpBodies(benchmark::State &state) {
+  const int clients = int(state.range(0));
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    std::vector<std::thread> threads;
+    std::atomic<qint64> total{0};
+    for (int i = 0; i < clients; ++i)
+      threads.emplace_back([&, i] { total += runClient(g_server->port(), i); });
+    for (auto &t : threads)
+      t.join();
+    if (total.load() < qint64(clients) * PartsPerClient * Posting.partSize) {
+      state.SkipWithError("a fetch failed");
+      break;
+    }
+    bytes += total.load();
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_NntpBodies)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  NewsServerProcess server;
+  server.addArguments({QStringLiteral("--threads"), QStringLiteral("8")});
+  server.addPosting(Posting);
+  if (!server.start()) {
+    fprintf(stderr, "news server: %s\n", qPrintable(server.errorString()));
+    return 1;
+  }
+  g_server = &server;
+  // Warm the server's article cache.
+  runClient(server.port(), 0);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
