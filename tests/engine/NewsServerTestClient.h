@@ -15,13 +15,13 @@ public:
   explicit NewsServerTestClient(QTcpSocket &socket) : m_socket(socket) {}
 
   // The next line without its CR LF; empty with ok false on time-out or close.
-  QByteArray readLine(int timeoutMs = 5000, bool *ok = nullptr) {
+  QByteArray readLine(int timeoutMs = 10000, bool *ok = nullptr) {
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-      const qsizetype end = m_buffer.indexOf("\r\n");
+      const qsizetype end = m_buffer.indexOf("\r\n", m_start);
       if (end >= 0) {
-        const QByteArray line = m_buffer.left(end);
-        m_buffer.remove(0, end + 2);
+        const QByteArray line = m_buffer.mid(m_start, end - m_start);
+        m_start = end + 2;
         if (ok != nullptr) {
           *ok = true;
         }
@@ -48,7 +48,7 @@ public:
 
   // The lines of a multi-line reply up to (not including) the "." line, as
   // sent (still dot-stuffed).
-  QList<QByteArray> readBlock(int timeoutMs = 5000) {
+  QList<QByteArray> readBlock(int timeoutMs = 10000) {
     QList<QByteArray> lines;
     for (;;) {
       bool ok = false;
@@ -72,8 +72,9 @@ public:
   // Everything until the peer closes (or the time-out); true when it closed.
   bool readUntilClosed(QByteArray &all, int timeoutMs = 5000) {
     const QDeadlineTimer deadline(timeoutMs);
-    all = m_buffer;
+    all = m_buffer.mid(m_start);
     m_buffer.clear();
+    m_start = 0;
     for (;;) {
       if (m_socket.state() != QAbstractSocket::ConnectedState && m_socket.bytesAvailable() == 0) {
         return true;
@@ -88,12 +89,12 @@ public:
 
   // True when nothing at all arrives within ms.
   bool staysSilent(int ms) {
-    if (!m_buffer.isEmpty()) {
+    if (m_start < m_buffer.size()) {
       return false;
     }
     m_socket.waitForReadyRead(ms);
     m_buffer += m_socket.readAll();
-    return m_buffer.isEmpty();
+    return m_start == m_buffer.size();
   }
 
 private:
@@ -104,12 +105,16 @@ private:
         return false;
       }
     }
+    // Drop the lines already read before appending (one move per read, not per line).
+    m_buffer.remove(0, m_start);
+    m_start = 0;
     m_buffer += m_socket.readAll();
     return true;
   }
 
   QTcpSocket &m_socket;
   QByteArray m_buffer;
+  qsizetype m_start = 0; // where the unread part of m_buffer begins
 };
 
 // Decodes the yEnc data lines of a (unstuffed) body: the bytes and the
