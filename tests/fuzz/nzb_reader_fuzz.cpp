@@ -1,6 +1,5 @@
-// libFuzzer target: any bytes through the NZB reader and the collection
-// preparation. Build with -DZENDRIK_FUZZ=ON and clang.
-#include "engine/NzbCollectionBuilder.h"
+// libFuzzer target: any bytes through the NZB reader. Build with
+// -DZENDRIK_FUZZ=ON and clang.
 #include "engine/NzbReader.h"
 
 #include <cstddef>
@@ -11,19 +10,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!NzbReader::readData(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), doc)) {
     return 0;
   }
-  TImportJobValues job;
-  job.Name = QStringLiteral("fuzz");
-  const TOptions options;
-  const TPreparedImport prepared = NzbCollectionBuilder::prepare(doc, job, options);
-  for (const auto &file : prepared.Files) {
-    if (file->PartCount() > NzbCollectionBuilder::MaxSlotsFor(doc.SegmentCount) ||
-        file->MessageIds.size() != file->PartCount()) {
-      __builtin_trap();
-    }
-    for (const QByteArray &id : file->MessageIds) {
-      if (id.contains('\r') || id.contains('\n') || id.contains(' ')) {
+  for (const TNzbFileEntry &file : doc.Files) {
+    for (const TNzbSegment &segment : file.Segments) {
+      if (segment.MessageId.isEmpty() || segment.MessageId.contains('\r') ||
+          segment.MessageId.contains('\n') || segment.MessageId.contains(' ') ||
+          segment.Number < 0 || segment.Number > NzbReader::MaxSegmentNumber ||
+          segment.Bytes < 0 || segment.Bytes > NzbReader::MaxSegmentBytes) {
         __builtin_trap();
       }
+    }
+    if (file.Group.contains(QLatin1Char('\n')) || file.Subject.contains(QLatin1Char('\n'))) {
+      __builtin_trap();
     }
   }
   return 0;
