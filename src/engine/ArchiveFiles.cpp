@@ -1,5 +1,7 @@
 #include "engine/ArchiveFiles.h"
 
+#include "foundation/FileNames.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -12,69 +14,13 @@
 
 namespace ArchiveFiles {
 
-namespace {
-
-bool isReservedDeviceName(const QString &name) {
-  const QString stem = name.section('.', 0, 0).trimmed().toUpper();
-  static const QStringList fixed = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  if (fixed.contains(stem)) {
-    return true;
-  }
-  return stem.size() == 4 && (stem.startsWith("COM") || stem.startsWith("LPT")) &&
-         stem[3] >= QChar('1') && stem[3] <= QChar('9');
-}
-
-} // namespace
-
 QString safeName(const QString &name) {
-  QString out;
-  out.reserve(name.size());
-  for (QChar c : name) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("<>:\"/\\|?*").contains(c)) {
-      out.append('_');
-    } else {
-      out.append(c);
-    }
-  }
-  while (!out.isEmpty() && (out.endsWith('.') || out.endsWith(' '))) {
-    out.chop(1);
-  }
-  while (out.startsWith(' ')) {
-    out.remove(0, 1);
-  }
-  if (out.isEmpty()) {
-    return QStringLiteral("_");
-  }
-  if (isReservedDeviceName(out)) {
-    out.prepend('_');
-  }
-  // At most 255 bytes of UTF-8, keeping a short extension.
-  if (out.toUtf8().size() > 255) {
-    const int dot = out.lastIndexOf('.');
-    const QString ext = (dot > 0 && out.size() - dot <= 16) ? out.mid(dot) : QString();
-    QString stem = out.left(out.size() - ext.size());
-    while ((stem + ext).toUtf8().size() > 255) {
-      stem.chop(1);
-    }
-    out = stem + ext;
-  }
-  return out;
+  const QString safe = SafeFileName(name);
+  return safe.isEmpty() ? QStringLiteral("_") : safe;
 }
 
 QString safeRelativePath(const QString &entryName) {
-  QStringList parts;
-  const QStringList raw = QString(entryName).replace('\\', '/').split('/');
-  for (const QString &part : raw) {
-    if (part.isEmpty() || part == "." || part == "..") {
-      continue;
-    }
-    // A drive prefix ("C:") is a root, not a name.
-    if (parts.isEmpty() && part.size() == 2 && part[1] == ':' && part[0].isLetter()) {
-      continue;
-    }
-    parts.append(safeName(part));
-  }
-  return parts.join('/');
+  return SafeFilePath(entryName);
 }
 
 QString safeBareName(const QString &entryName) {

@@ -10,14 +10,12 @@
 // and files appear only once complete, never replacing a file unless asked.
 namespace ArchiveFiles {
 
-// One path component made safe: no separators, control characters or
-// characters Windows forbids, no reserved device names, no trailing dots or
-// blanks, at most 255 bytes of UTF-8. Never empty, never "." or "..".
+// One path component made safe (SafeFileName), "_" when nothing is left.
 QString safeName(const QString &name);
 
 // An archive entry name ("/" or "\" separated) as a relative path of safe
-// components; empty, "." and ".." components and any root are dropped.
-// Empty when nothing is left.
+// components (SafeFilePath): empty, "." and ".." components and any root are
+// dropped. Empty when nothing is left.
 QString safeRelativePath(const QString &entryName);
 
 // The last component of safeRelativePath (empty when nothing is left).

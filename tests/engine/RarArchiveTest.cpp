@@ -288,10 +288,10 @@ TEST(RarArchive, HostileNamesLandInsideTheDestination) {
     const char *bare;
   };
   const Case cases[] = {
-      {"../x.txt", "x.txt", "x.txt"},          {"/etc/passwd", "etc/passwd", "passwd"},
-      {"a/../../b.txt", "a/b.txt", "b.txt"},   {"C:/win/evil.txt", "win/evil.txt", "evil.txt"},
-      {"con.txt", "_con.txt", "_con.txt"},     {"dir/LPT1", "dir/_LPT1", "_LPT1"},
-      {"what?.nzb", "what_.nzb", "what_.nzb"},
+      {"../x.txt", "x.txt", "x.txt"},        {"/etc/passwd", "etc/passwd", "passwd"},
+      {"a/../../b.txt", "a/b.txt", "b.txt"}, {"C:/win/evil.txt", "win/evil.txt", "evil.txt"},
+      {"con.txt", "_con.txt", "_con.txt"},   {"dir/LPT1", "dir/_LPT1", "_LPT1"},
+      {"what?.nzb", "what.nzb", "what.nzb"},
   };
   for (const Case &c : cases) {
     for (bool withFolders : {true, false}) {
