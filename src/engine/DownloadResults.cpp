@@ -1,0 +1,391 @@
+#include "engine/DownloadResults.h"
+
+#include "engine/QueueModel.h"
+#include "engine/QueueServices.h"
+#include "engine/QueueTime.h"
+#include "foundation/FileProbes.h"
+#include "foundation/Options.h"
+#include "foundation/SharedState.h"
+#include "foundation/TextUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+// Positions in a TDownloadResult.
+enum { RMessageId, RFileId, RPartNumber, RTempDirOrText, RStatus, RBytes, RCollectionId };
+
+const QString StatusDone = QStringLiteral("Done");
+const QString StatusRetry = QStringLiteral("Retry");
+const QString StatusError = QStringLiteral("Error");
+const QString StatusGetGroups = QStringLiteral("GetGroups");
+
+constexpr qint64 LowQuotaBytes = 10'000'000'000;
+constexpr double LowQuotaRepeatMinutes = 1440;
+
+// A decimal count from outside; text that is not a number counts as 0.
+qint64 decimal(const QString &text) {
+  bool ok = false;
+  const qint64 v = text.toLongLong(&ok);
+  return ok ? v : 0;
+}
+
+// Size / Remaining x 100 to the nearest integer, halves to even.
+qint32 percentOf(qint64 size, qint64 remaining) {
+  if (remaining <= 0) {
+    return 0;
+  }
+  return qint32(std::nearbyint(double(size) / double(remaining) * 100.0));
+}
+
+} // namespace
+
+DownloadResults::DownloadResults(QueueModel &queue)
+    : m_queue(queue), m_options(&Options), m_now(&NowAsTDateTime) {}
+
+void DownloadResults::updatefinishlist() {
+  for (;;) {
+    std::optional<QStringList> result = FinishList.takeFirst();
+    if (!result) {
+      return;
+    }
+    const QString &status = result->at(RStatus);
+    if (status == StatusDone) {
+      applyDone(*result);
+    } else if (status == StatusRetry) {
+      applyRetry(*result);
+    } else if (status == StatusError) {
+      applyError(*result);
+    } else if (status == StatusGetGroups) {
+      applyGetGroups();
+    }
+  }
+}
+
+QueueTreeNode *DownloadResults::fetchingFile(const QStringList &r, int *part) const {
+  QueueTreeNode *file = m_queue.FindFileById(r[RFileId]);
+  if (!file) {
+    return nullptr;
+  }
+  // A result for a part that is not being fetched (a repeated or stale
+  // result) would count its bytes and running parts twice.
+  const int n = int(decimal(r[RPartNumber]));
+  if (n < 1 || n > file->PartCount() || file->PartStates[n - 1] != PartFetching) {
+    *part = -1;
+    return file;
+  }
+  *part = n - 1;
+  return file;
+}
+
+void DownloadResults::settleFileState(QueueTreeNode *file) {
+  if (file->RunningParts == 0 && file->State == FileRunning) {
+    m_queue.SetFileState(file, file->RetryParts != 0 ? FileRetryWait : FileQueued);
+  }
+}
+
+void DownloadResults::dropRunning(QueueTreeNode *file) {
+  file->RunningParts = qMax(0, file->RunningParts - 1);
+  if (QueueTreeNode *coll = file->parent()) {
+    coll->RunningParts = qMax(0, coll->RunningParts - 1);
+  }
+}
+
+void DownloadResults::updateXpat(QueueTreeNode *file, bool inQueue, bool downloaded,
+                                 bool finished) {
+  if (file->XPATNode && m_queue.services()) {
+    m_queue.services()->UpdateXPATNodeStatus(file, file->XPATNode, inQueue, downloaded, finished);
+  }
+}
+
+void DownloadResults::applyDone(const QStringList &r) {
+  int part = -1;
+  QueueTreeNode *file = fetchingFile(r, &part);
+  if (!file) {
+    discardVanishedPart(r);
+    return;
+  }
+  if (part < 0) {
+    return;
+  }
+  QueueTreeNode *coll = file->parent();
+  if (file->HeadOnly) {
+    coll->RunningParts = qMax(0, coll->RunningParts - 1);
+    updateXpat(file, true, false, true);
+    m_services->ShowHeaderText(file->Name, r[RTempDirOrText]);
+    m_queue.DeleteFileById(file->Id);
+    m_queue.NodeChanged(coll);
+    m_services->Updatequeuesizepanel();
+    return;
+  }
+  dropRunning(file);
+  settleFileState(file);
+  coll->Dirty = true;
+  if (!r[RBytes].isEmpty()) {
+    const qint64 bytes = decimal(r[RBytes]);
+    coll->ReceivedBytes += bytes;
+    file->ReceivedBytes += bytes;
+  }
+  const qint64 partSize = qMax<qint64>(0, file->PartSizes[part]);
+  m_queue.SetPartState(file, part, PartDone);
+  file->Size += partSize;
+  file->Percent = percentOf(file->Size, file->Remaining);
+  if (file->State != FilePaused && coll->State != CollectionPaused) {
+    m_queue.QueueRemainingBytes -= partSize;
+  }
+  afterPartSettled(file);
+}
+
+void DownloadResults::afterPartSettled(QueueTreeNode *file) {
+  QueueTreeNode *coll = file->parent();
+  // Given-up parts do not hold the file back.
+  if (file->waitingParts() == 0 && file->RunningParts == 0 && !file->DecodePending) {
+    CountDownQuota(file->ReceivedBytes);
+    AddtoDecoderthread(file);
+    m_queue.DecodeIndex.Add(file->Id, file);
+    file->Percent = -1;
+    file->DecodePending = true;
+    updateXpat(file, true, false, true);
+  } else {
+    updateXpat(file, true, false, false);
+  }
+  m_queue.NodeChanged(file);
+  m_queue.NodeChanged(coll);
+  m_services->Updatequeuesizepanel();
+}
+
+void DownloadResults::AddtoDecoderthread(QueueTreeNode *file) {
+  DecoderJobs.append({file->TempDir + QLatin1Char('/') + file->Id, file->parent()->DownloadDir,
+                      QString::number(file->MessageIds.size()), file->Name, file->Id});
+  m_services->ResumeDecoder();
+}
+
+void DownloadResults::discardVanishedPart(const QStringList &r) {
+  if (QueueTreeNode *coll = m_queue.FindCollectionById(r[RCollectionId])) {
+    const qint64 bytes = r[RBytes].isEmpty() ? 0 : decimal(r[RBytes]);
+    coll->ReceivedBytes += bytes;
+    coll->Dirty = true;
+    m_queue.NodeChanged(coll);
+    CountDownQuota(bytes);
+  }
+  // The names come from a worker's copy of the task; only a well-formed id
+  // and part number may name a path to delete.
+  const qint64 n = decimal(r[RPartNumber]);
+  if (r[RTempDirOrText].isEmpty() || !QueueModel::IsValidNodeId(r[RFileId]) || n < 1) {
+    return;
+  }
+  const QString folder = r[RTempDirOrText] + QLatin1Char('/') + r[RFileId];
+  QFile::remove(folder + QStringLiteral("/part.") + QString::number(n));
+  QDir().rmdir(folder);
+}
+
+void DownloadResults::applyRetry(const QStringList &r) {
+  int part = -1;
+  QueueTreeNode *file = fetchingFile(r, &part);
+  if (!file || part < 0) {
+    return;
+  }
+  QueueTreeNode *coll = file->parent();
+  coll->Dirty = true;
+  if (!r[RBytes].isEmpty()) {
+    coll->ReceivedBytes += decimal(r[RBytes]);
+  }
+  dropRunning(file);
+  settleFileState(file);
+  m_queue.SetPartState(file, part, PartWaiting);
+  updateXpat(file, true, false, false);
+  m_queue.NodeChanged(file);
+  m_queue.NodeChanged(coll);
+}
+
+void DownloadResults::applyError(const QStringList &r) {
+  int part = -1;
+  QueueTreeNode *file = fetchingFile(r, &part);
+  if (!file || part < 0) {
+    return;
+  }
+  QueueTreeNode *coll = file->parent();
+  const qint32 count = file->RetryCounts[part] + 1;
+  if (count > m_options->RetryCount) {
+    m_queue.SetPartRetry(file, part, count, file->RetryTimes[part]);
+    file->Incomplete = true;
+    coll->Dirty = true;
+    dropRunning(file);
+    --file->RetryParts;
+    settleFileState(file);
+    const qint64 partSize = qMax<qint64>(0, file->PartSizes[part]);
+    file->Remaining -= partSize;
+    file->SizeText = QueueModel::KilobyteText(file->Remaining);
+    if (file->State != FilePaused) {
+      coll->Remaining -= partSize;
+      coll->SizeText = QueueModel::KilobyteText(coll->Remaining);
+      if (coll->State != CollectionPaused) {
+        m_queue.QueueRemainingBytes -= partSize;
+      }
+    }
+    file->Percent = percentOf(file->Size, file->Remaining);
+    --file->AvailableParts;
+    file->PartsText = QString::number(file->AvailableParts) + QLatin1Char('/') +
+                      QString::number(file->MessageIds.size());
+    m_queue.SetPartState(file, part, PartGivenUp);
+    afterPartSettled(file);
+    return;
+  }
+  m_queue.SetPartRetry(file, part, count, m_now());
+  coll->Dirty = true;
+  dropRunning(file);
+  ++file->RetryParts;
+  settleFileState(file);
+  m_queue.SetPartState(file, part, PartWaiting);
+  updateXpat(file, true, false, false);
+  m_queue.NodeChanged(file);
+  m_queue.NodeChanged(coll);
+}
+
+void DownloadResults::applyGetGroups() {
+  QList<TGroupListEntry> groups;
+  int processed = 0;
+  int total = 0;
+  GroupListLines.withLock([&](std::deque<QString> &lines) {
+    total = int(lines.size());
+    groups.reserve(total);
+    for (const QString &line : lines) {
+      TGroupListEntry entry;
+      const QStringList words = line.split(QLatin1Char(' '));
+      entry.Name = words.value(0);
+      bool okHigh = false;
+      bool okLow = false;
+      const qint64 high = words.value(1).toLongLong(&okHigh);
+      const qint64 low = words.value(2).toLongLong(&okLow);
+      if (okHigh && okLow) {
+        entry.ArticleCount = high < low ? 0 : high - low;
+        entry.Posting = words.mid(3).join(QLatin1Char(' ')).startsWith(QLatin1Char('y'));
+      }
+      groups.append(entry);
+      ++processed;
+    }
+    lines.clear();
+  });
+  GroupListLoaded = true;
+  m_services->GroupListReady(groups, processed, total);
+}
+
+void DownloadResults::CountDownQuota(qint64 bytes) {
+  QuotaRemaining -= bytes;
+  m_services->ShowQuotaText(QStringLiteral(" Download quota: %1 GB")
+                                .arg(QLocale().toString(double(QuotaRemaining) / 1e9, 'f', 3)));
+  if (QuotaRemaining >= LowQuotaBytes) {
+    return;
+  }
+  const double now = m_now();
+  const double minutes = std::floor((now - LowQuotaWarnTime) * 1440.0 + 1e-9);
+  if (LowQuotaWarned && minutes <= LowQuotaRepeatMinutes) {
+    return;
+  }
+  LowQuotaWarned = true;
+  LowQuotaWarnTime = now;
+  DeferredWarningText = QStringLiteral("Your download quota is less then 10GB!");
+  m_services->StartDeferredWarning();
+}
+
+void DownloadResults::DecodeProgress(const QString &FileId, int Percent) {
+  QueueTreeNode *file = m_queue.DecodeIndex.Find(FileId);
+  if (!file) {
+    return;
+  }
+  file->Percent = Percent;
+  updateXpat(file, true, false, true);
+  m_queue.NodeChanged(file);
+}
+
+void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
+                                  const QString &DecodedPath, const QByteArray &FileMD5,
+                                  const QString &CRCHex) {
+  QueueTreeNode *file = m_queue.DecodeIndex.Find(FileId);
+  if (!file || !file->DecodePending || !file->parent()) {
+    return;
+  }
+  QueueTreeNode *coll = file->parent();
+  coll->Dirty = true;
+  if (m_options->DownloadHistoryDays > 0) {
+    m_queue.HistoryIndex.Add(file->ItemKey);
+  }
+  m_queue.QueueIndex.Remove(file->ItemKey, file);
+  const TQueuelist::TQueueNode *others = m_queue.QueueIndex.Find(file->ItemKey);
+  if (others && !others->Nodes.isEmpty()) {
+    updateXpat(others->Nodes.first(), true, true, false);
+  } else {
+    updateXpat(file, false, true, false);
+  }
+  coll->Remaining -= file->Remaining;
+  coll->SizeText = QueueModel::KilobyteText(coll->Remaining);
+  coll->Percent = coll->Size == 0 ? 0
+                                  : qint32(std::nearbyint(
+                                        (1.0 - double(coll->Remaining) / double(coll->Size)) * 100));
+  m_queue.DecodeIndex.Remove(FileId);
+
+  if (file->OpenAfterDecode) {
+    m_services->OpenDecodedFile(DecodedPath);
+  } else {
+    if (coll->Percent == 100 && coll->Remaining == 0) {
+      if (m_options->TrayBalloon) {
+        BalloonFolder = coll->DownloadDir;
+      }
+      m_services->AnnounceFinishedCollection(coll);
+      if (!coll->CompletionRecorded) {
+        if (m_options->DownloadHistory) {
+          m_services->AddDownloadHistoryRecord(coll->Name);
+        }
+        ++FinishedCollectionsCount;
+        coll->CompletionRecorded = true;
+      }
+    }
+    if (coll->NZBPlay && !DecodedPath.isEmpty() && IsRarFile(DecodedPath)) {
+      const bool first = !coll->PlayStarted;
+      coll->PlayStarted = true;
+      m_services->PlayArchive(coll, DecodedPath, first);
+    } else if (m_options->PAR2checking && !NoPostProcessing) {
+      const QString yes = QStringLiteral("1");
+      const QString no = QStringLiteral("0");
+      Par2Jobs.append({DecodedPath, QString::fromLatin1(FileMD5), coll->Id,
+                       coll->Remaining == 0 ? yes : no, no, coll->Unpack ? yes : no, coll->Name,
+                       coll->Password, coll->UnrarDir, QString::number(coll->DeleteArchives),
+                       coll->ExecuteCommand, coll->HasSmallPar2 ? no : yes,
+                       CRCHex + QLatin1Char('|') + (coll->RefundEligible ? yes : no) +
+                           QLatin1Char('|') + QString::number(coll->ReceivedBytes)});
+    }
+  }
+
+  const QString lowerName = file->Name.toLower();
+  if (DecodedPath.isEmpty() && lowerName.contains(QStringLiteral(".par2")) &&
+      !lowerName.contains(QStringLiteral(".vol"))) {
+    coll->RefundEligible = false;
+    coll->Dirty = true;
+    NoPar2DialogText = QStringLiteral("Collection:\n%1\ndoes not have PAR2 data!\nYou will not be "
+                                      "refunded for unsuccessful download.")
+                           .arg(ShortenLongWords(coll->Name));
+    NoPar2WasPaused = coll->State == CollectionPaused;
+    m_queue.PauseResumeCollection(coll, false, true);
+    m_services->Updatequeuesizepanel();
+    NoPar2DialogNode = coll;
+    m_services->StartNoPar2Dialog();
+  }
+
+  m_queue.RemoveNode(file);
+  if (coll->childCount() > 0) {
+    m_queue.UpdateCollectionSummary(coll);
+    m_queue.NodeChanged(coll);
+  } else {
+    if (coll->NZBPlay) {
+      m_queue.NZBPlayActive = false;
+    }
+    if (NoPar2DialogNode == coll) {
+      NoPar2DialogNode = nullptr;
+    }
+    m_queue.RemoveNode(coll);
+  }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/DownloadResultServices.h"
+
+#include <QString>
+
+#include <functional>
+
+class QueueModel;
+class QueueTreeNode;
+struct TOptions;
+
+// Applies what the download workers and the decoder report to the queue:
+// updatefinishlist drains FinishList (part states, retries, byte counters,
+// quota, the hand-over of settled files to the decoder, the newsgroup list),
+// DecodeProgress and FileDecoded are the decoder's callbacks. Main thread only.
+class DownloadResults {
+public:
+  explicit DownloadResults(QueueModel &queue);
+
+  void setServices(DownloadResultServices *services) { m_services = services; }
+  // The settings read here; the global Options unless set.
+  void setOptions(const TOptions *options) { m_options = options; }
+  // Now as a TDateTime; tests inject a clock.
+  void setClock(std::function<double()> now) { m_now = std::move(now); }
+
+  // Consumes every result in FinishList.
+  void updatefinishlist();
+  void DecodeProgress(const QString &FileId, int Percent);
+  void FileDecoded(const QString &FileId, bool NoPostProcessing, const QString &DecodedPath,
+                   const QByteArray &FileMD5, const QString &CRCHex);
+
+  // Quota count-down with a finished file's or a vanished file's bytes.
+  void CountDownQuota(qint64 bytes);
+
+  // The provider account's remaining volume and the low-volume warning.
+  qint64 QuotaRemaining = 100'000'000'000;
+  bool LowQuotaWarned = false;
+  double LowQuotaWarnTime = 0;
+  QString DeferredWarningText;
+  QString BalloonFolder;
+  QString NoPar2DialogText;
+  bool NoPar2WasPaused = false;
+  QueueTreeNode *NoPar2DialogNode = nullptr;
+  bool GroupListLoaded = false;
+  int FinishedCollectionsCount = 0;
+
+private:
+  void applyDone(const QStringList &r);
+  void applyRetry(const QStringList &r);
+  void applyError(const QStringList &r);
+  void applyGetGroups();
+  // The file and part a result names, when that part is being fetched.
+  QueueTreeNode *fetchingFile(const QStringList &r, int *part) const;
+  void settleFileState(QueueTreeNode *file);
+  void dropRunning(QueueTreeNode *file);
+  // Completion check, decoder hand-over and repaint after a part settled.
+  void afterPartSettled(QueueTreeNode *file);
+  void AddtoDecoderthread(QueueTreeNode *file);
+  void updateXpat(QueueTreeNode *file, bool inQueue, bool downloaded, bool finished);
+  void discardVanishedPart(const QStringList &r);
+
+  QueueModel &m_queue;
+  DownloadResultServices m_noServices;
+  DownloadResultServices *m_services = &m_noServices;
+  const TOptions *m_options;
+  std::function<double()> m_now;
+};

@@ -1,0 +1,290 @@
+#include "HandoutFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using queuetest::addCollection;
+
+namespace {
+
+class RecordingServices : public DownloadResultServices {
+public:
+  void StartDeferredWarning() override { ++warnings; }
+  void GroupListReady(const QList<TGroupListEntry> &g, int p, int t) override {
+    groups = g;
+    processed = p;
+    total = t;
+  }
+  void StartNoPar2Dialog() override { ++noPar2Dialogs; }
+  void AnnounceFinishedCollection(QueueTreeNode *) override { ++announced; }
+  void AddDownloadHistoryRecord(const QString &) override { ++recorded; }
+  void ShowHeaderText(const QString &caption, const QString &text) override {
+    headers << caption + QLatin1Char('|') + text;
+  }
+
+  int warnings = 0;
+  int noPar2Dialogs = 0;
+  int announced = 0;
+  int recorded = 0;
+  QStringList headers;
+  QList<TGroupListEntry> groups;
+  int processed = 0;
+  int total = 0;
+};
+
+} // namespace
+
+class Results : public HandoutFixture {
+protected:
+  Results() { results.setServices(&services); }
+
+  // Hands out one task, posts its outcome and applies it.
+  QStringList fetch(const QString &status, const QString &bytes = QStringLiteral("1100")) {
+    const QStringList task = hand();
+    EXPECT_EQ(task.size(), 11);
+    if (task.size() == 11) {
+      post(task, status, bytes);
+      results.updatefinishlist();
+    }
+    return task;
+  }
+
+  RecordingServices services;
+};
+
+TEST_F(Results, DoneSettlesFileAndQueuesDecoderJob) {
+  QueueTreeNode *c = addCollection(model, "d", 1, 3, 1000);
+  QueueTreeNode *file = c->child(0);
+  const qint64 before = model.QueueRemainingBytes;
+  fetch("Done");
+  EXPECT_EQ(file->PartStates, QByteArray("311"));
+  EXPECT_EQ(file->Size, 1000);
+  EXPECT_EQ(file->Percent, 33);
+  EXPECT_EQ(file->ReceivedBytes, 1100);
+  EXPECT_EQ(c->ReceivedBytes, 1100);
+  EXPECT_EQ(file->State, FileQueued);
+  EXPECT_TRUE(c->Dirty);
+  EXPECT_EQ(model.QueueRemainingBytes, before - 1000);
+  EXPECT_TRUE(DecoderJobs.isEmpty());
+  consistent();
+
+  fetch("Done");
+  fetch("Done", "");
+  EXPECT_EQ(file->PartStates, QByteArray("333"));
+  EXPECT_EQ(model.QueueRemainingBytes, 0);
+  EXPECT_EQ(results.QuotaRemaining, 100'000'000'000 - 2200);
+  const auto job = DecoderJobs.takeFirst();
+  ASSERT_TRUE(job);
+  EXPECT_EQ(*job, QStringList({file->TempDir + "/" + file->Id, c->DownloadDir, "3", file->Name,
+                               file->Id}));
+  EXPECT_TRUE(file->DecodePending);
+  EXPECT_EQ(file->Percent, -1);
+  EXPECT_EQ(model.DecodeIndex.Find(file->Id), file);
+  consistent();
+}
+
+TEST_F(Results, RetryWaitsAgainAtOnceWithoutCountingAFailure) {
+  QueueTreeNode *file = addCollection(model, "r", 1, 1)->child(0);
+  const QStringList first = fetch("Retry", "");
+  EXPECT_EQ(file->PartStates, QByteArray("1"));
+  EXPECT_EQ(file->RetryCounts[0], 0);
+  EXPECT_EQ(file->RetryTimes[0], 0);
+  EXPECT_EQ(file->RetryParts, 0);
+  EXPECT_EQ(file->RunningParts, 0);
+  EXPECT_EQ(file->State, FileQueued);
+  EXPECT_EQ(hand(), first);
+  consistent();
+}
+
+TEST_F(Results, ErrorsRetryAfterTheDelayThenGiveUp) {
+  options.RetryCount = 2;
+  handout.setRetryDelay(5);
+  QueueTreeNode *c = addCollection(model, "e", 1, 2, 1000);
+  QueueTreeNode *file = c->child(0);
+  fetch("Done");
+  const qint64 collRemaining = c->Remaining;
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    fetch("Error", "");
+    EXPECT_EQ(file->PartStates, QByteArray("31"));
+    EXPECT_EQ(file->RetryCounts[1], attempt);
+    EXPECT_EQ(file->RetryParts, 1);
+    EXPECT_EQ(file->State, FileRetryWait);
+    EXPECT_TRUE(hand().isEmpty()) << attempt;
+    now += 5.5 * OneMinute;
+  }
+  fetch("Error", "");
+  EXPECT_EQ(file->PartStates, QByteArray("30"));
+  EXPECT_TRUE(file->Incomplete);
+  EXPECT_EQ(file->RetryParts, -1);
+  EXPECT_EQ(file->Remaining, 1000);
+  EXPECT_EQ(c->Remaining, collRemaining - 1000);
+  EXPECT_EQ(file->AvailableParts, 1);
+  EXPECT_EQ(file->PartsText, "1/2");
+  EXPECT_EQ(model.QueueRemainingBytes, 0);
+  // The other part is done: the file goes to the decoder all the same.
+  EXPECT_EQ(DecoderJobs.count(), 1);
+  EXPECT_TRUE(file->DecodePending);
+  consistent();
+}
+
+TEST_F(Results, FirstErrorGivesUpWithRetryCountZero) {
+  QueueTreeNode *c = addCollection(model, "z", 1, 2, 700);
+  QueueTreeNode *file = c->child(0);
+  const qint64 before = model.QueueRemainingBytes;
+  fetch("Error");
+  EXPECT_EQ(file->PartStates, QByteArray("01"));
+  EXPECT_TRUE(file->Incomplete);
+  EXPECT_EQ(file->Remaining, 700);
+  EXPECT_EQ(model.QueueRemainingBytes, before - 700);
+  EXPECT_EQ(file->AvailableParts, 1);
+  EXPECT_TRUE(DecoderJobs.isEmpty());
+  consistent();
+}
+
+TEST_F(Results, RepeatedOrMalformedResultsChangeNothing) {
+  QueueTreeNode *file = addCollection(model, "m", 1, 2)->child(0);
+  const QStringList task = hand();
+  post(task, "Done", "10");
+  post(task, "Done", "10"); // the same result twice
+  QStringList bad = task;
+  bad[4] = "x";
+  post(bad, "Error");
+  bad[4] = "9";
+  post(bad, "Retry");
+  post(task, "Unknown");
+  results.updatefinishlist();
+  EXPECT_TRUE(FinishList.isEmpty());
+  EXPECT_EQ(file->PartStates, QByteArray("31"));
+  EXPECT_EQ(file->ReceivedBytes, 10);
+  EXPECT_EQ(file->RunningParts, 0);
+  EXPECT_EQ(file->parent()->RunningParts, 0);
+  consistent();
+}
+
+TEST_F(Results, PausedCollectionKeepsQueueBytes) {
+  QueueTreeNode *c = addCollection(model, "p", 1, 2, 1000);
+  const QStringList task = hand();
+  model.PauseResumeCollection(c, false, true);
+  const qint64 paused = model.QueueRemainingBytes;
+  post(task, "Done", "1000");
+  results.updatefinishlist();
+  EXPECT_EQ(model.QueueRemainingBytes, paused);
+  model.PauseResumeCollection(c, false, false);
+  consistent();
+}
+
+TEST_F(Results, DoneOfVanishedFileDeletesItsPartAndCountsQuota) {
+  QTemporaryDir temp;
+  handout.setTempDir(temp.path());
+  QueueTreeNode *c = addCollection(model, "v", 2, 1);
+  const QStringList task = hand();
+  const QString folder = temp.path() + "/" + task[7];
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile part(folder + "/part.1");
+  ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+  part.close();
+  model.DeleteFileById(task[7]);
+  post(task, "Done", "5000");
+  results.updatefinishlist();
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  EXPECT_EQ(c->ReceivedBytes, 5000);
+  EXPECT_EQ(results.QuotaRemaining, 100'000'000'000 - 5000);
+}
+
+TEST_F(Results, HeaderOnlyFileShowsItsHeaderAndLeaves) {
+  QueueTreeNode *c = addCollection(model, "h", 2, 1);
+  c->child(0)->HeadOnly = true;
+  const QString name = c->child(0)->Name;
+  const QStringList task = hand();
+  FinishList.append({task[1], task[7], task[4], "Subject: x", "Done", "10", task[10]});
+  results.updatefinishlist();
+  EXPECT_EQ(services.headers, QStringList({name + "|Subject: x"}));
+  EXPECT_EQ(c->childCount(), 1);
+  EXPECT_EQ(c->RunningParts, 0);
+  consistent();
+}
+
+TEST_F(Results, LowQuotaWarningRepeatsAfterADay) {
+  results.QuotaRemaining = 10'000'000'001;
+  results.CountDownQuota(2);
+  EXPECT_EQ(services.warnings, 1);
+  EXPECT_EQ(results.DeferredWarningText, "Your download quota is less then 10GB!");
+  const double first = now;
+  now = first + 1440 * OneMinute;
+  results.CountDownQuota(1);
+  EXPECT_EQ(services.warnings, 1);
+  now = first + 1441 * OneMinute;
+  results.CountDownQuota(1);
+  EXPECT_EQ(services.warnings, 2);
+}
+
+TEST_F(Results, GroupListLines) {
+  GroupListLines.append({"alt.test 100 200 y"});
+  GroupListLines.append({"alt.other 200 100 n"});
+  GroupListLines.append({"alt.broken x 1 y"});
+  FinishList.append({"", "", "", "", "GetGroups", "", ""});
+  results.updatefinishlist();
+  EXPECT_EQ(services.groups,
+            (QList<TGroupListEntry>{{"alt.test", 0, true}, {"alt.other", 100, false},
+                                    {"alt.broken", 0, false}}));
+  EXPECT_EQ(services.processed, 3);
+  EXPECT_EQ(services.total, 3);
+  EXPECT_TRUE(GroupListLines.isEmpty());
+  EXPECT_TRUE(results.GroupListLoaded);
+}
+
+TEST_F(Results, DecodedFilesLeaveTheQueueAndGoToPostProcessing) {
+  QueueTreeNode *c = addCollection(model, "set", 2, 1, 100);
+  c->RefundEligible = true;
+  const QString firstId = c->child(0)->Id;
+  const QString secondId = c->child(1)->Id;
+  fetch("Done", "100");
+  fetch("Done", "100");
+  ASSERT_EQ(DecoderJobs.count(), 2);
+
+  results.DecodeProgress(firstId, 40);
+  EXPECT_EQ(c->child(0)->Percent, 40);
+  results.FileDecoded(firstId, false, "/dl/set/a.rar", "0123456789abcdef", "ABCDEF01");
+  EXPECT_EQ(c->childCount(), 1);
+  auto job = Par2Jobs.takeFirst();
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->size(), 13);
+  EXPECT_EQ(job->value(0), "/dl/set/a.rar");
+  EXPECT_EQ(job->value(2), c->Id);
+  EXPECT_EQ(job->value(3), "0");
+  EXPECT_EQ(job->value(12), "ABCDEF01|1|200");
+  EXPECT_EQ(services.announced, 0);
+
+  results.FileDecoded(firstId, false, "/dl/set/a.rar", "", "0"); // no longer pending
+  EXPECT_TRUE(Par2Jobs.isEmpty());
+  results.FileDecoded(secondId, false, "/dl/set/b.rar", "", "0");
+  EXPECT_EQ(Par2Jobs.takeFirst()->value(3), "1");
+  EXPECT_EQ(services.announced, 1);
+  EXPECT_EQ(services.recorded, 1);
+  EXPECT_EQ(results.FinishedCollectionsCount, 1);
+  EXPECT_EQ(model.collectionCount(), 0);
+  consistent();
+}
+
+TEST_F(Results, MissingIndexPar2PausesTheCollection) {
+  struct Case {
+    QString name;
+    bool dialog;
+  };
+  for (const Case &k : {Case{"set.par2", true}, Case{"set.vol01+02.par2", false}}) {
+    model.Clear();
+    QueueTreeNode *c = addCollection(model, "np", 2, 1);
+    c->RefundEligible = true;
+    c->child(0)->Name = k.name;
+    const QString id = c->child(0)->Id;
+    fetch("Done");
+    results.FileDecoded(id, false, "", "", "0");
+    EXPECT_EQ(c->State == CollectionPaused, k.dialog) << k.name.toStdString();
+    EXPECT_EQ(!c->RefundEligible, k.dialog);
+    EXPECT_EQ(results.NoPar2DialogNode == c, k.dialog);
+    results.NoPar2DialogNode = nullptr;
+    consistent();
+  }
+  EXPECT_EQ(services.noPar2Dialogs, 1);
+}

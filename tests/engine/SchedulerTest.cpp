@@ -1,0 +1,142 @@
+#include "SchedulerFakes.h"
+
+#include "foundation/Options.h"
+#include "foundation/SharedState.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Scheduler : public ::testing::Test {
+protected:
+  Scheduler() : control(factory, servers) {
+    options.MaxSpeed = 1000;
+    options.DownloadThreadPriority = 4;
+    control.setOptions(&options);
+    control.setClock([this] { return clock; });
+    control.setPauseHolds([this] { return timedPause; });
+  }
+  // Wednesday 2026-12-16 at 14:30 local time.
+  void setLevel(int level) { options.WeekSchedule[2][14] = quint8(level); }
+
+  TOptions options;
+  TMultiservers servers{{fakeServer("one", "2")}, {fakeServer("two", "1")}};
+  FakeWorkerFactory factory;
+  ConnectionControl control;
+  QDateTime clock{QDate(2026, 12, 16), QTime(14, 30)};
+  bool timedPause = false;
+};
+
+} // namespace
+
+TEST_F(Scheduler, ConnectsReleasesPauseAndSetsTheLevel) {
+  struct Case {
+    int level;
+    bool paused; // a timed pause runs
+    bool connected;
+    bool pauseDown;
+    qint32 limit;
+  };
+  const QList<Case> cases = {{10, false, true, false, 0},
+                             {7, true, true, true, 700'000},
+                             {0, false, false, true, 0},
+                             {11, false, false, true, 0}};
+  for (const Case &c : cases) {
+    control.mtb_connect_buttonClick(false);
+    control.PauseButtonDown = true;
+    control.GlobalSpeedLimit = 0;
+    timedPause = c.paused;
+    setLevel(c.level);
+    control.schedulerchecking();
+    EXPECT_EQ(control.ConnectButtonDown, c.connected) << c.level;
+    EXPECT_EQ(control.count(), c.connected ? 3 : 0);
+    EXPECT_EQ(control.PauseButtonDown, c.pauseDown) << c.level;
+    EXPECT_EQ(control.GlobalSpeedLimit, c.limit) << c.level;
+    EXPECT_EQ(control.ChosenSpeedLevel, 0);
+  }
+}
+
+TEST_F(Scheduler, CheckWhileConnectedMakesNoNewWorkers) {
+  setLevel(3);
+  control.schedulerchecking();
+  control.schedulerchecking();
+  EXPECT_EQ(factory.made, 3);
+  EXPECT_EQ(control.rows().size(), 3);
+  EXPECT_FALSE(threadFlag(ConnectionsStopped));
+
+  // Next hour's level 0 disconnects.
+  clock = clock.addSecs(3600);
+  control.schedulerchecking();
+  EXPECT_FALSE(control.ConnectButtonDown);
+  EXPECT_EQ(control.count(), 0);
+  EXPECT_TRUE(control.rows().isEmpty());
+  EXPECT_TRUE(threadFlag(ConnectionsStopped));
+}
+
+TEST_F(Scheduler, DayOfWeekPicksItsRow) {
+  options.WeekSchedule[6][9] = 2; // Sunday 09:00
+  clock = QDateTime(QDate(2026, 12, 20), QTime(9, 59));
+  control.schedulerchecking();
+  EXPECT_TRUE(control.ConnectButtonDown);
+  EXPECT_EQ(control.GlobalSpeedLimit, 200'000);
+}
+
+TEST(Connections, SlotsPerGroupUpToTheLimit) {
+  TMultiservers servers{{fakeServer("first", "150")},
+                        {fakeServer("off", "5", false), fakeServer("second-of-off", "5")},
+                        {fakeServer("bad", "many")},
+                        {fakeServer("second", "100")}};
+  servers[0][0].UseSSL = true;
+  FakeWorkerFactory factory;
+  ConnectionControl control(factory, servers);
+  TOptions options;
+  options.DownloadThreadPriority = 5;
+  control.setOptions(&options);
+
+  control.mtb_connect_buttonClick(true);
+  ASSERT_EQ(control.count(), 200);
+  EXPECT_EQ(factory.servers.count("first"), 150);
+  EXPECT_EQ(factory.servers.count("second"), 50);
+  EXPECT_EQ(factory.priorities.first(), 5);
+  EXPECT_EQ(control.rows()[149].Server, "first");
+  EXPECT_EQ(control.rows()[150].Server, "second");
+  EXPECT_EQ(control.rows()[0].Number, "1");
+  EXPECT_EQ(control.rows()[0].Action, "Idle");
+  EXPECT_EQ(control.rows()[0].Ssl, 1);
+
+  const QList<TAddThreadItem> menu = control.BuildAddThreadMenu();
+  ASSERT_EQ(menu.size(), 3);
+  EXPECT_EQ(menu[0].Caption, "first");
+  EXPECT_EQ(menu[1].GroupNumber, 3);
+  EXPECT_EQ(menu[2].GroupNumber, 4);
+
+  control.AddConnectionThread(1); // full: nothing more
+  EXPECT_EQ(control.count(), 200);
+
+  fake(control, 7)->task = "XPAT";
+  XoverJobs.append({"alt.test", "1", "1"});
+  control.AbortXPATThreads();
+  EXPECT_EQ(fake(control, 7)->xpatAborts, 1);
+  EXPECT_EQ(fake(control, 8)->xpatAborts, 0);
+  EXPECT_TRUE(XoverJobs.isEmpty());
+
+  control.mtb_connect_buttonClick(false);
+  EXPECT_EQ(control.count(), 0);
+  EXPECT_TRUE(control.rows().isEmpty());
+
+  control.mtb_connect_buttonClick(true);
+  control.AddConnectionThread(4);
+  EXPECT_EQ(control.count(), 200);
+}
+
+TEST(Connections, HungWorkerIsNotFreedWhileRunning) {
+  TMultiservers servers{{fakeServer("one", "2")}};
+  FakeWorkerFactory factory;
+  factory.endsWhenAsked = false;
+  ConnectionControl control(factory, servers);
+  control.setStopTimeout(0);
+  control.mtb_connect_buttonClick(true);
+  EXPECT_FALSE(control.StopConnectionThreads());
+  EXPECT_EQ(control.count(), 0);
+  EXPECT_EQ(control.worker(1), nullptr);
+}
