@@ -22,8 +22,7 @@ bool groupConnects(const Tserversarray &group) {
 
 } // namespace
 
-ConnectionControl::ConnectionControl(ConnectionWorkerFactory &factory,
-                                     const TMultiservers &servers)
+ConnectionControl::ConnectionControl(ConnectionWorkerFactory &factory, const TMultiservers &servers)
     : m_factory(factory), m_servers(servers), m_options(&Options),
       m_now([] { return QDateTime::currentDateTime(); }), m_pauseHeld([] { return false; }) {}
 
@@ -246,9 +245,8 @@ QList<TAddThreadItem> ConnectionControl::BuildAddThreadMenu() const {
   return items;
 }
 
-void ConnectionControl::RefreshRow(int slotIndex, const QString &action,
-                                   const QString &description, const QString &speed,
-                                   const QString &percent) {
+void ConnectionControl::RefreshRow(int slotIndex, const QString &action, const QString &description,
+                                   const QString &speed, const QString &percent) {
   if (slotIndex < 0 || slotIndex >= m_rows.size()) {
     return;
   }

@@ -29,7 +29,7 @@ struct TThreadRow {
 
 // An item of the "Add thread" submenu.
 struct TAddThreadItem {
-  QString Caption; // the group's first server's name
+  QString Caption;     // the group's first server's name
   int GroupNumber = 0; // from 1
 };
 
@@ -87,7 +87,7 @@ public:
   qint32 LastSharedSpeedLimit = -1;
   qint32 GlobalSpeedLimit = 0;
   qint32 ChosenSpeedLevel = 0;
-  int AppliedSpeedLevel = 0; // BW_popup's Tag
+  int AppliedSpeedLevel = 0;                           // BW_popup's Tag
   QString SpeedLimitText = QStringLiteral("No limit"); // msb_speedlimit
 
 private:

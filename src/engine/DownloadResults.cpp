@@ -323,9 +323,10 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
   }
   coll->Remaining -= file->Remaining;
   coll->SizeText = QueueModel::KilobyteText(coll->Remaining);
-  coll->Percent = coll->Size == 0 ? 0
-                                  : qint32(std::nearbyint(
-                                        (1.0 - double(coll->Remaining) / double(coll->Size)) * 100));
+  coll->Percent =
+      coll->Size == 0
+          ? 0
+          : qint32(std::nearbyint((1.0 - double(coll->Remaining) / double(coll->Size)) * 100));
   m_queue.DecodeIndex.Remove(FileId);
 
   if (file->OpenAfterDecode) {

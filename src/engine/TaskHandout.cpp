@@ -64,9 +64,8 @@ bool TaskHandout::takeXoverRange(QStringList &TaskList) {
       last = *next;
       ++taken;
     }
-    const QString range = taken == 1 ? jobs[1]
-                                     : QString::number(first) + QLatin1Char('-') +
-                                           QString::number(last);
+    const QString range =
+        taken == 1 ? jobs[1] : QString::number(first) + QLatin1Char('-') + QString::number(last);
     TaskList << KindXover << jobs[0] << range << jobs[2] << QString::number(m_matchTotal());
     jobs.erase(jobs.begin(), jobs.begin() + qsizetype(taken * XoverJobSize));
     return true;
@@ -113,8 +112,8 @@ void TaskHandout::takeSegment(QStringList &TaskList) {
   TaskList << (file->HeadOnly ? QStringLiteral("HEAD") : QStringLiteral("MSGID"))
            << QString::fromLatin1(file->MessageIds.value(part))
            << QString::number(file->PartSizes.value(part)) << file->Name
-           << QString::number(part + 1) << QString::number(file->PartCount())
-           << coll->DownloadDir << file->Id << file->Groups << file->TempDir << coll->Id;
+           << QString::number(part + 1) << QString::number(file->PartCount()) << coll->DownloadDir
+           << file->Id << file->Groups << file->TempDir << coll->Id;
   CollectionInProgress = {coll->Name, coll->Size, coll->Remaining};
   if (file->XPATNode && m_queue.services()) {
     m_queue.services()->UpdateXPATNodeStatus(file, file->XPATNode, true, false, false);

@@ -29,7 +29,9 @@ public:
   // Now as a TDateTime (local days since 1899-12-30); tests inject a clock.
   void setClock(std::function<double()> now) { m_now = std::move(now); }
   // XPATMatchTotal, read while XoverJobLock is held (must not lock).
-  void setMatchTotalSource(std::function<int()> matchTotal) { m_matchTotal = std::move(matchTotal); }
+  void setMatchTotalSource(std::function<int()> matchTotal) {
+    m_matchTotal = std::move(matchTotal);
+  }
   // Minutes a failed segment waits (TOptions.RetryDelay); temp folder given to
   // files that have none yet (TOptions.TempDir as resolved at start).
   void setRetryDelay(double minutes) { m_retryDelayMinutes = minutes; }

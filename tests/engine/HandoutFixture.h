@@ -13,8 +13,8 @@
 class HandoutFixture : public ::testing::Test {
 protected:
   HandoutFixture() : handout(model), results(model) {
-    for (TJobList *list : {&XoverJobs, &SpecialJobs, &FinishList, &DecoderJobs, &Par2Jobs,
-                           &GroupListLines}) {
+    for (TJobList *list :
+         {&XoverJobs, &SpecialJobs, &FinishList, &DecoderJobs, &Par2Jobs, &GroupListLines}) {
       list->clear();
     }
     handout.setClock([this] { return now; });

@@ -94,8 +94,8 @@ TEST_F(Handout, TaskFieldsAndQueueOrder) {
 
   const QStringList task = hand();
   ASSERT_EQ(task.size(), 11);
-  EXPECT_EQ(task, QStringList({"MSGID", QString::fromLatin1(file->MessageIds[0]), "500",
-                               file->Name, "1", "2", c->DownloadDir, file->Id, file->Groups,
+  EXPECT_EQ(task, QStringList({"MSGID", QString::fromLatin1(file->MessageIds[0]), "500", file->Name,
+                               "1", "2", c->DownloadDir, file->Id, file->Groups,
                                "/tmp/zendrik-parts", c->Id}));
   EXPECT_EQ(file->TempDir, "/tmp/zendrik-parts");
   EXPECT_EQ(file->State, FileRunning);

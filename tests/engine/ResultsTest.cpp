@@ -76,8 +76,8 @@ TEST_F(Results, DoneSettlesFileAndQueuesDecoderJob) {
   EXPECT_EQ(results.QuotaRemaining, 100'000'000'000 - 2200);
   const auto job = DecoderJobs.takeFirst();
   ASSERT_TRUE(job);
-  EXPECT_EQ(*job, QStringList({file->TempDir + "/" + file->Id, c->DownloadDir, "3", file->Name,
-                               file->Id}));
+  EXPECT_EQ(*job, QStringList(
+                      {file->TempDir + "/" + file->Id, c->DownloadDir, "3", file->Name, file->Id}));
   EXPECT_TRUE(file->DecodePending);
   EXPECT_EQ(file->Percent, -1);
   EXPECT_EQ(model.DecodeIndex.Find(file->Id), file);
@@ -226,8 +226,8 @@ TEST_F(Results, GroupListLines) {
   FinishList.append({"", "", "", "", "GetGroups", "", ""});
   results.updatefinishlist();
   EXPECT_EQ(services.groups,
-            (QList<TGroupListEntry>{{"alt.test", 0, true}, {"alt.other", 100, false},
-                                    {"alt.broken", 0, false}}));
+            (QList<TGroupListEntry>{
+                {"alt.test", 0, true}, {"alt.other", 100, false}, {"alt.broken", 0, false}}));
   EXPECT_EQ(services.processed, 3);
   EXPECT_EQ(services.total, 3);
   EXPECT_TRUE(GroupListLines.isEmpty());

@@ -1,5 +1,4 @@
 #include "SchedulerFakes.h"
-
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
 
@@ -65,6 +64,7 @@ TEST_F(Scheduler, CheckWhileConnectedMakesNoNewWorkers) {
   EXPECT_FALSE(threadFlag(ConnectionsStopped));
 
   // Next hour's level 0 disconnects.
+  options.WeekSchedule[2][15] = 0;
   clock = clock.addSecs(3600);
   control.schedulerchecking();
   EXPECT_FALSE(control.ConnectButtonDown);

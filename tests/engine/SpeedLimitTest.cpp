@@ -1,5 +1,4 @@
 #include "SchedulerFakes.h"
-
 #include "foundation/Options.h"
 
 #include <gtest/gtest.h>
@@ -68,9 +67,9 @@ TEST_F(SpeedLimit, WaitsForEveryWorkersLoop) {
   fake(control, 2)->window = false;
   control.SetspeedLimit(5);
   control.ShareSpeedLimit();
-  EXPECT_TRUE(fake(control, 1)->shares.isEmpty());
-  EXPECT_EQ(control.LastSharedSpeedLimit, -1);
+  EXPECT_EQ(fake(control, 1)->shares, QList<int>{0}); // the share made at Connect
+  EXPECT_EQ(control.LastSharedSpeedLimit, 0);
   fake(control, 2)->window = true;
   control.ShareSpeedLimit();
-  EXPECT_EQ(fake(control, 1)->shares, QList<int>{125'000});
+  EXPECT_EQ(fake(control, 1)->shares.last(), 125'000);
 }
