@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR=${BUILD_DIR:-build}
+# Paths relative to the checkout, so every clone shares one ccache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
 generator=()
 if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
 

@@ -1,0 +1,11 @@
+#include "foundation/ui/KeyboardState.h"
+
+#include <QGuiApplication>
+
+bool IsShiftDown() {
+  return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+bool IsCtrlDown() {
+  return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
