@@ -188,11 +188,7 @@ void Tleechth::run() {
       m_settings.ConnectionTimeout = 3;
       if (m_client->State() == TNntpState::nntpReady) {
         setTickState(3);
-        try {
-          m_client->Quit();
-        } catch (const NntpException &) {
-          DropConnection();
-        }
+        QuitOrDrop();
         m_tickCount = -1;
         Tick();
       } else {
@@ -258,11 +254,7 @@ void Tleechth::idleRule() {
   if (!m_settings.ConnectedWhileIdle && m_tickCount >= 5) {
     m_tickCount = 0;
     setTickState(3);
-    try {
-      m_client->Quit();
-    } catch (const NntpException &) {
-      DropConnection();
-    }
+    QuitOrDrop();
   }
 }
 
@@ -481,11 +473,7 @@ void Tleechth::RequestDone(TNntpRequest rq, int errCode) {
           1);
       UpdateRow(true, QStringLiteral("Could not connect"), response);
       if (m_client->State() == TNntpState::nntpReady) {
-        try {
-          m_client->Quit();
-        } catch (const NntpException &) {
-          DropConnection();
-        }
+        QuitOrDrop();
       } else {
         DropConnection();
       }
@@ -579,11 +567,7 @@ void Tleechth::SetDisabled(bool disable) {
     if (m_client->State() != TNntpState::nntpNotConnected) {
       setTickState(3);
       if (m_client->State() == TNntpState::nntpReady) {
-        try {
-          m_client->Quit();
-        } catch (const NntpException &) {
-          DropConnection();
-        }
+        QuitOrDrop();
       } else {
         GiveBackTask();
         DropConnection();
@@ -598,6 +582,15 @@ void Tleechth::SetDisabled(bool disable) {
   }
   sync([&] { m_host->ReshareSpeedLimit(); });
   post([this] { Tick(); });
+}
+
+// Sends QUIT; a connection that cannot even take that is dropped at once.
+void Tleechth::QuitOrDrop() {
+  try {
+    m_client->Quit();
+  } catch (const NntpException &) {
+    DropConnection();
+  }
 }
 
 void Tleechth::DropConnection() {

@@ -76,6 +76,7 @@ private:
   void AskForTask();
   void idleRule();
   void DropConnection();
+  void QuitOrDrop();
   void GiveBackTask();
   void setTaskType(const QString &type);
   void setTickState(int s);
