@@ -398,24 +398,21 @@ void Tleechth::storeBody() {
   const TDownloadTask &t = m_current.download;
   if (!isPlainComponent(t.FileId) || !isPlainComponent(t.PartNumber) || t.TempDir.isEmpty())
     throw std::runtime_error("invalid part file name");
-  std::lock_guard guard(ArticleCacheLock);
-  const bool toFile =
-      !m_cache || qint64(m_body.size()) + m_cache->CachedBytesInUse() > m_articleCacheSize;
-  if (toFile) {
-    if (!QDir().mkpath(partFolder()))
-      throw std::runtime_error("cannot create the part folder");
-    QSaveFile file(partFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_body) != m_body.size() || !file.commit())
-      throw std::runtime_error("cannot write the part file");
-    m_body.resize(0);
-  } else {
-    bool ok = false;
-    int part = t.PartNumber.toInt(&ok);
-    if (!ok)
-      part = 1;
-    m_cache->AddToArticleCache(t.TempDir, t.FileId, std::move(m_body), part);
+  bool ok = false;
+  int part = t.PartNumber.toInt(&ok);
+  if (!ok)
+    part = 1;
+  // The cache takes its own lock; no part file is written under it.
+  if (m_cache && m_cache->Admit(t.TempDir, t.FileId, part, m_body, m_articleCacheSize)) {
     m_body = QByteArray();
+    return;
   }
+  if (!QDir().mkpath(partFolder()))
+    throw std::runtime_error("cannot create the part folder");
+  QSaveFile file(partFilePath());
+  if (!file.open(QIODevice::WriteOnly) || file.write(m_body) != m_body.size() || !file.commit())
+    throw std::runtime_error("cannot write the part file");
+  m_body.resize(0);
 }
 
 void Tleechth::articleEnd(bool header, int errCode) {

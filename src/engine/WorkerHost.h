@@ -60,13 +60,15 @@ public:
   virtual void PauseForDiskSpace() = 0;
 };
 
-// The article memory cache's admission, called on the worker's thread under
-// ArticleCacheLock. Without one, every segment goes to its part file.
+// The article memory cache's admission, called on the worker's thread without
+// ArticleCacheLock held (the cache takes it itself and writes no file under
+// it). False: the body is not cached (limit 0 or less, or it does not fit
+// beside what the decoder holds), and the worker writes the part file itself.
+// True: the cache took the body and Body is empty. Without a cache, every
+// segment goes to its part file.
 class ArticleCacheAdmission {
 public:
   virtual ~ArticleCacheAdmission() = default;
-  virtual qint64 CachedBytesInUse() = 0;
-  // Takes the segment's bytes; throws on failure.
-  virtual void AddToArticleCache(const QString &tempDir, const QString &fileId, QByteArray &&body,
-                                 int partNumber) = 0;
+  virtual bool Admit(const QString &tempDir, const QString &fileId, int partNumber,
+                     QByteArray &body, qint64 limit) = 0;
 };

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// Naming of a decoded file in its destination folder.
+
+// The longest path a decoded file may have, in characters.
+inline constexpr int MaxDecodedPathChars = 250;
+
+// Name with its base (the part before the extension) shortened one character
+// at a time from the end until DestDir + "/" + base + extension has at most
+// MaxPathChars characters or the base is empty; the extension is kept.
+QString FitNameToPath(const QString &DestDir, const QString &Name,
+                      int MaxPathChars = MaxDecodedPathChars);
+
+// The case options: a broken file in upper case when UppercaseBroken is set,
+// a good one in lower case when LowercaseOK is set, otherwise unchanged.
+QString ApplyCaseRule(const QString &Name, bool Broken, bool LowercaseOK, bool UppercaseBroken);
+
+// Renames From into DestDir under Name, or under "name.n.ext" with the
+// smallest free n when any file of that name exists (compared without regard
+// to case). Never replaces a file. Returns the name taken; empty, with Error,
+// when the rename failed.
+QString RenameToUniqueName(const QString &From, const QString &DestDir, const QString &Name,
+                           QString *Error);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QObject;
+
+// The settings the decoder thread copies before each job.
+struct TDecoderSettings {
+  bool CorrectPartOffset = false;
+  bool LowercaseOKfile = false;
+  bool Uppercasebrokenfile = false;
+  int SleepLines = 4000; // DecoderSleepCycleLines
+  int SleepMs = 0;       // DecoderSleepCycle
+  // The secondary folders, for a destination that cannot be created: the
+  // settings' download folder, else "download" in the data folder, else the
+  // data folder.
+  QString DownloadDir;
+  QString DataDir;
+};
+
+// What the decoder thread asks of the main window. Each call runs on the
+// thread of mainContext() inside a synchronised call (the decoder waits and
+// holds no lock meanwhile); without a context (tests) it runs on the decoder
+// thread itself.
+class TDecoderHost {
+public:
+  virtual ~TDecoderHost() = default;
+
+  virtual QObject *mainContext() { return nullptr; }
+  virtual TDecoderSettings CopySettings() = 0;
+  virtual void DecodeProgress(const QString &FileId, int Percent) = 0;
+  // The file is done. DecodedPath is empty when nothing could be made of it
+  // (no part found, or its assembly failed); FileMD5 holds the 16 digest
+  // bytes (empty for a file stored undecoded), CRCHex 8 upper-case digits.
+  virtual void FileDecoded(const QString &FileId, bool NoPostProcessing, const QString &DecodedPath,
+                           const QByteArray &FileMD5, const QString &CRCHex) = 0;
+  // The job list ran empty (DecoderIdle := true).
+  virtual void SetIdle() = 0;
+  // The destination lacks room: DecoderHeldForSpace := true, SpaceNeeded,
+  // SpaceDrive. The thread then waits until it is resumed.
+  virtual void HoldForSpace(qint64 SpaceNeeded, const QString &SpaceDrive) = 0;
+};

@@ -1,0 +1,56 @@
+#include "engine/DecoderMainHost.h"
+
+#include "engine/DownloadResults.h"
+#include "engine/TDecoderThread.h"
+#include "foundation/AppPaths.h"
+#include "foundation/Log.h"
+#include "foundation/Options.h"
+
+TDecoderMainHost::TDecoderMainHost(DownloadResults &Results, QObject *MainContext)
+    : m_results(Results), m_context(MainContext), m_options(&Options) {}
+
+TDecoderSettings TDecoderMainHost::CopySettings() {
+  TDecoderSettings s;
+  s.CorrectPartOffset = m_options->CorrectPartOffset;
+  s.LowercaseOKfile = m_options->LowercaseOKfile;
+  s.Uppercasebrokenfile = m_options->Uppercasebrokenfile;
+  s.SleepLines = m_options->DecoderSleepCycleLines;
+  s.SleepMs = m_options->DecoderSleepCycle;
+  s.DownloadDir = m_options->DownloadDir;
+  s.DataDir = DataDir;
+  return s;
+}
+
+void TDecoderMainHost::DecodeProgress(const QString &FileId, int Percent) {
+  m_results.DecodeProgress(FileId, Percent);
+}
+
+void TDecoderMainHost::FileDecoded(const QString &FileId, bool NoPostProcessing,
+                                   const QString &DecodedPath, const QByteArray &FileMD5,
+                                   const QString &CRCHex) {
+  m_results.FileDecoded(FileId, NoPostProcessing, DecodedPath, FileMD5, CRCHex);
+}
+
+void TDecoderMainHost::HoldForSpace(qint64 Needed, const QString &Drive) {
+  DecoderHeldForSpace = true;
+  SpaceNeeded = Needed;
+  SpaceDrive = Drive;
+}
+
+void TDecoderMainHost::ResumeDecoder() {
+  DecoderIdle = false;
+  if (!DecoderHeldForSpace && m_thread)
+    m_thread->Resume();
+}
+
+void TDecoderMainHost::WatchSpaceHold() {
+  if (!DecoderHeldForSpace || !m_thread)
+    return;
+  const qint64 free = m_thread->freeSpace()(SpaceDrive);
+  if (free >= 0 && free <= SpaceNeeded)
+    return;
+  logWithTag(LogTagDecoder, false, QStringLiteral("Resuming thread."), 1);
+  DecoderHeldForSpace = false;
+  SpaceDrive.clear();
+  m_thread->Resume();
+}

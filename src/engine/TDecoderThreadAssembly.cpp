@@ -1,0 +1,437 @@
+// The decoding of one job: first part and encoding, destination, size and
+// free space, the parts written into one output file, its name and report.
+#include "engine/ArticleCache.h"
+#include "engine/ArticleDecoder.h"
+#include "engine/ArticleFileName.h"
+#include "engine/DecodeSink.h"
+#include "engine/DecodedFileName.h"
+#include "engine/Md5Context.h"
+#include "engine/TDecoderThread.h"
+#include "foundation/Crc32.h"
+#include "foundation/FileNames.h"
+#include "foundation/JobList.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+const QString TempOutputName = QStringLiteral("zendrik.temp");
+
+// The CRC-32 and MD5 of the first Size bytes of a file, for output whose
+// parts were not written one after the other.
+bool digestOfFile(const QString &path, qint64 size, quint32 &crc, QByteArray &md5) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  TMd5Context ctx;
+  crc = 0;
+  QByteArray block(DecodeBufferSize, Qt::Uninitialized);
+  while (size > 0) {
+    const qint64 n = file.read(block.data(), std::min<qint64>(size, block.size()));
+    if (n <= 0)
+      return false;
+    crc = UpdateCRC32(crc, block.constData(), n);
+    ctx.update(block.constData(), size_t(n));
+    size -= n;
+  }
+  md5 = ctx.finish();
+  return true;
+}
+
+QString madeUpName(TArticleEncoding e) {
+  switch (e) {
+  case TArticleEncoding::Yenc:
+    return QStringLiteral("noname.ync");
+  case TArticleEncoding::Uuencode:
+    return QStringLiteral("noname.uue");
+  case TArticleEncoding::Xxencode:
+    return QStringLiteral("noname.xxe");
+  case TArticleEncoding::Base64:
+    return QStringLiteral("noname.b64");
+  case TArticleEncoding::Unknown:
+    break;
+  }
+  return QStringLiteral("noname.txt");
+}
+
+} // namespace
+
+struct TDecoderThread::TPart {
+  std::optional<QByteArray> Body;
+  bool Missing = false;
+};
+
+struct TDecoderThread::TJobRun {
+  TDecoderJob Job;
+  int PartCount = 0;
+  QString DestDir; // normalised, without a trailing '/'
+  TArticleEncoding Encoding = TArticleEncoding::Unknown;
+  QString HeaderName; // yEnc name as the last header read gave it (for logs)
+  QString FileName;   // safe name from the detection (yEnc)
+  qint64 HeaderSize = 0;
+  qint64 LargestPart = 0;
+  qint64 SumParts = 0;
+  qint64 TotalSize = 0;
+  int CachedParts = 0;
+  QSet<int> Unreadable; // parts skipped as missing after their retries
+  QString OutputPath;
+  bool OutputCreated = false;
+  QElapsedTimer Started;
+  // The report.
+  QString DecodedPath;
+  QByteArray FileMD5;
+  QString CRCHex;
+  bool NoPostProcessing = true;
+};
+
+void TDecoderThread::DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder) {
+  TJobRun run;
+  run.Job = std::move(Job);
+  bool ok = false;
+  run.PartCount = std::max(0, run.Job.PartCount.toInt(&ok));
+  run.Started.start();
+  TAttempt attempt = TAttempt::Done;
+  try {
+    attempt = decodeParts(run, Decoder);
+  } catch (const std::exception &e) {
+    Log(EncodingName(run.Encoding) + QStringLiteral(", Filename: ") + run.OutputPath, 2);
+    Log(QStringLiteral("Exception ") + QString::fromLocal8Bit(e.what()), 2);
+    // Reported as failed, so the file does not stay "Decoding"; the part
+    // files stay where they are.
+    run.DecodedPath.clear();
+    run.FileMD5.clear();
+    run.CRCHex.clear();
+    run.NoPostProcessing = true;
+    attempt = TAttempt::Done;
+  }
+  if (run.OutputCreated)
+    QFile::remove(run.OutputPath);
+  if (run.CachedParts > 0)
+    m_cache.ReleaseCachedArticles();
+  if (attempt != TAttempt::Done)
+    return;
+  m_putBacks.remove(run.Job.FileId);
+  report(run);
+}
+
+TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecoder &Decoder) {
+  const TFirst first = findFirstPart(Run);
+  if (first == TFirst::PutBack)
+    return TAttempt::PutBack;
+  if (first == TFirst::None) {
+    Log(QStringLiteral("No files found"), 2);
+    Log(QStringLiteral("Subject: ") + Run.Job.Name, 2);
+    QDir().rmdir(Run.Job.PartFolder);
+    return TAttempt::Done;
+  }
+  prepareDestination(Run);
+  addUpSizes(Run);
+  if (!waitForSpace(Run))
+    return TAttempt::Stopped;
+
+  Run.OutputPath = Run.DestDir + QLatin1Char('/') + TempOutputName;
+  TFileSink sink;
+  if (!sink.create(Run.OutputPath))
+    throw std::runtime_error("cannot create the output: " + sink.errorString().toStdString());
+  Run.OutputCreated = true;
+  sink.preallocate(Run.TotalSize);
+
+  TDecodeParams params;
+  params.CorrectPartOffset = m_settings.CorrectPartOffset && Run.Encoding == TArticleEncoding::Yenc;
+  params.FileSizeLimit = Run.TotalSize;
+  params.SleepLines = m_settings.SleepLines;
+  params.SleepMs = m_settings.SleepMs;
+  params.UpdateMD5 = true;
+  TFileDecodeState state;
+  bool inOrder = true; // every part written right after the one before
+  QElapsedTimer lastReport;
+  lastReport.start();
+
+  for (int n = 1; n <= Run.PartCount; ++n) {
+    if (terminating())
+      return TAttempt::Stopped;
+    TPart part = fetchPart(Run, n);
+    if (part.Missing) {
+      state.MarkMissingPart();
+      Log(QStringLiteral("File ") + Run.HeaderName + QStringLiteral(" is missing part ") +
+              QString::number(n),
+          2);
+    } else {
+      const qint64 before = state.Written;
+      const TDecodeResult r = Decoder.Decode(Run.Encoding, *part.Body, sink, state, params);
+      part.Body.reset();
+      if (r.WriteFailed)
+        throw std::runtime_error("cannot write the output: " + sink.errorString().toStdString());
+      if (r.Length > 0 && r.Offset != before)
+        inOrder = false;
+      if (Run.Encoding == TArticleEncoding::Yenc) {
+        if (!r.Yenc.Name.isEmpty())
+          Run.HeaderName = r.Yenc.Name;
+        if (r.CRCFailed)
+          Log(QStringLiteral("File ") + r.Yenc.Name + QStringLiteral(" part ") +
+                  QString::fromLatin1(r.Yenc.Part) +
+                  QStringLiteral(" failed crc check [Expected ") +
+                  QString::fromLatin1(r.Yenc.ExpectedCRC()) + QStringLiteral(" / Calculated ") +
+                  QString::fromLatin1(r.Yenc.CalcCRC32) + QLatin1Char(']'),
+              2);
+      }
+    }
+    if (lastReport.elapsed() > m_timings.ProgressEveryMs) {
+      const int percent = int(qint64(n) * 100 / Run.PartCount);
+      sync([&] { m_host.DecodeProgress(Run.Job.FileId, percent); });
+      lastReport.restart();
+    }
+  }
+
+  const qint64 finalSize = state.FinalSize(params.CorrectPartOffset);
+  if (!sink.resize(finalSize))
+    throw std::runtime_error("cannot size the output: " + sink.errorString().toStdString());
+  quint32 crc = state.FileCRC;
+  QByteArray md5 = state.Md5.finish();
+  if (!sink.close())
+    throw std::runtime_error("cannot close the output");
+  // The running digests follow the decode order; they describe the file
+  // only when the parts lie one after the other without holes.
+  if ((!inOrder || finalSize != state.Written) &&
+      !digestOfFile(Run.OutputPath, finalSize, crc, md5))
+    throw std::runtime_error("cannot read the output back");
+
+  // The name.
+  QString name;
+  bool madeUp = false;
+  if (Run.Encoding == TArticleEncoding::Unknown) {
+    name = SafeFileName(Run.Job.Name);
+    madeUp = name.isEmpty();
+    name = (madeUp ? QStringLiteral("noname") : name) + QStringLiteral(".txt");
+  } else {
+    name = Run.Encoding == TArticleEncoding::Yenc && !Run.FileName.isEmpty() ? Run.FileName
+                                                                             : state.FileName;
+    madeUp = name.isEmpty();
+    if (madeUp)
+      name = madeUpName(Run.Encoding);
+    name = ApplyCaseRule(name, state.Broken, m_settings.LowercaseOKfile,
+                         m_settings.Uppercasebrokenfile);
+  }
+  name = FitNameToPath(Run.DestDir, name);
+  QString error;
+  QString finalName = RenameToUniqueName(Run.OutputPath, Run.DestDir, name, &error);
+  if (finalName.isEmpty() && Run.Encoding == TArticleEncoding::Unknown)
+    finalName = RenameToUniqueName(Run.OutputPath, Run.DestDir, QStringLiteral("body.txt"), &error);
+  if (finalName.isEmpty()) {
+    if (Run.Encoding != TArticleEncoding::Unknown)
+      throw std::runtime_error("cannot rename the output to " + name.toStdString() + ": " +
+                               error.toStdString());
+    Log(QStringLiteral("Unknown encoder, Unable to rename temp file to  ") + Run.DestDir +
+            QLatin1Char('/') + name,
+        0);
+    // The bytes stay under the temporary name, and the report says so.
+    finalName = TempOutputName;
+    Run.OutputCreated = false;
+  } else {
+    Run.OutputCreated = false;
+  }
+  cleanUpParts(Run);
+
+  const QString ms = QString::number(Run.Started.elapsed());
+  if (Run.Encoding == TArticleEncoding::Unknown) {
+    if (madeUp)
+      Log(QStringLiteral("Subject: ") + Run.Job.Name, 0);
+    Log(QStringLiteral("Unknown encoder, file ") + finalName + QStringLiteral(" moved to ") +
+            Run.DestDir + QStringLiteral(" in ") + ms + QStringLiteral("ms"),
+        0);
+    Run.FileMD5.clear();
+    Run.CRCHex = QStringLiteral("0");
+    Run.NoPostProcessing = true;
+  } else {
+    const QString shown =
+        Run.Encoding == TArticleEncoding::Yenc && !madeUp ? Run.HeaderName : finalName;
+    Log(EncodingName(Run.Encoding) + QStringLiteral(" file ") + shown +
+            QStringLiteral(" decoded in ") + ms + QStringLiteral("ms"),
+        0);
+    if (madeUp)
+      Log(QStringLiteral("Subject: ") + Run.Job.Name, 0);
+    Run.FileMD5 = md5;
+    Run.CRCHex = QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')).toUpper();
+    Run.NoPostProcessing = false;
+  }
+  Run.DecodedPath = Run.DestDir + QLatin1Char('/') + finalName;
+  return TAttempt::Done;
+}
+
+QString TDecoderThread::partFile(const TJobRun &Run, int N) const {
+  return Run.Job.PartFolder + QStringLiteral("/part.") + QString::number(N);
+}
+
+TDecoderThread::TFirst TDecoderThread::findFirstPart(TJobRun &Run) {
+  for (int n = 1; n <= Run.PartCount; ++n) {
+    std::optional<TDetectResult> detected = m_cache.DetectCachedEncoding(Run.Job.FileId, n);
+    if (!detected) {
+      const QString path = partFile(Run, n);
+      if (!QFileInfo::exists(path))
+        continue;
+      detected = DetectEncodingInFile(path);
+      if (detected->Status == TDetectStatus::ReadFailed) {
+        int &count = m_putBacks[Run.Job.FileId];
+        if (count < m_timings.PutBackLimit) {
+          ++count;
+          putBack(Run, n);
+          waitFor(m_timings.RetryDelayMs, false);
+          return TFirst::PutBack;
+        }
+        // Never became readable: counted as missing from here on.
+        Log(QStringLiteral("File ") + path + QStringLiteral(" could not be read, skipped"), 2);
+        Run.Unreadable.insert(n);
+        continue;
+      }
+      // An unreadable "size=" is no reason to stop: the parts give the size.
+    }
+    Run.Encoding = detected->Encoding;
+    Run.HeaderName = detected->Name.trimmed();
+    Run.FileName = detected->SafeName;
+    Run.HeaderSize = std::max<qint64>(0, detected->Size);
+    return TFirst::Found;
+  }
+  return TFirst::None;
+}
+
+void TDecoderThread::prepareDestination(TJobRun &Run) {
+  QString dest = NormalizePath(Run.Job.DestDir);
+  while (dest.size() > 1 && dest.endsWith(QLatin1Char('/')))
+    dest.chop(1);
+  if (!dest.isEmpty() && !QDir().mkpath(dest))
+    Log(QStringLiteral("Failed creating dir [") + dest + QLatin1Char(']'), 2);
+  if (!dest.isEmpty() && QFileInfo(dest).isDir()) {
+    Run.DestDir = dest;
+    return;
+  }
+  Log(QStringLiteral("Primary dir could not be created [") + dest + QLatin1Char(']'), 2);
+  // UseSecondaryDir: the settings' download folder, else "download" in the
+  // data folder, else the data folder.
+  QString secondary;
+  const QString dataDir = m_settings.DataDir;
+  if (!m_settings.DownloadDir.isEmpty() && QFileInfo(m_settings.DownloadDir).isDir()) {
+    secondary = m_settings.DownloadDir;
+  } else {
+    const QString download = dataDir + QStringLiteral("/download");
+    if (!dataDir.isEmpty())
+      QDir().mkpath(download);
+    secondary = !dataDir.isEmpty() && QFileInfo(download).isDir() ? download : dataDir;
+  }
+  secondary = NormalizePath(secondary);
+  while (secondary.size() > 1 && secondary.endsWith(QLatin1Char('/')))
+    secondary.chop(1);
+  Run.DestDir = secondary;
+  Log(QStringLiteral("Using secondary dir [") + secondary + QLatin1Char(']'), 2);
+  if (secondary.isEmpty() || !QFileInfo(secondary).isDir())
+    throw std::runtime_error("no destination folder");
+}
+
+void TDecoderThread::addUpSizes(TJobRun &Run) {
+  for (int n = 1; n <= Run.PartCount; ++n) {
+    qint64 size = m_cache.CachedArticleSize(Run.Job.FileId, n);
+    if (size < 0 && !Run.Unreadable.contains(n)) {
+      const QFileInfo info(partFile(Run, n));
+      size = info.isFile() ? info.size() : 0;
+    }
+    size = std::max<qint64>(0, size);
+    Run.SumParts += size;
+    Run.LargestPart = std::max(Run.LargestPart, size);
+  }
+  // A header's size= is outside input: no part decodes to more bytes than it
+  // holds, so the file is at most PartCount times the largest stored part.
+  Run.TotalSize = Run.HeaderSize > 0 ? BoundFileSize(Run.HeaderSize, Run.PartCount, Run.LargestPart)
+                                     : Run.SumParts;
+}
+
+bool TDecoderThread::waitForSpace(TJobRun &Run) {
+  qint64 free = m_freeSpace(Run.DestDir);
+  if (free < 0 || Run.TotalSize < free)
+    return true;
+  Log(QStringLiteral("Suspending decoder thread! No free space on destination drive ") +
+          Run.DestDir,
+      2);
+  Log(QStringLiteral("Available ") + QString::number(free) + QStringLiteral(" bytes, need ") +
+          QString::number(Run.TotalSize) + QStringLiteral(" bytes."),
+      2);
+  while (free >= 0 && Run.TotalSize >= free) {
+    sync([&] { m_host.HoldForSpace(Run.TotalSize, Run.DestDir); });
+    waitFor(-1, true);
+    if (terminating())
+      return false;
+    free = m_freeSpace(Run.DestDir);
+  }
+  return true;
+}
+
+TDecoderThread::TPart TDecoderThread::fetchPart(TJobRun &Run, int N) {
+  TPart part;
+  if ((part.Body = m_cache.TakeCachedArticle(Run.Job.FileId, N))) {
+    ++Run.CachedParts;
+    return part;
+  }
+  const QString path = partFile(Run, N);
+  if (Run.Unreadable.contains(N) || !QFileInfo::exists(path)) {
+    part.Missing = true;
+    return part;
+  }
+  for (int attempt = 1;; ++attempt) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+      QByteArray body = file.readAll();
+      if (file.error() == QFileDevice::NoError) {
+        part.Body = std::move(body);
+        return part;
+      }
+    }
+    if (attempt >= m_timings.ReadAttempts || terminating())
+      break;
+    waitFor(m_timings.RetryDelayMs, false);
+  }
+  // Bounded: after its attempts the part counts as missing, so the file is
+  // finished (broken) and the files behind it are decoded.
+  Log(QStringLiteral("File ") + path + QStringLiteral(" could not be read, skipped"), 2);
+  Run.Unreadable.insert(N);
+  part.Missing = true;
+  return part;
+}
+
+void TDecoderThread::cleanUpParts(TJobRun &Run) {
+  for (int n = 1; n <= Run.PartCount; ++n)
+    if (!Run.Unreadable.contains(n))
+      QFile::remove(partFile(Run, n));
+  QDir().rmdir(Run.Job.PartFolder); // only when empty
+  if (Run.CachedParts > 0) {
+    m_cache.ReleaseCachedArticles();
+    m_cache.DiscardCachedArticles(Run.Job.FileId);
+    Run.CachedParts = 0;
+  }
+}
+
+void TDecoderThread::report(TJobRun &Run) {
+  try {
+    sync([&] {
+      m_host.FileDecoded(Run.Job.FileId, Run.NoPostProcessing, Run.DecodedPath, Run.FileMD5,
+                         Run.CRCHex);
+    });
+  } catch (const std::exception &e) {
+    Log(QStringLiteral("Error on 'AfterDecode'"), 2);
+    Log(EncodingName(Run.Encoding) + QStringLiteral(", Filename: ") + Run.OutputPath, 2);
+    Log(QStringLiteral("Exception ") + QString::fromLocal8Bit(e.what()), 2);
+  }
+}
+
+void TDecoderThread::putBack(const TJobRun &Run, int Part) {
+  TDecoderJob job = Run.Job;
+  m_jobs.append(job.toStrings());
+  Log(QStringLiteral("File ") + partFile(Run, Part) +
+          QStringLiteral(" is locked by another program!"),
+      2);
+  Log(QStringLiteral("Retrying in 5 seconds"), 2);
+}
