@@ -1,0 +1,461 @@
+// The block scan of TPar2: finds a set's blocks inside a data file by a
+// window of one block that slides byte by byte with a rolling CRC-32, each
+// CRC hit confirmed by the block's MD5, and joins split pieces.
+#include "foundation/Crc32.h"
+#include "foundation/FileOps.h"
+#include "foundation/Stream.h"
+#include "postprocess/Par2BlockFiles.h"
+#include "postprocess/Par2Names.h"
+#include "postprocess/TPar2.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+// Large sequential reads keep the scan at the speed of the checksums.
+constexpr qint64 ReadChunk = 8LL * 1024 * 1024;
+
+class ScanInput {
+public:
+  explicit ScanInput(const QString &Path) : m_path(Path) {
+    m_fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (m_fd >= 0) {
+        ::close(m_fd);
+      }
+      throw EStreamError(QStringLiteral("Cannot open file \"%1\".").arg(Path));
+    }
+    m_size = st.st_size;
+    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+  ~ScanInput() { ::close(m_fd); }
+  ScanInput(const ScanInput &) = delete;
+  ScanInput &operator=(const ScanInput &) = delete;
+
+  qint64 size() const { return m_size; }
+
+  // Reads exactly Count bytes at the current position (a short read raises).
+  void read(char *Out, qint64 Count) {
+    while (Count > 0) {
+      const ssize_t n = ::read(m_fd, Out, size_t(Count));
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n <= 0) {
+        throw EStreamError(QStringLiteral("Read error in \"%1\".").arg(m_path));
+      }
+      Out += n;
+      Count -= n;
+      m_read += n;
+    }
+  }
+  void readAt(qint64 Offset, char *Out, qint64 Count) {
+    while (Count > 0) {
+      const ssize_t n = ::pread(m_fd, Out, size_t(Count), off_t(Offset));
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n <= 0) {
+        throw EStreamError(QStringLiteral("Read error in \"%1\".").arg(m_path));
+      }
+      Out += n;
+      Offset += n;
+      Count -= n;
+    }
+  }
+  qint64 readSoFar() const { return m_read; }
+
+private:
+  QString m_path;
+  int m_fd = -1;
+  qint64 m_size = 0;
+  qint64 m_read = 0;
+};
+
+quint32 blockCrc(const char *Data, qint64 Len) {
+  return UpdateCRC32(0, Data, Len);
+}
+
+// Where the blocks of one piece sit in its joined file; used to carry the
+// bytes at the piece's two ends (parts of blocks that straddle two pieces)
+// into the joined file as well.
+struct PieceLayout {
+  int file = -1;
+  qint64 base = 0; // offset in the joined file of the piece's first byte
+  bool consistent = true;
+  int firstBlock = -1, lastBlock = -1;
+  qint64 firstOffset = 0, lastEnd = 0; // in the piece
+};
+
+} // namespace
+
+void TPar2::BuildCandidates() {
+  Candidates.Clear();
+  std::vector<std::tuple<quint32, qint32, qint32>> all;
+  for (size_t i = 0; i < Files.size(); ++i) {
+    const Tfileinfo &f = Files[i];
+    for (size_t j = 0; j < f.BlockFound.size() && j < f.BlockCRC.size(); ++j) {
+      if (!f.BlockFound[j]) {
+        all.emplace_back(f.BlockCRC[j], qint32(i), qint32(j));
+      }
+    }
+  }
+  // The order TIntegerList.Add gives: keys ascending, and among equal keys
+  // the entry added last first.
+  std::stable_sort(all.begin(), all.end(),
+                   [](const auto &a, const auto &b) { return std::get<0>(a) < std::get<0>(b); });
+  for (size_t lo = 0; lo < all.size();) {
+    size_t hi = lo;
+    while (hi < all.size() && std::get<0>(all[hi]) == std::get<0>(all[lo])) {
+      ++hi;
+    }
+    std::reverse(all.begin() + qsizetype(lo), all.begin() + qsizetype(hi));
+    lo = hi;
+  }
+  Candidates.Keys.reserve(all.size());
+  for (const auto &[key, p1, p2] : all) {
+    Candidates.Keys.push_back(key);
+    Candidates.Payloads1.push_back(p1);
+    Candidates.Payloads2.push_back(p2);
+  }
+}
+
+void TPar2::ComputeWindowMask() {
+  std::vector<char> zeros(size_t(qMin<qint64>(SliceSize, ReadChunk)), 0);
+  quint32 crc = 0;
+  for (qint64 left = SliceSize; left > 0; left -= qint64(zeros.size())) {
+    crc = UpdateCRC32(crc, zeros.data(), qMin<qint64>(left, qint64(zeros.size())));
+  }
+  WindowMask = crc;
+  WindowReady.fill(false);
+}
+
+void TPar2::ComputeWindowEntry(quint8 b) {
+  // SliceSize table steps with a zero byte multiply the register by
+  // x^(8 * SliceSize) modulo the polynomial; zlib's combine operator does
+  // that multiplication in constant time.
+  const uLong op = crc32_combine_gen64(z_off64_t(SliceSize));
+  WindowTable[b] = quint32(crc32_combine_op(uLong(CRC32Table[b]), 0, op));
+  WindowReady[b] = true;
+}
+
+void TPar2::ScanFile(const QString &FilePath, TPar2LoadResult &Result) {
+  PredictValid = false;
+  Result.Added = 0;
+  Result.Blocks = 0;
+  Result.Success = false;
+  int found = 0;
+  const QString scannedName = Par2BaseName(FilePath);
+  const QString folder = Par2FolderOf(FilePath);
+
+  if (IsSfv) {
+    ScanInput in(FilePath);
+    if (in.size() > 0) {
+      std::vector<char> piece(32768);
+      quint32 crc = 0;
+      for (qint64 left = in.size(); left > 0;) {
+        const qint64 n = qMin<qint64>(left, qint64(piece.size()));
+        in.read(piece.data(), n);
+        crc = UpdateCRC32(crc, piece.data(), n);
+        left -= n;
+      }
+      for (Tfileinfo &f : Files) {
+        if (!f.BlockCRC.empty() && f.BlockCRC[0] == crc &&
+            f.Name.compare(scannedName, Qt::CaseInsensitive) == 0 && !f.BlockFound[0]) {
+          f.Length = in.size();
+          f.Seen = true;
+          f.BlockFound[0] = 1;
+          Result.Blocks = f.BlockCount;
+          ++f.FoundCount;
+          ++FoundBlocks;
+          ++found;
+        }
+      }
+    }
+    Result.Added = found;
+    Result.Success = found > 0;
+    return;
+  }
+  if (SliceSize <= 0 || SliceSize > MaxSliceSize) {
+    return;
+  }
+
+  const qint64 S = SliceSize;
+  bool writeOk = true;
+  QString currentName;
+  if (!CandidatesBuilt) {
+    ComputeWindowMask();
+    CandidatesBuilt = true;
+    BuildCandidates();
+    Candidates.BuildIndex();
+  }
+  for (int b = 0; b < 256; ++b) {
+    if (!WindowReady[size_t(b)]) {
+      ComputeWindowEntry(quint8(b));
+    }
+  }
+
+  ScanInput in(FilePath);
+  const qint64 fileSize = in.size();
+  if (fileSize == 0) {
+    return;
+  }
+  // Buffer of at least two blocks; W is the window start, valid the end of
+  // the bytes read; behind them zeros, so windows past the end are padded.
+  // The allocation reaches S + 1 bytes behind the capacity, so that the
+  // slide may read the entering byte of every window up to the file's end.
+  const qint64 capacity = qMax<qint64>(2 * S, S + ReadChunk);
+  const qint64 allocated = capacity + S + 1;
+  std::vector<char> buffer(size_t(allocated), 0);
+  char *buf = buffer.data();
+  qint64 valid = 0;
+  qint64 W = 0;
+  qint64 pos = 0;
+  auto refill = [&]() {
+    const qint64 room = capacity - valid;
+    const qint64 n = qMin<qint64>(room, fileSize - in.readSoFar());
+    if (n > 0) {
+      in.read(buf + valid, n);
+      valid += n;
+    }
+    if (in.readSoFar() >= fileSize) {
+      std::memset(buf + valid, 0, size_t(allocated - valid));
+    }
+  };
+  // Makes Need bytes from W available (read or zero padding).
+  auto ensure = [&](qint64 Need) {
+    if (W + Need <= valid || in.readSoFar() >= fileSize) {
+      return;
+    }
+    std::memmove(buf, buf + W, size_t(valid - W));
+    valid -= W;
+    W = 0;
+    refill();
+  };
+
+  const QString scannedPath = FilePath;
+  PieceLayout piece;
+  TLongwordarray c1, c2;
+  quint32 blockCrcKey = 0; // the CRC of the window being examined
+
+  auto examine = [&](qint64 X, qint64 XPos, const qint32 *predicted) -> bool {
+    const TPar2Digest md5 = Par2Md5(buf + X, size_t(S));
+    bool matched = false;
+    auto consider = [&](int i, int j) {
+      Tfileinfo &f = Files[size_t(i)];
+      if (f.BlockMD5[size_t(j)] != md5) {
+        return;
+      }
+      matched = true;
+      if (f.BlockFound[size_t(j)]) {
+        return;
+      }
+      if (j + 2 <= f.BlockCount) {
+        PredictValid = true;
+        PredictFile = i;
+        PredictBlock = j + 1;
+      }
+      const bool isPiece = IsSplitPiece(scannedPath, f.Name);
+      const QString target = isPiece ? Par2PathInFolder(folder, f.Name) : QString();
+      if (isPiece && !f.JoinTarget) {
+        f.JoinTarget = !target.isEmpty() && !IsSameFile(target, scannedPath) &&
+                       CreateJoinTarget(target, f.Length);
+      }
+      if (f.JoinTarget) {
+        // Never into the file being read: on this system nothing would stop it.
+        if (writeOk) {
+          writeOk = isPiece && !target.isEmpty() && !IsSameFile(target, scannedPath) &&
+                    WriteBlockToTarget(target, j, f.BlockCount, buf + X, S, f.Length);
+        }
+        if (isPiece) {
+          const qint64 base = qint64(j) * S - XPos;
+          if (piece.file < 0) {
+            piece.file = i;
+            piece.base = base;
+            piece.firstBlock = j;
+            piece.firstOffset = XPos;
+          } else if (piece.file != i || piece.base != base) {
+            piece.consistent = false;
+          }
+          piece.lastBlock = j;
+          piece.lastEnd = qMin<qint64>(XPos + S, fileSize);
+        }
+      } else {
+        writeOk = false;
+      }
+      f.BlockFound[size_t(j)] = 1;
+      f.Seen = true;
+      currentName = f.Name;
+      Result.Blocks = f.BlockCount;
+      ++f.FoundCount;
+      ++FoundBlocks;
+      ++found;
+    };
+    if (predicted) {
+      consider(predicted[0], predicted[1]);
+    } else {
+      c1.clear();
+      c2.clear();
+      Candidates.FindAll(blockCrcKey, c1, c2);
+      for (size_t k = 0; k < c1.size(); ++k) {
+        consider(int(c1[k]), int(c2[k]));
+      }
+    }
+    return matched;
+  };
+
+  refill();
+  bool lastMatched = false;
+  // First window.
+  quint32 crc = blockCrc(buf + W, S);
+  blockCrcKey = crc;
+  {
+    int b0 = 0, e0 = 0;
+    Candidates.Range(crc, b0, e0);
+    if (e0 > b0 && examine(W, pos, nullptr)) {
+      W += S;
+      pos += S;
+      lastMatched = true;
+    }
+  }
+  const quint32 M = WindowMask;
+  while (pos < fileSize) {
+    if (lastMatched) {
+      ensure(S + 1);
+      crc = blockCrc(buf + W, S);
+      blockCrcKey = crc;
+      bool hit;
+      if (PredictValid && Files[size_t(PredictFile)].BlockCRC[size_t(PredictBlock)] == crc) {
+        const qint32 predicted[2] = {PredictFile, PredictBlock};
+        PredictValid = false;
+        hit = examine(W, pos, predicted);
+      } else {
+        PredictValid = false;
+        int b0 = 0, e0 = 0;
+        Candidates.Range(crc, b0, e0);
+        hit = e0 > b0 && examine(W, pos, nullptr);
+      }
+      if (hit) {
+        W += S;
+        pos += S;
+      } else {
+        lastMatched = false;
+      }
+      continue;
+    }
+    // Slide byte by byte until a CRC hits a candidate.
+    ensure(S + 1);
+    qint64 steps = qMin<qint64>(valid - W - S, fileSize - pos);
+    if (in.readSoFar() >= fileSize) {
+      steps = fileSize - pos; // the rest of the buffer is zero padding
+    }
+    steps = qMax<qint64>(steps, 1);
+    const qint32 *first = Candidates.FirstIndex.data();
+    bool hit = false;
+    for (qint64 k = 0; k < steps; ++k) {
+      const quint32 x = M ^ crc;
+      crc = M ^
+            (CRC32Table[(x ^ quint8(buf[W + S])) & 0xff] ^ (x >> 8) ^ WindowTable[quint8(buf[W])]);
+      ++W;
+      ++pos;
+      const quint32 bucket = crc >> 16;
+      if (first[bucket] != first[bucket + 1]) {
+        int b0 = 0, e0 = 0;
+        Candidates.Range(crc, b0, e0);
+        if (e0 > b0 && pos < fileSize) {
+          hit = true;
+          break;
+        }
+      }
+      if (pos >= fileSize) {
+        break;
+      }
+    }
+    if (hit) {
+      blockCrcKey = crc;
+      if (examine(W, pos, nullptr)) {
+        W += S;
+        pos += S;
+        lastMatched = true;
+      }
+    }
+  }
+
+  // The bytes at the two ends of a piece belong to blocks that straddle two
+  // pieces; carry them into the joined file too, then check those blocks
+  // there, so that a boundary block is not lost when the pieces go.
+  if (writeOk && found > 0 && piece.file >= 0 && piece.consistent) {
+    Tfileinfo &f = Files[size_t(piece.file)];
+    const QString target = Par2PathInFolder(folder, f.Name);
+    // Only into blocks not found yet: a found block of the joined file
+    // already holds its checked bytes.
+    auto copyRange = [&](qint64 From, qint64 To) {
+      if (To <= From) {
+        return true;
+      }
+      if (piece.base + From < 0 || piece.base + To > f.Length) {
+        return false;
+      }
+      std::vector<char> bytes(size_t(To - From));
+      in.readAt(From, bytes.data(), To - From);
+      QFile out(target);
+      if (!out.open(QIODevice::ReadWrite) || out.size() != f.Length) {
+        return false;
+      }
+      for (qint64 at = From; at < To;) {
+        const qint64 dest = piece.base + at;
+        const qint64 block = dest / S;
+        const qint64 end = qMin<qint64>(To, (block + 1) * S - piece.base);
+        if (block < f.BlockCount && !f.BlockFound[size_t(block)]) {
+          if (!out.seek(dest) || out.write(bytes.data() + (at - From), end - at) != end - at) {
+            return false;
+          }
+        }
+        at = end;
+      }
+      return true;
+    };
+    writeOk = copyRange(0, piece.firstOffset) && copyRange(piece.lastEnd, fileSize);
+    for (const int j : {piece.firstBlock - 1, piece.lastBlock + 1}) {
+      if (!writeOk || j < 0 || j >= f.BlockCount || f.BlockFound[size_t(j)]) {
+        continue;
+      }
+      QFile joined(target);
+      if (!joined.open(QIODevice::ReadOnly) || !joined.seek(qint64(j) * S)) {
+        continue;
+      }
+      QByteArray block = joined.read(S);
+      block.append(QByteArray(S - block.size(), '\0'));
+      if (blockCrc(block.constData(), S) == f.BlockCRC[size_t(j)] &&
+          Par2Md5(block.constData(), size_t(S)) == f.BlockMD5[size_t(j)]) {
+        f.BlockFound[size_t(j)] = 1;
+        f.Seen = true;
+        ++f.FoundCount;
+        ++FoundBlocks;
+        ++found;
+      }
+    }
+  }
+
+  if (writeOk && found > 0) {
+    QFile::remove(FilePath); // every block it held is in its joined file
+  } else if (!currentName.isEmpty() && currentName != scannedName) {
+    const QString target = Par2PathInFolder(folder, currentName);
+    if (!target.isEmpty()) {
+      renameNoReplace(FilePath, target); // a failing rename is ignored
+    }
+  }
+  Result.Added = found;
+  Result.Success = found > 0;
+}

@@ -1,0 +1,710 @@
+#include "postprocess/TPar2thread.h"
+
+#include "foundation/FileProbes.h"
+#include "foundation/Log.h"
+#include "foundation/SharedState.h"
+#include "foundation/Stream.h"
+#include "postprocess/Par2Names.h"
+#include "postprocess/Par2PacketReader.h"
+#include "postprocess/Par2StateFile.h"
+#include "postprocess/PostProcessIndication.h"
+#include "postprocess/PostProcessSteps.h"
+#include "postprocess/TPar2RowModel.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMetaObject>
+
+#include <climits>
+
+TPar2thread::TPar2thread(Context Ctx, QObject *Parent) : QThread(Parent), m_ctx(Ctx) {
+  if (m_ctx.Steps) {
+    m_steps = m_ctx.Steps;
+  } else {
+    m_ownSteps = std::make_unique<TNoPostProcessSteps>();
+    m_steps = m_ownSteps.get();
+  }
+}
+
+TPar2thread::~TPar2thread() = default;
+
+TPar2 *TPar2thread::CurrentSet() const {
+  return m_currentSet >= 0 && m_currentSet < int(m_sets.size()) ? m_sets[size_t(m_currentSet)].get()
+                                                                : nullptr;
+}
+
+void TPar2thread::Sync(const std::function<void()> &Fn) {
+  QObject *main = m_ctx.MainObject;
+  if (!main || QThread::currentThread() == main->thread()) {
+    Fn();
+    return;
+  }
+  QMetaObject::invokeMethod(main, Fn, Qt::BlockingQueuedConnection);
+}
+
+void TPar2thread::Log(bool Detail, const QString &Text, quint8 Level) {
+  logWithTag(LogTagPar2, Detail, Text, Level);
+}
+
+void TPar2thread::LogException(const QString &Message) {
+  const QString folder = m_ctx.DataDir + QStringLiteral("log");
+  QDir().mkpath(folder);
+  QFile file(folder + QStringLiteral("/par2_exception.txt"));
+  const QByteArray line = (QLatin1Char('[') + QDateTime::currentDateTime().toString() +
+                           QStringLiteral("] ") + Message + QStringLiteral("\r\n"))
+                              .toUtf8();
+  if (!file.open(QIODevice::Append) || file.write(line) != line.size()) {
+    Log(false, QStringLiteral("Error while writing log file"), 2);
+  }
+}
+
+QString TPar2thread::StateFilePath() const {
+  return m_ctx.DataDir + QStringLiteral("misc/par2info.zdk");
+}
+
+int TPar2thread::findSet(const TPar2 *Set) const {
+  for (size_t i = 0; i < m_sets.size(); ++i) {
+    if (m_sets[i].get() == Set) {
+      return int(i);
+    }
+  }
+  return -1;
+}
+
+int TPar2thread::findSetById(const TPar2Digest &Id, const QString &Folder) const {
+  // The folder counts too: the same posting downloaded again into another
+  // folder is another set, not more volumes of the old one.
+  for (size_t i = 0; i < m_sets.size(); ++i) {
+    if (m_sets[i]->SetId == Id && m_sets[i]->Folder == Folder) {
+      return int(i);
+    }
+  }
+  return -1;
+}
+
+int TPar2thread::addSet(std::unique_ptr<TPar2> Set) {
+  m_sets.push_back(std::move(Set));
+  emit setsChanged();
+  return int(m_sets.size()) - 1;
+}
+
+void TPar2thread::removeSet(int Index) {
+  if (Index >= 0 && Index < int(m_sets.size())) {
+    m_sets.erase(m_sets.begin() + Index);
+    if (m_currentSet == Index) {
+      m_currentSet = -1;
+    } else if (m_currentSet > Index) {
+      --m_currentSet;
+    }
+    emit setsChanged();
+  }
+}
+
+// --- Settings and the idle flag ---
+
+void TPar2thread::ReadSettings() {
+  Sync([this] {
+    m_settings = m_ctx.Options ? ReadPar2Settings(*m_ctx.Options, m_ctx.DataDir) : TPar2Settings{};
+    m_idleCopy = Par2ThreadIdle;
+  });
+}
+
+void TPar2thread::setIdle(bool Idle) {
+  Sync([this, Idle] {
+    Par2ThreadIdle = Idle;
+    m_idleCopy = Idle;
+  });
+}
+
+void TPar2thread::refreshBeforeItem() {
+  ReadSettings();
+  if (m_idleCopy) {
+    setIdle(false);
+  }
+}
+
+// --- The loop ---
+
+void TPar2thread::run() {
+  setThreadFlag(Par2ThreadDone, false);
+  ReadSettings();
+  if (m_settings.SavePAR2info) {
+    ReadPar2Info();
+  }
+  while (!m_terminated) {
+    const bool worked = RunPass();
+    if (m_terminated) {
+      break;
+    }
+    if (!worked && !m_idleCopy) {
+      setIdle(true);
+    }
+    if (!worked) {
+      QThread::msleep(300);
+    }
+  }
+  // Jobs queued until now are still processed; commands stop at once.
+  while (auto job = Par2Jobs.takeFirst()) {
+    try {
+      refreshBeforeItem();
+      ProcessJob(*job);
+    } catch (const std::exception &e) {
+      LogException(QString::fromUtf8(e.what()));
+    }
+  }
+  if (m_settings.SavePAR2info) {
+    SavePar2Info();
+  }
+  m_sets.clear();
+  setThreadFlag(Par2ThreadDone, true);
+}
+
+bool TPar2thread::RunPass() {
+  bool worked = false;
+  try {
+    while (!m_terminated) {
+      if (Par2Commands.isEmpty()) {
+        break;
+      }
+      refreshBeforeItem();
+      const auto command = Par2Commands.takeFirst();
+      if (!command) {
+        break;
+      }
+      worked = true;
+      if (*command) {
+        ProcessCommand(**command);
+      }
+    }
+    while (!Par2Jobs.isEmpty()) {
+      refreshBeforeItem();
+      const auto job = Par2Jobs.takeFirst();
+      if (!job) {
+        break;
+      }
+      worked = true;
+      ProcessJob(*job);
+    }
+  } catch (const std::exception &e) {
+    // The item is lost (it left its list); the rest waits for the next pass.
+    LogException(QString::fromUtf8(e.what()));
+    worked = true;
+  }
+  return worked;
+}
+
+// --- Commands ---
+
+void TPar2thread::ProcessCommand(const TPar2Command &Command) {
+  m_commandSet = Command.Par2Set;
+  m_commandNode = Command.Node;
+  m_currentSet = findSet(Command.Par2Set);
+  TPar2 *set = CurrentSet();
+  if (!set) {
+    return; // the set is gone: nothing to act on
+  }
+  switch (Command.Command) {
+  case TPar2Command::Delete:
+    Sync([this, set] {
+      if (m_ctx.Rows) {
+        if (TPar2Row *row = m_ctx.Rows->RowOfSet(set)) {
+          m_ctx.Rows->RemoveSetRow(row);
+        }
+      }
+    });
+    removeSet(m_currentSet);
+    break;
+  case TPar2Command::Repair:
+    if (!set->IsSfv) {
+      Log(false, QStringLiteral("Repairing ") + set->SetFileName, 0);
+      MarkRepairing();
+      repairCurrentSet(false);
+    }
+    break;
+  case TPar2Command::Unrar:
+    m_current.DeleteArchives = set->DeleteArchives;
+    m_current.ExecuteCommand = set->ExecuteCommand;
+    m_steps->ExtractSet(*this, *set);
+    break;
+  case TPar2Command::SetUnrarFolder:
+    Sync([this, set] {
+      if (m_ctx.Rows) {
+        if (const TPar2Row *row = m_ctx.Rows->RowOfSet(set)) {
+          set->UnrarDir = row->UnrarDir;
+        }
+      }
+    });
+    break;
+  default:
+    break;
+  }
+}
+
+void TPar2thread::repairCurrentSet(bool WithJobValues) {
+  TPar2 *set = CurrentSet();
+  if (!set) {
+    return;
+  }
+  if (m_steps->RepairSet(*this, *set)) {
+    set = CurrentSet();
+    if (!set) {
+      return;
+    }
+    for (const Tfileinfo &f : set->Files) {
+      if (f.FoundCount < f.BlockCount) {
+        QueueCheckJob(*set, f.Name, WithJobValues);
+      }
+    }
+    if (m_settings.CleanupAfterRepair) {
+      m_steps->CleanupAfterRepair(*this, *set);
+    }
+  } else {
+    MarkRepairFailed();
+  }
+}
+
+// --- Jobs ---
+
+void TPar2thread::ProcessJob(const QStringList &Job) {
+  m_current = ParsePar2Job(Job);
+  m_currentSet = -1;
+  QString &path = m_current.FilePath;
+  while (path.contains(QStringLiteral("//"))) {
+    path.replace(QStringLiteral("//"), QStringLiteral("/"));
+  }
+  const int kind = Par2FileKind(path);
+  if (FileExistsEx(path)) {
+    if (IsRarFile(path) && m_steps->IsPasswordProtected(*this, path)) {
+      if (m_current.Password.isEmpty()) {
+        m_steps->ShowPasswordNotice(*this);
+      }
+      m_current.RefundEligible = false;
+    }
+    if (kind <= 1) {
+      processPar2File(kind);
+    } else if (m_current.Kind == 0) {
+      if (m_current.SfvAllowed && path.endsWith(QLatin1String(".sfv"), Qt::CaseInsensitive)) {
+        auto set = std::make_unique<TPar2>();
+        if (set->LoadSfvFile(path)) {
+          const int index = addSet(std::move(set));
+          m_currentSet = index;
+          m_lastResult = TPar2LoadResult{0, 0, index, true};
+          AdoptJob(index, true);
+          AddSetRow();
+          const TPar2 &sfv = *m_sets[size_t(index)];
+          for (const Tfileinfo &f : sfv.Files) {
+            const QString actual = Par2FindInFolder(sfv.Folder, f.Name);
+            if (!actual.isEmpty() && !IsFileInUse(actual)) {
+              QueueCheckJob(sfv, Par2BaseName(actual), true);
+            }
+            for (const QString &piece :
+                 Par2ListFolder(sfv.Folder, f.Name + QStringLiteral(".???"))) {
+              if (!IsFileInUse(sfv.Folder + piece)) {
+                QueueCheckJob(sfv, piece, true);
+              }
+            }
+          }
+          if (m_settings.PauseCollonUnrecoverable) {
+            CheckUnrecoverable();
+          }
+        } else {
+          Log(true, path + QStringLiteral(" - unable to load sfv!"), 2);
+        }
+      } else {
+        MatchDataFile(path);
+      }
+    } else if (m_current.Kind == 1) {
+      for (size_t i = 0; i < m_sets.size(); ++i) {
+        TPar2 &set = *m_sets[i];
+        if (Par2DigestHex(set.SetId) != m_current.CollectionId) {
+          continue;
+        }
+        try {
+          m_lastResult = TPar2LoadResult{};
+          set.ScanFile(path, m_lastResult);
+          m_lastResult.SetIndex = int(i);
+          if (m_lastResult.Success) {
+            m_currentSet = int(i);
+            RefreshAfterScan();
+            break;
+          }
+        } catch (const std::exception &e) {
+          Log(false, QStringLiteral("Exception ") + QString::fromUtf8(e.what()), 2);
+        }
+      }
+    }
+  }
+  endOfCollection();
+}
+
+void TPar2thread::processPar2File(int) {
+  const QString &path = m_current.FilePath;
+  TPar2Digest id{};
+  if (!ReadPar2SetId(path, id)) {
+    MatchDataFile(path);
+    return;
+  }
+  const QString folder = Par2FolderOf(path);
+  const int known = findSetById(id, folder);
+  if (known >= 0) {
+    m_lastResult = TPar2LoadResult{};
+    m_sets[size_t(known)]->LoadRecoveryVolume(path, m_lastResult);
+    m_lastResult.SetIndex = known;
+    if (m_lastResult.Success) {
+      AdoptJob(known, true);
+      RefreshAfterVolume();
+    }
+    if (m_settings.PauseCollonUnrecoverable) {
+      CheckUnrecoverable();
+    }
+    return;
+  }
+  auto fresh = std::make_unique<TPar2>();
+  TPar2LoadResult result;
+  fresh->LoadPar2File(path, result);
+  if (result.Success) {
+    const int index = addSet(std::move(fresh));
+    result.SetIndex = index;
+    m_lastResult = result;
+    m_currentSet = index;
+    TPar2 &set = *m_sets[size_t(index)];
+    if (m_steps->IsBadlyCreated(*this, set)) {
+      Log(true,
+          set.SetFileName + QStringLiteral(" - badly created par2 file found. Trying to unpause "
+                                           "smallest PAR2 file for that set."),
+          1);
+      QString base = set.SetFileName.toLower();
+      if (base.endsWith(QLatin1String(".par2"))) {
+        base.chop(5);
+      }
+      removeSet(index);
+      m_steps->UnpauseSmallestPar2(*this, base);
+      return;
+    }
+    AdoptJob(index, true);
+    AddSetRow();
+    collectSetFiles(index);
+    if (m_settings.PauseCollonUnrecoverable) {
+      CheckUnrecoverable();
+    }
+    return;
+  }
+  Log(true, path + QStringLiteral(" - unable to load par2 set!"), 2);
+  if (!fresh->RejectReason().isEmpty()) {
+    Log(true, path + QStringLiteral(" - ") + fresh->RejectReason(), 2);
+  }
+  fresh.reset();
+  for (size_t i = 0; i < m_sets.size(); ++i) {
+    TPar2 &set = *m_sets[i];
+    if (set.Folder != folder) {
+      continue;
+    }
+    m_lastResult = TPar2LoadResult{};
+    set.ScanFile(path, m_lastResult);
+    m_lastResult.SetIndex = int(i);
+    if (m_lastResult.Success) {
+      set.CollectionId = m_current.CollectionId;
+      set.Password = m_current.Password;
+      set.DeleteArchives = m_current.DeleteArchives;
+      set.ExecuteCommand = m_current.ExecuteCommand;
+      set.UnrarDir = m_current.UnrarDir;
+      m_currentSet = int(i);
+      RefreshAfterScan();
+      break;
+    }
+    if (m_settings.PauseCollonUnrecoverable) {
+      CheckUnrecoverable();
+    }
+  }
+}
+
+void TPar2thread::collectSetFiles(int SetIndex) {
+  const TPar2 &set = *m_sets[size_t(SetIndex)];
+  m_seenNames = QStringList{Par2BaseName(m_current.FilePath).toLower()};
+  auto take = [&](const QString &name) {
+    const QString lower = name.toLower();
+    if (m_seenNames.contains(lower) || IsFileInUse(set.Folder + name)) {
+      return;
+    }
+    m_seenNames << lower;
+    QueueCheckJob(set, name, true);
+  };
+  for (const Tfileinfo &f : set.Files) {
+    const QString actual = Par2FindInFolder(set.Folder, f.Name);
+    if (!actual.isEmpty()) {
+      take(Par2BaseName(actual));
+    }
+    for (const QString &piece : Par2ListFolder(set.Folder, f.Name + QStringLiteral(".???"))) {
+      take(piece);
+    }
+  }
+  QString base = set.IndexFileName;
+  base.chop(qMin<qsizetype>(5, base.size()));
+  for (const QString &volume : Par2ListFolder(set.Folder, base + QStringLiteral(".vol*.par2"))) {
+    take(volume);
+  }
+  // Files of the set under other names: probed by their first 16 KB only.
+  for (const QString &name : Par2ListFolder(set.Folder, QStringLiteral("*"))) {
+    if (m_seenNames.contains(name.toLower()) || IsFileInUse(set.Folder + name)) {
+      continue;
+    }
+    if (HasFirst16KMD5(SetIndex, MD5OfFirst16K(set.Folder + name))) {
+      QueueCheckJob(set, name, true);
+    }
+  }
+  m_seenNames.clear();
+}
+
+void TPar2thread::MatchDataFile(const QString &FilePath) {
+  const QString folder = Par2FolderOf(FilePath);
+  auto belongs = [this](const TPar2 &set) {
+    return set.CollectionName == m_current.CollectionName ||
+           set.CollectionId == m_current.CollectionId;
+  };
+  auto fastMatched = [this](int index) {
+    AdoptJob(index, false);
+    RefreshAfterFastMatch();
+  };
+  for (size_t i = 0; i < m_sets.size(); ++i) {
+    TPar2 &set = *m_sets[i];
+    if (!belongs(set)) {
+      continue;
+    }
+    int marked = 0;
+    if (set.IsSfv && !m_current.CrcText.isEmpty()) {
+      bool ok = false;
+      const quint32 crc = m_current.CrcText.toUInt(&ok, 16);
+      marked = ok ? set.MarkFileByNameAndCRC(crc, FilePath) : 0;
+    } else {
+      marked = set.MarkFileByNameAndMD5(m_current.Digest, FilePath);
+    }
+    if (marked > 0) {
+      fastMatched(int(i));
+      return;
+    }
+  }
+  for (size_t i = 0; i < m_sets.size(); ++i) {
+    TPar2 &set = *m_sets[i];
+    if (belongs(set) && !set.IsSfv && set.MarkFileByMD5(m_current.Digest, FilePath) > 0) {
+      fastMatched(int(i));
+      return;
+    }
+  }
+  for (size_t i = 0; i < m_sets.size(); ++i) {
+    TPar2 &set = *m_sets[i];
+    if (!set.IsSfv && set.Folder == folder && set.MarkFileByMD5(m_current.Digest, FilePath) > 0) {
+      fastMatched(int(i));
+      return;
+    }
+  }
+  for (size_t i = 0; i < m_sets.size(); ++i) {
+    TPar2 &set = *m_sets[i];
+    if (!belongs(set)) {
+      continue;
+    }
+    m_lastResult = TPar2LoadResult{};
+    set.ScanFile(FilePath, m_lastResult);
+    m_lastResult.SetIndex = int(i);
+    if (m_lastResult.Success) {
+      AdoptJob(int(i), false);
+      RefreshAfterScan();
+      if (m_settings.PauseCollonUnrecoverable) {
+        CheckUnrecoverable();
+      }
+      return;
+    }
+  }
+  if (!m_settings.PauseCollonUnrecoverable) {
+    return;
+  }
+  const QString name = Par2BaseName(FilePath);
+  for (size_t i = 0; i < m_sets.size(); ++i) {
+    TPar2 &set = *m_sets[i];
+    if (!belongs(set)) {
+      continue;
+    }
+    for (Tfileinfo &f : set.Files) {
+      if (f.Name.compare(name, Qt::CaseInsensitive) == 0) {
+        f.Missing = true;
+        m_lastResult = TPar2LoadResult{0, f.BlockCount, int(i), false};
+        m_currentSet = int(i);
+        CheckUnrecoverable();
+        return;
+      }
+    }
+  }
+}
+
+void TPar2thread::AdoptJob(int SetIndex, bool NameOnlyWhenGiven) {
+  TPar2 &set = *m_sets[size_t(SetIndex)];
+  set.CollectionId = m_current.CollectionId;
+  set.Password = m_current.Password;
+  set.DeleteArchives = m_current.DeleteArchives;
+  set.ExecuteCommand = m_current.ExecuteCommand;
+  set.UnrarDir = m_current.UnrarDir;
+  if (!NameOnlyWhenGiven || !m_current.CollectionName.isEmpty()) {
+    set.CollectionName = m_current.CollectionName;
+  }
+  m_currentSet = SetIndex;
+}
+
+int TPar2thread::MissingBlocks(int SetIndex) const {
+  if (SetIndex < 0 || SetIndex >= int(m_sets.size())) {
+    return 0;
+  }
+  const TPar2 &set = *m_sets[size_t(SetIndex)];
+  qint64 missing = 0;
+  for (const Tfileinfo &f : set.Files) {
+    if (f.Missing) {
+      missing += f.BlockCount;
+    } else if (f.FoundCount > 0 && f.FoundCount < f.BlockCount) {
+      // A file joined from split pieces fills up piece by piece: its blocks
+      // are still coming until the collection has nothing left to fetch.
+      if (!f.JoinTarget || m_current.LastOfCollection) {
+        missing += f.BlockCount - f.FoundCount;
+      }
+    }
+  }
+  for (const Trecblckinfo &v : set.Volumes) {
+    missing -= v.BlockCount;
+  }
+  return int(qBound<qint64>(qint64(INT_MIN), missing, qint64(INT_MAX)));
+}
+
+void TPar2thread::CheckUnrecoverable() {
+  if (m_lastResult.Success &&
+      !(m_lastResult.Blocks > 0 && m_lastResult.Blocks > m_lastResult.Added)) {
+    return;
+  }
+  const int index = m_lastResult.SetIndex;
+  if (index < 0 || index >= int(m_sets.size())) {
+    return;
+  }
+  m_queuedRecoveryBlocks = m_steps->QueuedRecoveryBlocks(*this, m_current.CollectionId);
+  if (MissingBlocks(index) > m_queuedRecoveryBlocks) {
+    m_steps->RefundAndPause(*this);
+  }
+}
+
+void TPar2thread::endOfCollection() {
+  if (!m_current.LastOfCollection) {
+    return;
+  }
+  for (size_t i = 0; i < m_sets.size(); ++i) {
+    if (m_sets[i]->CollectionId != m_current.CollectionId) {
+      continue;
+    }
+    m_currentSet = int(i);
+    TPar2 &set = *m_sets[i];
+    if (qint64(set.FoundBlocks) + set.RecoveryBlocks < set.TotalBlocks) {
+      if (!m_steps->OnlyUnimportantDamaged(*this, set)) {
+        m_steps->HandleNotEnoughBlocks(*this, set);
+      }
+    } else if (m_settings.RepairAutomatically && set.FoundBlocks != set.TotalBlocks) {
+      MarkRepairing();
+      Log(false, QStringLiteral("Repairing ") + set.SetFileName, 0);
+      repairCurrentSet(true);
+    }
+  }
+}
+
+void TPar2thread::QueueCheckJob(const TPar2 &Set, const QString &Name, bool WithJobValues) {
+  const QString path = Par2PathInFolder(Set.Folder, Name);
+  if (path.isEmpty() || !FileExistsEx(path) || IsFileInUse(path)) {
+    return;
+  }
+  Par2Jobs.append({path, NoDigestText, Par2DigestHex(Set.SetId), QStringLiteral("0"),
+                   QStringLiteral("1"), QStringLiteral("2"), QString(), Set.Password, Set.UnrarDir,
+                   WithJobValues ? QString::number(m_current.DeleteArchives) : QStringLiteral("0"),
+                   WithJobValues ? m_current.ExecuteCommand : QString(), QStringLiteral("0"),
+                   QString()});
+}
+
+TPar2Digest TPar2thread::MD5OfFirst16K(const QString &FilePath) {
+  QFile file(FilePath);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return TPar2Digest{};
+  }
+  const QByteArray head = file.read(16384);
+  return Par2Md5(head.constData(), size_t(head.size()));
+}
+
+bool TPar2thread::HasFirst16KMD5(int SetIndex, const TPar2Digest &Digest) const {
+  if (SetIndex < 0 || SetIndex >= int(m_sets.size()) || Par2DigestIsZero(Digest)) {
+    return false;
+  }
+  for (const Tfileinfo &f : m_sets[size_t(SetIndex)]->Files) {
+    if (f.MD5First16K == Digest) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// --- The state file ---
+
+void TPar2thread::ReadPar2Info() {
+  std::vector<std::unique_ptr<TPar2>> read;
+  QString error;
+  try {
+    if (!ReadPar2InfoFile(StateFilePath(), read, &error)) {
+      LogException(error);
+    }
+  } catch (const std::exception &e) {
+    LogException(QString::fromUtf8(e.what()));
+  }
+  for (auto &set : read) {
+    const int index = addSet(std::move(set));
+    m_currentSet = index;
+    TPar2 &s = *m_sets[size_t(index)];
+    if (m_settings.RecheckPAR2AfterStart && !s.IsSfv) {
+      s.ResetFoundBlocks();
+      m_current = TCurrentFile{};
+      for (const Tfileinfo &f : s.Files) {
+        const QString actual = Par2FindInFolder(s.Folder, f.Name);
+        if (!actual.isEmpty()) {
+          QueueCheckJob(s, Par2BaseName(actual), false);
+        }
+        for (const QString &piece : Par2ListFolder(s.Folder, f.Name + QStringLiteral(".???"))) {
+          QueueCheckJob(s, piece, false);
+        }
+      }
+      QString base = s.IndexFileName;
+      base.chop(qMin<qsizetype>(5, base.size()));
+      for (const QString &volume : Par2ListFolder(s.Folder, base + QStringLiteral(".vol*.par2"))) {
+        QueueCheckJob(s, volume, false);
+      }
+    }
+    m_current = TCurrentFile{};
+    m_current.Unpack = 255; // the row keeps its choice
+    AddSetRow(false);
+  }
+}
+
+void TPar2thread::SavePar2Info() {
+  Sync([this] {
+    std::vector<const TPar2 *> order;
+    if (m_ctx.Rows) {
+      for (int r = 0; r < m_ctx.Rows->SetRowCount(); ++r) {
+        const TPar2Row *row = m_ctx.Rows->SetRowAt(r);
+        if (!row->Set || findSet(row->Set) < 0) {
+          continue;
+        }
+        row->Set->UnrarState = row->UnrarState;
+        row->Set->Finished = row->Finished;
+        row->Set->Password = row->Password;
+        row->Set->IsSfv = row->IsSfv;
+        order.push_back(row->Set);
+      }
+    } else {
+      for (const auto &set : m_sets) {
+        order.push_back(set.get());
+      }
+    }
+    QString error;
+    if (!SavePar2InfoFile(StateFilePath(), order, &error)) {
+      LogException(QStringLiteral("par2info.zdk not written: ") + error);
+    }
+  });
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "postprocess/Par2Settings.h"
+#include "postprocess/TPar2.h"
+#include "postprocess/TPar2Job.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class IPostProcessSteps;
+class TPar2RowModel;
+class TPostProcessIndication;
+struct TOptions;
+
+// The post-processing thread. It takes jobs (one file each: a decoded file,
+// a file dropped on the PAR2 list, or a file it queues itself for checking
+// again) from Par2Jobs and commands of the PAR2 list from Par2Commands,
+// finds or creates the verification set of each file, marks the blocks the
+// file supplies, and at the end of a collection judges what follows.
+// Repair, extraction and further volumes go through IPostProcessSteps.
+// Everything that touches the rows, the settings or the queue runs on the
+// main thread through Sync(), while this thread waits.
+class TPar2thread : public QThread {
+  Q_OBJECT
+public:
+  struct Context {
+    QObject *MainObject = nullptr;                // synchronised calls run on its thread
+    TPar2RowModel *Rows = nullptr;                // the PAR2 list (main thread)
+    const TOptions *Options = nullptr;            // read on the main thread only
+    QString DataDir;                              // with trailing '/'
+    IPostProcessSteps *Steps = nullptr;           // null: TNoPostProcessSteps
+    TPostProcessIndication *Indication = nullptr; // may be null
+  };
+
+  explicit TPar2thread(Context Ctx, QObject *Parent = nullptr);
+  ~TPar2thread() override;
+
+  // Asks the thread to end: queued jobs are still processed, commands stop.
+  void Terminate() { m_terminated = true; }
+  bool Terminated() const { return m_terminated; }
+
+  // --- State that the steps of repair and extraction use (this thread) ---
+  TCurrentFile &CurrentFile() { return m_current; }
+  const TPar2Settings &Settings() const { return m_settings; }
+  int CurrentSetIndex() const { return m_currentSet; }
+  TPar2 *CurrentSet() const;
+  const std::vector<std::unique_ptr<TPar2>> &Sets() const { return m_sets; }
+  TPar2LoadResult &LastResult() { return m_lastResult; }
+  TPar2RowModel *Rows() const { return m_ctx.Rows; }
+  TPostProcessIndication *Indication() const { return m_ctx.Indication; }
+
+  // Runs Fn on the main thread and waits (directly when already there).
+  void Sync(const std::function<void()> &Fn);
+  // One log entry with the tag "PAR2&Unrar".
+  static void Log(bool Detail, const QString &Text, quint8 Level);
+  // Appends "[date time] Message" to log/par2_exception.txt.
+  void LogException(const QString &Message);
+
+  // Queues a check job (kind 1) for Name in the set's folder, when the file
+  // exists and is not in use; WithJobValues takes the current job's delete
+  // choice and command.
+  void QueueCheckJob(const TPar2 &Set, const QString &Name, bool WithJobValues);
+  void AdoptJob(int SetIndex, bool NameOnlyWhenGiven);
+  int MissingBlocks(int SetIndex) const;
+  void CheckUnrecoverable();
+
+  // Row calls (they make their own synchronised call).
+  void AddSetRow(bool ActOnExtract = true);
+  void RefreshAfterVolume();
+  void RefreshAfterScan();
+  void RefreshAfterFastMatch();
+  void MarkRepairing();
+  void MarkRepairFailed();
+  void ReportProgress(quint8 Percent, quint8 Progress);
+
+  // --- The loop, callable directly by tests (then Sync runs in place) ---
+  void ReadSettings();
+  void ReadPar2Info();
+  void SavePar2Info();
+  // One pass: every queued command, then every queued job. True when it did
+  // any work.
+  bool RunPass();
+  void ProcessJob(const QStringList &Job);
+  void ProcessCommand(const TPar2Command &Command);
+  void MatchDataFile(const QString &FilePath);
+
+  static TPar2Digest MD5OfFirst16K(const QString &FilePath);
+  bool HasFirst16KMD5(int SetIndex, const TPar2Digest &Digest) const;
+  QString StateFilePath() const;
+
+signals:
+  void setsChanged();
+
+protected:
+  void run() override;
+
+private:
+  void setIdle(bool Idle);
+  void refreshBeforeItem();
+  void processPar2File(int FileKind);
+  void collectSetFiles(int SetIndex);
+  void endOfCollection();
+  void repairCurrentSet(bool WithJobValues);
+  void copyJobIntoSet(TPar2 &Set);
+  void refreshAfterScanRows(bool FirstOnly);
+  void completionRules(TPar2 &Set, bool Par2FormOnly);
+  void deletePar2Files(const QString &Folder, const QString &SetFileName);
+  void runExtractAfterSync();
+  int findSet(const TPar2 *Set) const;
+  int findSetById(const TPar2Digest &Id, const QString &Folder) const;
+  int addSet(std::unique_ptr<TPar2> Set);
+  void removeSet(int Index);
+
+  Context m_ctx;
+  std::unique_ptr<IPostProcessSteps> m_ownSteps;
+  IPostProcessSteps *m_steps;
+  std::atomic<bool> m_terminated{false};
+  std::vector<std::unique_ptr<TPar2>> m_sets;
+  QStringList m_seenNames;
+  int m_currentSet = -1;
+  TPar2 *m_commandSet = nullptr;
+  TPar2Row *m_commandNode = nullptr;
+  TCurrentFile m_current;
+  TPar2Settings m_settings;
+  bool m_extractAfterSync = false;
+  bool m_idleCopy = false;
+  int m_queuedRecoveryBlocks = 0;
+  TPar2LoadResult m_lastResult;
+};
