@@ -525,7 +525,9 @@ void TPar2thread::MatchDataFile(const QString &FilePath) {
       continue;
     }
     for (Tfileinfo &f : set.Files) {
-      if (f.Name.compare(name, Qt::CaseInsensitive) == 0) {
+      // A name whose blocks were found already (a job queued twice) is not
+      // missing.
+      if (f.Name.compare(name, Qt::CaseInsensitive) == 0 && f.FoundCount == 0) {
         f.Missing = true;
         m_lastResult = TPar2LoadResult{0, f.BlockCount, int(i), false};
         m_currentSet = int(i);

@@ -1,0 +1,179 @@
+// PAR2 list rows: the status and extraction-state rules, the model under
+// QAbstractItemModelTester, settings patterns and the busy indication.
+#include "foundation/Options.h"
+#include "foundation/SharedState.h"
+#include "postprocess/Par2Settings.h"
+#include "postprocess/PostProcessIndication.h"
+#include "postprocess/TPar2.h"
+#include "postprocess/TPar2Job.h"
+#include "postprocess/TPar2RowModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+TEST(Par2Rows, StatusAndUnpackRules) {
+  EXPECT_EQ(Par2SetStatus(10, 0, 10), 2);
+  EXPECT_EQ(Par2SetStatus(8, 1, 10), 0);
+  EXPECT_EQ(Par2SetStatus(8, 2, 10), 1);
+  EXPECT_EQ(SfvSetStatus(3, 3), 1);
+  EXPECT_EQ(SfvSetStatus(2, 3), 0);
+  EXPECT_EQ(KeepRemovalSign(~1, 2), ~2);
+  EXPECT_EQ(KeepRemovalSign(1, 2), 2);
+  struct {
+    int state, unpack, after;
+  } cases[] = {{0, 1, 1}, {1, 0, 0}, {0, 0, 0}, {1, 255, 1}, {2, 0, 2}, {3, 1, 3}, {4, 0, 4}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(UnrarStateAfterUnpack(c.state, c.unpack), c.after) << c.state << " " << c.unpack;
+  }
+  TPar2 set;
+  set.Files.resize(2);
+  set.SliceSize = 4096;
+  set.Creator = QStringLiteral("me");
+  EXPECT_EQ(Par2SetInfo(set), QStringLiteral("2 files, 4096 bytes block size, me"));
+  set.IsSfv = true;
+  EXPECT_EQ(Par2SetInfo(set), QStringLiteral("2 files, me"));
+  set.Creator.clear();
+  EXPECT_EQ(Par2SetInfo(set), QStringLiteral("2 files"));
+  EXPECT_EQ(Par2ProgressText(TPar2Row::ProgressCheckingBeforeRepair),
+            QStringLiteral("Checking files before repair"));
+  EXPECT_EQ(Par2ProgressText(TPar2Row::ProgressJoinedFileMoved),
+            QStringLiteral("Joined file moved"));
+}
+
+TEST(Par2Rows, ModelStaysConsistentThroughAddsAndRemovals) {
+  TPar2RowModel model;
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  TPar2 s1, s2;
+  auto addSet = [&](TPar2 *set, int files, int volumes) {
+    auto row = std::make_unique<TPar2Row>();
+    row->Set = set;
+    row->Name = QStringLiteral("set");
+    TPar2Row *r = model.AppendSetRow(std::move(row));
+    for (int v = 0; v < volumes; ++v) {
+      auto vol = std::make_unique<TPar2Row>();
+      vol->RowKind = TPar2Row::VolumeRow;
+      vol->Name = QStringLiteral("vol%1").arg(v);
+      model.AppendChildRow(r, std::move(vol));
+    }
+    for (int f = 0; f < files; ++f) {
+      auto file = std::make_unique<TPar2Row>();
+      file->RowKind = TPar2Row::FileRow;
+      file->Name = QStringLiteral("file%1").arg(f);
+      model.AppendChildRow(r, std::move(file));
+    }
+    return r;
+  };
+  TPar2Row *r1 = addSet(&s1, 2, 1);
+  TPar2Row *r2 = addSet(&s2, 1, 0);
+  // File rows come before volume rows whatever the order they were added in.
+  EXPECT_EQ(r1->Children[0]->Name, QStringLiteral("file0"));
+  EXPECT_EQ(r1->Children[2]->Name, QStringLiteral("vol0"));
+  EXPECT_EQ(model.rowCount(model.IndexOf(r1)), 3);
+  EXPECT_EQ(model.RowOfSet(&s2), r2);
+  EXPECT_EQ(model.data(model.index(0, 0, model.IndexOf(r1))).toString(), QStringLiteral("file0"));
+  r1->Status = 2;
+  model.RowChanged(r1);
+  EXPECT_EQ(model.data(model.IndexOf(r1), TPar2RowModel::StatusRole).toInt(), 2);
+
+  QSignalSpy select(&model, &TPar2RowModel::selectRowRequested);
+  EXPECT_EQ(model.RemoveSetRow(r1), 0);                 // the next row moves up
+  EXPECT_EQ(model.RemoveSetRow(model.SetRowAt(0)), -1); // the last: nothing
+  EXPECT_EQ(select.count(), 2);
+  EXPECT_EQ(model.SetRowCount(), 0);
+}
+
+TEST(Par2Settings, PatternsAndSnapshot) {
+  EXPECT_EQ(ParsePatternSetting(QStringLiteral("1*.nfo|0*.jpg||1*.NFO"), false),
+            (QStringList{QStringLiteral("*.nfo"), QStringLiteral("*.NFO")}));
+  EXPECT_EQ(ParsePatternSetting(QStringLiteral("1*.nfo|0*.jpg||1*.NFO"), true),
+            (QStringList{QStringLiteral("*.nfo"), QStringLiteral("*.nfo")}));
+  EXPECT_EQ(ParsePatternSetting(QStringLiteral("1"), false), QStringList{QString()});
+  TOptions o;
+  o.UnImportantPAR2Files = QStringLiteral("1*.NFO|0*.srr");
+  o.PAR2ShowOnlyIncomplete = true;
+  const TPar2Settings s = ReadPar2Settings(o, QStringLiteral("/data/"));
+  EXPECT_EQ(s.UnimportantPatterns, QStringList{QStringLiteral("*.nfo")});
+  EXPECT_TRUE(s.HideCompleteFiles);
+  EXPECT_EQ(s.UnrarLibrary, QStringLiteral("/data/misc/unrar.dll"));
+  EXPECT_TRUE(s.PauseCollonUnrecoverable);
+}
+
+namespace {
+
+struct FakeDesktop : IPostProcessDesktop {
+  void SetTrayIconList(const QString &Name) override { tray = Name; }
+  void SetApplicationIcon(const QString &Name) override { app = Name; }
+  void SetTaskbarProgress(Progress State, int Position) override {
+    progress = State;
+    position = Position;
+  }
+  void SetOverlayIcon(int Index) override { overlay = Index; }
+  void SetTaskbarProgressPosition(int Percent) override { position = Percent; }
+  bool PauseButtonDown() const override { return down; }
+  void SetPauseButtonDown(bool Down) override { down = Down; }
+  QString tray, app = QStringLiteral("program");
+  Progress progress = Progress::Hidden;
+  int position = -1, overlay = -2;
+  bool down = false;
+};
+
+} // namespace
+
+TEST(Par2Indication, BusyStatesAndThePauseHold) {
+  FakeDesktop d;
+  TPostProcessIndication ind(&d);
+  ind.ShowRepairing(false);
+  EXPECT_EQ(d.tray, QStringLiteral("OrangeZ16"));
+  EXPECT_EQ(d.app, QStringLiteral("OrangeZ16"));
+  EXPECT_EQ(d.progress, IPostProcessDesktop::Progress::Error);
+  EXPECT_EQ(d.overlay, 1);
+  d.app = QStringLiteral("program");
+  ind.ShowUnraring(true); // the task icon stays
+  EXPECT_EQ(d.tray, QStringLiteral("PurpleZ16"));
+  EXPECT_EQ(d.app, QStringLiteral("program"));
+  EXPECT_EQ(d.progress, IPostProcessDesktop::Progress::Paused);
+  EXPECT_EQ(d.overlay, 0);
+  ind.ShowIdle();
+  EXPECT_EQ(d.tray, QStringLiteral("GreenZ16"));
+  EXPECT_EQ(d.app, QString());
+  EXPECT_EQ(d.overlay, -1);
+  for (const bool before : {false, true}) {
+    d.down = before;
+    ind.PauseDownloads();
+    EXPECT_TRUE(d.down);
+    EXPECT_TRUE(PausedByPostProcessing);
+    ind.RestoreDownloads();
+    EXPECT_EQ(d.down, before);
+    EXPECT_FALSE(PausedByPostProcessing);
+  }
+}
+
+TEST(Par2Job, FieldsAndTheExtraText) {
+  struct {
+    const char *extra;
+    const char *crc;
+    bool refund;
+    qint64 bytes;
+  } cases[] = {{"", "", false, 0},           {"1A2B", "1A2B", false, 0},
+               {"1A2B|1", "1A2B", true, 0},  {"1A2B|1|123", "1A2B", true, 123},
+               {"x|1|notnum", "x", true, 0}, {"x|0|5", "x", false, 5}};
+  for (const auto &c : cases) {
+    QStringList job = DroppedPar2Job(QStringLiteral("/d/a.par2"));
+    job[JobExtra] = QString::fromLatin1(c.extra);
+    const TCurrentFile f = ParsePar2Job(job);
+    EXPECT_EQ(f.CrcText, QString::fromLatin1(c.crc)) << c.extra;
+    EXPECT_EQ(f.RefundEligible, c.refund) << c.extra;
+    EXPECT_EQ(f.CollectionBytes, c.bytes) << c.extra;
+  }
+  QStringList job = DroppedPar2Job(QStringLiteral("/d/list.SFV"));
+  EXPECT_EQ(job.size(), Par2JobSize);
+  TCurrentFile f = ParsePar2Job(job);
+  EXPECT_TRUE(f.SfvAllowed);
+  EXPECT_TRUE(Par2DigestIsZero(f.Digest)); // "aaaa..." is no digest
+  EXPECT_EQ(f.CollectionName, QStringLiteral("temp"));
+  EXPECT_EQ(f.UnrarDir, QStringLiteral("/d/"));
+  job[JobFileMD5] = QStringLiteral("short");
+  EXPECT_TRUE(Par2DigestIsZero(ParsePar2Job(job).Digest));
+}

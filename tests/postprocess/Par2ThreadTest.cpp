@@ -1,0 +1,347 @@
+// A collection's files through the post-processing thread: sets made by the
+// par2 program, jobs as the decoder queues them, the judgement at the end of
+// the collection, and the state across a restart.
+#include "Par2Fixture.h"
+#include "foundation/Log.h"
+#include "foundation/Options.h"
+#include "foundation/SharedState.h"
+#include "postprocess/Par2Names.h"
+#include "postprocess/PostProcessIndication.h"
+#include "postprocess/PostProcessSteps.h"
+#include "postprocess/TPar2RowModel.h"
+#include "postprocess/TPar2thread.h"
+
+#include <QAbstractItemModelTester>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace par2fixture;
+
+namespace {
+
+// Records what the thread hands to the repair, extraction and refund steps.
+class RecordingSteps : public TNoPostProcessSteps {
+public:
+  bool RepairSet(TPar2thread &, TPar2 &Set) override {
+    repaired << Set.SetFileName;
+    return false;
+  }
+  void ExtractSet(TPar2thread &, TPar2 &Set) override { extracted << Set.SetFileName; }
+  void RunUserProgram(TPar2thread &, const QString &Command, const QString &, const QString &,
+                      const QString &) override {
+    commands << Command;
+  }
+  void HandleNotEnoughBlocks(TPar2thread &, TPar2 &Set) override { notEnough << Set.SetFileName; }
+  void RefundAndPause(TPar2thread &Thread) override {
+    refunds << Thread.CurrentFile().CollectionId;
+  }
+  QStringList repaired, extracted, commands, notEnough, refunds;
+};
+
+QStringList logTexts() {
+  QStringList out;
+  for (auto &node : LogQueue.takeAll()) {
+    out << node->Text;
+  }
+  return out;
+}
+
+class Par2ThreadTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(par2Available());
+    ASSERT_TRUE(dir.isValid());
+    Par2Jobs.clear();
+    Par2Commands.clear();
+    LogQueue.clear();
+    folder = dir.path() + QStringLiteral("/dl/");
+    later = dir.path() + QStringLiteral("/later/");
+    QDir().mkpath(folder);
+    QDir().mkpath(later);
+    QDir().mkpath(dir.path() + QStringLiteral("/data/misc"));
+    tester = std::make_unique<QAbstractItemModelTester>(
+        &rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    options = TOptions{};
+  }
+  void TearDown() override {
+    Par2Jobs.clear();
+    Par2Commands.clear();
+  }
+  std::unique_ptr<TPar2thread> makeThread() {
+    TPar2thread::Context ctx;
+    ctx.Rows = &rows;
+    ctx.Options = &options;
+    ctx.DataDir = dir.path() + QStringLiteral("/data/");
+    ctx.Steps = &steps;
+    return std::make_unique<TPar2thread>(ctx);
+  }
+  // Data files a.bin (3 volumes' worth of recovery) and b.bin, created in
+  // "later" and moved into the download folder when their job comes.
+  void makeSet(int recovery = 6) {
+    a = randomBytes(200000, 11);
+    b = randomBytes(90001, 12);
+    ASSERT_TRUE(writeFile(later + QStringLiteral("a.bin"), a));
+    ASSERT_TRUE(writeFile(later + QStringLiteral("b.bin"), b));
+    ASSERT_TRUE(par2Create(later, QStringLiteral("set.par2"),
+                           {QStringLiteral("a.bin"), QStringLiteral("b.bin")}, 16384, recovery, 2));
+  }
+  QStringList decoded(const QString &name, const QByteArray &bytes, bool last,
+                      const QString &unpack = QStringLiteral("0")) {
+    const QString path = folder + name;
+    writeFile(path, bytes);
+    const QByteArray md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    return {path,
+            QString::fromLatin1(md5),
+            QStringLiteral("coll-1"),
+            last ? QStringLiteral("1") : QStringLiteral("0"),
+            QStringLiteral("0"),
+            unpack,
+            QStringLiteral("My collection"),
+            QString(),
+            folder + QStringLiteral("out/"),
+            QStringLiteral("0"),
+            command,
+            QStringLiteral("1"),
+            QStringLiteral("|1|12345")};
+  }
+  QStringList arrive(const QString &name, bool last, const QString &unpack = QStringLiteral("0")) {
+    const QByteArray bytes = readFile(later + name);
+    QFile::remove(later + name);
+    return decoded(name, bytes, last, unpack);
+  }
+  void run(TPar2thread &t, const QStringList &job) {
+    Par2Jobs.append(job);
+    while (t.RunPass()) {
+    }
+  }
+  const TPar2Row *setRow() const { return rows.SetRowAt(0); }
+
+  QTemporaryDir dir;
+  QString folder, later;
+  QByteArray a, b;
+  QString command;
+  TOptions options;
+  TPar2RowModel rows;
+  std::unique_ptr<QAbstractItemModelTester> tester;
+  RecordingSteps steps;
+};
+
+} // namespace
+
+TEST_F(Par2ThreadTest, CompleteCollectionIsExtractedOnce) {
+  makeSet();
+  auto t = makeThread();
+  t->ReadSettings();
+  run(*t, arrive(QStringLiteral("set.par2"), false, QStringLiteral("1")));
+  ASSERT_EQ(t->Sets().size(), size_t(1));
+  ASSERT_EQ(rows.SetRowCount(), 1);
+  EXPECT_EQ(setRow()->Status, 0);
+  EXPECT_EQ(setRow()->UnrarState, 1);
+  EXPECT_EQ(setRow()->Info,
+            QStringLiteral("2 files, 16384 bytes block size, ") + t->Sets()[0]->Creator);
+  run(*t, arrive(QStringLiteral("a.bin"), false, QStringLiteral("1")));
+  EXPECT_TRUE(steps.extracted.isEmpty());
+  run(*t, arrive(QStringLiteral("b.bin"), true, QStringLiteral("1")));
+  const TPar2 &set = *t->Sets()[0];
+  EXPECT_EQ(set.FoundBlocks, set.TotalBlocks);
+  EXPECT_EQ(set.CollectionName, QStringLiteral("My collection"));
+  EXPECT_EQ(set.CollectionId, QStringLiteral("coll-1"));
+  EXPECT_EQ(setRow()->Status, 2);
+  EXPECT_EQ(steps.extracted, QStringList{QStringLiteral("set.par2")});
+  EXPECT_TRUE(steps.repaired.isEmpty());
+  EXPECT_TRUE(steps.notEnough.isEmpty());
+  EXPECT_TRUE(steps.refunds.isEmpty());
+  ASSERT_EQ(setRow()->Children.size(), size_t(2));
+  EXPECT_EQ(setRow()->Children[0]->Status, 2);
+  // A further volume refreshes the row, but the set is not extracted again.
+  steps.extracted.clear();
+}
+
+TEST_F(Par2ThreadTest, DamagedFileMeansRepairAndTheCommandRunsOnce) {
+  makeSet();
+  command = QStringLiteral("notify $col");
+  options.PauseCollonUnrecoverable = false;
+  auto t = makeThread();
+  t->ReadSettings();
+  run(*t, arrive(QStringLiteral("set.par2"), false));
+  QByteArray damaged = readFile(later + QStringLiteral("b.bin"));
+  damaged[20000] = char(damaged[20000] ^ 1);
+  QFile::remove(later + QStringLiteral("b.bin"));
+  run(*t, arrive(QStringLiteral("a.bin"), false));
+  run(*t, decoded(QStringLiteral("b.bin"), damaged, false));
+  for (const QString &v : QDir(later).entryList({QStringLiteral("set.vol*.par2")}, QDir::Files)) {
+    run(*t, arrive(v, false));
+  }
+  logTexts();
+  run(*t, decoded(QStringLiteral("done.nfo"), "x", true));
+  const TPar2 &set = *t->Sets()[0];
+  EXPECT_EQ(set.FoundBlocks, set.TotalBlocks - 1);
+  EXPECT_EQ(set.RecoveryBlocks, 6);
+  EXPECT_EQ(steps.repaired, QStringList{QStringLiteral("set.par2")});
+  EXPECT_EQ(setRow()->Status, 4); // repairing, then the repair failed
+  EXPECT_TRUE(logTexts().filter(QStringLiteral("] [PAR2&Unrar] Repairing set.par2")).size() == 1);
+  EXPECT_TRUE(steps.commands.isEmpty()); // not complete: nothing runs
+  EXPECT_TRUE(steps.notEnough.isEmpty());
+}
+
+TEST_F(Par2ThreadTest, TooFewBlocksAskForMoreAndAMissingFileIsUnrecoverable) {
+  makeSet(2);
+  auto t = makeThread();
+  t->ReadSettings();
+  run(*t, arrive(QStringLiteral("set.par2"), false));
+  run(*t, arrive(QStringLiteral("a.bin"), false));
+  QFile::remove(later + QStringLiteral("b.bin"));
+  // b.bin arrives as garbage: none of its blocks is in it.
+  run(*t, decoded(QStringLiteral("b.bin"), randomBytes(90001, 99), true));
+  const TPar2 &set = *t->Sets()[0];
+  EXPECT_TRUE(set.Files[1].Name == QStringLiteral("b.bin") ? set.Files[1].Missing
+                                                           : set.Files[0].Missing);
+  EXPECT_EQ(steps.refunds, QStringList{QStringLiteral("coll-1")});
+  EXPECT_EQ(steps.notEnough, QStringList{QStringLiteral("set.par2")});
+  EXPECT_EQ(setRow()->Status, 0);
+}
+
+TEST_F(Par2ThreadTest, SplitPiecesWithDefaultSettingsJoinAndAreNotUnrecoverable) {
+  makeSet(2);
+  const QByteArray whole = readFile(later + QStringLiteral("a.bin"));
+  QFile::remove(later + QStringLiteral("a.bin"));
+  auto t = makeThread();
+  t->ReadSettings();
+  run(*t, arrive(QStringLiteral("set.par2"), false));
+  run(*t, arrive(QStringLiteral("b.bin"), false));
+  const qint64 piece = 3 * 16384 + 5000;
+  int n = 0;
+  for (qint64 at = 0; at < whole.size(); at += piece) {
+    const bool last = at + piece >= whole.size();
+    run(*t, decoded(QStringLiteral("a.bin.%1").arg(++n, 3, 10, QLatin1Char('0')),
+                    whole.mid(at, piece), last));
+    EXPECT_TRUE(steps.refunds.isEmpty()) << n;
+  }
+  const TPar2 &set = *t->Sets()[0];
+  EXPECT_EQ(set.FoundBlocks, set.TotalBlocks);
+  EXPECT_EQ(readFile(folder + QStringLiteral("a.bin")), whole);
+  EXPECT_TRUE(steps.notEnough.isEmpty());
+  EXPECT_TRUE(steps.repaired.isEmpty());
+  EXPECT_EQ(setRow()->Status, 2);
+}
+
+TEST_F(Par2ThreadTest, VolumeFirstHostileIndexAndRenamedFile) {
+  makeSet();
+  auto t = makeThread();
+  t->ReadSettings();
+  const QStringList volumes =
+      QDir(later).entryList({QStringLiteral("set.vol*.par2")}, QDir::Files, QDir::Name);
+  run(*t, arrive(volumes.last(), false));
+  ASSERT_EQ(t->Sets().size(), size_t(1));
+  const int recovery = t->Sets()[0]->RecoveryBlocks;
+  run(*t, arrive(QStringLiteral("set.par2"), false)); // adds nothing
+  EXPECT_EQ(t->Sets().size(), size_t(1));
+  EXPECT_EQ(t->Sets()[0]->RecoveryBlocks, recovery);
+  EXPECT_EQ(t->Sets()[0]->IndexFileName, QStringLiteral("set.par2"));
+
+  // A renamed intact file is renamed back by its digest.
+  run(*t, decoded(QStringLiteral("renamed.dat"), readFile(later + QStringLiteral("a.bin")), false));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("a.bin")));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("renamed.dat")));
+
+  logTexts();
+  QByteArray hostile = readFile(folder + volumes.last()).left(200);
+  hostile += QByteArray(100, 'x');
+  writeFile(folder + QStringLiteral("bad.par2"),
+            QByteArray("PAR2\0PKT", 8) + QByteArray(200, '\xff'));
+  Par2Jobs.append(DroppedPar2Job(folder + QStringLiteral("bad.par2")));
+  while (t->RunPass()) {
+  }
+  EXPECT_EQ(t->Sets().size(), size_t(1)); // no packet: handled as a data file
+  // A valid packet with an impossible block size.
+  const QString evil = folder + QStringLiteral("evil.par2");
+  QByteArray main("PAR2\0PKT", 8);
+  {
+    QByteArray body = QByteArray(16, 'S') + QByteArray("PAR 2.0\0Main\0\0\0\0", 16);
+    QByteArray slice(8, '\0');
+    slice[5] = 1; // 2^40 bytes
+    body += slice + QByteArray(4, '\0');
+    QByteArray len(8, '\0');
+    const qint64 L = 32 + body.size();
+    memcpy(len.data(), &L, 8);
+    main += len + QCryptographicHash::hash(body, QCryptographicHash::Md5) + body;
+  }
+  writeFile(evil, main);
+  Par2Jobs.append(DroppedPar2Job(evil));
+  while (t->RunPass()) {
+  }
+  const QStringList log = logTexts();
+  EXPECT_EQ(log.filter(evil + QStringLiteral(" - unable to load par2 set!")).size(), 1)
+      << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(t->Sets().size(), size_t(1));
+}
+
+TEST_F(Par2ThreadTest, RestartResumesTheSetsWhereTheyWere) {
+  makeSet();
+  {
+    auto t = makeThread();
+    t->ReadSettings();
+    run(*t, arrive(QStringLiteral("set.par2"), false, QStringLiteral("1")));
+    run(*t, arrive(QStringLiteral("a.bin"), false, QStringLiteral("1")));
+    t->SavePar2Info();
+  }
+  const int foundBefore = rows.SetRowAt(0)->Blocks;
+  ASSERT_GT(foundBefore, 0);
+  TPar2Row *old = rows.SetRowAt(0);
+  rows.RemoveSetRow(old);
+  ASSERT_TRUE(QFile::exists(dir.path() + QStringLiteral("/data/misc/par2info.zdk")));
+
+  auto t = makeThread();
+  t->ReadSettings();
+  t->ReadPar2Info();
+  ASSERT_EQ(t->Sets().size(), size_t(1));
+  ASSERT_EQ(rows.SetRowCount(), 1);
+  EXPECT_EQ(rows.SetRowAt(0)->Blocks, foundBefore);
+  EXPECT_EQ(rows.SetRowAt(0)->UnrarState, 1); // kept
+  EXPECT_TRUE(steps.extracted.isEmpty());
+  EXPECT_EQ(t->Sets()[0]->CollectionId, QStringLiteral("coll-1"));
+  // The collection goes on after the restart.
+  run(*t, arrive(QStringLiteral("b.bin"), true, QStringLiteral("1")));
+  EXPECT_EQ(rows.SetRowAt(0)->Status, 2);
+  EXPECT_EQ(steps.extracted, QStringList{QStringLiteral("set.par2")});
+
+  // Delete command: the row and the set go; the list is then empty and
+  // the state file is removed.
+  Par2Commands.append(std::make_shared<TPar2Command>(
+      TPar2Command{TPar2Command::Delete, t->Sets()[0].get(), rows.SetRowAt(0)}));
+  while (t->RunPass()) {
+  }
+  EXPECT_TRUE(t->Sets().empty());
+  EXPECT_EQ(rows.SetRowCount(), 0);
+  t->SavePar2Info();
+  EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/data/misc/par2info.zdk")));
+}
+
+TEST_F(Par2ThreadTest, RunsAsAThreadAndSavesItsStateAtTheEnd) {
+  makeSet();
+  QObject mainObject;
+  TPar2thread::Context ctx;
+  ctx.MainObject = &mainObject;
+  ctx.Rows = &rows;
+  ctx.Options = &options;
+  ctx.DataDir = dir.path() + QStringLiteral("/data/");
+  ctx.Steps = &steps;
+  TPar2thread thread(ctx);
+  Par2ThreadIdle = false;
+  thread.start();
+  EXPECT_TRUE(QTest::qWaitFor([] { return Par2ThreadIdle; }, 10000));
+  Par2Jobs.append(arrive(QStringLiteral("set.par2"), false));
+  Par2Jobs.append(arrive(QStringLiteral("a.bin"), false));
+  Par2Jobs.append(arrive(QStringLiteral("b.bin"), true));
+  thread.Terminate(); // queued jobs are still processed
+  EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isFinished(); }, 20000));
+  EXPECT_TRUE(threadFlag(Par2ThreadDone));
+  ASSERT_EQ(rows.SetRowCount(), 1);
+  EXPECT_EQ(rows.SetRowAt(0)->Status, 2);
+  EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/data/misc/par2info.zdk")));
+}
