@@ -194,7 +194,7 @@ void TPar2::ScanFile(const QString &FilePath, TPar2LoadResult &Result) {
   const qint64 S = SliceSize;
   bool writeOk = true;
   QString currentName;
-  if (!CandidatesBuilt) {
+  if (!CandidatesBuilt || Candidates.FirstIndex.empty()) {
     ComputeWindowMask();
     CandidatesBuilt = true;
     BuildCandidates();

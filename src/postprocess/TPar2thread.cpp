@@ -7,6 +7,7 @@
 #include "postprocess/Par2Names.h"
 #include "postprocess/Par2PacketReader.h"
 #include "postprocess/Par2StateFile.h"
+#include "postprocess/Par2ThreadServices.h"
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/PostProcessSteps.h"
 #include "postprocess/TPar2RowModel.h"
@@ -60,7 +61,7 @@ void TPar2thread::LogException(const QString &Message) {
 }
 
 QString TPar2thread::StateFilePath() const {
-  return m_ctx.DataDir + QStringLiteral("misc/par2info.zdk");
+  return Par2InfoPath(m_ctx.DataDir);
 }
 
 int TPar2thread::findSet(const TPar2 *Set) const {

@@ -3,13 +3,17 @@
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
 #include "postprocess/Par2Settings.h"
+#include "postprocess/Par2ThreadServices.h"
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/TPar2.h"
 #include "postprocess/TPar2Job.h"
 #include "postprocess/TPar2RowModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -176,4 +180,22 @@ TEST(Par2Job, FieldsAndTheExtraText) {
   EXPECT_EQ(f.UnrarDir, QStringLiteral("/d/"));
   job[JobFileMD5] = QStringLiteral("short");
   EXPECT_TRUE(Par2DigestIsZero(ParsePar2Job(job).Digest));
+}
+
+TEST(Par2ThreadServices, PriorityAndStateFileAtExit) {
+  EXPECT_EQ(Par2ThreadPriorityFor(3), QThread::NormalPriority);
+  EXPECT_EQ(Par2ThreadPriorityFor(0), QThread::IdlePriority);
+  EXPECT_EQ(Par2ThreadPriorityFor(6), QThread::TimeCriticalPriority);
+  QTemporaryDir dir;
+  const QString data = dir.path() + QLatin1Char('/');
+  QDir().mkpath(data + QStringLiteral("misc"));
+  QFile f(Par2InfoPath(data));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  TOptions o;
+  EXPECT_TRUE(DiscardPar2InfoWhenNotKept(o, data));
+  EXPECT_TRUE(QFile::exists(Par2InfoPath(data)));
+  o.SavePAR2info = false;
+  EXPECT_TRUE(DiscardPar2InfoWhenNotKept(o, data));
+  EXPECT_FALSE(QFile::exists(Par2InfoPath(data)));
 }
