@@ -3,6 +3,7 @@
 #include "engine/QueueModel.h"
 #include "engine/QueueServices.h"
 #include "engine/QueueTime.h"
+#include "foundation/DisplayFormats.h"
 #include "foundation/FileProbes.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
@@ -219,10 +220,10 @@ void DownloadResults::applyError(const QStringList &r) {
     settleFileState(file);
     const qint64 partSize = qMax<qint64>(0, file->PartSizes[part]);
     file->Remaining -= partSize;
-    file->SizeText = QueueModel::KilobyteText(file->Remaining);
+    file->SizeText = FormatByteSize(0, 0, file->Remaining);
     if (file->State != FilePaused) {
       coll->Remaining -= partSize;
-      coll->SizeText = QueueModel::KilobyteText(coll->Remaining);
+      coll->SizeText = FormatByteSize(0, 0, coll->Remaining);
       if (coll->State != CollectionPaused) {
         m_queue.QueueRemainingBytes -= partSize;
       }
@@ -322,7 +323,7 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
     updateXpat(file, false, true, false);
   }
   coll->Remaining -= file->Remaining;
-  coll->SizeText = QueueModel::KilobyteText(coll->Remaining);
+  coll->SizeText = FormatByteSize(0, 0, coll->Remaining);
   coll->Percent =
       coll->Size == 0
           ? 0

@@ -1,11 +1,15 @@
 #include "engine/NzbCollectionBuilder.h"
 
 #include "engine/FileTypeRules.h"
-#include "engine/NzbImportHelpers.h"
 #include "engine/QueueModel.h"
 #include "engine/QueueServices.h"
 #include "engine/QueueTime.h"
 #include "engine/TDownlist.h"
+#include "foundation/DateUtils.h"
+#include "foundation/DisplayFormats.h"
+#include "foundation/FileNames.h"
+#include "foundation/SubjectUtils.h"
+#include "foundation/TextUtils.h"
 
 #include <QHash>
 #include <QSet>
@@ -13,87 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-
-using namespace NzbImportHelpers;
-
-namespace {
-
-// Reads the part counter "(x/y)" at the end of a subject and cuts it off
-// with the blank before it. A total below 1 or a part above the total counts
-// as 1 of 1 and leaves the subject; numbers beyond 32 bits as no counter.
-bool extractPartCounter(QString &subject, int &total) {
-  while (subject.endsWith(QLatin1Char(' '))) {
-    subject.chop(1);
-  }
-  total = 1;
-  if (!subject.endsWith(QLatin1Char(')'))) {
-    return false;
-  }
-  const qsizetype slash = subject.lastIndexOf(QLatin1Char('/'));
-  const qsizetype open = slash > 0 ? subject.lastIndexOf(QLatin1Char('('), slash) : -1;
-  if (open < 0) {
-    return false;
-  }
-  const QStringView partText = QStringView(subject).mid(open + 1, slash - open - 1);
-  const QStringView totalText = QStringView(subject).mid(slash + 1, subject.size() - slash - 2);
-  const auto digits = [](QStringView s) {
-    return !s.isEmpty() && s.size() <= 10 &&
-           std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
-  };
-  if (!digits(partText) || !digits(totalText)) {
-    return false;
-  }
-  const qint64 part = partText.toLongLong();
-  const qint64 all = totalText.toLongLong();
-  if (part > 0x7FFFFFFF || all > 0x7FFFFFFF) {
-    return false;
-  }
-  if (all < 1 || part > all) {
-    return true; // a counter, but 1 of 1, subject kept
-  }
-  total = int(all);
-  subject.truncate(open);
-  if (subject.endsWith(QLatin1Char(' '))) {
-    subject.chop(1);
-  }
-  return true;
-}
-
-QString formatText(QString text, const QString &arg) {
-  const qsizetype at = text.indexOf(QLatin1String("%s"));
-  if (at >= 0) {
-    text.replace(at, 2, arg);
-  }
-  return text;
-}
-
-struct WarningText {
-  const char *key;
-  const char *english;
-};
-
-const WarningText &warningText(TImportWarning kind) {
-  static const WarningText texts[] = {
-      {"main_errormsg7", "Download path of the collection:\r\n%s\r\nis longer then defined maximal "
-                         "path length. Collection was paused. Before unpausing, please correct "
-                         "download path first!"},
-      {"hov_1200d_age", "Age of the collection:\r\n%s\\nis older then 1200 days!\\nYou will not be "
-                        "refunded for unsuccessful download."},
-      {"hov_no_par2", "Collection:\r\n%s\r\ndoes not have PAR2 data!\r\nYou will not be refunded "
-                      "for unsuccessful download."},
-      {"hov_incomplete", "Collection:\r\n%s\r\nis incomplete and appears not to have enough PAR2 "
-                         "data!\r\nYou will not be refunded for unsuccessful download."},
-  };
-  return texts[int(kind)];
-}
-
-QString translated(NzbImportServices *services, TImportWarning kind) {
-  const WarningText &t = warningText(kind);
-  const QString english = QString::fromLatin1(t.english);
-  return services ? services->Translate(QString::fromLatin1(t.key), english) : english;
-}
-
-} // namespace
 
 TImportJobValues TImportJobValues::fromJob(const TNZBImportJob &job) {
   TImportJobValues v;
@@ -141,7 +64,7 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
       job.ExecuteCommand.isEmpty() ? options.DefaultExecuteCommand : job.ExecuteCommand;
   out.Collection = std::move(collection);
 
-  const double now = NowAsTDateTime();
+  const QDateTime now = QDateTime::currentDateTime();
   QSet<quint32> seenKeys;
   seenKeys.reserve(doc.Files.size());
   out.Files.reserve(size_t(doc.Files.size()));
@@ -149,16 +72,18 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
     ++out.FileEntries;
     auto file = QueueModel::NewFile();
     QString name = entry.Subject;
+    int part = 1;
     int total = 1;
-    const bool hasCounter = extractPartCounter(name, total);
+    const bool hasCounter = ExtractPartCounter(name, part, total);
     file->Name = name;
     file->ItemKey = TDownlist::ItemKey(name.toLower() + QString::number(total));
-    if (const auto date = UnixStrToLocalTDateTime(entry.DateText)) {
-      file->PostDate = *date;
+    if (const auto date = UnixStrToLocalDateTime(entry.DateText)) {
+      file->PostDate = DateTimeToTDateTime(*date);
     } else {
-      out.LogLines.append(QStringLiteral("Exception '%1' is not a valid date").arg(entry.DateText.left(40)));
+      out.LogLines.append(
+          QStringLiteral("Exception '%1' is not a valid date").arg(entry.DateText.left(40)));
     }
-    file->AgeText = QueueModel::AgeTextOf(file->PostDate, now);
+    file->AgeText = FormatAge(TDateTimeToDateTime(file->PostDate), now);
     file->Poster = entry.Poster;
     file->Groups = entry.Group;
     file->State = FileQueued;
@@ -195,7 +120,8 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
     }
 
     file->Incomplete = file->AvailableParts < slotCount;
-    file->PartsText = QString::number(file->AvailableParts) + QLatin1Char('/') + QString::number(slotCount);
+    file->PartsText =
+        QString::number(file->AvailableParts) + QLatin1Char('/') + QString::number(slotCount);
     out.AvailableSum += file->AvailableParts;
     out.SlotSum += slotCount;
     if (byteSum == 0) {
@@ -207,7 +133,7 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
       out.SmallPar2Seen = true;
     }
     const bool front = ApplyFileTypeRules(lower, file->State, byteSum, options);
-    file->SizeText = QueueModel::KilobyteText(file->Remaining);
+    file->SizeText = FormatByteSize(0, 0, file->Remaining);
 
     const bool hasId = std::any_of(file->MessageIds.cbegin(), file->MessageIds.cend(),
                                    [](const QByteArray &id) { return !id.isEmpty(); });
@@ -247,15 +173,15 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
 }
 
 TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &prepared,
-                                            const TOptions &options,
-                                            NzbImportServices *services) {
+                                            const TOptions &options, NzbImportServices *services) {
   TImportOutcome outcome;
   const TImportJobValues &job = prepared.Job;
   const int files = prepared.FileEntries - prepared.Duplicates;
   outcome.LogLine = job.NzbPath + QStringLiteral(" imported - ") + QString::number(files) +
                     QStringLiteral(" files");
   if (prepared.Duplicates > 0) {
-    outcome.LogLine += QLatin1Char('/') + QString::number(prepared.Duplicates) + QStringLiteral(" dupes");
+    outcome.LogLine +=
+        QLatin1Char('/') + QString::number(prepared.Duplicates) + QStringLiteral(" dupes");
   }
   if (!prepared.Collection) {
     outcome.Imported = true;
@@ -266,7 +192,8 @@ TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &
   model.BeginUpdate();
   try {
     const bool first = job.First || options.AddNZBToTop;
-    collection = model.InsertCollection(std::move(prepared.Collection), first ? 0 : -1, job.NzbPath);
+    collection =
+        model.InsertCollection(std::move(prepared.Collection), first ? 0 : -1, job.NzbPath);
     qint64 remaining = 0;
     for (auto &file : prepared.Files) {
       if (options.DownloadHistoryDays > 0 && model.HistoryIndex.Exists(file->ItemKey)) {
@@ -303,7 +230,8 @@ TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &
     if (options.MergeNZB) {
       for (int i = 0; i < model.collectionCount(); ++i) {
         QueueTreeNode *other = model.collection(i);
-        if (other != collection && other->Name.compare(collection->Name, Qt::CaseInsensitive) == 0) {
+        if (other != collection &&
+            other->Name.compare(collection->Name, Qt::CaseInsensitive) == 0) {
           target = other;
           break;
         }
@@ -338,7 +266,7 @@ TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &
       };
       if (collection->DownloadDir.size() > options.Max_Path_Length) {
         pauseWith(TImportWarning::PathTooLong,
-                  formatText(translated(services, TImportWarning::PathTooLong), collection->Name));
+                  ImportWarningText(services, TImportWarning::PathTooLong, collection->Name));
       }
       // A file whose date could not be read (0) does not make the
       // collection ancient.
@@ -350,19 +278,19 @@ TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &
         }
       }
       if (oldest != 0 && std::floor((NowAsTDateTime() - oldest) * 24.0) > 28800) {
-        pauseWith(TImportWarning::TooOld, formatText(translated(services, TImportWarning::TooOld),
-                                                     ShortenLongWords(collection->Name)));
+        pauseWith(TImportWarning::TooOld, ImportWarningText(services, TImportWarning::TooOld,
+                                                            ShortenLongWords(collection->Name)));
       }
       if (!prepared.SmallPar2Seen) {
-        pauseWith(TImportWarning::NoPar2, formatText(translated(services, TImportWarning::NoPar2),
-                                                     ShortenLongWords(collection->Name)));
+        pauseWith(TImportWarning::NoPar2, ImportWarningText(services, TImportWarning::NoPar2,
+                                                            ShortenLongWords(collection->Name)));
       }
       const qint64 a = prepared.AvailableSum;
       const qint64 t = prepared.SlotSum;
       if (a < t && (!prepared.SmallPar2Seen || double(a) / double(t) < 0.9)) {
         pauseWith(TImportWarning::Incomplete,
-                  formatText(translated(services, TImportWarning::Incomplete),
-                             ShortenLongWords(collection->Name)));
+                  ImportWarningText(services, TImportWarning::Incomplete,
+                                    ShortenLongWords(collection->Name)));
       }
       if (job.Play && services) {
         services->StartNZBPlay(collection);

@@ -2,6 +2,7 @@
 
 #include "engine/NzbDocument.h"
 #include "engine/NzbImportJob.h"
+#include "engine/QueueServices.h"
 #include "engine/QueueTreeNode.h"
 #include "foundation/Options.h"
 
@@ -12,33 +13,14 @@
 
 class QueueModel;
 
-// The four notices an import may raise about a new collection.
-enum class TImportWarning { PathTooLong, TooOld, NoPar2, Incomplete };
-
-// What the import needs from the main window beyond the queue: the deferred
-// dialogs, play-while-downloading, the queue filter and the status text. The
-// shell supplies one; every default does nothing.
-class NzbImportServices {
+// What the import needs from the main window beyond the queue operations
+// services: play-while-downloading and the queue filter. The shell supplies
+// one; every default does nothing.
+class NzbImportServices : public QueueServices {
 public:
-  virtual ~NzbImportServices() = default;
-  // A deferred warning dialog. WasPaused: the collection was paused before
-  // this check (Ignore then leaves it paused).
-  virtual void ShowImportWarning(TImportWarning kind, const QString &text, bool WasPaused,
-                                 QueueTreeNode *collection) {
-    Q_UNUSED(kind);
-    Q_UNUSED(text);
-    Q_UNUSED(WasPaused);
-    Q_UNUSED(collection);
-  }
   virtual void StartNZBPlay(QueueTreeNode *collection) { Q_UNUSED(collection); }
   // Shows or hides the collection's rows by the queue filter.
   virtual void ApplyQueueFilter(QueueTreeNode *collection) { Q_UNUSED(collection); }
-  virtual void Updatequeuesizepanel() {}
-  // The translated text of a key; the English default when there is none.
-  virtual QString Translate(const QString &key, const QString &english) const {
-    Q_UNUSED(key);
-    return english;
-  }
 };
 
 // A job's values after its option letters and file-name password were read.
@@ -62,9 +44,9 @@ struct TImportJobValues {
 // import thread (prepare), put into the queue on the main thread (commit).
 struct TPreparedImport {
   TImportJobValues Job;
-  std::unique_ptr<QueueTreeNode> Collection; // null when the NZB has no file entry
+  std::unique_ptr<QueueTreeNode> Collection;         // null when the NZB has no file entry
   std::vector<std::unique_ptr<QueueTreeNode>> Files; // in their final order
-  QList<QueueTreeNode *> FrontFiles; // in the order remembered
+  QList<QueueTreeNode *> FrontFiles;                 // in the order remembered
   int FileEntries = 0;
   int Duplicates = 0;
   qint64 AvailableSum = 0;

@@ -1,7 +1,8 @@
 #include "engine/NzbExport.h"
 
-#include "engine/NzbImportHelpers.h"
+#include "engine/QueueTime.h"
 #include "engine/QueueTreeNode.h"
+#include "foundation/FileNames.h"
 
 #include <QDir>
 #include <QSet>
@@ -43,7 +44,8 @@ TNzbExportEntry EntryForFile(QueueTreeNode *file) {
     NzbWriter::stripBrackets(id);
   }
   entry.Poster = file->Poster;
-  entry.PostDateUnix = file->PostDate == 0 ? 0 : NzbImportHelpers::LocalTDateTimeToUnix(file->PostDate);
+  entry.PostDateUnix =
+      file->PostDate == 0 ? 0 : TDateTimeToDateTime(file->PostDate).toSecsSinceEpoch();
   entry.Subject = file->Name;
   entry.Group = file->Groups;
   entry.MessageIds = file->MessageIds;
@@ -65,8 +67,7 @@ QueueTreeNode *ProposedCollection(const QList<QueueTreeNode *> &selection) {
   return nodes.first()->isCollection() ? nodes.first() : nodes.first()->parent();
 }
 
-bool ExportSelection(const QList<QueueTreeNode *> &selection, const QString &path,
-                     QString *error) {
+bool ExportSelection(const QList<QueueTreeNode *> &selection, const QString &path, QString *error) {
   const QList<QueueTreeNode *> nodes = inQueueOrder(selection);
   if (nodes.isEmpty()) {
     return false;
@@ -95,13 +96,14 @@ QStringList ExportCollections(const QList<QueueTreeNode *> &selection, const QSt
     if (!collection->isCollection()) {
       continue;
     }
-    QString name = NzbImportHelpers::SafeFileName(collection->Name);
+    QString name = SafeFileName(collection->Name);
     if (name.isEmpty()) {
       name = QStringLiteral("collection");
     }
     QString path = QDir(folder).filePath(name + QStringLiteral(".nzb"));
     for (int n = 1; used.contains(path.toLower()); ++n) {
-      path = QDir(folder).filePath(name + QLatin1Char('.') + QString::number(n) + QStringLiteral(".nzb"));
+      path = QDir(folder).filePath(name + QLatin1Char('.') + QString::number(n) +
+                                   QStringLiteral(".nzb"));
     }
     used.insert(path.toLower());
     if (!NzbWriter::writeFile(path, entriesOfCollection(collection), error)) {

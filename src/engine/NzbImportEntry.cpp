@@ -1,6 +1,6 @@
 #include "engine/NzbImportEntry.h"
 
-#include "engine/NzbArchiveExtractor.h"
+#include "engine/NzbArchiveExtract.h"
 #include "engine/NzbImportJob.h"
 #include "engine/NzbNames.h"
 #include "engine/TImportnzbThread.h"
@@ -15,8 +15,8 @@
 
 void AddtoNZBThread(const QString &Name, const QString &NzbPath, const QString &Options,
                     const QString &FileIntoNzbDir, const QString &DownloadDir,
-                    const QString &UnrarDir, const QString &ExecuteCommand,
-                    const QString &Password, const QString &Unpack, const QString &NoRefund) {
+                    const QString &UnrarDir, const QString &ExecuteCommand, const QString &Password,
+                    const QString &Unpack, const QString &NoRefund) {
   const TNZBImportJob job{Name,     NzbPath,        Options, FileIntoNzbDir, DownloadDir,
                           UnrarDir, ExecuteCommand, Unpack,  Password,       NoRefund};
   ImportJobs.append(job.toStrings());
@@ -27,12 +27,25 @@ void AddtoNZBThread(const QString &Name, const QString &NzbPath, const QString &
 
 void QueueNZBImport(const QString &Name, const QString &NzbPath, const QString &Options,
                     const QString &FileIntoNzbDir, const QString &DownloadDir,
-                    const QString &UnrarDir, const QString &ExecuteCommand,
-                    const QString &Password, bool Unpack, bool NoRefund) {
+                    const QString &UnrarDir, const QString &ExecuteCommand, const QString &Password,
+                    bool Unpack, bool NoRefund) {
   AddtoNZBThread(Name, NzbPath, Options, FileIntoNzbDir, DownloadDir, UnrarDir, ExecuteCommand,
                  Password, Unpack ? QStringLiteral("1") : QStringLiteral("0"),
                  NoRefund ? QStringLiteral("1") : QStringLiteral("0"));
 }
+
+namespace {
+
+// Unpacks one archive into `folder` and passes its log lines on.
+QStringList extractArchive(const QString &archive, const QString &folder) {
+  const NzbArchiveExtraction result = extractNzbFiles(archive, folder);
+  for (const TLognode &line : result.log) {
+    transmitmsg(line.Detail, line.Text, line.Level);
+  }
+  return result.ExtractedNZBFiles;
+}
+
+} // namespace
 
 NzbImportEntry::NzbImportEntry(NzbNamingStep naming, const TOptions &options)
     : m_naming(std::move(naming)), m_options(options) {}
@@ -58,9 +71,8 @@ void NzbImportEntry::ImportFiles(const QStringList &paths, bool paused, bool dro
     if (!QFileInfo(path).isFile()) {
       continue;
     }
-    const NzbArchiveExtractor::Kind kind = NzbArchiveExtractor::kindOf(path);
-    if (kind != NzbArchiveExtractor::Kind::None) {
-      const QStringList extracted = NzbArchiveExtractor::extract(path, kind);
+    if (nzbArchiveKind(path) != NzbArchiveKind::None) {
+      const QStringList extracted = extractArchive(path, QFileInfo(path).absolutePath());
       if (m_options.DeleteNZBAfterImport && !extracted.isEmpty()) {
         QFile::remove(path);
       }
@@ -79,16 +91,11 @@ bool NzbImportEntry::ScanMonitorFolder() {
     return false;
   }
   const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System;
-  const struct {
-    const char *mask;
-    NzbArchiveExtractor::Kind kind;
-  } archives[] = {{"*.gz", NzbArchiveExtractor::Kind::Gzip},
-                  {"*.rar", NzbArchiveExtractor::Kind::Rar},
-                  {"*.zip", NzbArchiveExtractor::Kind::Zip}};
-  for (const auto &a : archives) {
-    for (const QString &name : folder.entryList({QString::fromLatin1(a.mask)}, filters, QDir::Name)) {
+  // GZIP, then RAR, then ZIP archives.
+  for (const char *mask : {"*.gz", "*.rar", "*.zip"}) {
+    for (const QString &name : folder.entryList({QString::fromLatin1(mask)}, filters, QDir::Name)) {
       const QString path = folder.filePath(name);
-      if (!NzbArchiveExtractor::extract(path, a.kind, folder.absolutePath()).isEmpty()) {
+      if (!extractArchive(path, folder.absolutePath()).isEmpty()) {
         QFile::remove(path);
       }
     }
@@ -100,16 +107,14 @@ bool NzbImportEntry::ScanMonitorFolder() {
     found = true;
     const QString path = folder.filePath(name);
     const QFileInfo info(path);
-    const QString signature =
-        QString::number(info.size()) + QLatin1Char('@') +
-        QString::number(info.lastModified().toMSecsSinceEpoch());
+    const QString signature = QString::number(info.size()) + QLatin1Char('@') +
+                              QString::number(info.lastModified().toMSecsSinceEpoch());
     present.insert(path);
     if (m_queuedWatched.value(path) == signature) {
       continue; // queued before and unchanged: the import thread has it
     }
     m_queuedWatched.insert(path, signature);
-    QueueOneNzb(path,
-                m_options.MonitorFolderForNZBfilesPaused ? QStringLiteral("p") : QString(),
+    QueueOneNzb(path, m_options.MonitorFolderForNZBfilesPaused ? QStringLiteral("p") : QString(),
                 QStringLiteral("1"));
   }
   for (auto it = m_queuedWatched.begin(); it != m_queuedWatched.end();) {

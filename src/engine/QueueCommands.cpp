@@ -2,43 +2,15 @@
 // flags, category folders and the cleanup of finished collections.
 #include "engine/QueueModel.h"
 #include "engine/QueueTime.h"
-
-#include <QRegularExpression>
+#include "foundation/DisplayFormats.h"
+#include "foundation/FileNames.h"
 
 namespace {
 
-// A bare file name: no folder part, no characters that Windows refuses, no
-// reserved device name.
-QString safeName(const QString &name) {
-  QString out;
-  for (QChar c : name.trimmed()) {
-    const ushort u = c.unicode();
-    if (u < 32 || u == 255 || QStringLiteral("\"*/:<>?\\|").contains(c)) {
-      continue;
-    }
-    out.append(c);
-  }
-  while (out.endsWith(QLatin1Char('.'))) {
-    out.chop(1);
-  }
-  static const QRegularExpression reserved(QStringLiteral("^(aux|con|prn|nul|com[1-9]|lpt[1-9])$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-  if (out.size() > 2 && reserved.match(out.section(QLatin1Char('.'), 0, 0)).hasMatch()) {
-    out.prepend(QLatin1Char('_'));
-  }
-  return out;
-}
-
-// Trimmed, doubled separators collapsed, a closing '/'.
+// The folder with one closing '/'.
 QString folderWithSlash(const QString &path) {
-  QString out = path.trimmed();
-  while (out.contains(QStringLiteral("//"))) {
-    out.replace(QStringLiteral("//"), QStringLiteral("/"));
-  }
-  if (!out.endsWith(QLatin1Char('/'))) {
-    out.append(QLatin1Char('/'));
-  }
-  return out;
+  const QString out = NormalizePath(path);
+  return out.endsWith(QLatin1Char('/')) ? out : out + QLatin1Char('/');
 }
 
 QString join(const QString &folder, const QString &name) {
@@ -141,7 +113,7 @@ QueueTreeNode *QueueModel::SplitFiles(const QList<QueueTreeNode *> &selection) {
   // Kept as well, so the split-off part is post-processed like the rest.
   fresh->DeleteArchives = source->DeleteArchives;
   fresh->ExecuteCommand = source->ExecuteCommand;
-  fresh->SizeText = KilobyteText(0);
+  fresh->SizeText = FormatByteSize(0, 0, 0);
   fresh->PostDate = NowAsTDateTime() + 10;
   fresh->Dirty = true;
   QueueTreeNode *target = InsertCollection(std::move(fresh), source->m_row + 1, source->Name);
@@ -193,8 +165,8 @@ void QueueModel::SetCategoryFolders(QueueTreeNode *collection, const CategoryFol
   }
   // The group comes from the NZB: only its bare name may become a folder.
   const QString group =
-      collection->childCount() > 0 ? safeName(collection->child(0)->Groups) : QString();
-  const QString name = safeName(collection->Name);
+      collection->childCount() > 0 ? SafeFileName(collection->child(0)->Groups) : QString();
+  const QString name = SafeFileName(collection->Name);
   auto build = [&](const QString &base, bool withGroup, bool withName) {
     QString folder = base;
     if (withGroup) {

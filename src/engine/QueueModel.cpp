@@ -2,6 +2,9 @@
 
 #include "engine/QueueServices.h"
 #include "engine/QueueTime.h"
+#include "foundation/DateUtils.h"
+#include "foundation/DisplayFormats.h"
+#include "foundation/Options.h"
 
 #include <QCryptographicHash>
 #include <QLocale>
@@ -103,6 +106,37 @@ QVariant QueueModel::headerData(int section, Qt::Orientation orientation, int ro
 }
 
 namespace {
+
+QueueModel::BarStyle barStyle(const QueueTreeNode *node) {
+  if (node->RunningParts > 0) {
+    return QueueModel::BarRunning;
+  }
+  if (node->Percent <= 0) {
+    return QueueModel::BarNone;
+  }
+  return node->isFile() && node->DecodePending ? QueueModel::BarDecoding : QueueModel::BarProgress;
+}
+
+// Images of the queue's image list by index.
+int imageIndex(const QueueTreeNode *node, int column) {
+  if (node->isCollection()) {
+    if (column == QueueModel::ColUnrar) {
+      return node->Unpack ? 4 : -1;
+    }
+    if (column != QueueModel::ColSubject) {
+      return -1;
+    }
+    return node->State == CollectionActive ? 2 : node->State == CollectionPaused ? 3 : -1;
+  }
+  if (column != QueueModel::ColSubject) {
+    return -1;
+  }
+  if (node->DecodePending) {
+    return 9;
+  }
+  return node->State >= FileQueued && node->State <= FileRetryWait ? 4 + node->State : -1;
+}
+
 QString statusWord(const QueueTreeNode *file) {
   if (file->Percent > 0 || (file->Percent == 0 && file->RunningParts > 0)) {
     return {};
@@ -137,15 +171,40 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const {
   if (role == Qt::TextAlignmentRole) {
     return headerData(index.column(), Qt::Horizontal, role);
   }
-  if (role != Qt::DisplayRole) {
+  const bool coll = node->isCollection();
+  switch (role) {
+  case ImageIndexRole:
+    return imageIndex(node, index.column());
+  case RowColourRole:
+    return int(coll                     ? (node->NZBPlay ? ColourPlay : ColourCollection)
+               : node->DownloadedBefore ? ColourDownloadedBefore
+               : node->Incomplete       ? ColourIncomplete
+                                        : ColourOtherFile);
+  case BoldRole:
+    return coll;
+  case BarStyleRole:
+    return index.column() == ColStatus ? int(barStyle(node)) : int(BarNone);
+  case BarTextRole:
+    if (index.column() != ColStatus || barStyle(node) == BarNone) {
+      return QString();
+    }
+    return barStyle(node) == BarDecoding ? QStringLiteral("Decoding %1%").arg(node->Percent)
+                                         : QString::number(node->Percent) + QLatin1Char('%');
+  case Qt::DisplayRole:
+  case Qt::EditRole:
+    break;
+  default:
     return {};
   }
-  const bool coll = node->isCollection();
   switch (index.column()) {
   case ColSubject:
-    return node->Name;
+    return !coll && Options.FilenameMode && role == Qt::DisplayRole
+               ? DisplayFileName(const_cast<QueueTreeNode *>(node))
+               : node->Name;
   case ColSize:
-    return coll ? KilobyteText(node->Remaining) : node->SizeText;
+    return coll ? FormatByteSize(quint8(Options.DownloadQueueNZBSizeMode),
+                                 quint8(Options.DownloadQueueNZBSizeDecimal), node->Remaining)
+                : node->SizeText;
   case ColParts:
     return node->PartsText;
   case ColAge:
@@ -171,7 +230,7 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const {
     }
     switch (node->DeleteArchives) {
     case 0:
-      return QString(); // follows the setting; the view words it
+      return Options.DeleteUnraredFiles ? QStringLiteral("Yes") : QStringLiteral("No");
     case 1:
       return QStringLiteral("Yes");
     case 2:
@@ -180,11 +239,9 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const {
       return QStringLiteral("Error");
     }
   case ColPostedOn:
-    return QLocale().toString(TDateTimeToDateTime(node->PostDate), QLocale::ShortFormat);
+    return DateTimeToLocaleStr(TDateTimeToDateTime(node->PostDate));
   case ColDownloadedVolume:
-    return coll ? QLocale().toString(double(node->ReceivedBytes) / 1e9, 'f', 3) +
-                      QStringLiteral(" GB")
-                : QString();
+    return coll ? FormatByteSize(2, 3, node->ReceivedBytes) : QString();
   default:
     return {};
   }
@@ -689,24 +746,4 @@ bool QueueModel::CheckIndex() const {
     }
   }
   return true;
-}
-
-// ---------------------------------------------------------------- texts
-
-QString QueueModel::KilobyteText(qint64 bytes) {
-  return QLocale().toString(std::round(double(bytes) / 1000.0), 'f', 0) + QStringLiteral(" KB");
-}
-
-QString QueueModel::AgeTextOf(double postDate, double now) {
-  const qint64 minutes = qint64(std::floor((now - postDate) * 1440.0 + 1e-9));
-  if (minutes < 60) {
-    return QString::number(minutes) + QLatin1Char('m');
-  }
-  const qint64 hours = minutes / 60;
-  if (hours < 24) {
-    return QString::number(hours) + QLatin1Char('.') + QString::number((minutes % 60) * 10 / 60) +
-           QLatin1Char('h');
-  }
-  return QString::number(hours / 24) + QLatin1Char('.') + QString::number((hours % 24) * 10 / 24) +
-         QLatin1Char('d');
 }

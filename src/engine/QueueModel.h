@@ -5,8 +5,10 @@
 #include "engine/TDownlist.h"
 
 #include <QAbstractItemModel>
+#include <QDateTime>
 #include <QHash>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,7 +64,24 @@ public:
     NodeRole = Qt::UserRole + 1, // QueueTreeNode* as quintptr
     PercentRole,
     StateRole,
+    // Index into the queue's state images, -1 for none: column 0 by state,
+    // column 8 the unpack image.
+    ImageIndexRole,
+    // RowColour: which colour of the skin's set the row's text and, for
+    // file rows, its background take.
+    RowColourRole,
+    BoldRole,     // bool: collections are drawn bold
+    BarStyleRole, // column 6: the BarStyle of the progress bar to paint
+    BarTextRole,  // column 6: the bar's text ("37%", "Decoding 37%")
   };
+  enum RowColour {
+    ColourCollection,       // the skin's window text; the tree's background
+    ColourPlay,             // a collection that plays while downloading
+    ColourDownloadedBefore, // file rows
+    ColourIncomplete,
+    ColourOtherFile,
+  };
+  enum BarStyle { BarNone, BarRunning, BarProgress, BarDecoding };
 
   explicit QueueModel(QObject *parent = nullptr);
   ~QueueModel() override;
@@ -92,6 +111,10 @@ public:
   QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex &index) const override;
+  // The in-place edit of a collection's name (column 0) or execute command
+  // (column 9): downtreeNewText.
+  bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
   QModelIndex indexForNode(const QueueTreeNode *node, int column = 0) const;
   static QueueTreeNode *nodeForIndex(const QModelIndex &index);
   // Repaints the node's row.
@@ -193,14 +216,45 @@ public:
   // deletion does; returns how many.
   int CleanupQueue();
 
+  // --- What the queue view's events do ---
+  // The file name column 0 shows for a file in FilenameMode, taken from the
+  // subject on first use and kept in the record.
+  static const QString &DisplayFileName(QueueTreeNode *file);
+  // downtreeCompareNodes: below, equal or above 0 as a sorts before, with
+  // or after b by the column.
+  static int downtreeCompareNodes(QueueTreeNode *a, QueueTreeNode *b, int column);
+  // Sorts a collection's files, or the collections, by a column (stable);
+  // sorting files marks their collection Dirty.
+  void SortFiles(QueueTreeNode *collection, int column, Qt::SortOrder order);
+  void SortCollections(int column, Qt::SortOrder order);
+  // downtreeHeaderClick (left button): the column becomes the sort column
+  // (the current one reverses its direction); with a selection the files of
+  // the selected collections (or of the first selected file's collection)
+  // are sorted, without one the collections when AllowRootnodesSort is on.
+  void downtreeHeaderClick(int column, const QList<QueueTreeNode *> &selection);
+  int sortColumn() const { return m_sortColumn; }
+  Qt::SortOrder sortOrder() const { return m_sortOrder; }
+  // downtreeDblClick with exactly one row selected: a file is paused or
+  // resumed, a collection toggled unless Dblclicktogglesexpcoll gives the
+  // double click to expanding.
+  void downtreeDblClick(const QList<QueueTreeNode *> &selection);
+  // downtreeNewText: column 0 renames a collection (folders ending in the
+  // old name follow it; a download folder then too long pauses it with a
+  // warning), column 9 sets its execute command.
+  void downtreeNewText(QueueTreeNode *node, int column, const QString &text);
+  // DownloadqueueAge: every row's AgeText anew; returns the milliseconds.
+  qint64 DownloadqueueAge();
+  QDateTime LastAgeRefresh;
+  // Dragging rows inside the tree: allowed onto a node with the same parent
+  // as the first selected one; the selected rows (in tree order) move in
+  // front of the target, a moved file marking its collection Dirty.
+  bool CanDropOn(const QList<QueueTreeNode *> &selection, const QueueTreeNode *target) const;
+  void MoveBefore(const QList<QueueTreeNode *> &selection, QueueTreeNode *target);
+
   // --- Checks ---
   qint64 RecomputeQueueRemainingBytes() const;
   // Whether the hand-out index agrees with the records (tests).
   bool CheckIndex() const;
-
-  // Text helpers shared with the view (kilobytes without decimals, age).
-  static QString KilobyteText(qint64 bytes);
-  static QString AgeTextOf(double postDate, double now);
 
 signals:
   // A collection was paused because its set cannot be repaired.
@@ -227,10 +281,15 @@ private:
   void moveFile(QueueTreeNode *file, QueueTreeNode *target, int row);
   void moveNode(QueueTreeNode *node, int row);
   QList<QueueTreeNode *> topmostSelection(const QList<QueueTreeNode *> &selection) const;
+  // Runs a reordering of rows and tells the view, keeping its persistent
+  // indexes (selection, expanded rows) on their nodes.
+  void reorder(const std::function<void()> &change);
 
   std::vector<std::unique_ptr<QueueTreeNode>> m_collections;
   QHash<QString, QueueTreeNode *> m_ids;
   QueueServices *m_services = nullptr;
   int m_collectionCursor = 0;
   int m_updateDepth = 0;
+  int m_sortColumn = -1;
+  Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -2,6 +2,8 @@
 #include "engine/QueueModel.h"
 #include "engine/QueueServices.h"
 #include "engine/QueueTime.h"
+#include "foundation/DateUtils.h"
+#include "foundation/DisplayFormats.h"
 #include "foundation/Options.h"
 
 #include <QDir>
@@ -20,7 +22,7 @@ void QueueModel::RecomputeCollection(QueueTreeNode *collection) {
           ? 0
           : qint32(std::nearbyint((1.0 - double(collection->Remaining) / double(collection->Size)) *
                                   100.0));
-  collection->SizeText = KilobyteText(collection->Remaining);
+  collection->SizeText = FormatByteSize(0, 0, collection->Remaining);
 }
 
 void QueueModel::UpdateCollectionSummary(QueueTreeNode *Collection) {
@@ -40,7 +42,7 @@ void QueueModel::UpdateCollectionSummary(QueueTreeNode *Collection) {
     }
   }
   Collection->PostDate = oldest;
-  Collection->AgeText = AgeTextOf(oldest, now);
+  Collection->AgeText = FormatAge(TDateTimeToDateTime(oldest));
   if (Collection->childCount() == 0) {
     return;
   }

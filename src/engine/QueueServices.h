@@ -5,9 +5,15 @@
 class QueueTreeNode;
 struct TXPATResultData;
 
+// The four deferred notices about a collection: a download folder longer
+// than Max_Path_Length (at import and after a rename), and, at import, an
+// age above 1200 days, no PAR2 data, too few parts.
+enum class TImportWarning { PathTooLong, TooOld, NoPar2, Incomplete };
+
 // What the queue operations need from the subsystems above the queue: the
-// article cache, the XPAT result list, the play thread and the settings. The
-// main window supplies one; every default does nothing.
+// article cache, the XPAT result list, the play thread, the deferred dialogs,
+// the status text and the translations. The main window supplies one; every
+// default does nothing.
 class QueueServices {
 public:
   virtual ~QueueServices() = default;
@@ -26,4 +32,24 @@ public:
   }
   // Tells a running play thread to end and wakes it; never waits for it.
   virtual void StopPlayThread() {}
+  // A deferred warning dialog. WasPaused: the collection was paused before
+  // this check (Ignore then leaves it paused).
+  virtual void ShowImportWarning(TImportWarning kind, const QString &text, bool WasPaused,
+                                 QueueTreeNode *collection) {
+    Q_UNUSED(kind);
+    Q_UNUSED(text);
+    Q_UNUSED(WasPaused);
+    Q_UNUSED(collection);
+  }
+  // Refreshes the queue-size text of the status bar.
+  virtual void Updatequeuesizepanel() {}
+  // The translated text of a key; the English default when there is none.
+  virtual QString Translate(const QString &key, const QString &english) const {
+    Q_UNUSED(key);
+    return english;
+  }
 };
+
+// The warning's translated text (English without services) with `name` in
+// place of its "%s".
+QString ImportWarningText(const QueueServices *services, TImportWarning kind, const QString &name);

@@ -4,11 +4,15 @@
 #include "engine/QueueFile.h"
 #include "engine/QueueModel.h"
 #include "engine/QueueTime.h"
+#include "foundation/DateUtils.h"
 #include "foundation/Log.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -130,8 +134,28 @@ bool QueueStore::downloadtreeSave(const QString &Folder, bool FullRewrite) {
     disk.keepCopy(at(IndexName), at(OldIndexName));
   }
 
+  // Left behind by a save that was cut short.
+  for (const QString &name :
+       dir.entryList({QStringLiteral("*.zdk.??????")}, QDir::Files | QDir::Hidden)) {
+    disk.remove(at(name));
+  }
+
   bool ok = true;
   QByteArray index = "4\r\n" + QByteArray::number(m_model.TransferredBytes) + "\r\n";
+  std::vector<QueueTreeNode *> batch;
+  std::vector<std::pair<QString, QByteArray>> contents;
+  const auto writeBatch = [&] {
+    const std::vector<bool> written = disk.writeFilesAtomically(contents);
+    for (size_t i = 0; i < batch.size(); ++i) {
+      if (written[i]) {
+        batch[i]->Dirty = false;
+      } else {
+        ok = false;
+      }
+    }
+    batch.clear();
+    contents.clear();
+  };
   for (int i = 0; i < m_model.collectionCount(); ++i) {
     QueueTreeNode *coll = m_model.collection(i);
     index += coll->Id.toLatin1() + "\r\n";
@@ -151,11 +175,14 @@ bool QueueStore::downloadtreeSave(const QString &Folder, bool FullRewrite) {
     if (QFile::exists(at(name))) {
       disk.keepCopy(at(name), at(OldPrefix + name));
     }
-    if (disk.writeFileAtomically(at(name), QueueFile::WriteCollection(*coll))) {
-      coll->Dirty = false;
-    } else {
-      ok = false;
+    batch.push_back(coll);
+    contents.emplace_back(at(name), QueueFile::WriteCollection(*coll));
+    if (batch.size() == QueueDisk::MaxBatch) {
+      writeBatch();
     }
+  }
+  if (!batch.empty()) {
+    writeBatch();
   }
   if (!disk.writeFileAtomically(at(IndexName), index)) {
     return false;
@@ -200,7 +227,7 @@ QueueLoadResult QueueStore::downloadtreeLoad(const QString &Folder, const QStrin
     m_model.FullSavePending = true;
   }
 
-  const double now = NowAsTDateTime();
+  const QDateTime now = QDateTime::currentDateTime();
   m_model.BeginUpdate();
   for (const QString &id : std::as_const(index.ids)) {
     const QString current = at(id + Suffix);
@@ -232,7 +259,7 @@ QueueLoadResult QueueStore::downloadtreeLoad(const QString &Folder, const QStrin
       coll->HeadOnly = false;
       coll->NZBPlay = false;
       coll->PlayStarted = false;
-      coll->AgeText = QueueModel::AgeTextOf(coll->PostDate, now);
+      coll->AgeText = FormatAge(TDateTimeToDateTime(coll->PostDate), now);
       for (int f = 0; f < coll->childCount(); ++f) {
         QueueTreeNode *file = coll->child(f);
         file->RetryParts = 0;
@@ -241,7 +268,7 @@ QueueLoadResult QueueStore::downloadtreeLoad(const QString &Folder, const QStrin
         file->TempDir.clear();
         file->HeadOnly = false;
         file->OpenAfterDecode = false;
-        file->AgeText = QueueModel::AgeTextOf(file->PostDate, now);
+        file->AgeText = FormatAge(TDateTimeToDateTime(file->PostDate), now);
         if (file->DecodePending) {
           file->Percent = -1;
         }

@@ -1,9 +1,10 @@
 #include "engine/TImportnzbThread.h"
 
-#include "engine/NzbImportHelpers.h"
 #include "engine/NzbNames.h"
 #include "engine/NzbReader.h"
 #include "engine/QueueModel.h"
+#include "foundation/FileNames.h"
+#include "foundation/FileOps.h"
 #include "foundation/JobList.h"
 #include "foundation/Log.h"
 #include "foundation/SharedState.h"
@@ -12,14 +13,25 @@
 #include <QFile>
 #include <QFileInfo>
 
-using namespace NzbImportHelpers;
-
 TImportnzbThread *ImportThread = nullptr;
 
 namespace {
 
 void logImport(const QString &text, quint8 level) {
   logWithTag(LogTagImport, false, text, level);
+}
+
+// Moves a file, into another file system too, never over an existing one.
+bool moveFileNoReplace(const QString &from, const QString &to) {
+  if (renameNoReplace(from, to)) {
+    return true;
+  }
+  // QFile::copy refuses an existing target.
+  if (QFileInfo::exists(to) || !QFile::copy(from, to)) {
+    return false;
+  }
+  QFile::remove(from);
+  return true;
 }
 
 QString withoutTrailingSlash(QString path) {
@@ -72,7 +84,8 @@ void TImportnzbThread::handleJob(const TNZBImportJob &job) {
     return;
   }
   if (values.Password.isEmpty()) {
-    values.Password = TakePasswordFromFileName(path, values.Name, values.DownloadDir, values.UnrarDir);
+    values.Password =
+        TakePasswordFromFileName(path, values.Name, values.DownloadDir, values.UnrarDir);
   }
   values.Name = SafeFileName(values.Name);
 
@@ -94,9 +107,8 @@ void TImportnzbThread::handleJob(const TNZBImportJob &job) {
   for (const QString &line : std::as_const(prepared.LogLines)) {
     logImport(line, 2);
   }
-  synchronised([&] {
-    outcome = NzbCollectionBuilder::commit(m_model, prepared, m_settings, m_services);
-  });
+  synchronised(
+      [&] { outcome = NzbCollectionBuilder::commit(m_model, prepared, m_settings, m_services); });
   if (!outcome.Imported) {
     logImport(outcome.LogLine, 2);
     logImport(path + QStringLiteral(" import failed"), 2);
@@ -117,9 +129,9 @@ void TImportnzbThread::disposeOfNzb(const QString &nzbPath, const TNZBImportJob 
   QFileInfo info(path);
   if (info.exists() && m_settings.RenameNZBAfterImport) {
     const QString name = info.fileName();
-    const QString renamed = info.dir().filePath(QStringLiteral("IMPORTED_") + name.left(name.size() - 4) +
-                                                QStringLiteral(".nzb"));
-    if (RenameIfExists(renamed) && MoveFileNoReplace(path, renamed)) {
+    const QString renamed = info.dir().filePath(
+        QStringLiteral("IMPORTED_") + name.left(name.size() - 4) + QStringLiteral(".nzb"));
+    if (RenameIfExists(renamed) && moveFileNoReplace(path, renamed)) {
       path = renamed;
     } else {
       logImport(path + QStringLiteral(" could not be renamed"), 2);
@@ -134,7 +146,7 @@ void TImportnzbThread::disposeOfNzb(const QString &nzbPath, const TNZBImportJob 
     const QString folder = withoutTrailingSlash(NormalizePath(info.absolutePath()));
     if (folder.compare(nzbDir, Qt::CaseInsensitive) != 0) {
       const QString target = nzbDir + QLatin1Char('/') + info.fileName();
-      if (!RenameIfExists(target) || !MoveFileNoReplace(path, target)) {
+      if (!RenameIfExists(target) || !moveFileNoReplace(path, target)) {
         logImport(path + QStringLiteral(" could not be moved to ") + nzbDir, 2);
       }
     } else {

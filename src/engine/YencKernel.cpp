@@ -35,8 +35,14 @@ inline unsigned plainMaskSse2(const unsigned char *src, unsigned char *dst) {
 #undef YK_WIDTH
 #undef YK_PLAIN_MASK
 
+// clang takes the target through an attribute on every function of the
+// region; GCC through its target pragma.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 inline unsigned plainMaskAvx2(const unsigned char *src, unsigned char *dst) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src));
@@ -55,10 +61,18 @@ inline unsigned plainMaskAvx2(const unsigned char *src, unsigned char *dst) {
 #undef YK_WIDTH
 #undef YK_PLAIN_MASK
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vbmi2,popcnt"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vbmi2,popcnt")
+#endif
 
 // Whole 64-byte blocks at a time: the bytes after an "=" are decoded with the
 // extra 64 taken off, and the "=", CR and LF bytes are squeezed out with one
@@ -115,7 +129,11 @@ TYencKernelRun kernelAvx512(const unsigned char *Src, size_t SrcLen, unsigned ch
   return {i, o, lines};
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 bool hasAvx512Vbmi2() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&

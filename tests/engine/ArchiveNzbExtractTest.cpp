@@ -24,9 +24,13 @@ void writeFile(const QString &path, const QByteArray &bytes) {
   f.write(bytes);
 }
 
-void writeZip(const QString &path, const QList<QPair<QString, QByteArray>> &entries) {
+void writeZip(const QString &path, const QList<QPair<QString, QByteArray>> &entries,
+              bool store = false) {
   archive *a = archive_write_new();
   archive_write_set_format_zip(a);
+  if (store) {
+    archive_write_set_options(a, "zip:compression=store");
+  }
   archive_write_open_filename(a, QFile::encodeName(path).constData());
   for (const auto &[name, data] : entries) {
     archive_entry *e = archive_entry_new();
@@ -99,6 +103,7 @@ TEST(ArchiveNzbExtract, ZipGivesBareUniqueNamesOfTheNzbEntriesOnly) {
 }
 
 TEST(ArchiveNzbExtract, EntriesAboveTheLimitAreRefused) {
+  static_assert(MaxExtractedNzbSize == 256LL * 1024 * 1024);
   QTemporaryDir dir;
   writeZip(dir.filePath("big.zip"), {{"big.nzb", QByteArray(5000, 'x')}, {"ok.nzb", "<ok/>"}});
   NzbArchiveExtraction r = UnZipNzbFiles(dir.filePath("big.zip"), dir.path(), 1000);
@@ -147,6 +152,26 @@ TEST(ArchiveNzbExtract, GzipNameComesFromItsHeaderMadeSafeOrFromTheArchiveName) 
   }
 }
 
+TEST(ArchiveNzbExtract, ADamagedZipEntryLeavesNothingAndIsLogged) {
+  QTemporaryDir dir;
+  writeZip(dir.filePath("bad.zip"), {{"x.nzb", QByteArray(5000, 'x')}}, true);
+  QFile f(dir.filePath("bad.zip"));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  QByteArray bytes = f.readAll();
+  const qsizetype at = bytes.indexOf("xxxx");
+  ASSERT_GT(at, 0);
+  bytes[at + 100] = 'y';
+  f.seek(0);
+  f.write(bytes);
+  f.close();
+  const NzbArchiveExtraction r = extractNzbFiles(dir.filePath("bad.zip"), dir.path());
+  EXPECT_TRUE(r.ExtractedNZBFiles.isEmpty());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bad.zip"});
+  ASSERT_FALSE(r.log.isEmpty());
+  EXPECT_EQ(r.log[0].Text, "[ZIP] Error extracting " + dir.filePath("x.nzb"));
+  EXPECT_EQ(r.log[0].Level, 2);
+}
+
 TEST(ArchiveNzbExtract, GzipWithABadChecksumLeavesNothing) {
   QTemporaryDir dir;
   QByteArray bytes = gzipBytes("<nzb/>", "x.nzb");
@@ -161,16 +186,22 @@ TEST(ArchiveNzbExtract, GzipWithABadChecksumLeavesNothing) {
 
 TEST(ArchiveNzbExtract, RarGivesItsNzbEntriesUnderFreeBareNames) {
   QTemporaryDir dir;
-  RarWriter::write(
-      dir.filePath("in"),
-      {{"one.nzb", "<1/>"}, {"info.txt", "text"}, {"sub/two.NZB", "<2/>"}, {"../one.nzb", "<3/>"}});
+  RarWriter::write(dir.filePath("in"), {{"one.nzb", "<1/>"},
+                                        {"info.txt", "text"},
+                                        {"sub/two.NZB", "<2/>"},
+                                        {"../one.nzb", "<3/>"},
+                                        {"/abs/olute.nzb", "<4/>"},
+                                        {"folder.nzb", {}, true}});
   writeFile(dir.filePath("two.NZB"), "old");
   const NzbArchiveExtraction r = extractNzbFiles(dir.filePath("in.rar"), dir.path());
   EXPECT_FALSE(r.ArchiveAborted);
-  EXPECT_EQ(names(r.ExtractedNZBFiles), QStringList({"one.nzb", "two(1).NZB", "one(1).nzb"}));
+  EXPECT_EQ(names(r.ExtractedNZBFiles),
+            QStringList({"one.nzb", "two(1).NZB", "one(1).nzb", "olute.nzb"}));
   EXPECT_EQ(readAll(dir.filePath("two.NZB")), "old");
   EXPECT_EQ(readAll(dir.filePath("one(1).nzb")), "<3/>");
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("info.txt")));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("folder.nzb")));
+  EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).absoluteFilePath("../one.nzb")));
   EXPECT_EQ(r.log.first().Text, "[RAR] " + dir.filePath("one.nzb") + " extracted.");
 }
 

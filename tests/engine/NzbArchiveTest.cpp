@@ -1,10 +1,7 @@
 #include "NzbTestSupport.h"
-
-#include "engine/NzbArchiveExtractor.h"
 #include "engine/NzbImportEntry.h"
 #include "foundation/SharedState.h"
-
-#include <gtest/gtest.h>
+#include "support/RarWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +9,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 namespace {
@@ -64,10 +62,13 @@ bool writeGzip(const QString &path, const QByteArray &data, const QByteArray &st
   deflated.resize(int(z.total_out));
   deflateEnd(&z);
   out += deflated;
-  const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+  const quint32 crc =
+      quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
   const quint32 size = quint32(data.size());
-  for (int i = 0; i < 4; ++i) out += char((crc >> (8 * i)) & 0xFF);
-  for (int i = 0; i < 4; ++i) out += char((size >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    out += char((crc >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    out += char((size >> (8 * i)) & 0xFF);
   return writeFile(path, out);
 }
 
@@ -86,80 +87,28 @@ protected:
 
 } // namespace
 
-TEST_F(NzbArchive, ZipEntriesBecomeBareNamesAndNeverReplaceAFile) {
-  ASSERT_TRUE(QDir(dir.path()).mkdir("inner"));
-  writeFile(path("one.nzb"), "existing");
-  ASSERT_TRUE(writeZip(path("set.zip"), {{"one.nzb", SmallNzb},
-                                          {"../../escape.nzb", SmallNzb},
-                                          {"/abs/path/abs.NZB", SmallNzb},
-                                          {"folder/deep.nzb", SmallNzb},
-                                          {"readme.txt", "text"}}));
-  const QStringList extracted =
-      NzbArchiveExtractor::extract(path("set.zip"), NzbArchiveExtractor::Kind::Zip);
-  EXPECT_EQ(extracted, QStringList({path("one.1.nzb"), path("escape.nzb"), path("abs.NZB"),
-                                    path("deep.nzb")}));
-  QFile existing(path("one.nzb"));
-  ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
-  EXPECT_EQ(existing.readAll(), "existing");
-  EXPECT_FALSE(QFileInfo::exists(path("readme.txt")));
-  EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).absoluteFilePath("../escape.nzb")));
-  const QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-  EXPECT_EQ(entries.size(), 6) << entries.join(',').toStdString(); // no temporary files left
-  const QStringList log = ImportRig::takeLog();
-  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString &l) {
-    return l.contains("[ZIP] " + path("deep.nzb") + " extracted.");
-  }));
-}
-
-TEST_F(NzbArchive, ADamagedZipEntryIsDeletedAndLogged) {
-  ASSERT_TRUE(writeZip(path("bad.zip"), {{"x.nzb", QByteArray(5000, 'x')}}, false));
-  QFile f(path("bad.zip"));
-  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-  QByteArray bytes = f.readAll();
-  const qsizetype at = bytes.indexOf("xxxx");
-  ASSERT_GT(at, 0);
-  bytes[at + 100] = 'y';
-  f.seek(0);
-  f.write(bytes);
-  f.close();
-  EXPECT_TRUE(NzbArchiveExtractor::extract(path("bad.zip"), NzbArchiveExtractor::Kind::Zip).isEmpty());
-  EXPECT_FALSE(QFileInfo::exists(path("x.nzb")));
-  const QStringList log = ImportRig::takeLog();
-  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
-                          [&](const QString &l) { return l.contains("[ZIP] Error extracting "); }));
-}
-
-TEST_F(NzbArchive, GzipUsesItsStoredNameMadeSafe) {
-  ASSERT_TRUE(writeGzip(path("a.gz"), SmallNzb, "../../etc/Show.nzb"));
-  EXPECT_EQ(NzbArchiveExtractor::extract(path("a.gz"), NzbArchiveExtractor::Kind::Gzip),
-            QStringList({path("Show.nzb")}));
-  ASSERT_TRUE(writeGzip(path("Other.nzb.gz"), SmallNzb, {}));
-  EXPECT_EQ(NzbArchiveExtractor::extract(path("Other.nzb.gz"), NzbArchiveExtractor::Kind::Gzip),
-            QStringList({path("Other.nzb")}));
-  writeFile(path("broken.nzb.gz"), "\x1f\x8b\x08\x00garbage");
-  EXPECT_TRUE(NzbArchiveExtractor::extract(path("broken.nzb.gz"), NzbArchiveExtractor::Kind::Gzip).isEmpty());
-  EXPECT_FALSE(QFileInfo::exists(path("broken.nzb")));
-}
-
 TEST_F(NzbArchive, WatchedFolderUnpacksArchivesAndQueuesEachNzbOnce) {
   TOptions o;
   o.MonitorFolder = dir.path();
   o.MonitorFolderForNZBfilesPaused = true;
   o.UnderscoreReplace = true;
-  ASSERT_TRUE(writeZip(path("two.zip"), {{"A_one.nzb", SmallNzb}, {"b.nzb", SmallNzb}, {"c.txt", "x"}}));
+  ASSERT_TRUE(
+      writeZip(path("two.zip"), {{"A_one.nzb", SmallNzb}, {"b.nzb", SmallNzb}, {"c.txt", "x"}}));
   ASSERT_TRUE(writeGzip(path("g.nzb.gz"), SmallNzb, {}));
+  ASSERT_FALSE(RarWriter::write(path("r"), {{"sub/r_one.nzb", SmallNzb}}).isEmpty());
   writeFile(path("plain.NZB"), SmallNzb);
   writeZip(path("empty.zip"), {{"c.txt", "x"}});
   NzbImportEntry entry({}, o);
   EXPECT_TRUE(entry.ScanMonitorFolder());
   EXPECT_FALSE(QFileInfo::exists(path("two.zip")));
   EXPECT_FALSE(QFileInfo::exists(path("g.nzb.gz")));
+  EXPECT_FALSE(QFileInfo::exists(path("r.rar")));
   EXPECT_TRUE(QFileInfo::exists(path("empty.zip"))); // yielded nothing: kept
   QList<TNZBImportJob> jobs;
   for (const QStringList &s : ImportJobs.takeAll()) {
     jobs.append(TNZBImportJob::fromStrings(s));
   }
-  ASSERT_EQ(jobs.size(), 4);
+  ASSERT_EQ(jobs.size(), 5);
   QStringList names;
   for (const TNZBImportJob &j : jobs) {
     names.append(j.Name);
@@ -168,7 +117,7 @@ TEST_F(NzbArchive, WatchedFolderUnpacksArchivesAndQueuesEachNzbOnce) {
     EXPECT_EQ(j.NoRefund, "0");
   }
   names.sort();
-  EXPECT_EQ(names, QStringList({"A one", "b", "g", "plain"}));
+  EXPECT_EQ(names, QStringList({"A one", "b", "g", "plain", "r one"}));
   // Nothing changed: nothing is queued again.
   EXPECT_TRUE(entry.ScanMonitorFolder());
   EXPECT_TRUE(ImportJobs.isEmpty());
@@ -180,11 +129,26 @@ TEST_F(NzbArchive, DialogAndDropQueueByEnding) {
   ASSERT_TRUE(writeZip(path("z.zip"), {{"x.nzb", SmallNzb}}));
   writeFile(path("y.nzb"), SmallNzb);
   writeFile(path("n.txt"), SmallNzb);
-  NzbImportEntry entry([](const QString &name) { return TNzbNaming{name + "!", "/d", "/u", true}; }, o);
-  entry.ImportFiles({path("z.zip"), path("y.nzb"), path("n.txt"), path("gone.nzb")}, true, true);
+  NzbImportEntry entry(
+      [](const QString &name) {
+        return TNzbNaming{name + "!", "/d", "/u", true};
+      },
+      o);
+  // A hostile absolute entry name whose bare name is taken already.
+  ASSERT_FALSE(RarWriter::write(path("p"), {{"/abs/y.nzb", SmallNzb}}).isEmpty());
+  entry.ImportFiles({path("z.zip"), path("y.nzb"), path("n.txt"), path("gone.nzb"), path("p.rar")},
+                    true, true);
   EXPECT_FALSE(QFileInfo::exists(path("z.zip")));
+  EXPECT_FALSE(QFileInfo::exists(path("p.rar")));
   const auto jobs = ImportJobs.takeAll();
-  ASSERT_EQ(jobs.size(), 2);
+  ASSERT_EQ(jobs.size(), 3);
+  const TNZBImportJob fromRar = TNZBImportJob::fromStrings(jobs[2]);
+  EXPECT_EQ(fromRar.NzbPath, path("y(1).nzb"));
+  EXPECT_EQ(fromRar.Name, "y(1)!");
+  EXPECT_EQ(fromRar.FileIntoNzbDir, "1");
+  EXPECT_TRUE(std::ranges::any_of(ImportRig::takeLog(), [&](const QString &l) {
+    return l.contains("[RAR] " + path("y(1).nzb") + " extracted.");
+  }));
   const TNZBImportJob first = TNZBImportJob::fromStrings(jobs[0]);
   EXPECT_EQ(first.Name, "x!");
   EXPECT_EQ(first.FileIntoNzbDir, "1");

@@ -94,7 +94,7 @@ TEST(NzbExport, SelectionsAndOneFilePerCollection) {
 
   QDir(dir.path()).mkdir("out");
   const QStringList written = NzbExport::ExportCollections({b, a}, dir.filePath("out"));
-  EXPECT_EQ(written, QStringList({dir.filePath("out/Same.nzb"), dir.filePath("out/Same.1.nzb")}));
+  EXPECT_EQ(written, QStringList({dir.filePath("out/..Same.nzb"), dir.filePath("out/..Same.1.nzb")}));
   EXPECT_TRUE(NzbExport::ExportCollections({a->child(0)}, dir.filePath("out")).isEmpty());
 }
 

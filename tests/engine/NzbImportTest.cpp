@@ -101,7 +101,7 @@ TEST_F(NzbImport, PasswordsFromTheFileNameAndTheNzbAndASafeGroupFolder) {
   EXPECT_EQ(a->Name, "Show");
   EXPECT_EQ(a->Password, "pw1");
   EXPECT_FALSE(a->RefundEligible);
-  EXPECT_EQ(a->DownloadDir, "/dl/x/evil.group"); // the group is a bare name
+  EXPECT_EQ(a->DownloadDir, "/dl/x/....evil.group"); // the group is a bare name
   EXPECT_EQ(rig.model.collection(1)->Password, "pw2");
 }
 

@@ -321,7 +321,7 @@ TEST(QueueInvariant, RandomOperationsKeepRemainingBytes) {
   };
   for (int step = 0; step < 3000; ++step) {
     SCOPED_TRACE(step);
-    switch (rng.bounded(13)) {
+    switch (rng.bounded(15)) {
     case 0:
       model.PauseResumeCollection(anyCollection(), rng.bounded(2), rng.bounded(2));
       break;
@@ -378,6 +378,16 @@ TEST(QueueInvariant, RandomOperationsKeepRemainingBytes) {
         model.SetPartRetry(f, p, 1, rng.bounded(2) ? 46000.0 : 0.0);
         model.SetPartState(f, p, PartWaiting);
       }
+      break;
+    case 13:
+      if (QueueTreeNode *c = anyCollection()) {
+        model.SortFiles(c, int(rng.bounded(int(QueueModel::ColumnCount))),
+                        rng.bounded(2) ? Qt::AscendingOrder : Qt::DescendingOrder);
+      }
+      break;
+    case 14:
+      model.MoveBefore({anyFile(), anyFile()}, anyFile());
+      model.MoveBefore({anyCollection()}, anyCollection());
       break;
     }
     ASSERT_EQ(model.QueueRemainingBytes, model.RecomputeQueueRemainingBytes());
