@@ -89,28 +89,33 @@ bool isClosing(QChar c) {
 
 } // namespace
 
+int ArchiveSetName(const QString &Subject, QString &Name) {
+  const auto &expressions = setExpressions();
+  for (int t = 0; t < 3; ++t) {
+    const QRegularExpressionMatch match = expressions[size_t(t)].match(Subject);
+    if (match.hasMatch()) {
+      Name = match.captured(0);
+      if (!Name.isEmpty() && isOpening(Name.front())) {
+        Name.remove(0, 1);
+      }
+      if (!Name.isEmpty() && isClosing(Name.back())) {
+        Name.chop(1);
+      }
+      return t;
+    }
+  }
+  Name.clear();
+  return -1;
+}
+
 QList<int> ArchiveSetOrder(const QStringList &Subjects) {
   QList<ArchiveGroup> groups;
   QList<bool> inSet(Subjects.size(), false);
-  const auto &expressions = setExpressions();
   for (int i = 0; i < Subjects.size(); ++i) {
-    int setType = -1;
     QString name;
-    for (int t = 0; t < 3 && setType < 0; ++t) {
-      const QRegularExpressionMatch match = expressions[size_t(t)].match(Subjects.at(i));
-      if (match.hasMatch()) {
-        setType = t;
-        name = match.captured(0);
-      }
-    }
+    const int setType = ArchiveSetName(Subjects.at(i), name);
     if (setType < 0) {
       continue;
-    }
-    if (!name.isEmpty() && isOpening(name.front())) {
-      name.remove(0, 1);
-    }
-    if (!name.isEmpty() && isClosing(name.back())) {
-      name.chop(1);
     }
     qsizetype cut = name.lastIndexOf(QLatin1Char('.'));
     if (setType == 0 && cut > 0) {

@@ -23,3 +23,8 @@ bool ApplyFileTypeRules(const QString &Subject, quint8 &State, qint64 Size,
 // smaller ones after it, and files outside any set follow in their previous
 // order.
 QList<int> ArchiveSetOrder(const QStringList &Subjects);
+
+// The archive set a lower-cased subject names: 0 ".partN.rar", 1 ".NNN",
+// 2 ".rar"/".rNN", -1 none; Name receives the file name without the
+// delimiters around it.
+int ArchiveSetName(const QString &Subject, QString &Name);

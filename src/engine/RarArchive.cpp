@@ -474,7 +474,18 @@ bool RarArchive::extractWithLibarchive(const QString &destDir, bool withFolders,
     const FileItem item = m_files[pick];
     archive_entry *entry = nullptr;
     while (index <= pick) {
-      const int rc = archive_read_next_header(a.get(), &entry);
+      int rc = archive_read_next_header(a.get(), &entry);
+      if (rc == ARCHIVE_EOF && m_files[index].firstVolume > 0) {
+        // libarchive ends a set at a volume's end block when no file runs on
+        // into the next volume: go on with a reader from the next file's volume.
+        const QStringList rest = m_volumes.mid(m_files[index].firstVolume);
+        a = openLibarchive(rest, storage);
+        rc = a ? archive_read_next_header(a.get(), &entry) : ARCHIVE_FATAL;
+        if (!a) {
+          fail(ErrOpen, roExtract, QStringLiteral("cannot open %1").arg(rest.first()));
+          return false;
+        }
+      }
       if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
         m_lastError = QString::fromUtf8(archive_error_string(a.get()));
         if (events.onFileProcessed) {

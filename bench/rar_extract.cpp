@@ -1,0 +1,137 @@
+// Extraction of a stored 1 GB RAR set (ten volumes) compared with reading
+// the same volumes with `cat` to /dev/null. Both read from the page cache
+// after a warm-up; the extraction writes the files and checks their CRC-32.
+//
+//   build/bench/bench_rar_extract --benchmark_min_time=3s
+//
+// The set is generated once under $TMPDIR/zendrik-bench-rar and kept.
+
+#include "postprocess/PostProcessHooks.h"
+#include "postprocess/RarExtract.h"
+#include "support/RarWriter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr qint64 EntrySize = 256ll * 1024 * 1024;
+constexpr int EntryCount = 4;
+constexpr qint64 VolumeData = 100ll * 1024 * 1024;
+
+class QuietHooks : public PostProcessHooks {
+public:
+  void Log(bool, const QString &, quint8) override {}
+  void ReportProgress(int, int) override {}
+};
+
+QString benchFolder() {
+  return QDir::tempPath() + "/zendrik-bench-rar";
+}
+
+const QStringList &volumes() {
+  static const QStringList paths = [] {
+    const QString folder = benchFolder() + "/set";
+    QDir dir(folder);
+    QStringList existing = dir.entryList({"big.r*"}, QDir::Files, QDir::Name);
+    qint64 total = 0;
+    for (const QString &name : existing) {
+      total += QFileInfo(dir.filePath(name)).size();
+    }
+    if (total < EntryCount * EntrySize) {
+      dir.removeRecursively();
+      QDir().mkpath(folder);
+      QList<RarFixtureEntry> entries;
+      for (int i = 0; i < EntryCount; ++i) {
+        QByteArray data(EntrySize, Qt::Uninitialized);
+        quint32 x = 2463534242u + quint32(i);
+        auto *words = reinterpret_cast<quint32 *>(data.data());
+        for (qint64 w = 0; w < EntrySize / 4; ++w) {
+          x ^= x << 13;
+          x ^= x >> 17;
+          x ^= x << 5;
+          words[w] = x;
+        }
+        entries.append({QString("part%1.mkv").arg(i), data});
+      }
+      RarFixtureOptions o;
+      o.volumeDataSize = VolumeData;
+      RarWriter::write(folder + "/big", entries, o);
+      existing = dir.entryList({"big.r*"}, QDir::Files, QDir::Name);
+    }
+    QStringList out;
+    // big.rar first, then big.r00, big.r01, ...
+    existing.sort();
+    existing.removeAll("big.rar");
+    out << dir.filePath("big.rar");
+    for (const QString &name : existing) {
+      out << dir.filePath(name);
+    }
+    return out;
+  }();
+  return paths;
+}
+
+qint64 setBytes() {
+  qint64 total = 0;
+  for (const QString &v : volumes()) {
+    total += QFileInfo(v).size();
+  }
+  return total;
+}
+
+void BM_CatVolumes(benchmark::State &state) {
+  const QStringList vols = volumes();
+  for (auto _ : state) {
+    QProcess cat;
+    cat.setStandardOutputFile(QProcess::nullDevice());
+    cat.start("cat", vols);
+    cat.waitForFinished(-1);
+    if (cat.exitCode() != 0) {
+      state.SkipWithError("cat failed");
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * setBytes());
+}
+
+void BM_ExtractStoredSet(benchmark::State &state) {
+  const QStringList vols = volumes();
+  QuietHooks hooks;
+  RarExtractSettings settings;
+  settings.DeleteUnraredFiles = false;
+  RarExtractJob job;
+  job.Folder = benchFolder() + "/set";
+  for (const QString &v : vols) {
+    job.Files << QFileInfo(v).fileName();
+  }
+  job.UnrarDir = benchFolder() + "/out";
+  for (auto _ : state) {
+    state.PauseTiming();
+    QDir(job.UnrarDir).removeRecursively();
+    state.ResumeTiming();
+    RarExtractor extractor(hooks, settings);
+    if (extractor.ExtractSet(job) != RarExtractor::Result::Extracted) {
+      state.SkipWithError("extraction failed");
+    }
+  }
+  QDir(job.UnrarDir).removeRecursively();
+  state.SetBytesProcessed(state.iterations() * EntryCount * EntrySize);
+}
+
+BENCHMARK(BM_CatVolumes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExtractStoredSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  volumes(); // generate before timing
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,142 @@
+#include "postprocess/NzbPlayControl.h"
+
+#include "engine/FileTypeRules.h"
+#include "engine/QueueModel.h"
+#include "foundation/FileNames.h"
+#include "foundation/FileOps.h"
+#include "foundation/FileProbes.h"
+#include "foundation/JobList.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+NzbPlayControl::NzbPlayControl(QueueModel &queue, TJobList &playQueue, SettingsSource settings,
+                               TNZBPlaythread::PlayerStarter starter)
+    : m_queue(queue), m_playQueue(playQueue), m_settings(std::move(settings)),
+      m_starter(std::move(starter)) {}
+
+NzbPlayControl::~NzbPlayControl() {
+  StopPlayThread();
+}
+
+void NzbPlayControl::StopPlayThread() {
+  if (m_thread) {
+    m_thread->stop();
+    m_thread.reset();
+  }
+}
+
+void NzbPlayControl::startThread(const QString &firstVolume, const QString &password) {
+  StopPlayThread();
+  m_playQueue.append({firstVolume});
+  m_thread = std::make_unique<TNZBPlaythread>(password, m_settings ? m_settings() : PlaySettings{},
+                                              m_playQueue, m_starter);
+}
+
+QString NzbPlayControl::FirstPlayVolume(const QueueTreeNode *collection) {
+  if (!collection || collection->childCount() == 0) {
+    return {};
+  }
+  QString name;
+  const int setType = ArchiveSetName(collection->child(0)->Name.toLower(), name);
+  if (setType < 0) {
+    return {};
+  }
+  QString candidate;
+  if (setType == 0) {
+    // base.partNN.rar: the same number of digits, starting at 1.
+    const qsizetype rar = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype part = name.lastIndexOf(QLatin1Char('.'), rar - 1);
+    const int digits = int(rar - part - 5);
+    candidate = name.left(part) + ".part" + QString(qMax(0, digits - 1), '0') + "1.rar";
+  } else {
+    candidate = name.left(name.lastIndexOf(QLatin1Char('.'))) + (setType == 1 ? ".001" : ".rar");
+  }
+  const QString safe = SafeFileName(candidate);
+  if (safe.isEmpty()) {
+    return {};
+  }
+  // Names compare without regard to case; the disk does not.
+  const QString onDisk = findFileNameCaseInsensitive(collection->DownloadDir, safe);
+  if (onDisk.isEmpty()) {
+    return {};
+  }
+  const QString path = NormalizePath(collection->DownloadDir + '/' + onDisk);
+  if (setType != 0 && !IsRarFile(path)) {
+    return {};
+  }
+  return path;
+}
+
+void NzbPlayControl::orderAndStart(QueueTreeNode *collection) {
+  // Files by subject, then the RAR sets in volume order.
+  QList<QueueTreeNode *> files;
+  for (int i = 0; i < collection->childCount(); ++i) {
+    files << collection->child(i);
+  }
+  std::stable_sort(files.begin(), files.end(), [](QueueTreeNode *a, QueueTreeNode *b) {
+    return a->Name.compare(b->Name, Qt::CaseInsensitive) < 0;
+  });
+  QStringList subjects;
+  for (QueueTreeNode *f : files) {
+    subjects << f->Name.toLower();
+  }
+  QList<QueueTreeNode *> ordered;
+  for (int index : ArchiveSetOrder(subjects)) {
+    ordered << files[index];
+  }
+  // One at a time, last first: the queue keeps a selection's own order.
+  for (auto it = ordered.crbegin(); it != ordered.crend(); ++it) {
+    m_queue.MoveToTop({*it});
+  }
+  collection->Dirty = true;
+  m_queue.NodeChanged(collection);
+  if (!collection->NZBPlay) {
+    return;
+  }
+  const QString first = FirstPlayVolume(collection);
+  if (!first.isEmpty()) {
+    collection->PlayStarted = true;
+    startThread(first, collection->Password);
+  }
+}
+
+void NzbPlayControl::dq_playbuttonClick(QueueTreeNode *collection) {
+  if (!collection || !collection->isCollection()) {
+    return;
+  }
+  if (m_queue.NZBPlayActive && !collection->NZBPlay) {
+    return; // another collection plays
+  }
+  if (collection->OpenAfterDecode) {
+    return; // not saved: never played
+  }
+  collection->NZBPlay = !collection->NZBPlay;
+  StopPlayThread();
+  m_queue.NZBPlayActive = collection->NZBPlay;
+  orderAndStart(collection);
+}
+
+void NzbPlayControl::StartNZBPlay(QueueTreeNode *collection) {
+  if (!collection || m_queue.NZBPlayActive || collection->OpenAfterDecode || collection->NZBPlay ||
+      m_thread) {
+    return;
+  }
+  collection->NZBPlay = true;
+  m_queue.NZBPlayActive = true;
+  orderAndStart(collection);
+}
+
+void NzbPlayControl::PlayArchive(QueueTreeNode *collection, const QString &path, bool firstVolume) {
+  if (!collection) {
+    return;
+  }
+  if (!firstVolume) {
+    if (m_thread) {
+      m_thread->resume();
+    }
+    return;
+  }
+  startThread(path, collection->Password);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "postprocess/TNZBPlaythread.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QueueModel;
+class QueueTreeNode;
+class TJobList;
+
+// The main thread's side of play-while-downloading: marking a collection to
+// play, finding its first volume, and starting, waking and stopping the one
+// play thread. Main thread only. The thread is owned here and joined when it
+// is stopped or this object ends (program exit).
+class NzbPlayControl {
+public:
+  using SettingsSource = std::function<PlaySettings()>;
+
+  NzbPlayControl(QueueModel &queue, TJobList &playQueue, SettingsSource settings,
+                 TNZBPlaythread::PlayerStarter starter = {});
+  ~NzbPlayControl();
+
+  // The play command on the one selected collection.
+  void dq_playbuttonClick(QueueTreeNode *collection);
+  // A new collection whose import options ask to play it.
+  void StartNZBPlay(QueueTreeNode *collection);
+  // A RAR volume of the playing collection was decoded (Part of the result
+  // handling): the first one starts a new thread, later ones wake it.
+  void PlayArchive(QueueTreeNode *collection, const QString &path, bool firstVolume);
+  // Ends the play thread and waits for it.
+  void StopPlayThread();
+
+  // The path of the collection's first volume after the ordering, when it
+  // exists in its download folder; empty otherwise.
+  static QString FirstPlayVolume(const QueueTreeNode *collection);
+
+  TNZBPlaythread *PlayThread() const { return m_thread.get(); }
+
+private:
+  void orderAndStart(QueueTreeNode *collection);
+  void startThread(const QString &firstVolume, const QString &password);
+
+  QueueModel &m_queue;
+  TJobList &m_playQueue;
+  SettingsSource m_settings;
+  TNZBPlaythread::PlayerStarter m_starter;
+  std::unique_ptr<TNZBPlaythread> m_thread;
+};

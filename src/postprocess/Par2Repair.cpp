@@ -1,0 +1,112 @@
+#include "postprocess/Par2Repair.h"
+
+#include "postprocess/PostProcessHooks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+const QString RepairingLabel = QStringLiteral("Repairing: ");
+const QString CompleteLine = QStringLiteral("Repair complete.");
+const QString NotPossibleLine = QStringLiteral("Repair is not possible.");
+
+QString quoted(const QString &path) {
+  return '"' + path + '"';
+}
+
+} // namespace
+
+int Par2Repair::repairPercent(const QString &line) {
+  const qsizetype at = line.indexOf(RepairingLabel);
+  if (at < 0) {
+    return -1;
+  }
+  const qsizetype from = at + RepairingLabel.size();
+  const qsizetype dot = line.indexOf('.', from);
+  if (dot < 0) {
+    return 0;
+  }
+  bool ok = false;
+  const int value = line.mid(from, dot - from).toInt(&ok);
+  return ok && value >= 0 ? value : 0;
+}
+
+int Par2Repair::neededBlocks(const QStringList &output) {
+  static const QRegularExpression re(
+      QStringLiteral("^You need (\\d+) more recovery blocks? to be able to repair\\.$"));
+  for (const QString &line : output) {
+    const QRegularExpressionMatch m = re.match(line.trimmed());
+    if (m.hasMatch()) {
+      return m.captured(1).toInt();
+    }
+  }
+  return -1;
+}
+
+void Par2Repair::Par2OutputLine(const QString &line) {
+  const int percent = repairPercent(line);
+  if (percent < 0 || percent == m_lastPercent) {
+    return;
+  }
+  m_lastPercent = percent;
+  m_hooks.ReportProgress(3, percent);
+}
+
+Par2Repair::Outcome Par2Repair::RepairSet(const QString &par2Program, const QString &setPath,
+                                          bool pauseWhileRepairing) {
+  Outcome outcome;
+  PostProcessBusyScope busy(m_hooks, PostProcessBusyScope::Repairing, pauseWhileRepairing);
+  m_hooks.Log(false, quoted(setPath) + " Par2 repair started", 0);
+  m_hooks.ReportProgress(2, 0);
+  m_lastPercent = 0;
+  const ConsoleApp::Result run =
+      m_runner.RunConsoleApp(par2Program, {QStringLiteral("r"), QStringLiteral("--"), setPath},
+                             outcome.output, [this](const QString &line) { Par2OutputLine(line); });
+  outcome.started = run.started;
+  outcome.stopped = run.stopped;
+  outcome.exitCode = run.exitCode;
+  outcome.notPossible = outcome.output.contains(NotPossibleLine);
+  outcome.neededBlocks = neededBlocks(outcome.output);
+  // par2 ends with 0 after "Repair complete." and when nothing needed repair;
+  // a stopped or crashed run, or one that says it cannot repair, failed.
+  outcome.success =
+      run.started && !run.stopped && !run.crashed && run.exitCode == 0 && !outcome.notPossible;
+  if (outcome.success) {
+    m_hooks.Log(false, quoted(setPath) + " Par2 repair successful", 0);
+    m_hooks.ReportProgress(4, 100);
+    return outcome;
+  }
+  m_hooks.Log(false, quoted(setPath) + " Par2 repair failed", 2);
+  if (!run.started) {
+    m_hooks.Log(false, run.error, 2);
+  }
+  for (const QString &line : std::as_const(outcome.output)) {
+    m_hooks.Log(false, line, 2);
+  }
+  m_hooks.ReportProgress(5, m_lastPercent < 0 ? 0 : m_lastPercent);
+  return outcome;
+}
+
+void Par2Repair::CleanupAfterRepair(const QString &folder, const QString &indexFileName,
+                                    const QStringList &setFileNames) {
+  const QDir dir(folder);
+  const QStringList present = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+  QStringList backups;
+  for (const QString &name : setFileNames) {
+    backups << (name + ".1").toLower();
+  }
+  QString base = indexFileName.toLower();
+  if (base.endsWith(QStringLiteral(".par2"))) {
+    base.chop(5);
+  }
+  const QString volumePrefix = base + ".vol";
+  for (const QString &name : present) {
+    const QString lower = name.toLower();
+    if (backups.contains(lower) || (!base.isEmpty() && lower.startsWith(volumePrefix) &&
+                                    lower.endsWith(QStringLiteral(".par2")))) {
+      QFile::remove(dir.filePath(name));
+    }
+  }
+}

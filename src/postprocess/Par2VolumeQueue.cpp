@@ -1,0 +1,130 @@
+#include "postprocess/Par2VolumeQueue.h"
+
+#include "engine/QueueModel.h"
+#include "foundation/Log.h"
+#include "postprocess/RefundRequests.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr quint8 FilePausedState = 2;
+constexpr int SmallestVolumeLimit = 4000000;
+
+void log(bool detail, const QString &text, quint8 level) {
+  logWithTag(LogTagPar2, detail, text, level);
+}
+
+} // namespace
+
+QueueTreeNode *Par2VolumeQueue::collection(const QString &id) const {
+  for (int row = 0; row < m_queue.collectionCount(); ++row) {
+    QueueTreeNode *c = m_queue.collection(row);
+    if (c->Id == id) {
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+int Par2VolumeQueue::CountQueuedVolumeBlocks(const QString &collectionId,
+                                             const QString &base) const {
+  const QueueTreeNode *c = collection(collectionId);
+  qint64 sum = 0;
+  for (int i = 0; c && i < c->childCount(); ++i) {
+    sum += std::max(0, VolumeBlockCount(c->child(i)->Name.toLower(), base));
+  }
+  return int(std::min<qint64>(sum, INT32_MAX));
+}
+
+bool Par2VolumeQueue::CheckUnrecoverable(const Job &job, const Par2SetBlocks &set) {
+  // The index base for every use: a set loaded from a volume counts its
+  // queued siblings too.
+  const int queued = CountQueuedVolumeBlocks(job.CollectionId, SetBaseName(set.SetFileName, true));
+  if (set.MissingBlocks() <= queued) {
+    return false;
+  }
+  m_refunds.RequestRefund(job.CollectionId, job.CollectionBytes, job.RefundEligible);
+  m_queue.PauseCollectionById(job.CollectionId);
+  return true;
+}
+
+int Par2VolumeQueue::UnpauseVolumes(const Job &job, const Par2SetBlocks &set, bool largestSet) {
+  const QString base = SetBaseName(set.SetFileName, true);
+  struct Volume {
+    QueueTreeNode *node;
+    int count;
+  };
+  QList<Volume> volumes;
+  m_queue.BeginUpdate();
+  if (QueueTreeNode *c = collection(job.CollectionId)) {
+    for (int i = 0; i < c->childCount(); ++i) {
+      QueueTreeNode *file = c->child(i);
+      const int count = VolumeBlockCount(file->Name.toLower(), base);
+      if (file->State == FilePausedState && count >= 0) {
+        volumes.append({file, count});
+      }
+    }
+  }
+  int resumed = 0;
+  if (volumes.isEmpty()) {
+    if (largestSet && set.FoundBlocks > 0) {
+      m_refunds.RequestRefund(job.CollectionId, job.CollectionBytes, job.RefundEligible);
+    }
+  } else {
+    std::stable_sort(volumes.begin(), volumes.end(),
+                     [](const Volume &a, const Volume &b) { return a.count < b.count; });
+    QList<int> counts;
+    qint64 available = 0;
+    for (const Volume &v : volumes) {
+      counts << v.count;
+      available += v.count;
+    }
+    const int needed = set.TotalBlocks - set.FoundBlocks - set.RecoveryBlocks;
+    log(false,
+        set.SetFileName + " needs " + QString::number(needed) + " more blocks, " +
+            QString::number(available) + " available",
+        1);
+    if (available < needed) {
+      if (largestSet && set.FoundBlocks > 0) {
+        m_refunds.RequestRefund(job.CollectionId, job.CollectionBytes, job.RefundEligible);
+      }
+    } else {
+      int total = 0;
+      const QList<int> chosen = FindVolumeSubset(counts, needed, &total);
+      for (int index : chosen) {
+        m_queue.ResumeFile(volumes[index].node);
+      }
+      resumed = total;
+      log(false, set.SetFileName + " unpaused " + QString::number(total) + " blocks", 1);
+    }
+  }
+  m_queue.EndUpdate();
+  return resumed;
+}
+
+bool Par2VolumeQueue::UnpauseSmallestVolume(const QString &collectionId, const QString &base) {
+  m_queue.BeginUpdate();
+  QueueTreeNode *best = nullptr;
+  int bestCount = SmallestVolumeLimit;
+  if (QueueTreeNode *c = collection(collectionId)) {
+    for (int i = 0; i < c->childCount(); ++i) {
+      QueueTreeNode *file = c->child(i);
+      const int count = VolumeBlockCount(file->Name.toLower(), base);
+      if (count >= 0 && count < bestCount) {
+        best = file;
+        bestCount = count;
+      }
+    }
+  }
+  if (best) {
+    m_queue.ResumeFile(best);
+    m_queue.MoveToTop({best});
+    best->parent()->Dirty = true;
+    log(true, QStringLiteral("Replacement file was found, unpaused and moved to top :)"), 1);
+  } else {
+    log(true, QStringLiteral("Replacement file was not found :("), 1);
+  }
+  m_queue.EndUpdate();
+  return best != nullptr;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "postprocess/Par2Volumes.h"
+
+#include <QString>
+
+class QueueModel;
+class QueueTreeNode;
+class RefundRequests;
+
+// The queue side of the volume decisions: counts and resumes PAR2 volumes of
+// one collection, pauses a collection that cannot be repaired and asks for
+// its refund. Runs on the main thread (the post-processing thread calls it
+// through synchronised calls).
+class Par2VolumeQueue {
+public:
+  // What the post-processing job knows of its collection.
+  struct Job {
+    QString CollectionId;
+    bool RefundEligible = false;
+    qint64 CollectionBytes = 0;
+  };
+
+  Par2VolumeQueue(QueueModel &queue, RefundRequests &refunds)
+      : m_queue(queue), m_refunds(refunds) {}
+
+  // Sum of the volume counts of all files (any state) of the collection.
+  int CountQueuedVolumeBlocks(const QString &collectionId, const QString &base) const;
+
+  // After a verified file: when the set misses more blocks than the queued
+  // volumes hold, the refund is asked for (once) and the collection paused.
+  // True when it was paused.
+  bool CheckUnrecoverable(const Job &job, const Par2SetBlocks &set);
+
+  // At the end of the collection, for a set that lacks blocks: resumes the
+  // paused volumes that cover the need (see FindVolumeSubset), or asks for
+  // the refund when they cannot and the set is the largest with some blocks
+  // found. Returns the blocks resumed (0 when none).
+  int UnpauseVolumes(const Job &job, const Par2SetBlocks &set, bool largestSet);
+
+  // A badly created set: resumes the smallest volume of base (any state,
+  // count below 4,000,000) and moves it to the top of its collection.
+  bool UnpauseSmallestVolume(const QString &collectionId, const QString &base);
+
+private:
+  QueueTreeNode *collection(const QString &id) const;
+
+  QueueModel &m_queue;
+  RefundRequests &m_refunds;
+};

@@ -1,0 +1,333 @@
+#include "postprocess/RarExtract.h"
+
+#include "engine/RarArchive.h"
+#include "foundation/FileNames.h"
+#include "foundation/FileOps.h"
+#include "foundation/SubjectUtils.h"
+#include "postprocess/PostProcessHooks.h"
+#include "postprocess/RarVolumes.h"
+#include "postprocess/UserCommand.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cmath>
+
+namespace {
+
+QString quoted(const QString &text) {
+  return '"' + text + '"';
+}
+
+QString tidyFolder(const QString &folder) {
+  QString out = NormalizePath(folder);
+  while (out.size() > 1 && out.endsWith('/')) {
+    out.chop(1);
+  }
+  return out;
+}
+
+QString operationText(RarArchive::Operation operation) {
+  switch (operation) {
+  case RarArchive::roLoadDLL:
+    return QStringLiteral("] Error while loading unrar.dll");
+  case RarArchive::roOpenArchive:
+    return QStringLiteral("] Error while opening archive");
+  case RarArchive::roCloseArchive:
+    return QStringLiteral("] Error while closing archive");
+  case RarArchive::roListFiles:
+    return QStringLiteral("] Error while listing files inside archive");
+  case RarArchive::roExtract:
+    return QStringLiteral("] Error while extracting archive");
+  case RarArchive::roTest:
+    return QStringLiteral("] Error while testing archive");
+  }
+  return QStringLiteral("]");
+}
+
+// A name from the set's lists that stays inside the folder, or empty.
+QString bareName(const QString &name) {
+  return SafeFileName(name) == name ? name : QString();
+}
+
+bool matchesAnyMask(const QString &lowerName, const QStringList &masks) {
+  for (const QString &mask : masks) {
+    if (MatchWildcard(lowerName, mask)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+QString RarExtractor::UnrarDestination(const RarExtractJob &job, const QString &archiveBaseName) {
+  const QString folder = tidyFolder(job.Folder);
+  m_hooks.Log(true, "Source dir: " + folder, 0);
+  QString dir = job.UnrarDir;
+  m_hooks.Log(true, "Unrar dir: " + dir, 0);
+  if (dir.trimmed().isEmpty()) {
+    return folder;
+  }
+  if (m_settings.CreateDirArchiveName) {
+    const QString base = SafeFileName(archiveBaseName);
+    if (!base.isEmpty()) {
+      dir += '/' + base;
+    }
+    m_hooks.Log(true, "Archive name: " + archiveBaseName, 0);
+  }
+  dir = tidyFolder(dir);
+  if (QDir().mkpath(dir) && QFileInfo(dir).isDir()) {
+    return dir;
+  }
+  m_hooks.Log(true, "Failed creating unrar dir: " + dir, 2);
+  return folder;
+}
+
+void RarExtractor::reportPercent(qint64 total, qint64 done) {
+  if (total <= 0) {
+    return;
+  }
+  const int percent =
+      int(std::min<qint64>(100, std::llround(double(done) * 100.0 / double(total))));
+  if (percent != m_lastPercent) {
+    m_lastPercent = percent;
+    m_hooks.ReportProgress(1, percent);
+  }
+}
+
+void RarExtractor::attachEvents(RarArchive &rar, const RarExtractJob &job,
+                                const QStringList &passwords, int &passwordIndex,
+                                QStringList &written, bool &badPassword) {
+  (void)job;
+  rar.events.onError = [this, &rar, &badPassword](int code, RarArchive::Operation operation) {
+    if (code == 0) {
+      return;
+    }
+    m_hooks.Log(false, '[' + QString::number(code) + operationText(operation), 2);
+    badPassword = badPassword || code == RarArchive::ErrBadPassword;
+    m_failed = true;
+    rar.abort();
+  };
+  rar.events.onPasswordRequired = [this, &passwords, &passwordIndex](const QString &,
+                                                                     QString &password) {
+    if (passwordIndex >= passwords.size()) {
+      m_hooks.Log(false, QStringLiteral("Missing password!"), 2);
+      m_failed = true;
+      return false;
+    }
+    password = passwords[passwordIndex];
+    return true;
+  };
+  rar.events.onNextVolumeRequired = [this](const QString &required, QString &newName) {
+    newName.clear();
+    m_failed = true;
+    m_hooks.Log(false, "Error, file is missing: " + QFileInfo(required).fileName(), 2);
+    return false;
+  };
+  rar.events.onProgress = [this, &rar](qint64 total, qint64 done, qint64, qint64) {
+    if (m_hooks.StopRequested()) {
+      rar.abort();
+      m_failed = true;
+      return;
+    }
+    reportPercent(total, done);
+  };
+  rar.events.onReplace = [this](const QString &existing, QString &newName) {
+    if (m_settings.RenameExistingFiles) {
+      newName = QFileInfo(existing).absolutePath() + '/' + GetUniqueFileName(existing);
+      m_hooks.Log(false, quoted(existing) + " already exists - renaming to " + quoted(newName), 1);
+      return RarArchive::rrRename;
+    }
+    if (m_settings.OverwriteExistingFiles) {
+      m_hooks.Log(false, quoted(existing) + " already exists - overwriting", 1);
+      return RarArchive::rrOverwrite;
+    }
+    m_hooks.Log(false, quoted(existing) + " already exists - unraring aborted", 2);
+    m_failed = true;
+    return RarArchive::rrCancel;
+  };
+  rar.events.onVolumeChanged = [this](const QString &volume) {
+    if (!m_extractedVolumes.contains(volume)) {
+      m_extractedVolumes << volume;
+    }
+  };
+  rar.events.onFileProcessed = [this, &rar, &written,
+                                &badPassword](const QString &entry, const QString &outPath,
+                                              RarArchive::Operation operation, int result) {
+    if (result != 0) {
+      if (operation == RarArchive::roExtract) {
+        m_hooks.Log(true,
+                    '[' + QString::number(result) + "] " + (outPath.isEmpty() ? entry : outPath) +
+                        " failed at extracting",
+                    2);
+      }
+      badPassword = badPassword || result == RarArchive::ErrBadPassword;
+      m_failed = true;
+      rar.abort();
+      return;
+    }
+    if (operation == RarArchive::roExtract && !m_failed) {
+      m_hooks.Log(true, outPath + " extracted ok", 0);
+    }
+    written << entry;
+  };
+}
+
+bool RarExtractor::extractVolume(const RarExtractJob &job, const QString &volume) {
+  m_extractedVolumes = {volume};
+  m_failed = false;
+  if (!QFileInfo(volume).isFile()) {
+    m_hooks.Log(false, quoted(volume) + " unrar failed - file doesnt exist", 2);
+    m_failed = true;
+  } else {
+    m_hooks.Log(false, quoted(volume) + " unrar started", 0);
+    m_destination = UnrarDestination(job, ArchiveBaseName(volume));
+    m_lastPercent = 0;
+    m_hooks.ReportProgress(1, 0);
+
+    QStringList passwords;
+    for (const QString &p : QStringList{job.Password} + m_settings.PasswordList) {
+      if (!p.isEmpty() && !passwords.contains(p)) {
+        passwords << p;
+      }
+    }
+    int passwordIndex = 0;
+    QStringList written; // entries already out, never extracted twice
+    for (;;) {
+      bool badPassword = false;
+      RarArchive rar;
+      rar.ForceTestToEnd = true;
+      attachEvents(rar, job, passwords, passwordIndex, written, badPassword);
+      if (passwordIndex < passwords.size()) {
+        rar.setPassword(passwords[passwordIndex]);
+      }
+      bool ok = rar.openAndList(volume);
+      if (ok) {
+        QStringList names;
+        if (!written.isEmpty()) {
+          for (const RarArchive::FileItem &item : rar.files()) {
+            if (!item.directory && !written.contains(item.name)) {
+              names << item.name;
+            }
+          }
+        }
+        if (written.isEmpty() || !names.isEmpty()) {
+          ok = rar.extract(m_destination, true, names) && !m_failed;
+        }
+        for (const QString &v : rar.volumes()) {
+          if (ok && !m_extractedVolumes.contains(v)) {
+            m_extractedVolumes << v;
+          }
+        }
+      }
+      m_failed = m_failed || !ok;
+      if (m_failed && !rar.lastError().isEmpty()) {
+        m_hooks.Log(true, quoted(volume) + ": " + rar.lastError(), 2);
+      }
+      // A wrong password: the next one of the list takes the entries still missing.
+      if (m_failed && badPassword && passwordIndex + 1 < passwords.size() &&
+          !m_hooks.StopRequested()) {
+        ++passwordIndex;
+        m_failed = false;
+        m_hooks.Log(true, quoted(volume) + " trying the next password", 1);
+        continue;
+      }
+      break;
+    }
+  }
+  if (m_failed) {
+    m_hooks.Log(false, quoted(volume) + " unrar failed", 2);
+    m_extractedVolumes.clear();
+    return false;
+  }
+  m_hooks.Log(false, quoted(volume) + " unrar finished", 0);
+  if (job.DeleteArchives == 1 || (job.DeleteArchives == 0 && m_settings.DeleteUnraredFiles)) {
+    for (const QString &v : std::as_const(m_extractedVolumes)) {
+      QFile::remove(v);
+    }
+  }
+  m_extractedVolumes.clear();
+  return true;
+}
+
+void RarExtractor::cleanUp(const RarExtractJob &job) {
+  const QString folder = tidyFolder(job.Folder);
+  // Only the files of this collection: other downloads in a shared folder stay.
+  QSet<QString> own;
+  for (const QString &name : job.Files + job.JoinedFiles + job.OtherFiles) {
+    if (!bareName(name).isEmpty()) {
+      own.insert(name.toLower());
+    }
+  }
+  const QStringList present = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+  for (const QString &name : present) {
+    const QString lower = name.toLower();
+    if (!own.contains(lower)) {
+      continue;
+    }
+    if (matchesAnyMask(lower, m_settings.MovePatterns) && m_destination != folder) {
+      renameNoReplace(folder + '/' + name, m_destination + '/' + name);
+    } else if (matchesAnyMask(lower, m_settings.DeletePatterns)) {
+      QFile::remove(folder + '/' + name);
+    }
+  }
+  if (m_settings.DeleteEmptyFolder && folder.toLower() != tidyFolder(job.DownloadDir).toLower()) {
+    QDir().rmdir(folder); // only when empty
+  }
+}
+
+RarExtractor::Result RarExtractor::ExtractSet(const RarExtractJob &job) {
+  m_hooks.ReportUnrarState(2, false);
+  PostProcessBusyScope busy(m_hooks, PostProcessBusyScope::Unraring, m_settings.PauseWhileUnraring);
+  const QString folder = tidyFolder(job.Folder);
+  const QStringList firstVolumes = FindFirstVolumes(folder, job.Files);
+  if (firstVolumes.isEmpty()) {
+    m_hooks.ReportUnrarState(3, true);
+    m_hooks.ReportProgress(6, 0);
+    bool moved = false;
+    for (const QString &name : job.JoinedFiles) {
+      if (bareName(name).isEmpty()) {
+        continue;
+      }
+      m_destination = UnrarDestination(job, QString());
+      if (m_destination == folder) {
+        continue;
+      }
+      m_hooks.ReportProgress(7, 0);
+      moved = renameNoReplace(folder + '/' + name, m_destination + '/' + name) || moved;
+      m_hooks.ReportProgress(8, 0);
+    }
+    if (moved) {
+      cleanUp(job);
+    }
+    if (!job.ExecuteCommand.trimmed().isEmpty()) {
+      RunUserProgram(job.ExecuteCommand, folder, job.CollectionName,
+                     UnrarDestination(job, QString()));
+    }
+    return Result::NothingToUnrar;
+  }
+  bool failure = false;
+  for (const QString &volume : firstVolumes) {
+    if (m_hooks.StopRequested()) {
+      return Result::Stopped;
+    }
+    failure = !extractVolume(job, volume) || failure;
+  }
+  if (m_hooks.StopRequested()) {
+    return Result::Stopped;
+  }
+  if (failure) {
+    m_hooks.ReportUnrarState(4, false);
+    m_hooks.ReportProgress(1, std::max(0, m_lastPercent));
+    return Result::Failed;
+  }
+  cleanUp(job);
+  if (!job.ExecuteCommand.trimmed().isEmpty()) {
+    RunUserProgram(job.ExecuteCommand, folder, job.CollectionName, m_destination);
+  }
+  m_hooks.ReportUnrarState(3, true);
+  return Result::Extracted;
+}

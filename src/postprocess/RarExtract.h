@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class PostProcessHooks;
+class RarArchive;
+
+// The settings the extraction reads (a snapshot taken before the step).
+struct RarExtractSettings {
+  bool RenameExistingFiles = true; // wins over overwriting
+  bool OverwriteExistingFiles = false;
+  bool DeleteUnraredFiles = true;
+  bool CreateDirArchiveName = false;
+  bool DeleteEmptyFolder = true;
+  bool PauseWhileUnraring = false;
+  QStringList MovePatterns;   // lower-cased masks: moved to the extraction folder
+  QStringList DeletePatterns; // lower-cased masks: deleted after a good extraction
+  QStringList PasswordList;   // tried in order after the set's own password
+};
+
+// One set to extract, as the post-processing thread knows it.
+struct RarExtractJob {
+  QString Folder;          // the set's folder
+  QStringList Files;       // the set's file names, in set order
+  QStringList JoinedFiles; // files joined from split pieces (moved when nothing is unrared)
+  QStringList OtherFiles;  // further files of the collection (for the clean-up patterns)
+  QString UnrarDir;        // extraction folder; empty: the set's folder
+  QString Password;
+  QString CollectionName;
+  QString DownloadDir;    // the collection's download folder
+  int DeleteArchives = 0; // 0 as DeleteUnraredFiles says, 1 delete, 2 keep
+  QString ExecuteCommand;
+};
+
+// Extracts a set's RAR archives (every first volume in the set) into the
+// extraction folder with the replace policy, the set's password (then the
+// password list), and on success deletes the archives and applies the
+// clean-up patterns to the set's own files, then runs the collection's
+// command. Every failure (CRC, a missing volume, a wrong or missing
+// password, an existing file) fails the set; nothing is deleted then.
+class RarExtractor {
+public:
+  RarExtractor(PostProcessHooks &hooks, const RarExtractSettings &settings)
+      : m_hooks(hooks), m_settings(settings) {}
+
+  enum class Result { Extracted, Failed, NothingToUnrar, Stopped };
+
+  Result ExtractSet(const RarExtractJob &job);
+
+  // The folder of the last extraction (the one the "Unrar complete" notice opens).
+  QString lastDestination() const { return m_destination; }
+  // Volumes read by the last extraction.
+  const QStringList &ExtractedVolumes() const { return m_extractedVolumes; }
+
+  // The extraction folder for a volume: the set's folder, or UnrarDir (+ the
+  // archive's base name with CreateDirArchiveName), created with its parents.
+  QString UnrarDestination(const RarExtractJob &job, const QString &archiveBaseName);
+
+private:
+  bool extractVolume(const RarExtractJob &job, const QString &volume);
+  void attachEvents(RarArchive &rar, const RarExtractJob &job, const QStringList &passwords,
+                    int &passwordIndex, QStringList &written, bool &badPassword);
+  void cleanUp(const RarExtractJob &job);
+  void reportPercent(qint64 total, qint64 done);
+
+  PostProcessHooks &m_hooks;
+  RarExtractSettings m_settings;
+  QString m_destination;
+  QStringList m_extractedVolumes;
+  bool m_failed = false;
+  int m_lastPercent = -1;
+};

@@ -1,0 +1,219 @@
+#include "postprocess/TNZBPlaythread.h"
+
+#include "engine/ArchiveFiles.h"
+#include "engine/RarArchive.h"
+#include "foundation/FileNames.h"
+#include "foundation/JobList.h"
+#include "foundation/Log.h"
+#include "postprocess/PlayerCommand.h"
+#include "postprocess/RarStreamExtractor.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+bool isVideoName(const QString &name) {
+  const QString lower = name.toLower();
+  for (const char *ext : {".avi", ".mkv", ".mp4", ".wmv"}) {
+    if (lower.endsWith(QLatin1String(ext))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+TNZBPlaythread::TNZBPlaythread(const QString &Password, const PlaySettings &settings,
+                               TJobList &queue, PlayerStarter starter)
+    : m_password(Password), m_queue(queue), m_starter(std::move(starter)), m_pending(settings) {
+  if (!m_starter) {
+    m_starter = [](const QString &command, const QString &media) {
+      return StartPlayer(command, media);
+    };
+  }
+  m_thread = std::thread([this] { Execute(); });
+}
+
+TNZBPlaythread::~TNZBPlaythread() {
+  stop();
+}
+
+void TNZBPlaythread::stop() {
+  m_wake.terminate();
+  if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) {
+    m_thread.join();
+  }
+}
+
+void TNZBPlaythread::setSettings(const PlaySettings &settings) {
+  std::lock_guard lock(m_settingsLock);
+  m_pending = settings;
+}
+
+QString TNZBPlaythread::mediaFile() const {
+  std::lock_guard lock(m_settingsLock);
+  return m_mediaFile;
+}
+
+void TNZBPlaythread::Log(bool Detail, const QString &Text, quint8 Level) {
+  logWithTag(LogTagPlayer, Detail, Text, Level);
+}
+
+void TNZBPlaythread::Execute() {
+  while (!m_wake.terminated()) {
+    if (std::optional<QStringList> entry = m_queue.takeFirst()) {
+      m_idle = false;
+      {
+        std::lock_guard lock(m_settingsLock);
+        m_settings = m_pending;
+      }
+      extractOne(entry->first());
+      continue; // look at the queue again before waiting
+    }
+    m_idle = true;
+    if (!m_wake.suspend()) {
+      break;
+    }
+  }
+  m_idle = true;
+}
+
+void TNZBPlaythread::startPlayerOnce() {
+  const QString media = mediaFile();
+  if (m_playerStarted || media.isEmpty()) {
+    return;
+  }
+  m_playerStarted = true;
+  if (!m_starter(m_settings.PathToPlayerExe, media)) {
+    Log(false, "The player could not be started for " + media, 2);
+  }
+}
+
+bool TNZBPlaythread::waitForVolume(const QString &volume) {
+  while (!m_wake.terminated()) {
+    startPlayerOnce();
+    if (RarStreamExtractor::volumeComplete(volume)) {
+      return true;
+    }
+    // A resume sent after the check above is kept by the signal, never lost.
+    if (!m_wake.suspend()) {
+      break;
+    }
+  }
+  m_aborted = true;
+  return false;
+}
+
+bool TNZBPlaythread::extractEncrypted(const QString &firstVolume) {
+  // Encrypted data goes through the external tool, which needs the whole set.
+  if (m_password.isEmpty()) {
+    Log(false, QStringLiteral("Missing password!"), 2);
+    return false;
+  }
+  RarArchive rar;
+  rar.AutoNextVolumeOnList = true;
+  rar.ReadMultiVolumeToEnd = true;
+  rar.setPassword(m_password);
+  rar.events.onNextVolumeRequired = [this](const QString &name, QString &newName) {
+    if (!waitForVolume(name)) {
+      return false;
+    }
+    newName = name;
+    return true;
+  };
+  rar.events.onVolumeChanged = [this](const QString &v) { m_volumes << v; };
+  rar.events.onProgress = [this, &rar](qint64, qint64, qint64, qint64) {
+    if (m_wake.terminated()) {
+      rar.abort();
+    }
+  };
+  rar.events.onReplace = [this](const QString &existing, QString &) {
+    Log(false, existing + " already exists - playing aborted", 2);
+    return RarArchive::rrCancel;
+  };
+  rar.events.onError = [this](int code, RarArchive::Operation op) {
+    if (code != 0 && op == RarArchive::roExtract) {
+      Log(false, "Error[" + QString::number(code) + "]", 2);
+    }
+  };
+  if (!rar.openAndList(firstVolume) || !rar.extract(m_extractFolder, true)) {
+    if (!rar.lastError().isEmpty() && !m_wake.terminated()) {
+      Log(false, "Error: " + rar.lastError(), 2);
+    }
+    return false;
+  }
+  m_volumes = rar.volumes();
+  return true;
+}
+
+void TNZBPlaythread::extractOne(const QString &firstVolume) {
+  m_aborted = false;
+  m_playerStarted = false;
+  {
+    std::lock_guard lock(m_settingsLock);
+    m_mediaFile.clear();
+  }
+  m_volumes = {firstVolume};
+  QString folder = NormalizePath(QFileInfo(firstVolume).absolutePath());
+  while (folder.size() > 1 && folder.endsWith('/')) {
+    folder.chop(1);
+  }
+  m_extractFolder = folder;
+
+  // The listing of the first volume names the video (the last one listed).
+  RarArchive list;
+  list.events.onListFile = [&](const RarArchive::FileItem &item) {
+    if (!item.directory && isVideoName(item.name)) {
+      std::lock_guard lock(m_settingsLock);
+      m_mediaFile = m_extractFolder + '/' + ArchiveFiles::safeRelativePath(item.name);
+    }
+  };
+  if (!list.openAndList(firstVolume) && !list.HeaderEncrypted()) {
+    m_aborted = true;
+    Log(false, "Cannot open " + firstVolume + ": " + list.lastError(), 2);
+    return;
+  }
+  const bool encrypted = list.Encryption() || list.HeaderEncrypted();
+
+  bool ok = false;
+  if (encrypted) {
+    ok = extractEncrypted(firstVolume);
+  } else {
+    RarStreamExtractor extractor;
+    extractor.events.waitForVolume = [this](const QString &v) { return waitForVolume(v); };
+    extractor.events.onVolumeChanged = [this](const QString &v) { m_volumes << v; };
+    extractor.events.stopRequested = [this] { return m_wake.terminated(); };
+    extractor.events.onFileStarted = [this](const QString &entry, const QString &path) {
+      if (isVideoName(entry)) {
+        std::lock_guard lock(m_settingsLock);
+        m_mediaFile = path;
+      }
+    };
+    switch (extractor.extract(firstVolume, m_extractFolder)) {
+    case RarStreamExtractor::Result::Extracted:
+      ok = true;
+      break;
+    case RarStreamExtractor::Result::Exists:
+      Log(false, extractor.existingFile() + " already exists - playing aborted", 2);
+      break;
+    case RarStreamExtractor::Result::Failed:
+      Log(false, "Error: " + extractor.lastError(), 2);
+      break;
+    case RarStreamExtractor::Result::Stopped:
+      break;
+    }
+  }
+  if (!ok || m_wake.terminated()) {
+    m_aborted = true;
+    return;
+  }
+  if (m_settings.DeleteRarsAfterExtract) {
+    for (const QString &v : std::as_const(m_volumes)) {
+      QFile::remove(v);
+    }
+  }
+  startPlayerOnce(); // a set of one volume
+  m_volumes.clear();
+}

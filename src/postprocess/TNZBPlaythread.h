@@ -1,0 +1,76 @@
+#pragma once
+
+#include "foundation/WakeSignal.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class TJobList;
+
+// The settings the play thread reads before each extraction.
+struct PlaySettings {
+  QString PathToPlayerExe;
+  bool DeleteRarsAfterExtract = false;
+};
+
+// Extracts a RAR set of a collection that plays while it downloads: takes
+// first volumes from the play queue, extracts each set volume by volume as
+// the volumes arrive (waiting for the next one, woken by resume()), and
+// starts the player once the first volume is out. Owned by the main window
+// and joined when stopped or destroyed; a stop also ends a wait for a volume.
+class TNZBPlaythread {
+public:
+  using PlayerStarter = std::function<bool(const QString &command, const QString &mediaPath)>;
+
+  // queue: the play queue (first volume paths); settings: the values at
+  // start, replaced by setSettings. The thread starts at once.
+  TNZBPlaythread(const QString &Password, const PlaySettings &settings, TJobList &queue,
+                 PlayerStarter starter = {});
+  ~TNZBPlaythread(); // stops and joins
+  TNZBPlaythread(const TNZBPlaythread &) = delete;
+  TNZBPlaythread &operator=(const TNZBPlaythread &) = delete;
+
+  // New settings for the next extraction (any thread).
+  void setSettings(const PlaySettings &settings);
+  // Wakes the thread: a volume was decoded or a queue entry added. Never lost.
+  void resume() { m_wake.resume(); }
+  // Terminate request, wake-up, then join. Safe to call twice.
+  void stop();
+
+  bool playerStarted() const { return m_playerStarted; }
+  bool aborted() const { return m_aborted; }
+  // True while nothing is being extracted (waiting for queue entries).
+  bool idle() const { return m_idle; }
+  QString mediaFile() const;
+
+private:
+  void Execute();
+  void extractOne(const QString &firstVolume);
+  bool waitForVolume(const QString &volume);
+  void startPlayerOnce();
+  void Log(bool Detail, const QString &Text, quint8 Level);
+  bool extractEncrypted(const QString &firstVolume);
+
+  const QString m_password;
+  TJobList &m_queue;
+  PlayerStarter m_starter;
+  WakeSignal m_wake;
+
+  mutable std::mutex m_settingsLock; // guards m_pending and m_mediaFile
+  PlaySettings m_pending;
+  QString m_mediaFile;
+
+  // Thread-side copies and state.
+  PlaySettings m_settings;
+  QString m_extractFolder;
+  QStringList m_volumes;
+  std::atomic<bool> m_aborted{false};
+  std::atomic<bool> m_playerStarted{false};
+  std::atomic<bool> m_idle{false};
+  std::thread m_thread;
+};

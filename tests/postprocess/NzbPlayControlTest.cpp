@@ -1,0 +1,95 @@
+#include "postprocess/NzbPlayControl.h"
+
+#include "PostProcessTestSupport.h"
+#include "engine/QueueTestSupport.h"
+#include "foundation/JobList.h"
+#include "support/RarWriter.h"
+
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(NzbPlayControl, FirstVolumeOfEachNamingScheme) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(writeFile(dir.filePath("show.part01.rar"), "x"));
+  ASSERT_TRUE(writeFile(dir.filePath("Film.rar"), "Rar!\x1a\x07\x00"));
+  ASSERT_TRUE(writeFile(dir.filePath("clip.001"), "not a rar"));
+  struct Case {
+    const char *subject;
+    const char *expected; // empty: nothing starts
+  };
+  const Case cases[] = {
+      {"[1/9] - \"show.part03.rar\" yEnc", "show.part01.rar"},
+      {"\"film.r05\" yEnc", "Film.rar"},
+      {"clip.003", ""},        // exists, but is no RAR file
+      {"other.part1.rar", ""}, // not downloaded yet
+      {"readme.nfo", ""},
+  };
+  for (const Case &c : cases) {
+    QueueModel queue;
+    QueueTreeNode *coll = queuetest::addCollection(queue, "C", 0, 1);
+    coll->DownloadDir = dir.path() + '/';
+    queue.AppendFile(coll, queuetest::makeFile(c.subject, 1));
+    const QString first = NzbPlayControl::FirstPlayVolume(coll);
+    EXPECT_EQ(first, *c.expected ? dir.filePath(c.expected) : QString()) << c.subject;
+  }
+}
+
+TEST(NzbPlayControl, PlayCommandMarksOneCollectionAndStartsTheThread) {
+  QTemporaryDir dir;
+  RarFixtureOptions o;
+  o.naming = RarFixtureOptions::Naming::PartN;
+  o.volumeDataSize = 3000;
+  const QStringList volumes =
+      RarWriter::write(dir.filePath("movie"), {{"movie.mkv", QByteArray(7000, 'v')}}, o);
+  ASSERT_EQ(volumes.size(), 3) << volumes.join(" ").toStdString();
+
+  std::mutex lock;
+  TJobList playQueue(1, lock);
+  QueueModel queue;
+  QueueTreeNode *a = queuetest::addCollection(queue, "A", 0, 1);
+  a->DownloadDir = dir.path() + '/';
+  for (const char *name :
+       {"movie.part3.rar", "movie.part1.rar", "movie.nfo", "movie.part2.rar"}) {
+    queue.AppendFile(a, queuetest::makeFile(name, 1));
+  }
+  QueueTreeNode *b = queuetest::addCollection(queue, "B", 1, 1);
+  std::atomic<int> players{0};
+  NzbPlayControl control(
+      queue, playQueue, [] { return PlaySettings{}; },
+      [&](const QString &, const QString &) {
+        ++players;
+        return true;
+      });
+  control.dq_playbuttonClick(a);
+  EXPECT_TRUE(a->NZBPlay);
+  EXPECT_TRUE(queue.NZBPlayActive);
+  EXPECT_TRUE(a->PlayStarted);
+  ASSERT_NE(control.PlayThread(), nullptr);
+  QStringList order;
+  for (int i = 0; i < a->childCount(); ++i) {
+    order << a->child(i)->Name;
+  }
+  EXPECT_EQ(order,
+            QStringList({"movie.part1.rar", "movie.part2.rar", "movie.part3.rar", "movie.nfo"}));
+  const QDeadlineTimer deadline(15000);
+  while (!(control.PlayThread()->idle() && QFileInfo(dir.filePath("movie.mkv")).size() == 7000) &&
+         !deadline.hasExpired()) {
+    QThread::msleep(10);
+  }
+  EXPECT_EQ(readFile(dir.filePath("movie.mkv")), QByteArray(7000, 'v'));
+  EXPECT_EQ(players, 1);
+
+  control.dq_playbuttonClick(b); // another collection plays: nothing happens
+  EXPECT_FALSE(b->NZBPlay);
+  control.dq_playbuttonClick(a); // again: unmarked, thread stopped
+  EXPECT_FALSE(a->NZBPlay);
+  EXPECT_FALSE(queue.NZBPlayActive);
+  EXPECT_EQ(control.PlayThread(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+#include "postprocess/Par2Volumes.h"
+
+#include "engine/QueueTestSupport.h"
+#include "postprocess/Par2VolumeQueue.h"
+#include "postprocess/RefundRequests.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Par2Volumes, BlockCountsFromVolumeNames) {
+  struct Case {
+    const char *name;
+    const char *base;
+    int count;
+  };
+  const Case cases[] = {
+      {"x.vol07+08.par2", "x", 8},       {"x.vol07.par2", "x", -1},
+      {"X.VOL03+04.PAR2", "x", 4},       {"[1/9] \"x.vol00+01.par2\" yenc", "x", 1},
+      {"x.vol0+99999999.par2", "x", -1}, {"y.vol00+01.par2", "x", -1},
+      {"x.vol1+2.par2.1", "x", 2},       {"x.par2", "x", -1},
+      {"x.vol+.par2", "x", -1},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(VolumeBlockCount(QString(c.name).toLower(), c.base), c.count) << c.name;
+  }
+  EXPECT_EQ(SetBaseName("X.vol00+01.par2", true), "x");
+  EXPECT_EQ(SetBaseName("X.vol00+01.par2", false), "x.vol00+01");
+  EXPECT_EQ(SetBaseName("movie.par2", true), "movie");
+}
+
+TEST(Par2Volumes, ChoiceOfVolumes) {
+  struct Case {
+    QList<int> counts; // sorted ascending
+    int needed;
+    int total;
+    QList<int> chosen; // indices, largest first
+  };
+  const Case cases[] = {
+      {{1, 2, 4, 8, 16}, 11, 11, {3, 1, 0}},
+      {{5, 5, 5}, 7, 10, {2, 1}},
+      {{1, 2, 4}, 12, 0, {}},     // not enough
+      {{3, 3, 10}, 4, 6, {1, 0}}, // 6 beats 10
+      {{2, 7}, 7, 7, {1}},
+      {{4}, 0, 0, {}},
+  };
+  for (const Case &c : cases) {
+    int total = -1;
+    EXPECT_EQ(FindVolumeSubset(c.counts, c.needed, &total), c.chosen);
+    EXPECT_EQ(total, c.total);
+  }
+  QList<int> forty(40, 5);
+  QElapsedTimer timer;
+  timer.start();
+  int total = 0;
+  EXPECT_EQ(FindVolumeSubset(forty, 13, &total).size(), 3);
+  EXPECT_EQ(total, 15);
+  QList<int> many;
+  for (int i = 0; i < 400; ++i) {
+    many << 97 + (i % 50) * 2; // no exact sums near the need without search
+  }
+  std::sort(many.begin(), many.end());
+  EXPECT_FALSE(FindVolumeSubset(many, 30001, &total).isEmpty());
+  EXPECT_GE(total, 30001);
+  EXPECT_LT(timer.elapsed(), 2000);
+}
+
+TEST(Par2Volumes, UnimportantAndBadlyCreatedSets) {
+  Par2SetBlocks set;
+  set.SetFileName = "Movie.par2";
+  set.Files = {{"movie.mkv", 10, 10, false}, {"movie.nfo", 0, 1, true}};
+  EXPECT_TRUE(OnlyUnimportantDamaged(set, {"*.nfo"}));
+  EXPECT_FALSE(OnlyUnimportantDamaged(set, {"*.sfv"}));
+  EXPECT_TRUE(IsImportantFile("movie.mkv", {"*.nfo"}));
+  EXPECT_FALSE(IsBadlyCreatedSet(set));
+  set.Files.append({"movie.vol00+01.par2", 0, 1, false});
+  EXPECT_TRUE(IsBadlyCreatedSet(set));
+  set.Files = {{"a", 3, 10, false}, {"b", 0, 4, true}, {"c", 0, 5, false}};
+  set.RecoveryBlocks = 2;
+  EXPECT_EQ(set.MissingBlocks(), 7 + 4 - 2);
+}
+
+class RecordingRefunds : public RefundService {
+public:
+  void SendRefundRequest(const QString &Bytes) override { requests << Bytes; }
+  QStringList requests;
+};
+
+class VolumeQueueFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_collection = queuetest::addCollection(m_queue, "Movie", 2, 4);
+    for (const char *name : {"movie.vol00+01.par2", "movie.vol01+02.par2", "movie.vol03+04.par2",
+                             "movie.vol07+08.par2", "movie.vol15+16.par2"}) {
+      QueueTreeNode *f = m_queue.AppendFile(m_collection, queuetest::makeFile(name, 2));
+      m_queue.PauseFile(f);
+    }
+    m_collection->RefundEligible = true;
+    m_job.CollectionId = m_collection->Id;
+    m_job.RefundEligible = true;
+    m_job.CollectionBytes = 123456;
+  }
+  QStringList resumedNames() const {
+    QStringList out;
+    for (int i = 0; i < m_collection->childCount(); ++i) {
+      const QueueTreeNode *f = m_collection->child(i);
+      if (f->Name.contains(".vol") && f->State != 2) {
+        out << f->Name;
+      }
+    }
+    return out;
+  }
+
+  QueueModel m_queue;
+  QueueTreeNode *m_collection = nullptr;
+  RecordingRefunds m_service;
+  RefundRequests m_refunds{&m_service};
+  Par2VolumeQueue::Job m_job;
+};
+
+TEST_F(VolumeQueueFixture, ResumesExactlyTheChosenVolumes) {
+  Par2VolumeQueue volumes(m_queue, m_refunds);
+  Par2SetBlocks set;
+  set.SetFileName = "movie.vol00+01.par2"; // loaded from a volume: base "movie"
+  set.TotalBlocks = 100;
+  set.FoundBlocks = 89;
+  EXPECT_EQ(volumes.UnpauseVolumes(m_job, set, true), 11);
+  EXPECT_EQ(resumedNames(),
+            QStringList({"movie.vol00+01.par2", "movie.vol01+02.par2", "movie.vol07+08.par2"}));
+  EXPECT_TRUE(m_service.requests.isEmpty());
+  EXPECT_EQ(m_queue.RecomputeQueueRemainingBytes(), m_queue.QueueRemainingBytes);
+}
+
+TEST_F(VolumeQueueFixture, TooFewBlocksAskForOneRefundAndResumeNothing) {
+  Par2VolumeQueue volumes(m_queue, m_refunds);
+  Par2SetBlocks set;
+  set.SetFileName = "movie.par2";
+  set.TotalBlocks = 100;
+  set.FoundBlocks = 60; // needs 40, 31 available
+  EXPECT_EQ(volumes.UnpauseVolumes(m_job, set, false), 0);
+  EXPECT_TRUE(m_service.requests.isEmpty()); // not the largest set
+  EXPECT_EQ(volumes.UnpauseVolumes(m_job, set, true), 0);
+  EXPECT_EQ(volumes.UnpauseVolumes(m_job, set, true), 0);
+  EXPECT_EQ(m_service.requests, QStringList{"123456"}); // once, never twice
+  EXPECT_TRUE(resumedNames().isEmpty());
+  EXPECT_NE(m_collection->State, CollectionPaused); // the end-of-collection check does not pause
+}
+
+TEST_F(VolumeQueueFixture, UnrecoverableCollectionIsPausedAndRefundedOnce) {
+  Par2VolumeQueue volumes(m_queue, m_refunds);
+  Par2SetBlocks set;
+  set.SetFileName = "movie.par2";
+  set.TotalBlocks = 100;
+  set.Files = {{"movie.mkv", 50, 60, false}, {"movie.nfo", 0, 30, true}};
+  set.RecoveryBlocks = 5; // missing 10 + 30 - 5 = 35 > 31 queued
+  EXPECT_TRUE(volumes.CheckUnrecoverable(m_job, set));
+  EXPECT_EQ(m_collection->State, CollectionPaused);
+  EXPECT_FALSE(m_collection->RefundEligible);
+  // A job queued before the pause still carries the flag: no second request.
+  EXPECT_TRUE(volumes.CheckUnrecoverable(m_job, set));
+  EXPECT_EQ(m_service.requests, QStringList{"123456"});
+
+  set.RecoveryBlocks = 9; // 31 missing: the queued volumes cover it
+  EXPECT_FALSE(volumes.CheckUnrecoverable(m_job, set));
+
+  // Not eligible (a password was found): paused without a request.
+  RecordingRefunds other;
+  RefundRequests refunds(&other);
+  Par2VolumeQueue second(m_queue, refunds);
+  Par2VolumeQueue::Job job = m_job;
+  job.RefundEligible = false;
+  set.RecoveryBlocks = 0;
+  EXPECT_TRUE(second.CheckUnrecoverable(job, set));
+  EXPECT_TRUE(other.requests.isEmpty());
+}
+
+TEST_F(VolumeQueueFixture, BadlyCreatedSetResumesTheSmallestVolumeAtTheTop) {
+  Par2VolumeQueue volumes(m_queue, m_refunds);
+  EXPECT_TRUE(volumes.UnpauseSmallestVolume(m_job.CollectionId, "movie"));
+  EXPECT_EQ(m_collection->child(0)->Name, "movie.vol00+01.par2");
+  EXPECT_NE(m_collection->child(0)->State, 2);
+  EXPECT_FALSE(volumes.UnpauseSmallestVolume(m_job.CollectionId, "other"));
+  EXPECT_FALSE(volumes.UnpauseSmallestVolume("no such id", "movie"));
+}
+
+} // namespace

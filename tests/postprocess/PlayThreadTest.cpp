@@ -1,0 +1,193 @@
+#include "PostProcessTestSupport.h"
+#include "foundation/JobList.h"
+#include "postprocess/PlayerCommand.h"
+#include "postprocess/TNZBPlaythread.h"
+#include "support/RarWriter.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using Naming = RarFixtureOptions::Naming;
+
+QByteArray video(int size) {
+  QByteArray out(size, '\0');
+  for (int i = 0; i < size; ++i) {
+    out[i] = char((i * 31 + 7) % 251);
+  }
+  return out;
+}
+
+template <typename F> bool waitUntil(F &&condition, int ms = 15000) {
+  const QDeadlineTimer deadline(ms);
+  while (!deadline.hasExpired()) {
+    if (condition()) {
+      return true;
+    }
+    QThread::msleep(10);
+  }
+  return condition();
+}
+
+class PlayThreadFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QDir().mkpath(m_dir.filePath("staging"));
+    QDir().mkpath(m_dir.filePath("dl"));
+  }
+  // Writes the set in the staging folder; returns the volume names.
+  QStringList makeSet(int size, qint64 volumeSize, Naming naming = Naming::PartN) {
+    RarFixtureOptions o;
+    o.naming = naming;
+    o.volumeDataSize = volumeSize;
+    const QStringList paths = RarWriter::write(
+        m_dir.filePath("staging/movie"), {{"movie.mkv", video(size)}, {"movie.nfo", "nfo"}}, o);
+    QStringList names;
+    for (const QString &p : paths) {
+      names << QFileInfo(p).fileName();
+    }
+    return names;
+  }
+  // "Decodes" a volume: it appears at once, complete, as the decoder's rename does.
+  void arrive(const QString &name) {
+    const QString tmp = m_dir.filePath("dl/." + name + ".tmp");
+    ASSERT_TRUE(QFile::copy(m_dir.filePath("staging/" + name), tmp));
+    ASSERT_TRUE(QFile::rename(tmp, m_dir.filePath("dl/" + name)));
+  }
+  QString dl(const QString &name) const { return m_dir.filePath("dl/" + name); }
+
+  QTemporaryDir m_dir;
+  std::mutex m_queueLock;
+  TJobList m_queue{1, m_queueLock};
+};
+
+TEST_F(PlayThreadFixture, PlayerStartsAfterTheFirstVolumeAndExtractionFollowsTheVolumes) {
+  const QStringList volumes = makeSet(20000, 6000);
+  ASSERT_EQ(volumes.size(), 4);
+  const QString player = m_dir.filePath("player");
+  ASSERT_TRUE(
+      writeScript(player, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n"));
+  arrive(volumes[0]);
+  m_queue.append({dl(volumes[0])});
+  PlaySettings settings;
+  settings.PathToPlayerExe = '"' + player + "\" --fullscreen \"%N\" --title=%n";
+  settings.DeleteRarsAfterExtract = true;
+  TNZBPlaythread thread("", settings, m_queue);
+
+  ASSERT_TRUE(waitUntil([&] { return thread.playerStarted(); }));
+  // The video's start is out before the second volume exists.
+  EXPECT_FALSE(QFileInfo::exists(dl(volumes[1])));
+  EXPECT_GT(QFileInfo(dl("movie.mkv")).size(), 0);
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo(player + ".args").size() > 0; }));
+  EXPECT_EQ(readFile(player + ".args"),
+            ("--fullscreen\n" + dl("movie.mkv") + "\n--title=movie.mkv\n").toUtf8());
+
+  for (int i = 1; i < volumes.size(); ++i) {
+    QThread::msleep(30);
+    arrive(volumes[i]);
+    thread.resume();
+  }
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(dl("movie.nfo")) && thread.idle(); }));
+  EXPECT_FALSE(thread.aborted());
+  EXPECT_EQ(readFile(dl("movie.mkv")), video(20000));
+  for (const QString &v : volumes) {
+    EXPECT_FALSE(QFileInfo::exists(dl(v))) << v.toStdString(); // deleted after the whole set
+  }
+}
+
+TEST_F(PlayThreadFixture, WakeUpsRightAfterEachVolumeAreNeverLost) {
+  const QStringList volumes = makeSet(60000, 2500, Naming::OldStyle);
+  ASSERT_GT(volumes.size(), 20);
+  std::atomic<int> started{0};
+  arrive(volumes[0]);
+  m_queue.append({dl(volumes[0])});
+  TNZBPlaythread thread("", {}, m_queue, [&](const QString &, const QString &) {
+    ++started;
+    return true;
+  });
+  // Each volume is followed at once by its wake-up, racing the thread's check.
+  std::thread producer([&] {
+    for (int i = 1; i < volumes.size(); ++i) {
+      arrive(volumes[i]);
+      thread.resume();
+    }
+  });
+  producer.join();
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(dl("movie.nfo")) && thread.idle(); }));
+  EXPECT_EQ(readFile(dl("movie.mkv")), video(60000));
+  EXPECT_EQ(started, 1);
+  for (const QString &v : volumes) {
+    EXPECT_TRUE(QFileInfo::exists(dl(v))); // deletion is off
+  }
+}
+
+TEST_F(PlayThreadFixture, StopEndsTheWaitForAVolumeAndJoins) {
+  const QStringList volumes = makeSet(20000, 6000);
+  arrive(volumes[0]);
+  m_queue.append({dl(volumes[0])});
+  PlaySettings settings;
+  settings.DeleteRarsAfterExtract = true;
+  auto thread = std::make_unique<TNZBPlaythread>(
+      "", settings, m_queue, [](const QString &, const QString &) { return true; });
+  ASSERT_TRUE(waitUntil([&] { return thread->playerStarted(); }));
+  thread->stop();
+  EXPECT_TRUE(thread->aborted());
+  thread.reset();
+  EXPECT_TRUE(QFileInfo::exists(dl(volumes[0]))); // nothing deleted after an aborted run
+}
+
+TEST_F(PlayThreadFixture, SingleVolumeStartsThePlayerAfterExtractionAndExistingFileAborts) {
+  makeSet(5000, 0);
+  arrive("movie.rar");
+  ASSERT_TRUE(writeFile(dl("movie.nfo"), "mine"));
+  m_queue.append({dl("movie.rar")});
+  QString played;
+  TNZBPlaythread thread("", {}, m_queue, [&](const QString &, const QString &media) {
+    played = media;
+    return true;
+  });
+  ASSERT_TRUE(waitUntil([&] { return thread.aborted() && thread.idle(); }));
+  EXPECT_EQ(readFile(dl("movie.nfo")), "mine");
+  EXPECT_TRUE(played.isEmpty()); // aborted: the player is not started at the end
+
+  QFile::remove(dl("movie.nfo"));
+  QFile::remove(dl("movie.mkv"));
+  m_queue.append({dl("movie.rar")});
+  thread.resume();
+  ASSERT_TRUE(waitUntil([&] { return thread.playerStarted() && thread.idle(); }));
+  EXPECT_FALSE(thread.aborted());
+  EXPECT_EQ(played, dl("movie.mkv"));
+  EXPECT_EQ(readFile(dl("movie.mkv")), video(5000));
+}
+
+TEST(PlayerCommand, SplitsTheCommandIntoProgramAndArguments) {
+  struct Case {
+    const char *command;
+    const char *program;
+    QStringList arguments;
+  };
+  const QString media = "/dl/My Movie/film.mkv";
+  const Case cases[] = {
+      {"", "xdg-open", {media}},
+      {"/usr/bin/mpv", "/usr/bin/mpv", {media}},
+      {"\"/opt/my player/play\"", "/opt/my player/play", {media}},
+      {"/usr/bin/mpv %N", "/usr/bin/mpv", {media}},
+      {"\"/opt/my player/play\" --fs %N", "/opt/my player/play", {"--fs", media}},
+      {"vlc --meta-title=%n \"%N\"", "vlc", {"--meta-title=film.mkv", media}},
+      {"\"/opt/unclosed %N", "/opt/unclosed", {media}},
+  };
+  for (const Case &c : cases) {
+    const PlayerCommand p = PlayerCommand::forMedia(c.command, media);
+    EXPECT_EQ(p.program, QString(c.program)) << c.command;
+    EXPECT_EQ(p.arguments, c.arguments) << c.command;
+  }
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "postprocess/PostProcessHooks.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+
+// Records what a repair or an extraction reports.
+class RecordingHooks : public PostProcessHooks {
+public:
+  void Log(bool, const QString &text, quint8 level) override {
+    std::lock_guard lock(m_lock);
+    lines << text;
+    if (level == 2) {
+      errors << text;
+    }
+  }
+  void ReportProgress(int code, int percent) override {
+    std::lock_guard lock(m_lock);
+    progress << qMakePair(code, percent);
+  }
+  void ReportUnrarState(int state, bool finished) override {
+    unrarStates << state;
+    lastFinished = finished;
+  }
+  void PauseDownloads() override { ++pauses; }
+  void RestoreDownloads() override { ++restores; }
+  void ShowRepairing() override { ++busy; }
+  void ShowUnraring() override { ++busy; }
+  void ShowIdle() override { ++idle; }
+  bool StopRequested() const override { return stop; }
+
+  bool logged(const QString &text) const {
+    std::lock_guard lock(m_lock);
+    return lines.contains(text);
+  }
+
+  QStringList lines;
+  QStringList errors;
+  QList<QPair<int, int>> progress;
+  QList<int> unrarStates;
+  bool lastFinished = false;
+  int pauses = 0;
+  int restores = 0;
+  int busy = 0;
+  int idle = 0;
+  std::atomic<bool> stop{false};
+
+private:
+  mutable std::mutex m_lock;
+};
+
+inline QByteArray fileMd5(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  QCryptographicHash h(QCryptographicHash::Md5);
+  h.addData(&f);
+  return h.result().toHex();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &data) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+inline QByteArray readFile(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// An executable shell script at path.
+inline bool writeScript(const QString &path, const QByteArray &body) {
+  if (!writeFile(path, "#!/bin/sh\n" + body)) {
+    return false;
+  }
+  return QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ReadOwner);
+}

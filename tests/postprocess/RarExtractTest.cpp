@@ -1,0 +1,395 @@
+#include "postprocess/RarExtract.h"
+
+#include "PostProcessTestSupport.h"
+#include "postprocess/RarPasswordProbe.h"
+#include "postprocess/RarVolumes.h"
+#include "postprocess/UserCommand.h"
+#include "support/RarWriter.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Format = RarFixtureOptions::Format;
+using Naming = RarFixtureOptions::Naming;
+
+QByteArray pattern(int size, char seed) {
+  QByteArray out(size, '\0');
+  for (int i = 0; i < size; ++i) {
+    out[i] = char(seed + (i * 13) % 71);
+  }
+  return out;
+}
+
+QList<RarFixtureEntry> movieEntries() {
+  return {{"movie.mkv", pattern(12000, 'a')}, {"info/readme.txt", "hello\n"}};
+}
+
+QStringList names(const QStringList &paths) {
+  QStringList out;
+  for (const QString &p : paths) {
+    out << QFileInfo(p).fileName();
+  }
+  return out;
+}
+
+QStringList filesIn(const QString &folder) {
+  QStringList out = QDir(folder).entryList(QDir::Files);
+  out.sort();
+  return out;
+}
+
+// Waits for a file that a detached program writes.
+QByteArray waitForFile(const QString &path) {
+  const QDeadlineTimer deadline(10000);
+  while (!deadline.hasExpired()) {
+    if (QFileInfo(path).size() > 0) {
+      QThread::msleep(50);
+      return readFile(path);
+    }
+    QThread::msleep(20);
+  }
+  return {};
+}
+
+TEST(RarVolumes, FirstVolumesAndBaseNames) {
+  struct Case {
+    const char *name;
+    bool first;
+    const char *base;
+  };
+  const Case cases[] = {
+      {"movie.part01.rar", true, "movie"},
+      {"movie.part02.rar", false, "movie.part02"},
+      {"Movie.Part1.RAR", true, "Movie"},
+      {"movie.part001.rar", true, "movie"},
+      {"movie.rar", true, "movie"},
+      {"movie.r00", false, "movie.r00"},
+      {"movie.001", true, "movie"},
+      {"movie.002", false, "movie.002"},
+      {"movie.party.rar", false, "movie.party"},
+      {"movie.part1.r00", false, "movie.part1.r00"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(IsFirstVolume("/dl/" + QString(c.name)), c.first) << c.name;
+    EXPECT_EQ(ArchiveBaseName("/dl/" + QString(c.name)), QString(c.base)) << c.name;
+  }
+}
+
+TEST(RarVolumes, FirstVolumesOfASet) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(writeFile(dir.filePath("a.001"), "Rar!\x1a\x07\x00rest"));
+  ASSERT_TRUE(writeFile(dir.filePath("b.001"), "plain joined piece"));
+  struct Case {
+    QStringList files;
+    QStringList first;
+  };
+  const Case cases[] = {
+      {{"movie.part01.rar", "movie.part02.rar"}, {"movie.part01.rar"}},
+      {{"movie.rar", "movie.r00", "movie.r01"}, {"movie.rar"}},
+      {{"movie.part1.rar", "movie.part1.r00"}, {"movie.part1.rar"}},
+      {{"movie.part2.rar", "movie.part2.r00"}, {"movie.part2.rar"}},
+      {{"a.001", "a.002"}, {"a.001"}},
+      {{"b.001", "b.002"}, {}},
+      {{"x.rar", "y.part1.rar", "y.part2.rar", "z.nfo"}, {"x.rar", "y.part1.rar"}},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(names(FindFirstVolumes(dir.path(), c.files)), c.first)
+        << c.files.join(' ').toStdString();
+  }
+}
+
+TEST(UserCommand, SplitsAndSubstitutesIntoSeparateArguments) {
+  struct Case {
+    const char *command;
+    const char *program;
+    QStringList arguments;
+  };
+  const Case cases[] = {
+      {"\"/opt/my tools/post\" $d $col", "/opt/my tools/post", {"/dl", "My Movie; rm -rf ~"}},
+      {"/bin/post", "/bin/post", {}},
+      {"\"/bin/unclosed $d", "/bin/unclosed $d", {}},
+      {"  post   --dir=$u  \"$col (x)\" ", "post", {"--dir=/ex/tra", "My Movie; rm -rf ~ (x)"}},
+      {"post $dd$u", "post", {"/dld/ex/tra"}},
+  };
+  for (const Case &c : cases) {
+    const UserCommand cmd =
+        UserCommand::substituted(c.command, "/dl/", "My Movie; rm -rf ~", "//ex//tra/");
+    EXPECT_EQ(cmd.program, QString(c.program)) << c.command;
+    EXPECT_EQ(cmd.arguments, c.arguments) << c.command;
+  }
+}
+
+class RarExtractFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_settings.MovePatterns = {"*.nfo"};
+    m_settings.DeletePatterns = {"*.sfv"};
+    m_job.Folder = m_dir.filePath("dl/Movie");
+    m_job.DownloadDir = m_dir.filePath("dl");
+    m_job.UnrarDir = m_dir.filePath("out");
+    m_job.CollectionName = "Movie";
+    QDir().mkpath(m_job.Folder);
+  }
+  QStringList makeSet(const RarFixtureOptions &o,
+                      const QList<RarFixtureEntry> &entries = movieEntries(),
+                      const QString &base = "movie") {
+    const QStringList paths = RarWriter::write(m_job.Folder + '/' + base, entries, o);
+    m_job.Files += names(paths);
+    return paths;
+  }
+  RarExtractor::Result run() {
+    RarExtractor extractor(m_hooks, m_settings);
+    const RarExtractor::Result r = extractor.ExtractSet(m_job);
+    m_destination = extractor.lastDestination();
+    return r;
+  }
+  QString out(const QString &name) const { return m_dir.filePath("out/" + name); }
+
+  QTemporaryDir m_dir;
+  RecordingHooks m_hooks;
+  RarExtractSettings m_settings;
+  RarExtractJob m_job;
+  QString m_destination;
+};
+
+struct SchemeCase {
+  const char *label;
+  Naming naming;
+  int volumes;
+};
+
+class RarExtractSchemes : public RarExtractFixture,
+                          public ::testing::WithParamInterface<SchemeCase> {};
+
+TEST_P(RarExtractSchemes, ExtractsDeletesCleansUpAndRunsTheCommand) {
+  RarFixtureOptions o;
+  o.naming = GetParam().naming;
+  o.volumeDataSize = 4000;
+  const QStringList volumes = makeSet(o);
+  ASSERT_EQ(volumes.size(), GetParam().volumes);
+  // Files of the collection and a stranger's files in the same folder.
+  for (const char *name : {"movie.nfo", "movie.sfv"}) {
+    ASSERT_TRUE(writeFile(m_job.Folder + '/' + name, "x"));
+    m_job.OtherFiles << name;
+  }
+  for (const char *name : {"other.nfo", "other.sfv"}) {
+    ASSERT_TRUE(writeFile(m_job.Folder + '/' + name, "x"));
+  }
+  const QString recorder = m_dir.filePath("recorder");
+  ASSERT_TRUE(
+      writeScript(recorder, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n"));
+  m_job.ExecuteCommand = recorder + " $d \"$col\" $u";
+  m_job.CollectionName = "Movie $(touch pwned)";
+
+  ASSERT_EQ(run(), RarExtractor::Result::Extracted) << m_hooks.lines.join('\n').toStdString();
+  EXPECT_EQ(readFile(out("movie.mkv")), pattern(12000, 'a'));
+  EXPECT_EQ(readFile(out("info/readme.txt")), "hello\n");
+  EXPECT_EQ(filesIn(m_job.Folder), QStringList({"other.nfo", "other.sfv"}));
+  EXPECT_EQ(filesIn(m_dir.filePath("out")), QStringList({"movie.mkv", "movie.nfo"}));
+  EXPECT_EQ(m_hooks.unrarStates, (QList<int>{2, 3}));
+  EXPECT_TRUE(m_hooks.lastFinished);
+  EXPECT_TRUE(m_hooks.logged('"' + volumes.first() + "\" unrar finished"));
+  EXPECT_EQ(m_hooks.progress.last(), qMakePair(1, 100));
+  EXPECT_EQ(waitForFile(recorder + ".args"),
+            (m_job.Folder + "\nMovie $(touch pwned)\n" + m_dir.filePath("out") + "\n").toUtf8());
+  EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("pwned")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, RarExtractSchemes,
+                         ::testing::Values(SchemeCase{"old_style", Naming::OldStyle, 4},
+                                           SchemeCase{"part_n", Naming::PartN, 4},
+                                           SchemeCase{"numbered", Naming::Numbered, 4}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(RarExtractFixture, ExistingFilePolicy) {
+  struct Case {
+    bool rename;
+    bool overwrite;
+    RarExtractor::Result result;
+    QByteArray existingAfter;
+    const char *renamed;
+  };
+  const Case cases[] = {
+      {true, true, RarExtractor::Result::Extracted, "old", "movie.1.mkv"},
+      {false, true, RarExtractor::Result::Extracted, pattern(12000, 'a'), nullptr},
+      {false, false, RarExtractor::Result::Failed, "old", nullptr},
+  };
+  RarFixtureOptions o;
+  o.volumeDataSize = 5000;
+  const QStringList volumes = makeSet(o);
+  for (const Case &c : cases) {
+    QDir(m_dir.filePath("out")).removeRecursively();
+    QDir().mkpath(m_dir.filePath("out"));
+    ASSERT_TRUE(writeFile(out("movie.mkv"), "old"));
+    m_settings.RenameExistingFiles = c.rename;
+    m_settings.OverwriteExistingFiles = c.overwrite;
+    m_settings.DeleteUnraredFiles = false;
+    EXPECT_EQ(run(), c.result) << c.rename << c.overwrite;
+    EXPECT_EQ(readFile(out("movie.mkv")), c.existingAfter);
+    if (c.renamed) {
+      EXPECT_EQ(readFile(out(c.renamed)), pattern(12000, 'a'));
+    }
+    for (const QString &v : volumes) {
+      EXPECT_TRUE(QFileInfo::exists(v)); // kept: deletion is off, or the set failed
+    }
+  }
+  EXPECT_TRUE(
+      m_hooks.errors.contains('"' + out("movie.mkv") + "\" already exists - unraring aborted"));
+}
+
+TEST_F(RarExtractFixture, FailuresAreNeverSuccess) {
+  enum Damage { Crc, MissingVolume, WrongPassword, NoPassword };
+  struct Case {
+    const char *label;
+    Damage damage;
+    const char *logged;
+  };
+  const Case cases[] = {
+      {"crc", Crc, nullptr},
+      {"missing_volume", MissingVolume, "Error, file is missing: movie.part2.rar"},
+      {"wrong_password", WrongPassword, nullptr},
+      {"no_password", NoPassword, "Missing password!"},
+  };
+  for (const Case &c : cases) {
+    QTemporaryDir dir;
+    RecordingHooks hooks;
+    RarExtractJob job;
+    job.Folder = dir.filePath("dl");
+    job.UnrarDir = dir.filePath("out");
+    job.DeleteArchives = 1;
+    const QString recorder = dir.filePath("recorder");
+    ASSERT_TRUE(writeScript(recorder, "touch \"$0.ran\"\n"));
+    job.ExecuteCommand = recorder;
+    QDir().mkpath(job.Folder);
+    RarFixtureOptions o;
+    o.naming = Naming::PartN;
+    o.volumeDataSize = 5000;
+    if (c.damage == WrongPassword || c.damage == NoPassword) {
+      o.format = Format::Rar5;
+      o.password = "right one";
+      job.Password = c.damage == WrongPassword ? "wrong" : "";
+    }
+    const QStringList volumes = RarWriter::write(job.Folder + "/movie", movieEntries(), o);
+    ASSERT_EQ(volumes.size(), 3);
+    job.Files = names(volumes);
+    if (c.damage == Crc) {
+      QByteArray bytes = readFile(volumes[0]);
+      const qsizetype at = bytes.indexOf(pattern(12000, 'a').left(40)) + 100;
+      bytes[at] = char(bytes[at] ^ 1);
+      ASSERT_TRUE(writeFile(volumes[0], bytes));
+    }
+    if (c.damage == MissingVolume) {
+      ASSERT_TRUE(QFile::remove(volumes[1]));
+    }
+    RarExtractor extractor(hooks, {});
+    EXPECT_EQ(extractor.ExtractSet(job), RarExtractor::Result::Failed) << c.label;
+    EXPECT_EQ(hooks.unrarStates, (QList<int>{2, 4})) << c.label;
+    EXPECT_TRUE(hooks.errors.contains('"' + volumes[0] + "\" unrar failed")) << c.label;
+    if (c.logged) {
+      EXPECT_TRUE(hooks.errors.contains(c.logged))
+          << c.label << hooks.errors.join('|').toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/movie.mkv"))) << c.label;
+    EXPECT_TRUE(QFileInfo::exists(volumes[0])) << c.label;
+    QThread::msleep(100);
+    EXPECT_FALSE(QFileInfo::exists(recorder + ".ran")) << c.label;
+  }
+}
+
+TEST_F(RarExtractFixture, PasswordsFromTheCollectionOrTheList) {
+  RarFixtureOptions o;
+  o.format = Format::Rar5;
+  o.password = "s3cret";
+  o.naming = Naming::PartN;
+  o.volumeDataSize = 5000;
+  const QStringList volumes = makeSet(o);
+  m_settings.PasswordList = {"first guess", "s3cret", "never tried"};
+  m_settings.DeleteUnraredFiles = false;
+  ASSERT_EQ(run(), RarExtractor::Result::Extracted) << m_hooks.lines.join('\n').toStdString();
+  EXPECT_EQ(readFile(out("movie.mkv")), pattern(12000, 'a'));
+  EXPECT_EQ(readFile(out("info/readme.txt")), "hello\n");
+  EXPECT_FALSE(QFileInfo::exists(out("movie.1.mkv")));
+
+  QDir(m_dir.filePath("out")).removeRecursively();
+  m_settings.PasswordList.clear();
+  m_job.Password = "s3cret";
+  ASSERT_EQ(run(), RarExtractor::Result::Extracted);
+  EXPECT_EQ(readFile(out("movie.mkv")), pattern(12000, 'a'));
+  for (const QString &line : m_hooks.lines) {
+    EXPECT_FALSE(line.contains("s3cret")) << line.toStdString();
+  }
+}
+
+TEST_F(RarExtractFixture, HostileEntryNamesStayInsideAndArchiveNameFolder) {
+  RarFixtureOptions o;
+  makeSet(o, {{"../../escape.txt", "a"}, {"/abs/evil.txt", "b"}, {"..\\win.txt", "c"}}, "evil");
+  m_settings.CreateDirArchiveName = true;
+  ASSERT_EQ(run(), RarExtractor::Result::Extracted) << m_hooks.lines.join('\n').toStdString();
+  EXPECT_EQ(m_destination, m_dir.filePath("out/evil"));
+  EXPECT_EQ(readFile(out("evil/escape.txt")), "a");
+  EXPECT_EQ(readFile(out("evil/abs/evil.txt")), "b");
+  EXPECT_EQ(readFile(out("evil/win.txt")), "c");
+  EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("escape.txt")));
+  EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("dl/escape.txt")));
+}
+
+TEST_F(RarExtractFixture, NothingToUnrarMovesJoinedFilesAndRunsTheCommand) {
+  ASSERT_TRUE(writeFile(m_job.Folder + "/film.mkv", "joined"));
+  m_job.Files = {"film.mkv", "film.mkv.001"};
+  m_job.JoinedFiles = {"film.mkv"};
+  const QString recorder = m_dir.filePath("recorder");
+  ASSERT_TRUE(writeScript(recorder, "printf '%s' \"$1\" > \"$0.args\"\n"));
+  m_job.ExecuteCommand = recorder + " $u";
+  EXPECT_EQ(run(), RarExtractor::Result::NothingToUnrar);
+  EXPECT_EQ(readFile(out("film.mkv")), "joined");
+  EXPECT_EQ(m_hooks.unrarStates, (QList<int>{2, 3}));
+  EXPECT_EQ(m_hooks.progress.first(), qMakePair(6, 0));
+  EXPECT_EQ(waitForFile(recorder + ".args"), m_dir.filePath("out").toUtf8());
+}
+
+TEST(RarPasswordProbe, FindsProtectedArchives) {
+  QList<RarFixtureEntry> tenSmall;
+  for (int i = 0; i < 10; ++i) {
+    tenSmall.append({QString("note%1.txt").arg(i), "the password is x"});
+  }
+  struct Case {
+    const char *label;
+    QList<RarFixtureEntry> entries;
+    bool flagHeaders;
+    bool expected;
+  };
+  QList<RarFixtureEntry> flagged = movieEntries();
+  flagged[0].flagEncrypted = true;
+  const Case cases[] = {
+      {"plain", movieEntries(), false, false},
+      {"encrypted_entry", flagged, false, true},
+      {"encrypted_headers", movieEntries(), true, true},
+      {"entry_name",
+       {{"movie.mkv", pattern(900, 'b')}, {"Passwort.TXT", QByteArray(900, 'x')}},
+       false,
+       true},
+      {"small_text",
+       {{"movie.mkv", pattern(900, 'b')}, {"readme.txt", "Your PassWord: 1"}},
+       false,
+       true},
+      {"ten_small", tenSmall, false, false},
+  };
+  for (const Case &c : cases) {
+    QTemporaryDir dir;
+    RarFixtureOptions o;
+    o.flagHeadersEncrypted = c.flagHeaders;
+    const QString path = RarWriter::write(dir.filePath("set"), c.entries, o).first();
+    QDir().mkpath(dir.filePath("tmp"));
+    EXPECT_EQ(IsPasswordProtected(path, dir.filePath("tmp")), c.expected) << c.label;
+    EXPECT_TRUE(QDir(dir.filePath("tmp")).isEmpty()) << c.label;
+  }
+}
+
+} // namespace
