@@ -1,0 +1,283 @@
+#include "postprocess/TPostProcessSteps.h"
+
+#include "engine/QueueModel.h"
+#include "postprocess/Par2Repair.h"
+#include "postprocess/Par2VolumeQueue.h"
+#include "postprocess/Par2Volumes.h"
+#include "postprocess/PostProcessHooks.h"
+#include "postprocess/PostProcessIndication.h"
+#include "postprocess/RarExtract.h"
+#include "postprocess/RarPasswordProbe.h"
+#include "postprocess/RarVolumes.h"
+#include "postprocess/RefundRequests.h"
+#include "postprocess/TPar2Row.h"
+#include "postprocess/TPar2RowModel.h"
+#include "postprocess/TPar2thread.h"
+#include "postprocess/UserCommand.h"
+
+#include <QDir>
+
+namespace {
+
+// Forwards what a repair or an extraction reports to the thread's rows, log
+// and busy indication (the main-thread parts through synchronised calls).
+class ThreadHooks : public PostProcessHooks {
+public:
+  ThreadHooks(TPar2thread &thread, TPar2 &set) : m_thread(thread), m_set(set) {}
+
+  void Log(bool detail, const QString &text, quint8 level) override {
+    TPar2thread::Log(detail, text, level);
+  }
+  void ReportProgress(int code, int percent) override {
+    m_thread.ReportProgress(quint8(std::clamp(percent, 0, 100)), quint8(code));
+  }
+  void ReportUnrarState(int state, bool finished) override {
+    m_set.UnrarState = state;
+    m_set.Finished = finished;
+    TPar2RowModel *rows = m_thread.Rows();
+    if (!rows) {
+      return;
+    }
+    TPar2 *set = &m_set;
+    m_thread.Sync([rows, set, state, finished] {
+      if (TPar2Row *row = rows->RowOfSet(set)) {
+        row->UnrarState = state;
+        row->Finished = finished;
+        rows->RowChanged(row);
+      }
+    });
+  }
+  void PauseDownloads() override {
+    indicate([](TPostProcessIndication &i, bool) { i.PauseDownloads(); });
+  }
+  void RestoreDownloads() override {
+    indicate([](TPostProcessIndication &i, bool) { i.RestoreDownloads(); });
+  }
+  void ShowRepairing() override {
+    indicate([](TPostProcessIndication &i, bool stays) { i.ShowRepairing(stays); });
+  }
+  void ShowUnraring() override {
+    indicate([](TPostProcessIndication &i, bool stays) { i.ShowUnraring(stays); });
+  }
+  void ShowIdle() override {
+    indicate([](TPostProcessIndication &i, bool) { i.ShowIdle(); });
+  }
+  bool StopRequested() const override { return m_thread.Terminated(); }
+
+private:
+  void indicate(void (*fn)(TPostProcessIndication &, bool)) {
+    TPostProcessIndication *indication = m_thread.Indication();
+    if (!indication) {
+      return;
+    }
+    const bool stays = m_thread.Settings().TaskIconStays;
+    m_thread.Sync([indication, fn, stays] { fn(*indication, stays); });
+  }
+
+  TPar2thread &m_thread;
+  TPar2 &m_set;
+};
+
+QStringList lowered(const QStringList &list) {
+  QStringList out;
+  for (const QString &s : list) {
+    out << s.toLower();
+  }
+  return out;
+}
+
+Par2VolumeQueue::Job jobOf(const TCurrentFile &file) {
+  return {file.CollectionId, file.RefundEligible, file.CollectionBytes};
+}
+
+} // namespace
+
+Par2SetBlocks TPostProcessSteps::BlocksOf(const TPar2 &Set) {
+  Par2SetBlocks blocks;
+  blocks.SetFileName = Set.SetFileName;
+  blocks.FoundBlocks = Set.FoundBlocks;
+  blocks.RecoveryBlocks = Set.RecoveryBlocks;
+  blocks.TotalBlocks = Set.TotalBlocks;
+  blocks.SliceSize = Set.SliceSize;
+  for (const Tfileinfo &f : Set.Files) {
+    blocks.Files.append({f.Name, f.FoundCount, f.BlockCount, f.Missing});
+  }
+  return blocks;
+}
+
+void TPostProcessSteps::StopRepair() {
+  std::lock_guard lock(m_repairLock);
+  if (m_repair) {
+    m_repair->stop();
+  }
+}
+
+bool TPostProcessSteps::RepairSet(TPar2thread &Thread, TPar2 &Set) {
+  ThreadHooks hooks(Thread, Set);
+  Par2Repair repair(hooks);
+  {
+    std::lock_guard lock(m_repairLock);
+    m_repair = &repair;
+  }
+  const Par2Repair::Outcome outcome =
+      repair.RepairSet(Thread.Settings().Par2Program, Set.Folder + Set.SetFileName,
+                       Thread.Settings().PauseWhileRepairing);
+  {
+    std::lock_guard lock(m_repairLock);
+    m_repair = nullptr;
+  }
+  return outcome.success;
+}
+
+void TPostProcessSteps::CleanupAfterRepair(TPar2thread &, TPar2 &Set) {
+  QStringList names;
+  for (const Tfileinfo &f : Set.Files) {
+    names << f.Name;
+  }
+  Par2Repair::CleanupAfterRepair(
+      Set.Folder, Set.IndexFileName.isEmpty() ? Set.SetFileName : Set.IndexFileName, names);
+}
+
+void TPostProcessSteps::ExtractSet(TPar2thread &Thread, TPar2 &Set) {
+  const TPar2Settings &s = Thread.Settings();
+  RarExtractSettings settings;
+  settings.RenameExistingFiles = s.RenameExistingFiles;
+  settings.OverwriteExistingFiles = s.OverwriteExistingFiles;
+  settings.DeleteUnraredFiles = s.DeleteUnraredFiles;
+  settings.CreateDirArchiveName = s.CreateDirArchiveName;
+  settings.DeleteEmptyFolder = s.DeleteEmptyFolder;
+  settings.PauseWhileUnraring = s.PauseWhileUnraring;
+  settings.MovePatterns = lowered(s.MovePatterns);
+  settings.DeletePatterns = lowered(s.DeletePatterns);
+  settings.PasswordList = m_services.PasswordList;
+
+  RarExtractJob job;
+  job.Folder = Set.Folder;
+  job.UnrarDir = Set.UnrarDir;
+  job.Password = Set.Password;
+  job.CollectionName = Set.CollectionName;
+  job.DownloadDir = s.DownloadDir;
+  job.DeleteArchives = Thread.CurrentFile().DeleteArchives;
+  job.ExecuteCommand = Thread.CurrentFile().ExecuteCommand;
+  QStringList bases{SetBaseName(Set.SetFileName, true) + '.'};
+  for (const Tfileinfo &f : Set.Files) {
+    job.Files << f.Name;
+    if (f.JoinTarget) {
+      job.JoinedFiles << f.Name;
+    }
+    if (IsFirstVolume(f.Name)) {
+      bases << ArchiveBaseName(f.Name).toLower() + '.';
+    }
+  }
+  // The clean-up patterns reach the set's files and the files named like
+  // its archives or its PAR2 files (movie.nfo beside movie.part01.rar).
+  for (const QString &name : QDir(Set.Folder).entryList(QDir::Files)) {
+    const QString lower = name.toLower();
+    for (const QString &base : std::as_const(bases)) {
+      if (base.size() > 1 && lower.startsWith(base) && !job.Files.contains(name)) {
+        job.OtherFiles << name;
+        break;
+      }
+    }
+  }
+  ThreadHooks hooks(Thread, Set);
+  RarExtractor extractor(hooks, settings);
+  extractor.ExtractSet(job);
+}
+
+void TPostProcessSteps::RunUserProgram(TPar2thread &, const QString &Command, const QString &Folder,
+                                       const QString &CollectionName, const QString &UnrarDir) {
+  ::RunUserProgram(Command, Folder, CollectionName, UnrarDir.isEmpty() ? Folder : UnrarDir);
+}
+
+bool TPostProcessSteps::IsPasswordProtected(TPar2thread &Thread, const QString &FilePath) {
+  return IsFirstVolume(FilePath) && ::IsPasswordProtected(FilePath, Thread.Settings().TempDir);
+}
+
+void TPostProcessSteps::ShowPasswordNotice(TPar2thread &Thread) {
+  const QString id = Thread.CurrentFile().CollectionId;
+  const QString name = Thread.CurrentFile().CollectionName;
+  QueueModel *queue = m_services.Queue;
+  auto ask = m_services.AskForPassword;
+  Thread.Sync([queue, ask, id, name] {
+    if (queue) {
+      QueueTreeNode *collection = queue->FindCollectionById(id);
+      if (!collection) {
+        return;
+      }
+      collection->Dirty = true;
+      collection->RefundEligible = false;
+      queue->PauseResumeCollection(collection, false, true);
+    }
+    if (ask) {
+      ask(id, name);
+    }
+  });
+}
+
+bool TPostProcessSteps::IsBadlyCreated(TPar2thread &, const TPar2 &Set) {
+  return IsBadlyCreatedSet(BlocksOf(Set));
+}
+
+void TPostProcessSteps::UnpauseSmallestPar2(TPar2thread &Thread, const QString &LowerBaseName) {
+  if (!m_services.Queue || !m_services.Refunds) {
+    return;
+  }
+  const QString id = Thread.CurrentFile().CollectionId;
+  Thread.Sync([this, id, LowerBaseName] {
+    Par2VolumeQueue(*m_services.Queue, *m_services.Refunds)
+        .UnpauseSmallestVolume(id, SetBaseName(LowerBaseName + ".par2", true));
+  });
+}
+
+bool TPostProcessSteps::OnlyUnimportantDamaged(TPar2thread &Thread, const TPar2 &Set) {
+  return ::OnlyUnimportantDamaged(BlocksOf(Set), lowered(Thread.Settings().UnimportantPatterns));
+}
+
+void TPostProcessSteps::HandleNotEnoughBlocks(TPar2thread &Thread, TPar2 &Set) {
+  if (!m_services.Queue || !m_services.Refunds) {
+    return;
+  }
+  // The largest set held by the thread (equal sizes pass).
+  const qint64 size = qint64(Set.TotalBlocks) * Set.SliceSize;
+  bool largest = true;
+  for (const auto &other : Thread.Sets()) {
+    if (other && qint64(other->TotalBlocks) * other->SliceSize > size) {
+      largest = false;
+    }
+  }
+  const Par2SetBlocks blocks = BlocksOf(Set);
+  const Par2VolumeQueue::Job job = jobOf(Thread.CurrentFile());
+  Thread.Sync([this, blocks, job, largest] {
+    Par2VolumeQueue(*m_services.Queue, *m_services.Refunds).UnpauseVolumes(job, blocks, largest);
+  });
+}
+
+int TPostProcessSteps::QueuedRecoveryBlocks(TPar2thread &Thread, const QString &CollectionId) {
+  const TPar2 *set = Thread.CurrentSet();
+  if (!m_services.Queue || !m_services.Refunds || !set) {
+    return 0;
+  }
+  // The index base for every use: a set loaded from a volume counts its
+  // queued siblings too.
+  const QString base = SetBaseName(set->SetFileName, true);
+  int count = 0;
+  Thread.Sync([this, &count, CollectionId, base] {
+    count = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds)
+                .CountQueuedVolumeBlocks(CollectionId, base);
+  });
+  return count;
+}
+
+void TPostProcessSteps::RefundAndPause(TPar2thread &Thread) {
+  if (!m_services.Queue) {
+    return;
+  }
+  const Par2VolumeQueue::Job job = jobOf(Thread.CurrentFile());
+  Thread.Sync([this, job] {
+    if (m_services.Refunds) {
+      m_services.Refunds->RequestRefund(job.CollectionId, job.CollectionBytes, job.RefundEligible);
+    }
+    m_services.Queue->PauseCollectionById(job.CollectionId);
+  });
+}

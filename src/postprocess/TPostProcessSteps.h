@@ -1,0 +1,60 @@
+#pragma once
+
+#include "postprocess/PostProcessSteps.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <mutex>
+
+class Par2Repair;
+class QueueModel;
+class RefundRequests;
+struct Par2SetBlocks;
+
+// The repair, extraction and further-volume steps of the post-processing
+// thread: the par2 program through Par2Repair, the RAR sets through
+// RarExtractor and the password probe, and the queue decisions through
+// Par2VolumeQueue with one refund per collection. Queue work runs on the
+// main thread through TPar2thread::Sync.
+class TPostProcessSteps : public IPostProcessSteps {
+public:
+  struct Services {
+    QueueModel *Queue = nullptr;       // main thread; null: no queue decisions
+    RefundRequests *Refunds = nullptr; // main thread; null: no refunds
+    // Passwords tried after a set's own one.
+    QStringList PasswordList;
+    // After a collection found protected was paused (main thread): the
+    // shell asks for the password (collection id, collection name).
+    std::function<void(const QString &, const QString &)> AskForPassword;
+  };
+
+  explicit TPostProcessSteps(Services services) : m_services(std::move(services)) {}
+
+  // The PAR2 list's stop command: ends the running par2 program, which only
+  // this object started. Main thread; does not wait.
+  void StopRepair();
+
+  bool RepairSet(TPar2thread &Thread, TPar2 &Set) override;
+  void CleanupAfterRepair(TPar2thread &Thread, TPar2 &Set) override;
+  void ExtractSet(TPar2thread &Thread, TPar2 &Set) override;
+  void RunUserProgram(TPar2thread &Thread, const QString &Command, const QString &Folder,
+                      const QString &CollectionName, const QString &UnrarDir) override;
+  bool IsPasswordProtected(TPar2thread &Thread, const QString &FilePath) override;
+  void ShowPasswordNotice(TPar2thread &Thread) override;
+  bool IsBadlyCreated(TPar2thread &Thread, const TPar2 &Set) override;
+  void UnpauseSmallestPar2(TPar2thread &Thread, const QString &LowerBaseName) override;
+  bool OnlyUnimportantDamaged(TPar2thread &Thread, const TPar2 &Set) override;
+  void HandleNotEnoughBlocks(TPar2thread &Thread, TPar2 &Set) override;
+  int QueuedRecoveryBlocks(TPar2thread &Thread, const QString &CollectionId) override;
+  void RefundAndPause(TPar2thread &Thread) override;
+
+  // What the volume decisions read of a set.
+  static Par2SetBlocks BlocksOf(const TPar2 &Set);
+
+private:
+  Services m_services;
+  std::mutex m_repairLock; // guards m_repair for the stop command
+  Par2Repair *m_repair = nullptr;
+};
