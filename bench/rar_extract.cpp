@@ -1,6 +1,7 @@
 // Extraction of a stored 1 GB RAR set (ten volumes) compared with reading
-// the same volumes with `cat` to /dev/null. Both read from the page cache
-// after a warm-up; the extraction writes the files and checks their CRC-32.
+// the same volumes with `cat` to /dev/null, and with `cat` into a file on the
+// same disk (a copy writes what it reads, as the extraction does). All read
+// from the page cache after a warm-up; the extraction also checks CRC-32.
 //
 //   build/bench/bench_rar_extract --benchmark_min_time=3s
 //
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -98,6 +100,26 @@ void BM_CatVolumes(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * setBytes());
 }
 
+// The same bytes read and written again, as any copy to the disk must.
+void BM_CatVolumesToFile(benchmark::State &state) {
+  const QStringList vols = volumes();
+  const QString target = benchFolder() + "/cat-copy";
+  for (auto _ : state) {
+    state.PauseTiming();
+    QFile::remove(target);
+    state.ResumeTiming();
+    QProcess cat;
+    cat.setStandardOutputFile(target);
+    cat.start("cat", vols);
+    cat.waitForFinished(-1);
+    if (cat.exitCode() != 0) {
+      state.SkipWithError("cat failed");
+    }
+  }
+  QFile::remove(target);
+  state.SetBytesProcessed(state.iterations() * setBytes());
+}
+
 void BM_ExtractStoredSet(benchmark::State &state) {
   const QStringList vols = volumes();
   QuietHooks hooks;
@@ -123,6 +145,7 @@ void BM_ExtractStoredSet(benchmark::State &state) {
 }
 
 BENCHMARK(BM_CatVolumes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatVolumesToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExtractStoredSet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
