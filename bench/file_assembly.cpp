@@ -8,6 +8,7 @@
 //   BENCH_ASSEMBLY_DIR=/some/disk/folder  (default: a temporary folder)
 #include "engine/ArticleCache.h"
 #include "engine/DecoderHost.h"
+#include "engine/Md5Context.h"
 #include "engine/TDecoderThread.h"
 #include "foundation/JobList.h"
 #include "support/ArticleEncoder.h"
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 #include <condition_variable>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
@@ -53,6 +55,12 @@ private:
   QString m_path;
   QString m_crc;
 };
+
+double processCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 
 qint64 residentBytes() {
   QFile f(QStringLiteral("/proc/self/statm"));
@@ -106,6 +114,7 @@ void BM_AssembleCachedParts(benchmark::State &state) {
   TDecoderThread thread(host, &jobs, &cache);
   thread.start();
   qint64 growth = 0;
+  double cpu = 0;
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -116,6 +125,7 @@ void BM_AssembleCachedParts(benchmark::State &state) {
       cache.Admit(root, QStringLiteral("big"), p + 1, shared, qint64(1) << 40);
     }
     const qint64 before = residentBytes();
+    const double cpuBefore = processCpuSeconds();
     state.ResumeTiming();
     jobs.append({root + QStringLiteral("/big"), dest, QString::number(parts), QStringLiteral("s"),
                  QStringLiteral("big")});
@@ -125,6 +135,7 @@ void BM_AssembleCachedParts(benchmark::State &state) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     ::fdatasync(fd);
     ::close(fd);
+    cpu += processCpuSeconds() - cpuBefore;
     growth = std::max(growth, residentBytes() - before);
   }
   thread.stop(-1);
@@ -132,6 +143,8 @@ void BM_AssembleCachedParts(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * qint64(parts) * PartBytes);
   state.counters["encoded_MB"] = double(encoded) / 1e6;
   state.counters["rss_growth_MB"] = double(growth) / 1e6;
+  // CPU seconds of all threads (decoder and MD5) per assembly.
+  state.counters["cpu_s"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_AssembleCachedParts)
     ->Arg(1400)
@@ -163,6 +176,18 @@ BENCHMARK(BM_PlainDiskWrite)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// MD5 over one stream cannot be split: its speed on one core is the ceiling
+// of any file assembly that computes the digest while writing.
+void BM_Md5OneStream(benchmark::State &state) {
+  const QByteArray block = RandomBytes(1 << 20, 6);
+  TMd5Context md5;
+  for (auto _ : state)
+    md5.update(block.constData(), size_t(block.size()));
+  benchmark::DoNotOptimize(md5.finish());
+  state.SetBytesProcessed(state.iterations() * block.size());
+}
+BENCHMARK(BM_Md5OneStream);
 
 } // namespace
 

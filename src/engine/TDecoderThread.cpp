@@ -2,6 +2,7 @@
 
 #include "engine/ArticleCache.h"
 #include "engine/ArticleDecoder.h"
+#include "engine/Md5Pipeline.h"
 #include "foundation/Log.h"
 #include "foundation/SharedState.h"
 
@@ -112,6 +113,7 @@ void TDecoderThread::Log(const QString &Text, quint8 Level) {
 
 void TDecoderThread::run() {
   TArticleDecoder decoder; // owns the 1 MB decode buffer
+  TMd5Pipeline md5;        // the file's MD5 beside the decoding
   while (!terminating()) {
     if (m_jobs.isEmpty()) {
       sync([this] { m_host.SetIdle(); });
@@ -127,7 +129,7 @@ void TDecoderThread::run() {
       if (!strings)
         break;
       if (const std::optional<TDecoderJob> job = TDecoderJob::fromStrings(*strings))
-        DecodeJob(*job, decoder);
+        DecodeJob(*job, decoder, md5);
     } while (left > 0 && !terminating());
   }
   setThreadFlag(DecoderThreadDone, true);

@@ -17,6 +17,7 @@ class TArticleDecoder;
 class TFileDecodeState;
 class TFileSink;
 class TJobList;
+class TMd5Pipeline;
 struct TDecodeParams;
 
 // Waits and retry counts of the decoder thread; tests shorten them.
@@ -73,8 +74,8 @@ private:
   struct TPart;
   struct TJobRun;
 
-  void DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder);
-  TAttempt decodeParts(TJobRun &Run, TArticleDecoder &Decoder);
+  void DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder, TMd5Pipeline &Md5);
+  TAttempt decodeParts(TJobRun &Run, TArticleDecoder &Decoder, TMd5Pipeline &Md5);
   TFirst findFirstPart(TJobRun &Run);
   void prepareDestination(TJobRun &Run);
   void addUpSizes(TJobRun &Run);

@@ -6,6 +6,7 @@
 #include "engine/DecodeSink.h"
 #include "engine/DecodedFileName.h"
 #include "engine/Md5Context.h"
+#include "engine/Md5Pipeline.h"
 #include "engine/TDecoderThread.h"
 #include "foundation/Crc32.h"
 #include "foundation/FileNames.h"
@@ -44,6 +45,23 @@ bool digestOfFile(const QString &path, qint64 size, quint32 &crc, QByteArray &md
   md5 = ctx.finish();
   return true;
 }
+
+// Writes to the output file and feeds the same bytes, in the order written,
+// into the MD5 pipeline.
+class TDigestingSink : public TDecodeSink {
+public:
+  TDigestingSink(TFileSink &file, TMd5Pipeline &md5) : m_file(file), m_md5(md5) { md5.reset(); }
+  bool writeAt(qint64 Offset, const char *Data, qint64 Len) override {
+    if (!m_file.writeAt(Offset, Data, Len))
+      return false;
+    m_md5.update(Data, size_t(Len));
+    return true;
+  }
+
+private:
+  TFileSink &m_file;
+  TMd5Pipeline &m_md5;
+};
 
 QString madeUpName(TArticleEncoding e) {
   switch (e) {
@@ -91,7 +109,7 @@ struct TDecoderThread::TJobRun {
   bool NoPostProcessing = true;
 };
 
-void TDecoderThread::DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder) {
+void TDecoderThread::DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder, TMd5Pipeline &Md5) {
   TJobRun run;
   run.Job = std::move(Job);
   bool ok = false;
@@ -99,7 +117,7 @@ void TDecoderThread::DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder) {
   run.Started.start();
   TAttempt attempt = TAttempt::Done;
   try {
-    attempt = decodeParts(run, Decoder);
+    attempt = decodeParts(run, Decoder, Md5);
   } catch (const std::exception &e) {
     Log(EncodingName(run.Encoding) + QStringLiteral(", Filename: ") + run.OutputPath, 2);
     Log(QStringLiteral("Exception ") + QString::fromLocal8Bit(e.what()), 2);
@@ -121,7 +139,8 @@ void TDecoderThread::DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder) {
   report(run);
 }
 
-TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecoder &Decoder) {
+TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecoder &Decoder,
+                                                     TMd5Pipeline &Md5) {
   const TFirst first = findFirstPart(Run);
   if (first == TFirst::PutBack)
     return TAttempt::PutBack;
@@ -137,18 +156,19 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
     return TAttempt::Stopped;
 
   Run.OutputPath = Run.DestDir + QLatin1Char('/') + TempOutputName;
-  TFileSink sink;
-  if (!sink.create(Run.OutputPath))
-    throw std::runtime_error("cannot create the output: " + sink.errorString().toStdString());
+  TFileSink file;
+  TDigestingSink sink(file, Md5);
+  if (!file.create(Run.OutputPath))
+    throw std::runtime_error("cannot create the output: " + file.errorString().toStdString());
   Run.OutputCreated = true;
-  sink.preallocate(Run.TotalSize);
+  file.preallocate(Run.TotalSize);
 
   TDecodeParams params;
   params.CorrectPartOffset = m_settings.CorrectPartOffset && Run.Encoding == TArticleEncoding::Yenc;
   params.FileSizeLimit = Run.TotalSize;
   params.SleepLines = m_settings.SleepLines;
   params.SleepMs = m_settings.SleepMs;
-  params.UpdateMD5 = true;
+  params.UpdateMD5 = false; // the sink feeds the MD5 pipeline
   TFileDecodeState state;
   bool inOrder = true; // every part written right after the one before
   QElapsedTimer lastReport;
@@ -168,7 +188,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
       const TDecodeResult r = Decoder.Decode(Run.Encoding, *part.Body, sink, state, params);
       part.Body.reset();
       if (r.WriteFailed)
-        throw std::runtime_error("cannot write the output: " + sink.errorString().toStdString());
+        throw std::runtime_error("cannot write the output: " + file.errorString().toStdString());
       if (r.Length > 0 && r.Offset != before)
         inOrder = false;
       if (Run.Encoding == TArticleEncoding::Yenc) {
@@ -191,11 +211,11 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   }
 
   const qint64 finalSize = state.FinalSize(params.CorrectPartOffset);
-  if (!sink.resize(finalSize))
-    throw std::runtime_error("cannot size the output: " + sink.errorString().toStdString());
+  if (!file.resize(finalSize))
+    throw std::runtime_error("cannot size the output: " + file.errorString().toStdString());
   quint32 crc = state.FileCRC;
-  QByteArray md5 = state.Md5.finish();
-  if (!sink.close())
+  QByteArray md5 = Md5.finish();
+  if (!file.close())
     throw std::runtime_error("cannot close the output");
   // The running digests follow the decode order; they describe the file
   // only when the parts lie one after the other without holes.
