@@ -5,8 +5,10 @@
 #include "support/ArticleEncoder.h"
 
 #include <QFileInfo>
+#include <QProcess>
 
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -160,6 +162,40 @@ TEST_F(DecoderThreadTest, ExceptionInAssemblyReportsAFailedFile) {
   EXPECT_FALSE(QFileInfo::exists(m_dest + QStringLiteral("/zendrik.temp")));
   EXPECT_EQ(fileBytes(m_host.report(QStringLiteral("good")).Path), original);
   EXPECT_TRUE(anyContains(logLines(), QStringLiteral("Exception drive vanished")));
+}
+
+// The same hold against a real small file system (a tmpfs, root only): the
+// free space is the file system's own.
+TEST_F(DecoderThreadTest, HoldsOnAFullTmpfsUntilItGrows) {
+  const QString small = m_dir.filePath(QStringLiteral("small"));
+  QDir().mkpath(small);
+  auto mount = [&](const QStringList &args) {
+    return QProcess::execute(QStringLiteral("mount"), args) == 0;
+  };
+  if (::geteuid() != 0 ||
+      !mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+              QStringLiteral("size=1m"), QStringLiteral("zendrik-test"), small}))
+    GTEST_SKIP() << "needs root and tmpfs mounts";
+  struct Unmount {
+    QString path;
+    ~Unmount() { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), path}); }
+  } unmount{small};
+
+  TDecoderThread thread(m_host, &m_jobs, &m_cache); // QStorageInfo's free space
+  const QByteArray original = RandomBytes(2'000'000, 3);
+  const QList<QByteArray> parts = YencPosting(original, 1'000'000);
+  writePart(QStringLiteral("big"), 1, parts[0]);
+  writePart(QStringLiteral("big"), 2, parts[1]);
+  m_jobs.append({partFolder(QStringLiteral("big")), small, QStringLiteral("2"), QStringLiteral("s"),
+                 QStringLiteral("big")});
+  thread.start();
+  ASSERT_TRUE(m_host.waitUntil([&] { return m_host.Holds > 0; }));
+  EXPECT_EQ(m_host.HeldNeed, 2'000'000);
+  ASSERT_TRUE(mount({QStringLiteral("-o"), QStringLiteral("remount,size=8m"), small}));
+  thread.Resume();
+  ASSERT_TRUE(m_host.waitReports(1));
+  EXPECT_EQ(fileBytes(small + QStringLiteral("/file.bin")), original);
+  EXPECT_TRUE(thread.stop(5000));
 }
 
 TEST_F(DecoderThreadTest, GoesIdleAndStopsWithinItsBound) {
