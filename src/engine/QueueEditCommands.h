@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QueueModel;
+class QueueTreeNode;
+struct TOptions;
+
+// The queue commands that change a collection's folders: the two folder
+// pickers and the rename dialog's result. Each marks what it changes Dirty. A download folder
+// longer than Max_Path_Length is still stored, but its collection is paused;
+// the functions return the names of the collections paused so, for the
+// warning the window shows.
+
+// Change download folder on the selected collections.
+QStringList ChangeDownloadFolder(QueueModel &model, const QList<QueueTreeNode *> &selection,
+                                 const QString &folder, const TOptions &options);
+// Change unrar folder on the selected collections (no length check).
+void ChangeUnrarFolder(const QList<QueueTreeNode *> &selection, const QString &folder,
+                       const TOptions &options);
+
+// What the rename dialog shows and returns.
+struct TRenameValues {
+  QString Name;
+  QString DownloadDir;
+  bool AddNameToDownloadDir = false;
+  QString UnrarDir;
+  bool AddNameToUnrarDir = false;
+  bool Unpack = false;
+  QString Password;
+};
+// The dialog's start values: a folder whose last part is the collection's
+// name is offered as its parent with the add-name flag set.
+TRenameValues RenameStartValues(const QueueTreeNode *collection);
+// The accepted dialog: values stored, "$GROUP" replaced by the first file's
+// group in lower case, then the path-length check.
+QStringList ApplyRename(QueueModel &model, QueueTreeNode *collection, const TRenameValues &values,
+                        const TOptions &options);
+
+// Where the folder picker opens: the collection's folder, its parent, the
+// parent's parent, else the setting's folder (the first that exists).
+QString FolderPickerStart(const QString &collectionFolder, const QString &settingFolder);
+
+// The sum of the selected rows' remaining bytes (ETA on selected).
+qint64 SelectionRemainingBytes(const QList<QueueTreeNode *> &selection);

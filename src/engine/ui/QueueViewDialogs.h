@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/QueueEditCommands.h"
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The dialogs the queue commands open. The window's defaults are the
+// standard Qt dialogs; tests put in answers of their own.
+class QueueViewDialogs {
+public:
+  virtual ~QueueViewDialogs() = default;
+
+  // Yes/No on deleting, with a ticked show-again box whose final state comes
+  // back in `showAgain`. True for Yes.
+  virtual bool ConfirmDelete(QWidget *parent, bool &showAgain);
+  // A folder picker; empty when cancelled.
+  virtual QString ChooseFolder(QWidget *parent, const QString &caption, const QString &start);
+  // A one-line input; false when cancelled.
+  virtual bool EnterText(QWidget *parent, const QString &caption, const QString &prompt,
+                         bool password, QString &text);
+  // The rename dialog; false when cancelled.
+  virtual bool Rename(QWidget *parent, TRenameValues &values);
+  // The NZB save dialog (overwrite prompt on); empty when cancelled.
+  virtual QString SaveNzbFile(QWidget *parent, const QString &folder, const QString &proposed);
+  // The NZB open dialog with multiple selection; empty when cancelled.
+  virtual QStringList OpenNzbFiles(QWidget *parent, const QString &folder);
+  // An error the user must see.
+  virtual void ShowError(QWidget *parent, const QString &text);
+  // Opens a folder in the desktop's file manager.
+  virtual void OpenFolder(const QString &path);
+};

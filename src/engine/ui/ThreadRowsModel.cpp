@@ -1,0 +1,92 @@
+#include "engine/ui/ThreadRowsModel.h"
+
+namespace {
+
+bool sameRow(const TThreadRow &a, const TThreadRow &b) {
+  return a.Number == b.Number && a.Action == b.Action && a.Description == b.Description &&
+         a.Speed == b.Speed && a.Percent == b.Percent && a.Server == b.Server && a.Ssl == b.Ssl &&
+         a.RowDisabled == b.RowDisabled;
+}
+
+} // namespace
+
+ThreadRowsModel::ThreadRowsModel(const ConnectionControl &control, QObject *parent)
+    : QAbstractTableModel(parent), m_control(control) {
+  m_rows = control.rows();
+}
+
+int ThreadRowsModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ThreadRowsModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ThreadRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  static const char *const captions[] = {"#", "Action", "Description", "Status", "Server"};
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+      section >= ColumnCount) {
+    return {};
+  }
+  return QString::fromLatin1(captions[section]);
+}
+
+QVariant ThreadRowsModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() >= m_rows.size()) {
+    return {};
+  }
+  const TThreadRow &r = m_rows[index.row()];
+  switch (role) {
+  case Qt::DisplayRole:
+    switch (index.column()) {
+    case ColNumber:
+      return r.Number;
+    case ColAction:
+      return r.Action;
+    case ColDescription:
+      return r.Description;
+    case ColStatus:
+      // A bar is painted while there is progress; the speed alone otherwise.
+      if (r.Speed == QLatin1String("-1") || r.Percent.toInt() >= 0) {
+        return QString();
+      }
+      return r.Speed + QStringLiteral(" kB/s");
+    case ColServer:
+      return r.Server;
+    default:
+      return {};
+    }
+  case PercentRole:
+    return r.Percent.toInt();
+  case SpeedRole:
+    return r.Speed;
+  case DisabledRole:
+    return r.RowDisabled != 0;
+  case SslRole:
+    return r.Ssl != 0;
+  default:
+    return {};
+  }
+}
+
+void ThreadRowsModel::Sync() {
+  const QList<TThreadRow> &now = m_control.rows();
+  // Rows come and go at the end (connect, add, disconnect).
+  if (now.size() < m_rows.size()) {
+    beginRemoveRows({}, int(now.size()), int(m_rows.size()) - 1);
+    m_rows.resize(now.size());
+    endRemoveRows();
+  } else if (now.size() > m_rows.size()) {
+    const int first = int(m_rows.size());
+    beginInsertRows({}, first, int(now.size()) - 1);
+    m_rows.append(now.mid(first));
+    endInsertRows();
+  }
+  for (int i = 0; i < now.size(); ++i) {
+    if (!sameRow(now[i], m_rows[i])) {
+      m_rows[i] = now[i];
+      emit dataChanged(index(i, 0), index(i, ColumnCount - 1));
+    }
+  }
+}

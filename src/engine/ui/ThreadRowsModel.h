@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/ConnectionControl.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+
+// The rows of the connection list (`threadtree`) as an item model over the
+// connection control's rows: "#", "Action", "Description", "Status",
+// "Server". Sync() brings the model up to date and signals only the rows
+// that changed; the view calls it on its timer.
+class ThreadRowsModel : public QAbstractTableModel {
+  Q_OBJECT
+
+public:
+  enum Column { ColNumber, ColAction, ColDescription, ColStatus, ColServer, ColumnCount };
+  enum Role { PercentRole = Qt::UserRole + 1, SpeedRole, DisabledRole, SslRole };
+
+  explicit ThreadRowsModel(const ConnectionControl &control, QObject *parent = nullptr);
+
+  int rowCount(const QModelIndex &parent = {}) const override;
+  int columnCount(const QModelIndex &parent = {}) const override;
+  QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+
+  void Sync();
+  const TThreadRow &row(int i) const { return m_rows[i]; }
+
+private:
+  const ConnectionControl &m_control;
+  QList<TThreadRow> m_rows;
+};

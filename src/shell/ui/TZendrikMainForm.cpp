@@ -1,0 +1,929 @@
+#include "shell/ui/TZendrikMainForm.h"
+
+#include "engine/QueueModel.h"
+#include "engine/ui/DownTree.h"
+#include "engine/ui/DownloadQueueView.h"
+#include "engine/ui/QueueViewDialogs.h"
+#include "foundation/DisplayFormats.h"
+#include "foundation/LogModel.h"
+#include "foundation/Options.h"
+#include "foundation/ui/KeyboardState.h"
+#include "foundation/ui/SkinColors.h"
+#include "shell/ui/LogTab.h"
+#include "shell/ui/ShellImages.h"
+#include "shell/ui/ShellSkins.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct TabSheet {
+  const char *name;
+  const char *caption;
+  int image;
+};
+
+// The tabs in their design order.
+const TabSheet TabSheets[] = {
+    {"hovnews_tabsheet", "News", 17},
+    {"userzone_tabsheet", "User zone", 11},
+    {"download_queue_tabsheet", "Download queue", 0},
+    {"par2_tabsheet", "PAR2", 1},
+    {"nzbindex_tabsheet", "NZBIndex", 5},
+    {"binsearch_tabsheet", "Binsearch", 4},
+    {"NZBKing_tabsheet", "NZBKing", 9},
+    {"nzbsrch_tabsheet", "NZBSearch", 3},
+    {"nzbclub_tabsheet", "NZBClub", 3},
+    {"newsgroup_tabsheet", "Newsgroups", 7},
+    {"rss_tabsheet", "RSS", 12},
+    {"xpat_tabsheet", "XPAT", 2},
+    {"explorer_tabsheet", "Explorer", 10},
+    {"log_tabsheet", "Log", 8},
+};
+
+const char *const ImageProperty = "zendrikImage";
+
+} // namespace
+
+TZendrikMainForm::TZendrikMainForm(const TMainFormParts &parts, QWidget *parent)
+    : QMainWindow(parent), m_options(parts.Settings ? parts.Settings : &Options),
+      m_queue(parts.Queue), m_log(parts.Log), m_import(parts.Import),
+      m_connections(parts.Connections) {
+  setObjectName(QStringLiteral("ZendrikMainForm"));
+  setWindowTitle(QStringLiteral("Zendrik"));
+  setAcceptDrops(true);
+  resize(1100, 700);
+  buildTabs();
+  buildToolbar();
+  buildToolbarPopup();
+  buildTabPopup();
+  buildKeyboardActions();
+  buildStatusBar();
+  buildTray();
+  bsaSkinAdapter1ChangeSkinData();
+  SetMainToolbarMode(m_options->MainToolbarMode);
+}
+
+TZendrikMainForm::~TZendrikMainForm() = default;
+
+QAction *TZendrikMainForm::action(const QString &objectName) const {
+  if (QAction *a = m_actions.value(objectName)) {
+    return a;
+  }
+  return m_queueView ? m_queueView->action(objectName) : nullptr;
+}
+
+QLabel *TZendrikMainForm::statusPanel(const QString &objectName) const {
+  return m_panels.value(objectName);
+}
+
+QWidget *TZendrikMainForm::tabSheet(const QString &objectName) const {
+  for (QWidget *sheet : m_sheets) {
+    if (sheet->objectName() == objectName) {
+      return sheet;
+    }
+  }
+  return nullptr;
+}
+
+void TZendrikMainForm::setTabContent(const QString &sheetName, QWidget *content) {
+  QWidget *sheet = tabSheet(sheetName);
+  if (!sheet || !content) {
+    return;
+  }
+  sheet->layout()->addWidget(content);
+}
+
+void TZendrikMainForm::setConnectionPanelContent(QWidget *content) {
+  if (content) {
+    m_threadsPanel->layout()->addWidget(content);
+  }
+}
+
+bool TZendrikMainForm::TrayAvailable() const {
+  return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+// ------------------------------------------------------------------ building
+
+QAction *TZendrikMainForm::addAction(QWidget *owner, const QString &name, const QString &caption,
+                                     const QString &hint, int image, bool checkable) {
+  auto *a = new QAction(caption, owner);
+  a->setObjectName(name);
+  if (!hint.isEmpty()) {
+    a->setToolTip(hint);
+  }
+  if (image >= 0) {
+    a->setIcon(ShellImage(image, 24));
+    a->setProperty(ImageProperty, image);
+  }
+  a->setCheckable(checkable);
+  m_actions.insert(name, a);
+  return a;
+}
+
+void TZendrikMainForm::buildTabs() {
+  m_pages = new QTabWidget(this);
+  m_pages->setObjectName(QStringLiteral("mainpagecontrol"));
+  m_pages->setMovable(true);
+  m_pages->setDocumentMode(true);
+  m_pages->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_pages->tabBar()->installEventFilter(this);
+  for (const TabSheet &t : TabSheets) {
+    auto *sheet = new QWidget(m_pages);
+    sheet->setObjectName(QString::fromLatin1(t.name));
+    sheet->setProperty(ImageProperty, t.image);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pages->addTab(sheet, ShellImage(t.image, 24), QString::fromLatin1(t.caption));
+    m_sheets.append(sheet);
+  }
+  setCentralWidget(m_pages);
+
+  // The queue tab: the queue above the connections panel.
+  QWidget *queueSheet = tabSheet(QStringLiteral("download_queue_tabsheet"));
+  m_queueSplitter = new QSplitter(Qt::Vertical, queueSheet);
+  m_queueSplitter->setObjectName(QStringLiteral("threadspanelsplitter"));
+  if (m_queue) {
+    m_queueView = new DownloadQueueView(*m_queue, *m_options, m_queueSplitter);
+    m_queueView->setImportEntry(m_import);
+    m_queueSplitter->addWidget(m_queueView);
+    connect(m_queueView, &DownloadQueueView::queueSizeChanged, this,
+            &TZendrikMainForm::Updatequeuesizepanel);
+    connect(m_queueView, &DownloadQueueView::warningRequested, this, [this](const QString &text) {
+      DeferredWarningText = text;
+      StartDeferredWarning();
+    });
+  }
+  m_threadsPanel = new QWidget(m_queueSplitter);
+  m_threadsPanel->setObjectName(QStringLiteral("threadspanel"));
+  auto *panelLayout = new QVBoxLayout(m_threadsPanel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  m_queueSplitter->addWidget(m_threadsPanel);
+  m_queueSplitter->setStretchFactor(0, 4);
+  m_queueSplitter->setStretchFactor(1, 1);
+  queueSheet->layout()->addWidget(m_queueSplitter);
+
+  if (m_log) {
+    m_logTree = new LogTree(*m_log, tabSheet(QStringLiteral("log_tabsheet")));
+    setTabContent(QStringLiteral("log_tabsheet"), m_logTree);
+  }
+  m_pages->setCurrentWidget(queueSheet);
+  connect(m_pages, &QTabWidget::currentChanged, this, &TZendrikMainForm::mainpagecontrolChange);
+  connect(m_pages->tabBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+    mainpagepopupPopup();
+    m_tabPopup->popup(m_pages->tabBar()->mapToGlobal(p));
+  });
+}
+
+void TZendrikMainForm::buildToolbar() {
+  m_toolbar = new QToolBar(this);
+  m_toolbar->setObjectName(QStringLiteral("maintoolbar"));
+  m_toolbar->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_toolbar->setIconSize(QSize(24, 24));
+  addToolBar(Qt::TopToolBarArea, m_toolbar);
+  struct Button {
+    const char *name, *caption, *hint;
+    int image;
+    bool toggle;
+  };
+  const Button buttons[] = {
+      {"mtb_connect_button", "Connect", "Connect to / Disconnect from@usenet server", 0, true},
+      {"mtb_pause_button", "Pause", "Pause/Resume download threads", 1, true},
+      {"mtb_pausefor_button", "Pause for", "Pause for...", -1, false},
+      {"spacer_mali1", nullptr, nullptr, -1, false},
+      {"mtb_nzbimport_buton", "NZB", "Import NZB files\n[hold SHIFT for paused state]", 2, false},
+      {"mtb_downloadfolder_button", "Download",
+       "Open Download folder\n[hold SHIFT for unrar folder]", 3, false},
+      {"mtb_cleanup_button", "Cleanup",
+       "Remove downloaded entries from download queue and checked and/or unrared par2 sets from "
+       "Par2 tab",
+       4, false},
+      {"spacer_mali2", nullptr, nullptr, -1, false},
+      {"mtb_search_button", "Search", "Global search [CTRL+F]", 5, false},
+      {"mtb_scheduler_button", "Scheduler", "Enable/Disable scheduler", 6, true},
+      {"mtb_shutdown_button", "Shutdown", "Shutdown when all tasks are done", 7, true},
+      {"mtb_shutdownmethod_button", "Shutdown method", "Shutdown method...", -1, false},
+      {"spacer_mali3", nullptr, nullptr, -1, false},
+      {"mtb_setup_button", "Setup", "Setup options", 8, false},
+      {"mtb_skin_button", "Skin", "Select different skin", 9, false},
+      {"spacer_mali4", nullptr, nullptr, -1, false},
+      {"mtb_home_button", "Home", "Holvane homepage", 10, false},
+      {"mtb_forum_button", "Forum", "Zendrik Forum", 11, false},
+      {"mtb_newversion_button", "Version?", "Check for new zendrik version", 12, false},
+      {"mtb_about_button", "About", "About...", 14, false},
+      {"mtb_totray_button", "To tray", "Minimize Zendrik to tray", 16, false},
+      {"spacer_veliki1", nullptr, nullptr, -1, false},
+      {"spacer_veliki2", nullptr, nullptr, -1, false},
+      {"spacer_veliki3", nullptr, nullptr, -1, false},
+      {"spacer_veliki4", nullptr, nullptr, -1, false},
+      {"mtb_rss_button", "RSS", "Setup RSS", 17, false},
+      {"mtb_stats_button", "Stats", "Statistics and download history", 18, false},
+  };
+  for (const Button &b : buttons) {
+    if (!b.caption) {
+      QAction *sep = m_toolbar->addSeparator();
+      sep->setObjectName(QString::fromLatin1(b.name));
+      m_actions.insert(sep->objectName(), sep);
+      continue;
+    }
+    QAction *a = addAction(m_toolbar, QString::fromLatin1(b.name), QString::fromLatin1(b.caption),
+                           QString::fromLatin1(b.hint), b.image, b.toggle);
+    m_toolbar->addAction(a);
+  }
+  // The four big dividers only widen the gap before the RSS button.
+  for (int i = 2; i <= 4; ++i) {
+    m_actions.value(QStringLiteral("spacer_veliki%1").arg(i))->setVisible(false);
+  }
+
+  connect(action(QStringLiteral("mtb_connect_button")), &QAction::toggled, this,
+          &TZendrikMainForm::connectToggled);
+  connect(action(QStringLiteral("mtb_pause_button")), &QAction::toggled, this,
+          &TZendrikMainForm::pauseToggled);
+  connect(action(QStringLiteral("mtb_scheduler_button")), &QAction::toggled, this,
+          &TZendrikMainForm::schedulerToggled);
+  connect(action(QStringLiteral("mtb_shutdown_button")), &QAction::toggled, this,
+          &TZendrikMainForm::shutdownToggled);
+  connect(action(QStringLiteral("mtb_nzbimport_buton")), &QAction::triggered, this,
+          &TZendrikMainForm::mtb_nzbimport_butonClick);
+  connect(action(QStringLiteral("mtb_downloadfolder_button")), &QAction::triggered, this,
+          &TZendrikMainForm::mtb_downloadfolder_buttonClick);
+  connect(action(QStringLiteral("mtb_cleanup_button")), &QAction::triggered, this,
+          &TZendrikMainForm::mtb_cleanup_buttonClick);
+  connect(action(QStringLiteral("mtb_totray_button")), &QAction::triggered, this,
+          [this] { MinimizeToTray(true); });
+  connect(action(QStringLiteral("mtb_skin_button")), &QAction::triggered, this, [this] {
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(this, QStringLiteral("Select skin"), QStringLiteral("Skin"),
+                              SkinNames(), m_skinIndex, false, &ok);
+    if (ok) {
+      setSkinIndex(int(SkinNames().indexOf(chosen)));
+    }
+  });
+  for (const char *name :
+       {"mtb_search_button", "mtb_setup_button", "mtb_home_button", "mtb_forum_button",
+        "mtb_newversion_button", "mtb_about_button", "mtb_rss_button", "mtb_stats_button"}) {
+    const QString n = QString::fromLatin1(name);
+    connect(action(n), &QAction::triggered, this, [this, n] { emit openWindowRequested(n); });
+  }
+
+  // Pause for ... and the shutdown method open their menus.
+  m_pauseForMenu = new QMenu(this);
+  m_pauseForMenu->setObjectName(QStringLiteral("pausefor_popup"));
+  const std::pair<const char *, int> pauseFor[] = {{"Disable", 0}, {"5min", 5}, {"15min", 15},
+                                                   {"30min", 30},  {"1h", 60},  {"2h", 120},
+                                                   {"3h", 180},    {"4h", 240}, {"5h", 300}};
+  for (const auto &[caption, minutes] : pauseFor) {
+    QAction *a = m_pauseForMenu->addAction(QString::fromLatin1(caption));
+    a->setObjectName(QStringLiteral("pausefor_%1").arg(minutes));
+    const int m = minutes;
+    connect(a, &QAction::triggered, this, [this, m] { emit pauseForChosen(m); });
+  }
+  action(QStringLiteral("mtb_pausefor_button"))->setMenu(m_pauseForMenu);
+
+  m_shutdownMethodMenu = new QMenu(this);
+  m_shutdownMethodMenu->setObjectName(QStringLiteral("shutdownmethod_popup"));
+  const char *methods[] = {"Shutdown Windows", "Hibernate", "Sleep", "Exit Zendrik"};
+  for (int i = 0; i < 4; ++i) {
+    QAction *a = m_shutdownMethodMenu->addAction(QString::fromLatin1(methods[i]));
+    a->setObjectName(QStringLiteral("shutdownmethod_%1").arg(i));
+    a->setCheckable(true);
+    a->setData(i);
+    connect(a, &QAction::triggered, this, [this, i] { ChangeShutdownMethod(i); });
+  }
+  connect(m_shutdownMethodMenu, &QMenu::aboutToShow, this,
+          &TZendrikMainForm::shutdownmethod_popupPopup);
+  action(QStringLiteral("mtb_shutdownmethod_button"))->setMenu(m_shutdownMethodMenu);
+  for (const char *name : {"mtb_pausefor_button", "mtb_shutdownmethod_button"}) {
+    if (auto *button = qobject_cast<QToolButton *>(
+            m_toolbar->widgetForAction(action(QString::fromLatin1(name))))) {
+      button->setPopupMode(QToolButton::InstantPopup);
+    }
+  }
+}
+
+void TZendrikMainForm::buildToolbarPopup() {
+  m_toolbarPopup = new QMenu(this);
+  m_toolbarPopup->setObjectName(QStringLiteral("maintoolbar_popup"));
+  m_toolbarButtonsMenu = m_toolbarPopup->addMenu(QStringLiteral("Buttons"));
+  m_toolbarButtonsMenu->setObjectName(QStringLiteral("mtb_buttons_menuitem"));
+  QAction *icons = addAction(m_toolbarPopup, QStringLiteral("mtb_Showicons_menuitem"),
+                             QStringLiteral("Show icons"), {}, -1, true);
+  QAction *text = addAction(m_toolbarPopup, QStringLiteral("mtb_Showtext_menuitem"),
+                            QStringLiteral("Show text"), {}, -1, true);
+  m_toolbarPopup->addAction(icons);
+  m_toolbarPopup->addAction(text);
+  connect(icons, &QAction::triggered, this, &TZendrikMainForm::mtb_Showicons_menuitemClick);
+  connect(text, &QAction::triggered, this, &TZendrikMainForm::mtb_Showtext_menuitemClick);
+  connect(m_toolbarPopup, &QMenu::aboutToShow, this, &TZendrikMainForm::maintoolbar_popupPopup);
+  connect(m_toolbar, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint &p) { m_toolbarPopup->popup(m_toolbar->mapToGlobal(p)); });
+}
+
+void TZendrikMainForm::buildTabPopup() {
+  m_tabPopup = new QMenu(this);
+  m_tabPopup->setObjectName(QStringLiteral("mainpagepopup"));
+  m_tabsMenu = m_tabPopup->addMenu(QStringLiteral("Tabs"));
+  m_tabsMenu->setObjectName(QStringLiteral("mpc_tabs_menuitem"));
+  QAction *show = addAction(m_tabPopup, QStringLiteral("Showimages1"),
+                            QStringLiteral("Show images"), {}, -1, true);
+  QAction *small = addAction(m_tabPopup, QStringLiteral("Smallimages1"),
+                             QStringLiteral("Small images"), {}, -1, true);
+  QAction *undock = addAction(m_tabPopup, QStringLiteral("mpc_Disableundocking1"),
+                              QStringLiteral("Disable undocking"), {}, -1, true);
+  m_tabPopup->addAction(show);
+  m_tabPopup->addAction(small);
+  m_tabPopup->addAction(undock);
+  connect(show, &QAction::triggered, this,
+          [this](bool checked) { ApplyTabImages(checked, m_smallImages); });
+  connect(small, &QAction::triggered, this,
+          [this](bool checked) { ApplyTabImages(m_imagesShown, checked); });
+  connect(undock, &QAction::triggered, this,
+          [this](bool checked) { m_options->DisableUndocking = checked; });
+}
+
+void TZendrikMainForm::buildKeyboardActions() {
+  struct Key {
+    const char *name;
+    QKeySequence key;
+    void (TZendrikMainForm::*run)();
+  };
+  const Key keys[] = {
+      {"PreviousTabAction", QKeySequence(Qt::Key_F2), &TZendrikMainForm::PreviousTabActionExecute},
+      {"NextTabAction", QKeySequence(Qt::Key_F3), &TZendrikMainForm::NextTabActionExecute},
+      {"FocusOnSearchAction", QKeySequence(Qt::Key_F4),
+       &TZendrikMainForm::FocusOnSearchActionExecute},
+      {"ToggleConnectionsPanelAction", QKeySequence(Qt::Key_F9),
+       &TZendrikMainForm::ConnectionPanelShowHideClick},
+  };
+  for (const Key &k : keys) {
+    QAction *a =
+        addAction(this, QString::fromLatin1(k.name), QString::fromLatin1(k.name), {}, -1, false);
+    a->setShortcut(k.key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    QWidget::addAction(a);
+    connect(a, &QAction::triggered, this, k.run);
+  }
+  QAction *pause = addAction(this, QStringLiteral("TogglePauseAction"),
+                             QStringLiteral("TogglePauseAction"), {}, -1, false);
+  pause->setShortcut(QKeySequence(Qt::Key_F1));
+  QWidget::addAction(pause);
+  connect(pause, &QAction::triggered, this, [this] {
+    QAction *p = action(QStringLiteral("mtb_pause_button"));
+    p->setChecked(!p->isChecked());
+  });
+  QAction *search = addAction(this, QStringLiteral("GlobalSearchAction"),
+                              QStringLiteral("GlobalSearchAction"), {}, -1, false);
+  search->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  QWidget::addAction(search);
+  connect(search, &QAction::triggered, this,
+          [this] { emit openWindowRequested(QStringLiteral("mtb_search_button")); });
+}
+
+void TZendrikMainForm::buildStatusBar() {
+  QStatusBar *bar = statusBar();
+  bar->setObjectName(QStringLiteral("mainstatusbar"));
+  for (const char *name : {"msb_springpanel", "msb_queue", "msb_eta", "msb_speed", "msb_transfered",
+                           "msb_freespace", "msb_unrarspace", "msb_speedlimit"}) {
+    auto *label = new QLabel(bar);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setMinimumWidth(60);
+    label->setFrameShape(QFrame::StyledPanel);
+    if (qstrcmp(name, "msb_springpanel") == 0) {
+      bar->addWidget(label, 1);
+    } else {
+      bar->addPermanentWidget(label);
+    }
+    m_panels.insert(label->objectName(), label);
+  }
+  m_panels.value(QStringLiteral("msb_speedlimit"))->setText(QStringLiteral("No limit"));
+  m_threadButton = new QToolButton(bar);
+  m_threadButton->setObjectName(QStringLiteral("msb_thread_button"));
+  m_threadButton->setIcon(ShellImage(19, 16));
+  m_threadButton->setToolTip(QStringLiteral("Show/hide connections"));
+  bar->addPermanentWidget(m_threadButton);
+  connect(m_threadButton, &QToolButton::clicked, this,
+          &TZendrikMainForm::ConnectionPanelShowHideClick);
+  Updatequeuesizepanel();
+}
+
+void TZendrikMainForm::buildTray() {
+  m_trayPopup = new QMenu(this);
+  m_trayPopup->setObjectName(QStringLiteral("tray_popup"));
+  auto item = [this](const char *name, const char *caption, bool checkable) {
+    QAction *a = addAction(m_trayPopup, QString::fromLatin1(name), QString::fromLatin1(caption), {},
+                           -1, checkable);
+    m_trayPopup->addAction(a);
+    return a;
+  };
+  QAction *connectItem = item("tray_Connect", "Connect", true);
+  QAction *pauseItem = item("Tray_pause", "Pause", true);
+  QMenu *pauseFor = m_trayPopup->addMenu(QStringLiteral("Pause for"));
+  pauseFor->setObjectName(QStringLiteral("tray_pausefor"));
+  for (QAction *a : m_pauseForMenu->actions()) {
+    QAction *copy = pauseFor->addAction(a->text());
+    copy->setObjectName(QStringLiteral("tray_") + a->objectName());
+    connect(copy, &QAction::triggered, a, &QAction::trigger);
+  }
+  m_trayPopup->addSeparator();
+  QAction *schedulerItem = item("tray_scheduler", "Scheduler", true);
+  QAction *shutdownItem = item("tray_shutdown", "Shutdown", true);
+  m_trayPopup->addSeparator();
+  m_trayLimitMenu = m_trayPopup->addMenu(QStringLiteral("Limit"));
+  m_trayLimitMenu->setObjectName(QStringLiteral("tray_limit"));
+  const char *limits[] = {"tray_nolimit", "tray_90", "tray_80", "tray_70", "tray_60",
+                          "tray_50",      "tray_40", "tray_30", "tray_20", "tray_10"};
+  for (int i = 0; i < 10; ++i) {
+    const int level = i == 0 ? 0 : 10 - i;
+    QAction *a = m_trayLimitMenu->addAction(i == 0 ? QStringLiteral("No limit")
+                                                   : QStringLiteral("%1%").arg(level * 10));
+    a->setObjectName(QString::fromLatin1(limits[i]));
+    a->setCheckable(true);
+    a->setData(level);
+    m_actions.insert(a->objectName(), a);
+    connect(a, &QAction::triggered, this, [this, level] {
+      SpeedLimitLevel = level;
+      emit speedLevelChosen(level);
+    });
+  }
+  m_trayPopup->addSeparator();
+  QMenu *folders = m_trayPopup->addMenu(QStringLiteral("Folders"));
+  folders->setObjectName(QStringLiteral("tray_folders"));
+  QAction *down = folders->addAction(QStringLiteral("Download folder"));
+  down->setObjectName(QStringLiteral("tray_downloadfolder"));
+  QAction *unrar = folders->addAction(QStringLiteral("Unrar folder"));
+  unrar->setObjectName(QStringLiteral("tray_unrarfolder"));
+  m_trayPopup->addSeparator();
+  QAction *show = item("showzendrik", "Show Zendrik", false);
+  m_trayPopup->addSeparator();
+  QAction *exitItem = item("Tray_exit", "Exit", false);
+
+  auto flip = [this](const char *button, bool runClick) {
+    QAction *b = action(QString::fromLatin1(button));
+    // The toggled signal is the button's click handler.
+    Q_UNUSED(runClick);
+    b->setChecked(!b->isChecked());
+  };
+  connect(connectItem, &QAction::triggered, this, [flip] { flip("mtb_connect_button", true); });
+  connect(pauseItem, &QAction::triggered, this, [flip] { flip("mtb_pause_button", false); });
+  connect(schedulerItem, &QAction::triggered, this, [flip] { flip("mtb_scheduler_button", true); });
+  connect(shutdownItem, &QAction::triggered, this, [flip] { flip("mtb_shutdown_button", false); });
+  connect(down, &QAction::triggered, this, &TZendrikMainForm::mtb_downloadfolder_buttonClick);
+  connect(unrar, &QAction::triggered, this, [this] {
+    if (m_queueView) {
+      m_queueView->dialogs().OpenFolder(m_options->UnrarDifferentDir);
+    }
+  });
+  connect(show, &QAction::triggered, this, &TZendrikMainForm::trayiconDblClick);
+  connect(exitItem, &QAction::triggered, this, [this] {
+    m_exiting = true;
+    emit exitRequested();
+    close();
+  });
+  connect(m_trayPopup, &QMenu::aboutToShow, this, &TZendrikMainForm::tray_popupPopup);
+
+  m_tray = new QSystemTrayIcon(ShellImage(0, 16), this);
+  m_tray->setObjectName(QStringLiteral("trayicon"));
+  m_tray->setToolTip(QStringLiteral("Zendrik"));
+  m_tray->setContextMenu(m_trayPopup);
+  connect(m_tray, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) {
+              trayiconDblClick();
+            }
+          });
+  connect(m_tray, &QSystemTrayIcon::messageClicked, this, [this] {
+    if (!BalloonFolder.isEmpty() && m_queueView && QDir(BalloonFolder).exists()) {
+      m_queueView->dialogs().OpenFolder(BalloonFolder);
+    }
+  });
+  if (m_options->AlwaysShowTray && TrayAvailable()) {
+    m_tray->show();
+  }
+}
+
+// ------------------------------------------------------------------ tabs
+
+void TZendrikMainForm::mainpagecontrolChange(int index) {
+  QWidget *sheet = m_pages->widget(index);
+  if (!sheet) {
+    return;
+  }
+  const bool queueTab = sheet->objectName() == QLatin1String("download_queue_tabsheet");
+  if (m_options->AutoShowHideConnectionPanel && m_threadsPanel->isVisible() != queueTab) {
+    ConnectionPanelShowHideClick();
+  }
+  if (queueTab && m_queueView && m_options->Ageing &&
+      (!m_queue->LastAgeRefresh.isValid() ||
+       m_queue->LastAgeRefresh.secsTo(QDateTime::currentDateTime()) / 60 >=
+           m_options->Ageingtime)) {
+    m_queueView->DownloadqueueAge();
+  }
+  emit tabActivated(sheet->objectName());
+}
+
+void TZendrikMainForm::EnabledisablePages(int pageIndex) {
+  if (pageIndex < 0 || pageIndex >= m_pages->count()) {
+    return;
+  }
+  m_pages->setTabVisible(pageIndex, !m_pages->isTabVisible(pageIndex));
+}
+
+void TZendrikMainForm::PreviousTabActionExecute() {
+  const int count = m_pages->count();
+  for (int step = 1; step <= count; ++step) {
+    const int i = (m_pages->currentIndex() - step + count) % count;
+    if (m_pages->isTabVisible(i)) {
+      m_pages->setCurrentIndex(i);
+      return;
+    }
+  }
+}
+
+void TZendrikMainForm::NextTabActionExecute() {
+  const int count = m_pages->count();
+  for (int step = 1; step <= count; ++step) {
+    const int i = (m_pages->currentIndex() + step) % count;
+    if (m_pages->isTabVisible(i)) {
+      m_pages->setCurrentIndex(i);
+      return;
+    }
+  }
+}
+
+void TZendrikMainForm::FocusOnSearchActionExecute() {
+  QWidget *sheet = m_pages->currentWidget();
+  if (sheet && sheet->objectName() == QLatin1String("download_queue_tabsheet") && m_queueView) {
+    if (auto *filter = sheet->findChild<QWidget *>(QStringLiteral("downtoolfilteredit"))) {
+      filter->setFocus();
+    } else {
+      m_queueView->tree()->setFocus();
+    }
+  }
+}
+
+void TZendrikMainForm::mainpagepopupPopup() {
+  action(QStringLiteral("Showimages1"))->setChecked(m_imagesShown);
+  action(QStringLiteral("Smallimages1"))->setChecked(m_imagesShown && m_smallImages);
+  action(QStringLiteral("mpc_Disableundocking1"))->setChecked(m_options->DisableUndocking);
+  m_tabsMenu->clear();
+  for (int i = 0; i < m_pages->count(); ++i) {
+    QWidget *sheet = m_pages->widget(i);
+    QAction *a = m_tabsMenu->addAction(m_pages->tabText(i));
+    a->setObjectName(sheet->objectName() + QStringLiteral("_menuitem"));
+    a->setCheckable(true);
+    a->setData(i);
+    if (sheet->property("zendrikUndocked").toBool()) {
+      a->setEnabled(false);
+    } else {
+      a->setChecked(m_pages->isTabVisible(i));
+    }
+    connect(a, &QAction::triggered, this, [this, i] { EnabledisablePages(i); });
+  }
+}
+
+void TZendrikMainForm::ApplyTabImages(bool show, bool small) {
+  m_imagesShown = show;
+  m_smallImages = small;
+  const int size = small ? 16 : 24;
+  for (int i = 0; i < m_pages->count(); ++i) {
+    const int image = m_pages->widget(i)->property(ImageProperty).toInt();
+    m_pages->setTabIcon(i, show ? ShellImage(image, size) : QIcon());
+  }
+  m_pages->setIconSize(QSize(size, size));
+}
+
+int TZendrikMainForm::TabIndexAtPoint(const QPoint &point) const {
+  for (int i = 0; i < m_pages->count(); ++i) {
+    if (m_pages->tabBar()->tabRect(i).contains(point)) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+bool TZendrikMainForm::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_pages->tabBar()) {
+    // Tabs reorder live as they are dragged; a drag that ends outside the
+    // tab strip puts the tab back where it was.
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+      m_dragStartIndex =
+          m_pages->tabBar()->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+    } else if (event->type() == QEvent::MouseButtonRelease && m_dragStartIndex >= 0) {
+      const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+      const int from = m_dragStartIndex;
+      m_dragStartIndex = -1;
+      if (!m_pages->tabBar()->rect().contains(pos) && from < m_pages->count()) {
+        const int now = m_pages->currentIndex();
+        if (now != from) {
+          QTimer::singleShot(0, this, [this, now, from] { m_pages->tabBar()->moveTab(now, from); });
+        }
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------ toolbar
+
+void TZendrikMainForm::maintoolbar_popupPopup() {
+  m_toolbarButtonsMenu->clear();
+  const QList<QAction *> controls = m_toolbar->actions();
+  for (int i = 0; i < controls.size(); ++i) {
+    QAction *c = controls[i];
+    if (c->isSeparator()) {
+      continue;
+    }
+    QAction *a = m_toolbarButtonsMenu->addAction(c->text());
+    a->setObjectName(c->objectName() + QStringLiteral("_visible"));
+    a->setCheckable(true);
+    a->setChecked(c->isVisible());
+    a->setData(i + 1);
+    connect(a, &QAction::triggered, this, [this, i] { Enabledisablemaintoolbarbuttons(i + 1); });
+  }
+  const int mode = m_options->MainToolbarMode;
+  action(QStringLiteral("mtb_Showicons_menuitem"))->setChecked(mode == 0 || mode == 1);
+  action(QStringLiteral("mtb_Showtext_menuitem"))->setChecked(mode == 0 || mode == 2);
+}
+
+void TZendrikMainForm::Enabledisablemaintoolbarbuttons(int tag) {
+  const QList<QAction *> controls = m_toolbar->actions();
+  if (tag < 1 || tag > controls.size()) {
+    return;
+  }
+  QAction *c = controls[tag - 1];
+  c->setVisible(!c->isVisible());
+  tidySpacers();
+}
+
+void TZendrikMainForm::tidySpacers() {
+  // Two small spacers never follow each other without a visible button
+  // between them; a leading one stays.
+  bool lastWasSpacer = false;
+  for (QAction *c : m_toolbar->actions()) {
+    if (c->objectName().startsWith(QLatin1String("spacer_mali"))) {
+      c->setVisible(!lastWasSpacer);
+      lastWasSpacer = true;
+    } else if (c->isVisible()) {
+      lastWasSpacer = false;
+    }
+  }
+}
+
+void TZendrikMainForm::mtb_Showicons_menuitemClick() {
+  const int mode = m_options->MainToolbarMode;
+  const bool icons = mode == 0 || mode == 1;
+  const bool text = mode == 0 || mode == 2;
+  if (!icons) {
+    SetMainToolbarMode(0);
+  } else if (text) {
+    SetMainToolbarMode(2);
+  }
+  maintoolbar_popupPopup();
+}
+
+void TZendrikMainForm::mtb_Showtext_menuitemClick() {
+  const int mode = m_options->MainToolbarMode;
+  const bool icons = mode == 0 || mode == 1;
+  const bool text = mode == 0 || mode == 2;
+  if (!text) {
+    SetMainToolbarMode(0);
+  } else if (icons) {
+    SetMainToolbarMode(1);
+  }
+  maintoolbar_popupPopup();
+}
+
+void TZendrikMainForm::SetMainToolbarMode(int mode) {
+  if (mode < 0 || mode > 2) {
+    mode = 0;
+  }
+  m_options->MainToolbarMode = mode;
+  m_toolbar->setToolButtonStyle(mode == 0   ? Qt::ToolButtonTextUnderIcon
+                                : mode == 1 ? Qt::ToolButtonIconOnly
+                                            : Qt::ToolButtonTextOnly);
+}
+
+void TZendrikMainForm::mtb_downloadfolder_buttonClick() {
+  if (!m_queueView) {
+    return;
+  }
+  const bool unrar = IsShiftDown() && m_options->UnrarToDifferentDir;
+  m_queueView->dialogs().OpenFolder(unrar ? m_options->UnrarDifferentDir : m_options->DownloadDir);
+}
+
+void TZendrikMainForm::mtb_cleanup_buttonClick() {
+  if (m_queueView) {
+    m_queueView->CleanupQueueRows();
+  }
+  if (m_options->CleanupPar2) {
+    emit cleanupPar2Requested();
+  }
+}
+
+void TZendrikMainForm::mtb_nzbimport_butonClick() {
+  if (m_queueView) {
+    m_queueView->ImportWithDialog(IsShiftDown());
+  }
+}
+
+void TZendrikMainForm::ChangeShutdownMethod(int method) {
+  m_options->ShutdownMethod = method;
+}
+
+void TZendrikMainForm::shutdownmethod_popupPopup() {
+  for (QAction *a : m_shutdownMethodMenu->actions()) {
+    a->setChecked(a->data().toInt() == m_options->ShutdownMethod);
+  }
+}
+
+// ------------------------------------------------------------------ tray
+
+void TZendrikMainForm::tray_popupPopup() {
+  action(QStringLiteral("tray_Connect"))
+      ->setChecked(action(QStringLiteral("mtb_connect_button"))->isChecked());
+  action(QStringLiteral("Tray_pause"))
+      ->setChecked(action(QStringLiteral("mtb_pause_button"))->isChecked());
+  action(QStringLiteral("tray_scheduler"))
+      ->setChecked(action(QStringLiteral("mtb_scheduler_button"))->isChecked());
+  action(QStringLiteral("tray_shutdown"))
+      ->setChecked(action(QStringLiteral("mtb_shutdown_button"))->isChecked());
+  const QList<QAction *> limits = m_trayLimitMenu->actions();
+  for (QAction *a : limits) {
+    a->setChecked(false);
+  }
+  const int level = qBound(0, SpeedLimitLevel, 9);
+  limits[level == 0 ? 0 : 10 - level]->setChecked(true);
+}
+
+void TZendrikMainForm::trayiconDblClick() {
+  if (isMinimized() || !isVisible()) {
+    showNormal();
+  }
+  show();
+  raise();
+  activateWindow();
+  m_tray->setVisible(m_options->AlwaysShowTray && TrayAvailable());
+}
+
+void TZendrikMainForm::MinimizeToTray(bool ToTray) {
+  // Without a tray the window only minimises, so it stays within reach.
+  if (ToTray && TrayAvailable()) {
+    m_tray->show();
+    hide();
+  } else {
+    showMinimized();
+  }
+}
+
+void TZendrikMainForm::ConnectionPanelShowHideClick() {
+  const bool show = !m_threadsPanel->isVisible();
+  m_threadsPanel->setVisible(show);
+  if (show && m_threadsPanel->height() < 2) {
+    m_queueSplitter->setSizes({m_queueSplitter->height() * 4 / 5, m_queueSplitter->height() / 5});
+  }
+  m_threadButton->setIcon(ShellImage(show ? 20 : 19, 16));
+}
+
+void TZendrikMainForm::closeEvent(QCloseEvent *event) {
+  if (!m_exiting && m_options->MinimizeToTrayOnClose) {
+    MinimizeToTray(true);
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void TZendrikMainForm::changeEvent(QEvent *event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && m_options->MinimizeToTray &&
+      TrayAvailable()) {
+    QTimer::singleShot(0, this, [this] { MinimizeToTray(true); });
+  }
+}
+
+void TZendrikMainForm::dragEnterEvent(QDragEnterEvent *event) {
+  if (event->mimeData()->hasUrls() && event->source() == nullptr) {
+    event->acceptProposedAction();
+  }
+}
+
+void TZendrikMainForm::dropEvent(QDropEvent *event) {
+  const QStringList paths = DroppedFilePaths(event->mimeData());
+  if (!paths.isEmpty() && m_queueView) {
+    event->acceptProposedAction();
+    m_queueView->ImportDropped(paths, IsShiftDown());
+  }
+}
+
+// ------------------------------------------------------------------ skin
+
+QStringList TZendrikMainForm::SkinNames() {
+  return {QStringLiteral("LightBusiness"), QStringLiteral("Win7"), QStringLiteral("Superiority")};
+}
+
+void TZendrikMainForm::setSkinIndex(int index) {
+  if (index < 0 || index >= SkinNames().size()) {
+    return;
+  }
+  m_skinIndex = index;
+  bsaSkinAdapter1ChangeSkinData();
+}
+
+void TZendrikMainForm::bsaSkinAdapter1ChangeSkinData() {
+  const QString name = SkinNames().value(m_skinIndex);
+  QPalette pal = ShellSkinPalette(name);
+  setPalette(pal);
+  FillSkinColors(SkinColors, name, pal.color(QPalette::Base), pal.color(QPalette::Text),
+                 pal.color(QPalette::Dark));
+  // Every list of the window: the skin's colours and the selection slots.
+  for (QTreeView *tree : findChildren<QTreeView *>()) {
+    QPalette p = pal;
+    p.setColor(QPalette::Active, QPalette::Highlight, SkinColors.FocusedSelection);
+    p.setColor(QPalette::Inactive, QPalette::Highlight, SkinColors.UnfocusedSelection);
+    p.setColor(QPalette::HighlightedText, pal.color(QPalette::Text));
+    tree->setPalette(p);
+    tree->viewport()->update();
+  }
+}
+
+// ------------------------------------------------------------------ services
+
+void TZendrikMainForm::Updatequeuesizepanel() {
+  QLabel *panel = m_panels.value(QStringLiteral("msb_queue"));
+  if (!panel || !m_queue) {
+    return;
+  }
+  panel->setText(FormatByteSize(4, 2, qMax<qint64>(0, m_queue->QueueRemainingBytes)));
+}
+
+void TZendrikMainForm::ShowQuotaText(const QString &text) {
+  m_panels.value(QStringLiteral("msb_springpanel"))->setText(text);
+}
+
+void TZendrikMainForm::StartDeferredWarning() {
+  QTimer::singleShot(100, this, &TZendrikMainForm::showDeferredWarning);
+}
+
+void TZendrikMainForm::showDeferredWarning() {
+  if (DeferredWarningText.isEmpty()) {
+    return;
+  }
+  const QString text = DeferredWarningText;
+  DeferredWarningText.clear();
+  auto *box =
+      new QMessageBox(QMessageBox::Warning, QStringLiteral("Zendrik"), text, QMessageBox::Ok, this);
+  box->setObjectName(QStringLiteral("DeferredWarningDialog"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+  emit warningShown(text);
+}
+
+void TZendrikMainForm::AnnounceFinishedCollection(QueueTreeNode *collection) {
+  if (!collection) {
+    return;
+  }
+  if (m_options->TrayBalloon && m_tray->isVisible()) {
+    BalloonFolder = collection->DownloadDir;
+    m_tray->showMessage(QStringLiteral("Download finished"), collection->Name);
+  }
+  if (m_options->PlaySound) {
+    QApplication::beep();
+  }
+}
+
+void TZendrikMainForm::ShowHeaderText(const QString &caption, const QString &text) {
+  auto *dialog = new QDialog(this);
+  dialog->setObjectName(QStringLiteral("NFOViewer"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(caption);
+  auto *layout = new QVBoxLayout(dialog);
+  auto *edit = new QPlainTextEdit(text, dialog);
+  edit->setReadOnly(true);
+  layout->addWidget(edit);
+  dialog->resize(600, 400);
+  dialog->show();
+}

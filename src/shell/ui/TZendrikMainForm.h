@@ -1,0 +1,188 @@
+#pragma once
+
+#include "engine/DownloadResultServices.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+class ConnectionControl;
+class DownloadQueueView;
+class LogModel;
+class LogTree;
+class NzbImportEntry;
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QSystemTrayIcon;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QueueModel;
+struct TOptions;
+
+// The headless objects the main window shows and drives. Every pointer but
+// Queue, Log and Settings may stay null; the window then leaves that part
+// out (tests build it from a model alone).
+struct TMainFormParts {
+  QueueModel *Queue = nullptr;
+  LogModel *Log = nullptr;
+  TOptions *Settings = nullptr; // null: the global Options
+  NzbImportEntry *Import = nullptr;
+  ConnectionControl *Connections = nullptr;
+};
+
+// The main window: the tabs of `mainpagecontrol` (reordered by dragging,
+// shown and hidden from their popup), the main toolbar `maintoolbar` with
+// its popup, the status bar, the tray icon and its menu (with a plain
+// minimise where the desktop has no tray, so the window is never out of
+// reach), the keyboard actions, the log tab and the skin colours. The
+// queue's own commands live in DownloadQueueView; program start-up, the
+// main timer and the windows the toolbar opens belong to others, which
+// listen to the signals.
+class TZendrikMainForm : public QMainWindow, public DownloadResultServices {
+  Q_OBJECT
+
+public:
+  explicit TZendrikMainForm(const TMainFormParts &parts, QWidget *parent = nullptr);
+  ~TZendrikMainForm() override;
+
+  TOptions &settings() const { return *m_options; }
+  QTabWidget *mainpagecontrol() const { return m_pages; }
+  QToolBar *maintoolbar() const { return m_toolbar; }
+  DownloadQueueView *queueView() const { return m_queueView; }
+  LogTree *logtree() const { return m_logTree; }
+  QSystemTrayIcon *trayicon() const { return m_tray; }
+  QMenu *trayPopup() const { return m_trayPopup; }
+  QMenu *tabPopup() const { return m_tabPopup; }
+  QMenu *toolbarPopup() const { return m_toolbarPopup; }
+  // A toolbar button, menu item or keyboard action by its object name.
+  QAction *action(const QString &objectName) const;
+  // A status-bar panel by its object name (msb_springpanel, msb_queue, ...).
+  QLabel *statusPanel(const QString &objectName) const;
+  // The tab sheet with this object name ("download_queue_tabsheet", ...).
+  QWidget *tabSheet(const QString &objectName) const;
+  // Puts a content widget on a tab sheet (PAR2 list, search windows, ...).
+  void setTabContent(const QString &tabSheet, QWidget *content);
+  // Puts the connection list into the connections panel.
+  void setConnectionPanelContent(QWidget *content);
+  QWidget *connectionPanel() const { return m_threadsPanel; }
+  // True when the desktop offers a system tray.
+  bool TrayAvailable() const;
+
+  // --- Tabs ---
+  void mainpagecontrolChange(int index);
+  void EnabledisablePages(int pageIndex);
+  void PreviousTabActionExecute();
+  void NextTabActionExecute();
+  void FocusOnSearchActionExecute();
+  void mainpagepopupPopup();
+  void ApplyTabImages(bool show, bool small);
+  int TabIndexAtPoint(const QPoint &point) const;
+
+  // --- Toolbar ---
+  void maintoolbar_popupPopup();
+  void Enabledisablemaintoolbarbuttons(int controlIndex);
+  void mtb_Showicons_menuitemClick();
+  void mtb_Showtext_menuitemClick();
+  void SetMainToolbarMode(int mode);
+  void mtb_downloadfolder_buttonClick();
+  void mtb_cleanup_buttonClick();
+  void mtb_nzbimport_butonClick();
+  void ChangeShutdownMethod(int method);
+  void shutdownmethod_popupPopup();
+
+  // --- Tray and window ---
+  void tray_popupPopup();
+  void trayiconDblClick();
+  void MinimizeToTray(bool ToTray);
+  void ConnectionPanelShowHideClick();
+  // The download folder a balloon about a finished collection announced.
+  QString BalloonFolder;
+
+  // --- Skin ---
+  static QStringList SkinNames();
+  int SkinIndex() const { return m_skinIndex; }
+  void setSkinIndex(int index);
+  void bsaSkinAdapter1ChangeSkinData();
+
+  // --- Shown on the status bar ---
+  // Limit level whose tray item is checked (0 no limit, 1..9 tenths).
+  int SpeedLimitLevel = 0;
+  // The text of the deferred warning dialog.
+  QString DeferredWarningText;
+
+  // --- DownloadResultServices ---
+  void Updatequeuesizepanel() override;
+  void ShowQuotaText(const QString &text) override;
+  void StartDeferredWarning() override;
+  void AnnounceFinishedCollection(QueueTreeNode *collection) override;
+  void ShowHeaderText(const QString &caption, const QString &text) override;
+
+signals:
+  // Toolbar buttons whose work belongs elsewhere (their Down state for the
+  // toggles).
+  void connectToggled(bool down);
+  void pauseToggled(bool down);
+  void schedulerToggled(bool down);
+  void shutdownToggled(bool down);
+  void pauseForChosen(int minutes); // 0: disable
+  void speedLevelChosen(int level);
+  void openWindowRequested(const QString &buttonName); // search, setup, about, ...
+  void cleanupPar2Requested();
+  void tabActivated(const QString &tabSheet);
+  void warningShown(const QString &text);
+  void exitRequested();
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+  void changeEvent(QEvent *event) override;
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void buildTabs();
+  void buildToolbar();
+  void buildToolbarPopup();
+  void buildTabPopup();
+  void buildKeyboardActions();
+  void buildTray();
+  void buildStatusBar();
+  QAction *addAction(QWidget *owner, const QString &name, const QString &caption,
+                     const QString &hint, int image, bool checkable);
+  void tidySpacers();
+  void showDeferredWarning();
+
+  TOptions *m_options;
+  QueueModel *m_queue;
+  LogModel *m_log;
+  NzbImportEntry *m_import;
+  ConnectionControl *m_connections;
+  QTabWidget *m_pages = nullptr;
+  QToolBar *m_toolbar = nullptr;
+  QMenu *m_toolbarPopup = nullptr;
+  QMenu *m_toolbarButtonsMenu = nullptr;
+  QMenu *m_tabPopup = nullptr;
+  QMenu *m_tabsMenu = nullptr;
+  QMenu *m_trayPopup = nullptr;
+  QMenu *m_pauseForMenu = nullptr;
+  QMenu *m_shutdownMethodMenu = nullptr;
+  QMenu *m_trayLimitMenu = nullptr;
+  QSystemTrayIcon *m_tray = nullptr;
+  DownloadQueueView *m_queueView = nullptr;
+  LogTree *m_logTree = nullptr;
+  QSplitter *m_queueSplitter = nullptr;
+  QWidget *m_threadsPanel = nullptr;
+  QToolButton *m_threadButton = nullptr;
+  QHash<QString, QAction *> m_actions;
+  QHash<QString, QLabel *> m_panels;
+  QList<QWidget *> m_sheets; // design order
+  int m_skinIndex = 0;
+  int m_dragStartIndex = -1; // the page control's Tag during a tab drag
+  bool m_exiting = false;
+  bool m_imagesShown = true;
+  bool m_smallImages = false;
+};

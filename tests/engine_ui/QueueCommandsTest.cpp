@@ -1,0 +1,361 @@
+#include "QueueViewFixture.h"
+#include "foundation/Categories.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+using QueueCommandsTest = QueueViewFixture;
+
+// The enabling table, toolbar and popup, for each kind of selection.
+TEST_F(QueueCommandsTest, EnablingFollowsTheSelection) {
+  struct Case {
+    const char *what;
+    QList<QueueTreeNode *> selection;
+    QStringList enabled;
+    QStringList disabled;
+  };
+  const QList<Case> cases = {
+      {"nothing",
+       {},
+       {"DQ_expandallbutton", "DQ_collapseallbutton"},
+       {"dq_pausebutton", "DQ_joinbutton", "DQ_splitbutton", "DQ_passbutton",
+        "DQ_exporttoNZBbutton"}},
+      {"one collection",
+       {nullptr},
+       {"dq_pausebutton", "DQ_movetotopbutton", "DQ_exporttoNZBSbutton", "dq_unrarbutton",
+        "DQ_renamecollection_button", "DQ_passbutton", "dq_playbutton", "dq_executebutton"},
+       {"DQ_joinbutton", "DQ_splitbutton"}},
+      {"two collections",
+       {nullptr, nullptr},
+       {"DQ_joinbutton", "DQ_changefolderbutton", "dq_unrarfolderbutton"},
+       {"DQ_splitbutton", "DQ_renamecollection_button", "DQ_passbutton", "dq_playbutton"}},
+      {"files",
+       {nullptr, nullptr, nullptr},
+       {"DQ_splitbutton", "dq_unpausebutton", "DQ_exporttoNZBbutton", "dq_eta_button"},
+       {"DQ_joinbutton", "DQ_exporttoNZBSbutton", "dq_unrarbutton", "DQ_changefolderbutton",
+        "DQ_passbutton"}},
+  };
+  for (Case k : cases) {
+    SCOPED_TRACE(k.what);
+    if (k.selection.size() == 1) {
+      k.selection = {a};
+    } else if (k.selection.size() == 2) {
+      k.selection = {a, c};
+    } else if (k.selection.size() == 3) {
+      k.selection = {b->child(0), b->child(2)};
+    }
+    select(k.selection);
+    for (const QString &name : k.enabled) {
+      EXPECT_TRUE(view->action(name)->isEnabled()) << name.toStdString();
+    }
+    for (const QString &name : k.disabled) {
+      EXPECT_FALSE(view->action(name)->isEnabled()) << name.toStdString();
+    }
+  }
+}
+
+TEST_F(QueueCommandsTest, PopupEnablingAndTicks) {
+  options.DeleteUnraredFiles = true;
+  select({a});
+  view->DQ_popupPopup();
+  EXPECT_TRUE(act("DQ_delarch1")->isEnabled());
+  EXPECT_TRUE(act("DQ_delarch1")->isChecked()); // 0 follows the setting
+  EXPECT_TRUE(act("dq_openmenuitem")->isEnabled());
+  EXPECT_TRUE(act("dq_setcategorymenuitem")->isEnabled());
+  EXPECT_TRUE(act("DQ_deletemenuitem")->isEnabled());
+  act("DQ_delarch1")->trigger();
+  EXPECT_EQ(a->DeleteArchives, 2);
+  EXPECT_TRUE(a->Dirty);
+
+  select({a->child(0)});
+  view->DQ_popupPopup();
+  EXPECT_FALSE(act("DQ_delarch1")->isEnabled());
+  EXPECT_FALSE(act("dq_openmenuitem")->isEnabled());
+  EXPECT_FALSE(act("dq_setcategorymenuitem")->isEnabled());
+  EXPECT_TRUE(act("DQ_splitmenuitem")->isEnabled());
+  EXPECT_TRUE(act("DQ_movemenuitem")->isEnabled());
+}
+
+TEST_F(QueueCommandsTest, SelectionKeepsOneLevel) {
+  select({a});
+  view->tree()->selectionModel()->select(model.indexForNode(b->child(1)),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  const QList<QueueTreeNode *> sel = view->tree()->selectedNodes();
+  ASSERT_EQ(sel.size(), 1);
+  EXPECT_EQ(sel.first(), b->child(1));
+}
+
+TEST_F(QueueCommandsTest, PauseAndUnpauseFromToolbarAndPopup) {
+  const qint64 before = model.QueueRemainingBytes;
+  select({b});
+  act("dq_pausebutton")->trigger();
+  EXPECT_EQ(b->State, CollectionPaused);
+  EXPECT_LT(model.QueueRemainingBytes, before);
+  act("DQ_unpausemenuitem")->trigger();
+  EXPECT_EQ(b->State, CollectionActive);
+  EXPECT_EQ(model.QueueRemainingBytes, before);
+
+  select({c->child(0), c->child(1)});
+  act("DQ_pausemenuitem")->trigger();
+  EXPECT_EQ(c->child(0)->State, FilePaused);
+  EXPECT_EQ(c->child(1)->State, FilePaused);
+  EXPECT_EQ(c->child(2)->State, FileQueued);
+  EXPECT_EQ(model.QueueRemainingBytes, model.RecomputeQueueRemainingBytes());
+  EXPECT_TRUE(model.CheckIndex());
+}
+
+TEST_F(QueueCommandsTest, MovesKeepBlocksTogether) {
+  select({b, c});
+  act("DQ_moveupbutton")->trigger();
+  EXPECT_EQ(collectionNames(), QStringList({"B", "C", "A"}));
+  act("DQ_Moveupmenuitem")->trigger(); // already on top: nothing
+  EXPECT_EQ(collectionNames(), QStringList({"B", "C", "A"}));
+  select({b});
+  act("DQ_movetobottombutton")->trigger();
+  EXPECT_EQ(collectionNames(), QStringList({"C", "A", "B"}));
+  act("DQ_Movetotopmenuitem")->trigger();
+  EXPECT_EQ(collectionNames(), QStringList({"B", "C", "A"}));
+  act("DQ_movedownbutton")->trigger();
+  EXPECT_EQ(collectionNames(), QStringList({"C", "B", "A"}));
+
+  QueueTreeNode *last = a->child(2);
+  select({last});
+  act("DQ_Movetotopmenuitem")->trigger();
+  EXPECT_EQ(a->child(0), last);
+  EXPECT_TRUE(a->Dirty);
+  EXPECT_TRUE(model.CheckIndex());
+}
+
+TEST_F(QueueCommandsTest, JoinAndSplit) {
+  select({a, b, c});
+  act("DQ_joinbutton")->trigger();
+  ASSERT_EQ(model.collectionCount(), 1);
+  QueueTreeNode *joined = model.collection(0);
+  ASSERT_EQ(joined->childCount(), 9);
+  EXPECT_EQ(joined->child(0)->Name, QStringLiteral("A file0"));
+  EXPECT_EQ(joined->child(3)->Name, QStringLiteral("B file0"));
+  EXPECT_EQ(joined->child(8)->Name, QStringLiteral("C file2"));
+  EXPECT_TRUE(joined->Dirty);
+
+  select({joined->child(1), joined->child(4)});
+  act("DQ_splitmenuitem")->trigger();
+  ASSERT_EQ(model.collectionCount(), 2);
+  EXPECT_EQ(model.collection(0)->childCount(), 7);
+  EXPECT_EQ(model.collection(1)->childCount(), 2);
+  EXPECT_EQ(model.collection(1)->Name, joined->Name);
+  EXPECT_EQ(model.QueueRemainingBytes, model.RecomputeQueueRemainingBytes());
+  EXPECT_TRUE(model.CheckIndex());
+}
+
+TEST_F(QueueCommandsTest, PasswordUnrarAndFolders) {
+  select({a});
+  dialogs.text = QStringLiteral("secret");
+  act("DQ_passbutton")->trigger();
+  EXPECT_EQ(a->Password, QStringLiteral("secret"));
+  EXPECT_TRUE(a->Dirty);
+  dialogs.textAccepted = false;
+  dialogs.text = QStringLiteral("other");
+  act("DQ_passmenuitem")->trigger();
+  EXPECT_EQ(a->Password, QStringLiteral("secret")); // cancelled: unchanged
+
+  act("dq_unrarbutton")->trigger();
+  EXPECT_TRUE(a->Unpack);
+  EXPECT_EQ(model.data(model.indexForNode(a, QueueModel::ColUnrar)).toString().left(4),
+            QStringLiteral("(*) "));
+  act("DQ_notunrarmenuitem")->trigger();
+  EXPECT_FALSE(a->Unpack);
+
+  QTemporaryDir dir;
+  options.BasedOnNZBName = true;
+  a->UnrarDir = a->DownloadDir;
+  select({a, b});
+  dialogs.folder = dir.path();
+  act("DQ_changefolderbutton")->trigger();
+  EXPECT_EQ(a->DownloadDir, dir.path() + QStringLiteral("/A/"));
+  EXPECT_EQ(a->UnrarDir, a->DownloadDir); // followed the download folder
+  EXPECT_EQ(b->DownloadDir, dir.path() + QStringLiteral("/B/"));
+  options.CreateDirNZBName = false;
+  act("dq_unrarfoldermenuitem")->trigger();
+  EXPECT_EQ(b->UnrarDir, dir.path() + QLatin1Char('/'));
+  dialogs.folder.clear(); // cancelled picker
+  act("DQ_changefoldermenuitem")->trigger();
+  EXPECT_EQ(b->DownloadDir, dir.path() + QStringLiteral("/B/"));
+}
+
+TEST_F(QueueCommandsTest, TooLongDownloadFolderPausesAndWarns) {
+  QStringList warnings;
+  QObject::connect(view.get(), &DownloadQueueView::warningRequested,
+                   [&](const QString &t) { warnings.append(t); });
+  options.Max_Path_Length = 20;
+  options.BasedOnNZBName = true;
+  select({a});
+  dialogs.folder = QStringLiteral("/a/rather/long/folder/name");
+  act("DQ_changefolderbutton")->trigger();
+  EXPECT_EQ(a->State, CollectionPaused);
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings.first().contains(QStringLiteral("\nA\n")));
+}
+
+TEST_F(QueueCommandsTest, RenameInPlaceMovesMatchingFolders) {
+  a->DownloadDir = QStringLiteral("/dl/A/");
+  a->UnrarDir = QStringLiteral("/x/other/");
+  view->show();
+  select({a});
+  act("DQ_renamecollection_button")->trigger();
+  ASSERT_TRUE(view->tree()->isEditingCell());
+  model.setData(model.indexForNode(a, QueueModel::ColSubject), QStringLiteral("New:Name"));
+  EXPECT_EQ(a->Name, QStringLiteral("NewName"));
+  EXPECT_EQ(a->DownloadDir, QStringLiteral("/dl/NewName/"));
+  EXPECT_EQ(a->UnrarDir, QStringLiteral("/x/other/"));
+  EXPECT_TRUE(a->Dirty);
+
+  act("dq_executebutton")->trigger();
+  EXPECT_EQ(view->EditColumn, int(QueueModel::ColExecute));
+  model.setData(model.indexForNode(a, QueueModel::ColExecute), QStringLiteral("run.sh"));
+  EXPECT_EQ(a->ExecuteCommand, QStringLiteral("run.sh"));
+}
+
+TEST_F(QueueCommandsTest, SetCategoryAppliesFolders) {
+  Categories = {TCategory{QStringLiteral("Movies"), QStringLiteral("/cat/down"),
+                          QStringLiteral("/cat/unrar"), QStringLiteral("movie"), true, true, false,
+                          false, false}};
+  select({a, b});
+  view->DQ_popupPopup();
+  QAction *item = view->findChild<QAction *>(QStringLiteral("dq_setcategory_0"));
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  EXPECT_EQ(a->DownloadDir, QStringLiteral("/cat/down/A/"));
+  EXPECT_EQ(b->UnrarDir, QStringLiteral("/cat/unrar/"));
+  EXPECT_TRUE(a->Unpack);
+  EXPECT_TRUE(b->Dirty);
+  Categories.clear();
+}
+
+TEST_F(QueueCommandsTest, DeleteAsksAndRemembersTheCheckBox) {
+  select({b});
+  dialogs.deleteAnswer = false;
+  act("DQ_deletemenuitem")->trigger();
+  EXPECT_EQ(model.collectionCount(), 3);
+
+  dialogs.deleteAnswer = true;
+  dialogs.keepAsking = false;
+  act("DQ_deletemenuitem")->trigger();
+  EXPECT_EQ(collectionNames(), QStringList({"A", "C"}));
+  EXPECT_FALSE(options.Delete);
+  EXPECT_EQ(view->tree()->selectedNodes(), QList<QueueTreeNode *>({c})); // the next sibling
+
+  const int asked = dialogs.asked;
+  select({a->child(0)});
+  view->Delete2Click(); // no longer asks
+  EXPECT_EQ(dialogs.asked, asked);
+  EXPECT_EQ(a->childCount(), 2);
+  EXPECT_EQ(model.QueueRemainingBytes, model.RecomputeQueueRemainingBytes());
+}
+
+TEST_F(QueueCommandsTest, CleanupRemovesFinishedCollections) {
+  for (int i = 0; i < b->childCount(); ++i) {
+    for (int p = 0; p < b->child(i)->PartCount(); ++p) {
+      model.SetPartState(b->child(i), p, PartDone);
+    }
+  }
+  b->Remaining = 0;
+  b->Percent = 100;
+  options.CleanupQueue = true;
+  view->CleanupQueueRows();
+  EXPECT_EQ(collectionNames(), QStringList({"A", "C"}));
+}
+
+TEST_F(QueueCommandsTest, ExportToOneAndToManyNzbFiles) {
+  QTemporaryDir dir;
+  select({a});
+  dialogs.saveFile.clear();
+  act("DQ_exporttoNZBbutton")->trigger(); // cancelled: nothing written
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+  a->Password = QStringLiteral("hidden");
+  dialogs.saveFile = dir.filePath(QStringLiteral("backup.txt"));
+  act("DQ_exporttoNZBmenuitem")->trigger();
+  QFile one(dir.filePath(QStringLiteral("backup.txt.nzb")));
+  ASSERT_TRUE(one.open(QIODevice::ReadOnly));
+  const QByteArray xml = one.readAll();
+  EXPECT_EQ(xml.count("<file "), 3);
+  EXPECT_FALSE(xml.contains("hidden"));
+
+  select({a, c});
+  dialogs.folder = dir.path();
+  act("DQ_exporttoNZBSbutton")->trigger();
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("A.nzb"))));
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("C.nzb"))));
+  EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(QueueCommandsTest, ToggleMenuItemsAndEta) {
+  qint64 eta = -1;
+  QObject::connect(view.get(), &DownloadQueueView::selectionEtaRequested,
+                   [&](qint64 bytes) { eta = bytes; });
+  select({a->child(0), a->child(1), b->child(0)});
+  act("dq_eta_button")->trigger();
+  EXPECT_EQ(eta, 3 * 4000);
+  EXPECT_GT(view->SelectionEtaUntil, 0);
+
+  options.Visible = true;
+  act("dq_toolbarvisiblemenuitem")->trigger();
+  EXPECT_FALSE(options.Visible);
+  options.FilenameMode = false;
+  act("dq_filenamemodemenuitem")->trigger();
+  EXPECT_TRUE(options.FilenameMode);
+
+  act("DQ_collapseallbutton")->trigger();
+  EXPECT_FALSE(view->tree()->isExpanded(model.indexForNode(a)));
+  act("DQ_expandallmenuitem")->trigger();
+  EXPECT_TRUE(view->tree()->isExpanded(model.indexForNode(a)));
+}
+
+TEST_F(QueueCommandsTest, DoubleClickPausesOneRowOnly) {
+  select({a->child(0)});
+  view->downtreeDblClick();
+  EXPECT_EQ(a->child(0)->State, FilePaused);
+  view->downtreeDblClick();
+  EXPECT_EQ(a->child(0)->State, FileQueued);
+  select({b});
+  view->downtreeDblClick();
+  EXPECT_EQ(b->State, CollectionPaused);
+  select({a, c});
+  view->downtreeDblClick(); // two rows: nothing
+  EXPECT_EQ(a->State, CollectionActive);
+  EXPECT_EQ(c->State, CollectionActive);
+}
+
+TEST_F(QueueCommandsTest, HeaderClickSortsSelectedFilesAndRoots) {
+  a->child(0)->Poster = QStringLiteral("zed");
+  a->child(1)->Poster = QStringLiteral("Amy");
+  a->child(2)->Poster = QStringLiteral("mo");
+  select({a->child(1)});
+  view->downtreeHeaderClick(QueueModel::ColPoster);
+  EXPECT_EQ(a->child(0)->Poster, QStringLiteral("Amy"));
+  EXPECT_EQ(a->child(2)->Poster, QStringLiteral("zed"));
+  view->downtreeHeaderClick(QueueModel::ColPoster); // reversed
+  EXPECT_EQ(a->child(0)->Poster, QStringLiteral("zed"));
+  EXPECT_TRUE(a->Dirty);
+  EXPECT_TRUE(model.CheckIndex());
+
+  view->tree()->clearSelection();
+  options.AllowRootnodesSort = false;
+  view->downtreeHeaderClick(QueueModel::ColSubject);
+  EXPECT_EQ(collectionNames(), QStringList({"A", "B", "C"}));
+  options.AllowRootnodesSort = true;
+  view->downtreeHeaderClick(QueueModel::ColSubject); // ascending
+  view->downtreeHeaderClick(QueueModel::ColSubject); // descending
+  EXPECT_EQ(collectionNames(), QStringList({"C", "B", "A"}));
+}
+
+TEST_F(QueueCommandsTest, DragInsideTheListMovesBeforeTheTarget) {
+  model.MoveBefore({c}, a);
+  EXPECT_EQ(collectionNames(), QStringList({"C", "A", "B"}));
+  model.MoveBefore({a->child(0), b->child(0)}, a->child(2)); // b's file is skipped
+  EXPECT_EQ(a->child(1)->Name, QStringLiteral("A file0"));
+  EXPECT_EQ(b->childCount(), 3);
+  EXPECT_TRUE(model.CheckIndex());
+}

@@ -1,0 +1,95 @@
+#include "engine/ui/ThreadTree.h"
+
+#include "../engine/SchedulerFakes.h"
+#include "engine/ui/ThreadRowsModel.h"
+#include "foundation/Options.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+class ThreadTreeTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    servers = {{fakeServer(QStringLiteral("news.one"), QStringLiteral("3"))},
+               {fakeServer(QStringLiteral("news.two"), QStringLiteral("1"))}};
+    servers[1][0].UseSSL = true;
+  }
+  FakeWorkerFactory factory;
+  TMultiservers servers;
+};
+
+TEST_F(ThreadTreeTest, OneRowPerWorkerWithLiveTexts) {
+  ConnectionControl control(factory, servers);
+  ThreadTree tree(control);
+  QAbstractItemModelTester tester(tree.rowsModel(),
+                                  QAbstractItemModelTester::FailureReportingMode::Fatal);
+  control.mtb_connect_buttonClick(true);
+  tree.Sync();
+  ThreadRowsModel *m = tree.rowsModel();
+  ASSERT_EQ(m->rowCount(), 4);
+  EXPECT_EQ(m->data(m->index(0, ThreadRowsModel::ColNumber)).toString(), QStringLiteral("1"));
+  EXPECT_EQ(m->data(m->index(0, ThreadRowsModel::ColAction)).toString(), QStringLiteral("Idle"));
+  EXPECT_EQ(m->data(m->index(3, ThreadRowsModel::ColServer)).toString(),
+            QStringLiteral("news.two"));
+  EXPECT_TRUE(m->data(m->index(3, 0), ThreadRowsModel::SslRole).toBool());
+  EXPECT_EQ(m->data(m->index(0, ThreadRowsModel::ColStatus)).toString(), QString()); // "-1"
+
+  int changed = 0;
+  QObject::connect(m, &QAbstractItemModel::dataChanged, [&] { ++changed; });
+  control.RefreshRow(1, QStringLiteral("Downloading"), QStringLiteral("file.rar"),
+                     QStringLiteral("512"), QStringLiteral("-1"));
+  tree.Sync();
+  EXPECT_EQ(changed, 1); // only the row that changed
+  EXPECT_EQ(m->data(m->index(1, ThreadRowsModel::ColStatus)).toString(),
+            QStringLiteral("512 kB/s"));
+  EXPECT_EQ(m->data(m->index(1, ThreadRowsModel::ColDescription)).toString(),
+            QStringLiteral("file.rar"));
+  control.RefreshRow(1, QStringLiteral("Downloading"), QStringLiteral("file.rar"),
+                     QStringLiteral("512"), QStringLiteral("40"));
+  tree.Sync();
+  EXPECT_EQ(m->data(m->index(1, ThreadRowsModel::ColStatus)).toString(), QString()); // a bar
+
+  control.mtb_connect_buttonClick(false);
+  tree.Sync();
+  EXPECT_EQ(m->rowCount(), 0);
+}
+
+TEST_F(ThreadTreeTest, MenusEnableDisableAndAddWorkers) {
+  ConnectionControl control(factory, servers);
+  ThreadTree tree(control);
+  tree.THR_popupPopup();
+  EXPECT_FALSE(tree.action(QStringLiteral("THR_addthreadmenuitem"))->isEnabled()); // not connected
+  EXPECT_FALSE(tree.action(QStringLiteral("THR_disablethreadmenuitem"))->isEnabled());
+
+  control.mtb_connect_buttonClick(true);
+  tree.Sync();
+  tree.THR_popupPopup();
+  EXPECT_TRUE(tree.action(QStringLiteral("THR_addthreadmenuitem"))->isEnabled());
+
+  tree.selectionModel()->select(tree.rowsModel()->index(0, 0),
+                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  tree.selectionModel()->select(tree.rowsModel()->index(2, 0),
+                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  tree.THR_popupPopup();
+  ASSERT_TRUE(tree.action(QStringLiteral("THR_disablethreadmenuitem"))->isEnabled());
+  tree.action(QStringLiteral("THR_disablethreadmenuitem"))->trigger();
+  EXPECT_TRUE(fake(control, 1)->disabled);
+  EXPECT_FALSE(fake(control, 2)->disabled);
+  EXPECT_TRUE(fake(control, 3)->disabled);
+  EXPECT_TRUE(tree.rowsModel()
+                  ->data(tree.rowsModel()->index(0, 0), ThreadRowsModel::DisabledRole)
+                  .toBool());
+  tree.action(QStringLiteral("THR_enablethreadmenuitem"))->trigger();
+  EXPECT_FALSE(fake(control, 1)->disabled);
+
+  QAction *addTwo = tree.action(QStringLiteral("THR_addthread_2"));
+  ASSERT_NE(addTwo, nullptr);
+  EXPECT_EQ(addTwo->text(), QStringLiteral("news.two"));
+  addTwo->trigger();
+  EXPECT_EQ(tree.rowsModel()->rowCount(), 5);
+  EXPECT_EQ(factory.servers.last(), QStringLiteral("news.two"));
+  control.mtb_connect_buttonClick(false);
+}

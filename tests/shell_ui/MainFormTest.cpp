@@ -1,0 +1,201 @@
+#include "../engine/QueueTestSupport.h"
+#include "engine/ui/DownTree.h"
+#include "engine/ui/DownloadQueueView.h"
+#include "foundation/LogModel.h"
+#include "foundation/Options.h"
+#include "foundation/ui/SkinColors.h"
+#include "shell/ui/LogTab.h"
+#include "shell/ui/TZendrikMainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QThread>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+class MainFormTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    queuetest::addCollection(queue, QStringLiteral("Holiday"), 2, 3);
+    TMainFormParts parts;
+    parts.Queue = &queue;
+    parts.Log = &log;
+    parts.Settings = &options;
+    form = std::make_unique<TZendrikMainForm>(parts);
+  }
+  QAction *act(const char *name) { return form->action(QString::fromLatin1(name)); }
+
+  TOptions options;
+  QueueModel queue;
+  LogModel log;
+  std::unique_ptr<TZendrikMainForm> form;
+};
+
+TEST_F(MainFormTest, ShowsTabsToolbarStatusBarAndQueue) {
+  form->show();
+  QTabWidget *tabs = form->mainpagecontrol();
+  ASSERT_EQ(tabs->count(), 14);
+  EXPECT_EQ(tabs->tabText(2), QStringLiteral("Download queue"));
+  EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("download_queue_tabsheet"));
+  EXPECT_EQ(tabs->widget(13)->objectName(), QStringLiteral("log_tabsheet"));
+  EXPECT_TRUE(tabs->isMovable());
+  for (const char *name : {"mtb_connect_button", "mtb_pause_button", "mtb_nzbimport_buton",
+                           "mtb_cleanup_button", "mtb_stats_button", "tray_nolimit", "Tray_exit",
+                           "TogglePauseAction", "GlobalSearchAction"}) {
+    EXPECT_NE(act(name), nullptr) << name;
+  }
+  EXPECT_TRUE(act("mtb_connect_button")->isCheckable());
+  ASSERT_NE(form->statusPanel(QStringLiteral("msb_queue")), nullptr);
+  EXPECT_FALSE(form->statusPanel(QStringLiteral("msb_queue"))->text().isEmpty());
+  ASSERT_NE(form->queueView(), nullptr);
+  EXPECT_EQ(form->queueView()->tree()->model()->rowCount(), 1);
+  EXPECT_NE(form->findChild<QWidget *>(QStringLiteral("downtree")), nullptr);
+  EXPECT_NE(form->findChild<QWidget *>(QStringLiteral("logtree")), nullptr);
+}
+
+TEST_F(MainFormTest, ToggleButtonsSignalAndTrayMirrorsThem) {
+  bool connected = false;
+  QObject::connect(form.get(), &TZendrikMainForm::connectToggled,
+                   [&](bool down) { connected = down; });
+  act("tray_Connect")->trigger();
+  EXPECT_TRUE(connected);
+  EXPECT_TRUE(act("mtb_connect_button")->isChecked());
+  act("Tray_pause")->trigger();
+  form->SpeedLimitLevel = 3;
+  form->tray_popupPopup();
+  EXPECT_TRUE(act("tray_Connect")->isChecked());
+  EXPECT_TRUE(act("Tray_pause")->isChecked());
+  EXPECT_TRUE(act("tray_30")->isChecked());
+  EXPECT_FALSE(act("tray_nolimit")->isChecked());
+  form->SpeedLimitLevel = 0;
+  form->tray_popupPopup();
+  EXPECT_TRUE(act("tray_nolimit")->isChecked());
+  act("TogglePauseAction")->trigger(); // F1
+  EXPECT_FALSE(act("mtb_pause_button")->isChecked());
+}
+
+TEST_F(MainFormTest, ToolbarModesKeepOneOfIconsAndText) {
+  form->SetMainToolbarMode(0);
+  form->mtb_Showtext_menuitemClick(); // icons only
+  EXPECT_EQ(options.MainToolbarMode, 1);
+  form->mtb_Showicons_menuitemClick(); // the last one stays
+  EXPECT_EQ(options.MainToolbarMode, 1);
+  form->mtb_Showtext_menuitemClick();
+  EXPECT_EQ(options.MainToolbarMode, 0);
+  form->mtb_Showicons_menuitemClick();
+  EXPECT_EQ(options.MainToolbarMode, 2);
+  EXPECT_EQ(form->maintoolbar()->toolButtonStyle(), Qt::ToolButtonTextOnly);
+}
+
+TEST_F(MainFormTest, HidingAGroupOfButtonsLeavesOneSpacer) {
+  const QList<QAction *> controls = form->maintoolbar()->actions();
+  auto indexOf = [&](const char *name) {
+    for (int i = 0; i < controls.size(); ++i) {
+      if (controls[i]->objectName() == QLatin1String(name)) {
+        return i;
+      }
+    }
+    return -1;
+  };
+  // The group between spacer_mali1 and spacer_mali2.
+  for (const char *name :
+       {"mtb_nzbimport_buton", "mtb_downloadfolder_button", "mtb_cleanup_button"}) {
+    form->Enabledisablemaintoolbarbuttons(indexOf(name) + 1);
+  }
+  EXPECT_TRUE(act("spacer_mali1")->isVisible());
+  EXPECT_FALSE(act("spacer_mali2")->isVisible());
+  form->Enabledisablemaintoolbarbuttons(indexOf("mtb_cleanup_button") + 1);
+  EXPECT_TRUE(act("spacer_mali2")->isVisible());
+  form->maintoolbar_popupPopup();
+  EXPECT_NE(form->findChild<QAction *>(QStringLiteral("mtb_cleanup_button_visible")), nullptr);
+}
+
+TEST_F(MainFormTest, TabsMenuHidesTabsAndKeysSkipHiddenOnes) {
+  QTabWidget *tabs = form->mainpagecontrol();
+  form->mainpagepopupPopup();
+  form->EnabledisablePages(3); // PAR2
+  EXPECT_FALSE(tabs->isTabVisible(3));
+  tabs->setCurrentIndex(2);
+  form->NextTabActionExecute();
+  EXPECT_EQ(tabs->currentIndex(), 4);
+  form->PreviousTabActionExecute();
+  EXPECT_EQ(tabs->currentIndex(), 2);
+  tabs->setCurrentIndex(13);
+  form->NextTabActionExecute();
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  form->PreviousTabActionExecute();
+  EXPECT_EQ(tabs->currentIndex(), 13);
+  form->ApplyTabImages(true, true);
+  EXPECT_EQ(tabs->iconSize(), QSize(16, 16));
+  form->ApplyTabImages(false, true);
+  EXPECT_TRUE(tabs->tabIcon(0).isNull());
+}
+
+TEST_F(MainFormTest, CloseWithMinimizeToTrayKeepsRunningAndStaysReachable) {
+  options.MinimizeToTrayOnClose = true;
+  form->show();
+  EXPECT_FALSE(form->close());
+  if (form->TrayAvailable()) {
+    EXPECT_TRUE(form->trayicon()->isVisible());
+  } else {
+    // No tray: only minimised, never hidden away.
+    EXPECT_TRUE(form->isVisible());
+  }
+  form->trayiconDblClick();
+  EXPECT_TRUE(form->isVisible());
+  act("Tray_exit")->trigger();
+  EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainFormTest, SkinChangeRecolours) {
+  form->setSkinIndex(0);
+  EXPECT_EQ(SkinColors.QueueFileBack, WinColor(0xC7FFC7));
+  EXPECT_EQ(SkinColors.QueueFileText, QColor(Qt::black));
+  form->setSkinIndex(2); // Superiority
+  EXPECT_EQ(SkinColors.QueueFileText, WinColor(0xC7FFC7));
+  EXPECT_EQ(SkinColors.QueueFileBack, SkinColors.WindowColor);
+  EXPECT_EQ(SkinColors.LogErrorText, WinColor(0x4C4FFF));
+  EXPECT_TRUE(IsDarkSkin(QStringLiteral("SmartStyle_Blue")));
+  form->setSkinIndex(0);
+  EXPECT_EQ(SkinColors.QueueFileBack, WinColor(0xC7FFC7));
+}
+
+TEST_F(MainFormTest, LogTabCopiesAndClears) {
+  log.appendRow(QStringLiteral("first"), 0);
+  log.appendRow(QStringLiteral("second"), 2);
+  LogTree *tree = form->logtree();
+  tree->LOG_popupPopup();
+  EXPECT_TRUE(tree->popup()->actions().first()->isEnabled());
+  tree->selectAll();
+  tree->log_Copy_menuitemClick();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("first\r\nsecond\r\n"));
+  tree->log_clear_menuitemClick();
+  EXPECT_EQ(log.rowCount(), 0);
+  tree->LOG_popupPopup();
+  EXPECT_FALSE(tree->popup()->actions().first()->isEnabled());
+}
+
+TEST_F(MainFormTest, ConnectionPanelTogglesAndDeferredWarningShows) {
+  form->show();
+  const bool before = form->connectionPanel()->isVisible();
+  form->ConnectionPanelShowHideClick();
+  EXPECT_NE(form->connectionPanel()->isVisible(), before);
+  QString shown;
+  QObject::connect(form.get(), &TZendrikMainForm::warningShown,
+                   [&](const QString &t) { shown = t; });
+  form->DeferredWarningText = QStringLiteral("careful");
+  form->StartDeferredWarning();
+  for (int i = 0; i < 50 && shown.isEmpty(); ++i) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  EXPECT_EQ(shown, QStringLiteral("careful"));
+}
