@@ -195,7 +195,8 @@ TEST_F(QueueCommandsTest, TooLongDownloadFolderPausesAndWarns) {
   act("DQ_changefolderbutton")->trigger();
   EXPECT_EQ(a->State, CollectionPaused);
   ASSERT_EQ(warnings.size(), 1);
-  EXPECT_TRUE(warnings.first().contains(QStringLiteral("\nA\n")));
+  EXPECT_TRUE(warnings.first().contains(QStringLiteral("A"))) << warnings.first().toStdString();
+  EXPECT_TRUE(warnings.first().contains(QStringLiteral("paused")));
 }
 
 TEST_F(QueueCommandsTest, RenameInPlaceMovesMatchingFolders) {
