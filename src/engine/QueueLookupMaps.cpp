@@ -1,53 +1,75 @@
 #include "engine/QueueLookupMaps.h"
 
 bool TQueuelist::Add(quint32 Key, QueueTreeNode *FileNode) {
-  m_map[Key].Nodes.append(FileNode);
+  auto *node = static_cast<TQueueNode *>(TUIntKeyAVLtree::Find(Key));
+  if (!node) {
+    node = static_cast<TQueueNode *>(TUIntKeyAVLtree::Add(Key));
+  }
+  if (!node) {
+    return false;
+  }
+  node->Nodes.append(FileNode);
   return true;
 }
 
-const TQueuelist::TQueueNode *TQueuelist::Find(quint32 Key) const {
-  auto it = m_map.find(Key);
-  return it == m_map.end() ? nullptr : &it->second;
+const TQueueNode *TQueuelist::Find(quint32 Key) const {
+  return static_cast<const TQueueNode *>(TUIntKeyAVLtree::Find(Key));
 }
 
 bool TQueuelist::Remove(quint32 Key, QueueTreeNode *FileNode) {
-  auto it = m_map.find(Key);
-  if (it == m_map.end()) {
+  auto *node = static_cast<TQueueNode *>(TUIntKeyAVLtree::Find(Key));
+  if (!node) {
     return false;
   }
-  it->second.Nodes.removeOne(FileNode);
-  if (it->second.Nodes.isEmpty()) {
-    m_map.erase(it);
+  node->Nodes.removeOne(FileNode);
+  if (node->Nodes.isEmpty()) {
+    delete node; // takes itself out of the tree
   }
   return true;
 }
 
 bool TDecodelist::Add(const QString &FileId, QueueTreeNode *FileNode) {
-  const QString key = FileId.toLower();
-  if (m_map.contains(key)) {
+  auto *node = static_cast<TDecodeNode *>(TStringKeyAVLtree::Add(FileId));
+  if (!node) {
     return false;
   }
-  m_map.insert(key, FileNode);
+  node->Node = FileNode;
   return true;
 }
 
 QueueTreeNode *TDecodelist::Find(const QString &FileId) const {
-  return m_map.value(FileId.toLower(), nullptr);
+  const auto *node = static_cast<const TDecodeNode *>(TStringKeyAVLtree::Find(FileId));
+  return node ? node->Node : nullptr;
 }
 
 bool TDecodelist::Remove(const QString &FileId) {
-  return m_map.remove(FileId.toLower()) > 0;
+  TStringKeyAVLtreeNode *node = TStringKeyAVLtree::Find(FileId);
+  if (!node) {
+    return false;
+  }
+  delete node; // takes itself out of the tree
+  return true;
 }
 
 bool TExtrnlist::Add(quint32 Key, TXPATResultData *ResultRow) {
-  return m_map.emplace(Key, ResultRow).second;
+  auto *node = static_cast<TXPATNode *>(TUIntKeyAVLtree::Add(Key));
+  if (!node) {
+    return false;
+  }
+  node->Node = ResultRow;
+  return true;
 }
 
 TXPATResultData *TExtrnlist::Find(quint32 Key) const {
-  auto it = m_map.find(Key);
-  return it == m_map.end() ? nullptr : it->second;
+  const auto *node = static_cast<const TXPATNode *>(TUIntKeyAVLtree::Find(Key));
+  return node ? node->Node : nullptr;
 }
 
 bool TExtrnlist::Remove(quint32 Key) {
-  return m_map.erase(Key) > 0;
+  TUIntKeyAVLtreeNode *node = TUIntKeyAVLtree::Find(Key);
+  if (!node) {
+    return false;
+  }
+  delete node; // takes itself out of the tree
+  return true;
 }

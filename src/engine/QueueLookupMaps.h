@@ -1,22 +1,27 @@
 #pragma once
 
-#include <QHash>
+#include "foundation/AVLtrees.h"
+
 #include <QList>
 #include <QString>
-
-#include <map>
 
 class QueueTreeNode;
 struct TXPATResultData;
 
 using TNodeArray = QList<QueueTreeNode *>;
 
-// Queued files by item key; several files may share a key.
-class TQueuelist {
+// The file nodes of the queue that carry one item key.
+class TQueueNode : public TUIntKeyAVLtreeNode {
 public:
-  struct TQueueNode {
-    TNodeArray Nodes;
-  };
+  TQueueNode(TUIntKeyAVLtree *Tree, quint32 Key) : TUIntKeyAVLtreeNode(Tree, Key) {}
+  TNodeArray Nodes;
+};
+
+// Queued files by item key; several files may share a key.
+class TQueuelist : public TUIntKeyAVLtree {
+public:
+  using TQueueNode = ::TQueueNode;
+  TQueuelist() : TUIntKeyAVLtree(avlNodeClass<TQueueNode>()) {}
 
   // A new key gets an array holding FileNode; an existing key gets FileNode
   // appended.
@@ -26,35 +31,38 @@ public:
   // False when the key is absent; otherwise removes FileNode from the key's
   // array (order kept) and drops the key when its array is then empty.
   bool Remove(quint32 Key, QueueTreeNode *FileNode);
-  int Count() const { return int(m_map.size()); }
-  void Clear() { m_map.clear(); }
+};
 
-private:
-  std::map<quint32, TQueueNode> m_map;
+// A file handed to the decoder.
+class TDecodeNode : public TStringKeyAVLtreeNode {
+public:
+  TDecodeNode(TStringKeyAVLtree *Tree, const QString &Key) : TStringKeyAVLtreeNode(Tree, Key) {}
+  QueueTreeNode *Node = nullptr;
 };
 
 // Files handed to the decoder, by file id (compared without regard to case).
-class TDecodelist {
+class TDecodelist : public TStringKeyAVLtree {
 public:
+  TDecodelist() : TStringKeyAVLtree(avlNodeClass<TDecodeNode>()) {}
+
   bool Add(const QString &FileId, QueueTreeNode *FileNode);
   QueueTreeNode *Find(const QString &FileId) const;
   bool Remove(const QString &FileId);
-  int Count() const { return int(m_map.size()); }
-  void Clear() { m_map.clear(); }
+};
 
-private:
-  QHash<QString, QueueTreeNode *> m_map;
+// The XPAT result row of an item key.
+class TXPATNode : public TUIntKeyAVLtreeNode {
+public:
+  TXPATNode(TUIntKeyAVLtree *Tree, quint32 Key) : TUIntKeyAVLtreeNode(Tree, Key) {}
+  TXPATResultData *Node = nullptr;
 };
 
 // XPAT result rows by item key.
-class TExtrnlist {
+class TExtrnlist : public TUIntKeyAVLtree {
 public:
+  TExtrnlist() : TUIntKeyAVLtree(avlNodeClass<TXPATNode>()) {}
+
   bool Add(quint32 Key, TXPATResultData *ResultRow);
   TXPATResultData *Find(quint32 Key) const;
   bool Remove(quint32 Key);
-  int Count() const { return int(m_map.size()); }
-  void Clear() { m_map.clear(); }
-
-private:
-  std::map<quint32, TXPATResultData *> m_map;
 };

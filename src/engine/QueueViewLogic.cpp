@@ -185,17 +185,8 @@ void QueueModel::downtreeNewText(QueueTreeNode *node, int column, const QString 
   renameLastFolder(node->DownloadDir, oldName, name);
   renameLastFolder(node->UnrarDir, oldName, name);
   NodeChanged(node);
-  if (node->DownloadDir.size() > Options.Max_Path_Length) {
-    if (m_services) {
-      m_services->ShowImportWarning(
-          TImportWarning::PathTooLong,
-          ImportWarningText(m_services, TImportWarning::PathTooLong, name),
-          node->State == CollectionPaused, node);
-    }
-    PauseResumeCollection(node, false, true);
-    if (m_services) {
-      m_services->Updatequeuesizepanel();
-    }
+  if (checkPathLength(node) && m_services) {
+    m_services->Updatequeuesizepanel();
   }
 }
 

@@ -27,16 +27,29 @@ bool TDownlist::Add(quint32 Key) {
 }
 
 bool TDownlist::Add(quint32 Key, double LastSeen) {
-  auto [it, inserted] = m_entries.emplace(Key, LastSeen);
-  if (!inserted) {
-    it->second = LastSeen;
+  auto *node = static_cast<TDownlistNode *>(Find(Key));
+  const bool inserted = node == nullptr;
+  if (inserted) {
+    node = static_cast<TDownlistNode *>(TUIntKeyAVLtree::Add(Key));
   }
+  node->LastSeen = LastSeen;
   return inserted;
 }
 
 double TDownlist::LastSeen(quint32 Key) const {
-  auto it = m_entries.find(Key);
-  return it == m_entries.end() ? 0.0 : it->second;
+  const auto *node = static_cast<const TDownlistNode *>(Find(Key));
+  return node ? node->LastSeen : 0.0;
+}
+
+std::vector<std::pair<quint32, double>> TDownlist::entries() const {
+  std::vector<std::pair<quint32, double>> out;
+  out.reserve(size_t(Count()));
+  FirstThat([&](TAVLtreeNode *n) {
+    const auto *node = static_cast<const TDownlistNode *>(n);
+    out.emplace_back(node->Key, node->LastSeen);
+    return false;
+  });
+  return out;
 }
 
 int TDownlist::LoadFromFile(const QString &Path) {
@@ -71,7 +84,9 @@ int TDownlist::LoadFromFile(const QString &Path) {
     const quint64 bits = qFromLittleEndian<quint64>(data + pos + 4);
     double lastSeen;
     std::memcpy(&lastSeen, &bits, sizeof lastSeen);
-    m_entries.emplace(key, lastSeen); // the first record of a key wins
+    if (auto *node = static_cast<TDownlistNode *>(TUIntKeyAVLtree::Add(key))) {
+      node->LastSeen = lastSeen; // the first record of a key wins
+    }
     pos += RecordSize;
   }
   return int(timer.elapsed());
@@ -79,10 +94,11 @@ int TDownlist::LoadFromFile(const QString &Path) {
 
 bool TDownlist::SaveToFile(const QString &Path) const {
   QByteArray out;
-  out.reserve(4 + qsizetype(m_entries.size()) * RecordSize);
+  const auto list = entries();
+  out.reserve(4 + qsizetype(list.size()) * RecordSize);
   out.append("Ver", 3);
   out.append(char(0));
-  for (const auto &[key, lastSeen] : m_entries) {
+  for (const auto &[key, lastSeen] : list) {
     uchar record[RecordSize];
     qToLittleEndian<quint32>(key, record);
     quint64 bits;
@@ -94,16 +110,17 @@ bool TDownlist::SaveToFile(const QString &Path) const {
 }
 
 int TDownlist::Prune(double CutOff) {
-  int removed = 0;
-  for (auto it = m_entries.begin(); it != m_entries.end();) {
-    if (!(it->second > CutOff)) {
-      it = m_entries.erase(it);
-      ++removed;
-    } else {
-      ++it;
+  std::vector<TAVLtreeNode *> outdated;
+  FirstThat([&](TAVLtreeNode *n) {
+    if (!(static_cast<const TDownlistNode *>(n)->LastSeen > CutOff)) {
+      outdated.push_back(n);
     }
+    return false;
+  });
+  for (TAVLtreeNode *node : outdated) {
+    delete node; // takes itself out of the tree
   }
-  return removed;
+  return int(outdated.size());
 }
 
 int PruneDownloadHistory(TDownlist &history) {

@@ -1,13 +1,26 @@
 #pragma once
 
+#include "foundation/AVLtrees.h"
+
 #include <QString>
 
-#include <map>
+#include <utility>
+#include <vector>
+
+// An entry of the download history: the time the key was last added or
+// touched.
+class TDownlistNode : public TUIntKeyAVLtreeNode {
+public:
+  TDownlistNode(TUIntKeyAVLtree *Tree, quint32 Key) : TUIntKeyAVLtreeNode(Tree, Key) {}
+  double LastSeen = 0;
+};
 
 // The download history: item keys of postings downloaded before, each with the
 // time it was last added or touched. Saved as misc/dhistory.zdk.
-class TDownlist {
+class TDownlist : public TUIntKeyAVLtree {
 public:
+  TDownlist() : TUIntKeyAVLtree(avlNodeClass<TDownlistNode>()) {}
+
   // The item key of a text: the raw CRC-32 table walk from 0 over its UTF-8
   // bytes with every double quote and blank removed. Callers pass the
   // lower-cased subject without part counter followed by the part total.
@@ -17,10 +30,8 @@ public:
   // its LastSeen renewed (false).
   bool Add(quint32 Key);
   bool Add(quint32 Key, double LastSeen);
-  bool Exists(quint32 Key) const { return m_entries.count(Key) != 0; }
+  bool Exists(quint32 Key) const { return Find(Key) != nullptr; }
   double LastSeen(quint32 Key) const;
-  int Count() const { return int(m_entries.size()); }
-  void Clear() { m_entries.clear(); }
 
   // Reads dhistory.zdk; a damaged tail is ignored, a key read twice keeps its
   // first record. Returns the milliseconds spent.
@@ -32,10 +43,8 @@ public:
   // many.
   int Prune(double CutOff);
 
-  const std::map<quint32, double> &entries() const { return m_entries; }
-
-private:
-  std::map<quint32, double> m_entries;
+  // Every key with its LastSeen, in ascending key order.
+  std::vector<std::pair<quint32, double>> entries() const;
 };
 
 // Ages the history: cut-off = now minus Options.DownloadHistoryDays days; logs

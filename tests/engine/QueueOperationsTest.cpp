@@ -270,6 +270,75 @@ TEST(QueueCommands, JoinAndSplit) {
   EXPECT_TRUE(model.CheckIndex());
 }
 
+TEST(QueueCommands, FoldersRenameDialogFlagsAndSelectionStates) {
+  const TOptions saved = Options;
+  struct Warnings : QueueServices {
+    int shown = 0;
+    void ShowImportWarning(TImportWarning, const QString &, bool, QueueTreeNode *) override {
+      ++shown;
+    }
+  } services;
+  QueueModel model;
+  model.setServices(&services);
+  QueueTreeNode *a = addCollection(model, QStringLiteral("A: one"), 2, 1);
+  QueueTreeNode *b = addCollection(model, QStringLiteral("b"), 1, 1);
+  a->UnrarDir = a->DownloadDir;
+  b->UnrarDir = QStringLiteral("/elsewhere/");
+  a->child(0)->Groups = QStringLiteral("Alt.Binaries/../X");
+
+  Options.BasedOnNZBName = true;
+  model.ChangeDownloadFolder({a, b}, QStringLiteral(" /new//place "));
+  EXPECT_EQ(a->DownloadDir, "/new/place/A one/");
+  EXPECT_EQ(a->UnrarDir, a->DownloadDir); // it followed
+  EXPECT_EQ(b->DownloadDir, "/new/place/b/");
+  EXPECT_EQ(b->UnrarDir, "/elsewhere/");
+  Options.CreateDirNZBName = false;
+  model.ChangeUnrarFolder({b}, QStringLiteral("/unrar"));
+  EXPECT_EQ(b->UnrarDir, "/unrar/");
+
+  Options.Max_Path_Length = 20;
+  model.ChangeDownloadFolder({b}, QStringLiteral("/a/rather/long/folder"));
+  EXPECT_EQ(b->State, CollectionPaused);
+  EXPECT_EQ(services.shown, 1);
+
+  model.ApplyRenameDialog(a, QStringLiteral("N"), QStringLiteral("/d/$GROUP/"),
+                          QStringLiteral("/u/$GROUP"), QStringLiteral("pw"), true);
+  EXPECT_EQ(a->DownloadDir, "/d/alt.binaries..x/");
+  EXPECT_EQ(a->UnrarDir, "/u/alt.binaries..x");
+  EXPECT_EQ(a->Password, "pw");
+  EXPECT_TRUE(a->Unpack);
+  EXPECT_EQ(a->State, CollectionActive);
+
+  Options.DeleteUnraredFiles = true;
+  EXPECT_TRUE(QueueModel::DeleteArchivesTicked(a));
+  model.ToggleDeleteArchives(a);
+  EXPECT_EQ(a->DeleteArchives, 2);
+  model.ToggleDeleteArchives(a);
+  EXPECT_EQ(a->DeleteArchives, 1);
+
+  // The first selected row in tree order decides the level.
+  model.PauseSelection({b, a->child(0)}, false);
+  EXPECT_EQ(b->State, CollectionPaused);
+  model.PauseSelection({b}, false);
+  EXPECT_EQ(b->State, CollectionActive);
+  model.PauseSelection({a->child(0), b}, true);
+  EXPECT_EQ(a->child(0)->State, FilePaused);
+  EXPECT_EQ(b->State, CollectionActive);
+  EXPECT_EQ(model.QueueRemainingBytes, model.RecomputeQueueRemainingBytes());
+
+  EXPECT_EQ(QueueModel::SelectionRemainingBytes({a->child(1), b}),
+            a->child(1)->Remaining + b->Remaining);
+  const auto none = model.downtreeChange({});
+  EXPECT_TRUE(none.ExpandCollapse);
+  EXPECT_FALSE(none.Any);
+  const auto two = model.downtreeChange({a, b});
+  EXPECT_TRUE(two.Join && two.Collections && !two.OneCollection && !two.Split);
+  const auto file = model.downtreeChange({a->child(0)});
+  EXPECT_TRUE(file.Split && file.Any && !file.Collections);
+  EXPECT_TRUE(model.downtreeChange({a}).OneCollection);
+  Options = saved;
+}
+
 TEST(QueueCommands, CategoryFoldersAndCleanup) {
   QueueModel model;
   QueueTreeNode *c = addCollection(model, QStringLiteral("Show"), 1, 1);
