@@ -357,9 +357,22 @@ int TPar2::MarkFileByNameAndMD5(const TPar2Digest &MD5, const QString &FilePath)
   for (Tfileinfo &f : Files) {
     if (f.MD5 == MD5 && f.Name.compare(name, Qt::CaseInsensitive) == 0) {
       marked += markAllBlocks(f);
+      takeExactName(f, FilePath);
     }
   }
   return marked;
+}
+
+void TPar2::takeExactName(const Tfileinfo &File, const QString &FilePath) {
+  // The file system and the par2 program are case-sensitive: a file found
+  // under another case of its name gets the set's spelling (never replacing
+  // a file of that name).
+  if (File.Name != Par2BaseName(FilePath)) {
+    const QString target = Par2PathInFolder(Par2FolderOf(FilePath), File.Name);
+    if (!target.isEmpty()) {
+      renameNoReplace(FilePath, target);
+    }
+  }
 }
 
 int TPar2::MarkFileByNameAndCRC(quint32 CRC, const QString &FilePath) {
@@ -371,6 +384,7 @@ int TPar2::MarkFileByNameAndCRC(quint32 CRC, const QString &FilePath) {
       const int n = markAllBlocks(f);
       if (n > 0) {
         f.Length = FindFileSize(FilePath);
+        takeExactName(f, FilePath);
       }
       marked += n;
     }

@@ -142,6 +142,7 @@ public:
 
 private:
   int markAllBlocks(Tfileinfo &File);
+  static void takeExactName(const Tfileinfo &File, const QString &FilePath);
   void countSlice(quint32 Exponent, const QString &FileName, qint64 FileSize, int Declared,
                   bool &FirstNewSlice, TPar2LoadResult &Result);
 

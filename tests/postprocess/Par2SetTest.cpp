@@ -243,7 +243,11 @@ TEST_F(Par2SetTest, WholeFileMatchesMarkOnceAndRenameWithoutReplacing) {
   const int aIndex = set.Files[0].Name == QStringLiteral("a.bin") ? 0 : 1;
   const int aBlocks = set.Files[size_t(aIndex)].BlockCount;
 
+  // Found under another case of its name: marked, and given the set's name.
+  ASSERT_TRUE(QFile::rename(path(QStringLiteral("a.bin")), path(QStringLiteral("A.BIN"))));
   EXPECT_EQ(set.MarkFileByNameAndMD5(md5Of(a), path(QStringLiteral("A.BIN"))), aBlocks);
+  EXPECT_TRUE(QFile::exists(path(QStringLiteral("a.bin"))));
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("A.BIN"))));
   EXPECT_EQ(set.MarkFileByNameAndMD5(md5Of(a), path(QStringLiteral("a.bin"))), 0);
   EXPECT_EQ(set.FoundBlocks, aBlocks);
 
