@@ -155,6 +155,17 @@ void BM_ScanShiftedDamagedFile(benchmark::State &state) {
 }
 BENCHMARK(BM_ScanShiftedDamagedFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A file that holds no block of the set: the window slides over every byte
+// (the rolling CRC and one look-up per position).
+void BM_SlideThroughForeignFile(benchmark::State &state) {
+  const QString name = QStringLiteral("foreign.bin");
+  if (!QFile::exists(fixture() + name)) {
+    writeRandom(fixture() + name, 32LL * 1024 * 1024, 77);
+  }
+  scanOne(state, name);
+}
+BENCHMARK(BM_SlideThroughForeignFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv) {

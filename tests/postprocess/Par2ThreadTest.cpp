@@ -2,6 +2,7 @@
 // par2 program, jobs as the decoder queues them, the judgement at the end of
 // the collection, and the state across a restart.
 #include "Par2Fixture.h"
+#include "foundation/Crc32.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
@@ -344,4 +345,60 @@ TEST_F(Par2ThreadTest, RunsAsAThreadAndSavesItsStateAtTheEnd) {
   ASSERT_EQ(rows.SetRowCount(), 1);
   EXPECT_EQ(rows.SetRowAt(0)->Status, 2);
   EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/data/misc/par2info.zdk")));
+}
+
+TEST_F(Par2ThreadTest, DroppedSfvBecomesASetAndChecksItsFiles) {
+  const QByteArray data = randomBytes(5000, 3);
+  ASSERT_TRUE(writeFile(folder + QStringLiteral("File.Rar"), data));
+  const QString line =
+      QStringLiteral("file.rar %1\r\nmissing.r00 00000001\r\n")
+          .arg(UpdateCRC32(0, data.constData(), data.size()), 8, 16, QLatin1Char('0'));
+  ASSERT_TRUE(writeFile(folder + QStringLiteral("list.sfv"), "; made here\r\n" + line.toLatin1()));
+  auto t = makeThread();
+  t->ReadSettings();
+  run(*t, DroppedPar2Job(folder + QStringLiteral("list.sfv")));
+  ASSERT_EQ(t->Sets().size(), size_t(1));
+  const TPar2 &set = *t->Sets()[0];
+  EXPECT_TRUE(set.IsSfv);
+  EXPECT_EQ(set.FoundBlocks, 1);
+  EXPECT_EQ(set.Files[0].Length, data.size());
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("File.Rar"))); // found by listing; kept
+  EXPECT_EQ(setRow()->Status, 0);                                  // one file is not there
+  EXPECT_EQ(setRow()->Info, QStringLiteral("2 files, made here"));
+  EXPECT_EQ(setRow()->Size, data.size());
+  // A job for a file that is gone changes nothing.
+  run(*t, decoded(QStringLiteral("gone.bin"), QByteArray(), false));
+  QFile::remove(folder + QStringLiteral("gone.bin"));
+  QStringList job = decoded(QStringLiteral("gone2.bin"), "x", false);
+  QFile::remove(folder + QStringLiteral("gone2.bin"));
+  run(*t, job);
+  EXPECT_EQ(t->Sets()[0]->FoundBlocks, 1);
+}
+
+TEST_F(Par2ThreadTest, RecheckAfterStartForgetsFoundBlocksOfDeletedFiles) {
+  makeSet();
+  {
+    auto t = makeThread();
+    t->ReadSettings();
+    run(*t, arrive(QStringLiteral("set.par2"), false));
+    run(*t, arrive(QStringLiteral("a.bin"), false));
+    run(*t, arrive(QStringLiteral("b.bin"), false));
+    EXPECT_EQ(t->Sets()[0]->FoundBlocks, t->Sets()[0]->TotalBlocks);
+    t->SavePar2Info();
+  }
+  rows.RemoveSetRow(rows.SetRowAt(0));
+  QFile::remove(folder + QStringLiteral("a.bin"));
+  options.RecheckPAR2AfterStart = true;
+  auto t = makeThread();
+  t->ReadSettings();
+  t->ReadPar2Info();
+  ASSERT_EQ(t->Sets().size(), size_t(1));
+  EXPECT_EQ(t->Sets()[0]->FoundBlocks, 0);
+  EXPECT_EQ(Par2Jobs.count(), 1); // b.bin only
+  while (t->RunPass()) {
+  }
+  const TPar2 &set = *t->Sets()[0];
+  const int b = set.Files[0].Name == QStringLiteral("b.bin") ? 0 : 1;
+  EXPECT_EQ(set.FoundBlocks, set.Files[size_t(b)].BlockCount);
+  EXPECT_EQ(set.Files[size_t(1 - b)].FoundCount, 0);
 }
