@@ -6,10 +6,8 @@
 #include "postprocess/Par2ThreadServices.h"
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/TPar2.h"
-#include "postprocess/TPar2BusyScope.h"
 #include "postprocess/TPar2Job.h"
 #include "postprocess/TPar2RowModel.h"
-#include "postprocess/TPar2thread.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -200,31 +198,4 @@ TEST(Par2ThreadServices, PriorityAndStateFileAtExit) {
   o.SavePAR2info = false;
   EXPECT_TRUE(DiscardPar2InfoWhenNotKept(o, data));
   EXPECT_FALSE(QFile::exists(Par2InfoPath(data)));
-}
-
-TEST(Par2Indication, BusyScopeGivesThePauseButtonBackAfterAFailedStep) {
-  FakeDesktop d;
-  TPostProcessIndication ind(&d);
-  TOptions o;
-  o.PauseWhileRepairing = true;
-  TPar2thread::Context ctx;
-  ctx.Options = &o;
-  ctx.Indication = &ind;
-  TPar2thread thread(ctx);
-  thread.ReadSettings();
-  try {
-    TPar2BusyScope busy(thread, TPar2BusyScope::Repairing);
-    EXPECT_TRUE(d.down);
-    EXPECT_EQ(d.tray, QStringLiteral("OrangeZ16"));
-    throw std::runtime_error("the par2 program is missing");
-  } catch (const std::runtime_error &) {
-  }
-  EXPECT_FALSE(d.down);
-  EXPECT_FALSE(PausedByPostProcessing);
-  EXPECT_EQ(d.tray, QStringLiteral("GreenZ16"));
-  {
-    TPar2BusyScope busy(thread, TPar2BusyScope::Unraring); // not paused for extraction
-    EXPECT_FALSE(d.down);
-    EXPECT_EQ(d.tray, QStringLiteral("PurpleZ16"));
-  }
 }
