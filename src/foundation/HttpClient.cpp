@@ -1,0 +1,119 @@
+#include "foundation/HttpClient.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+
+quint16 portOf(const QString &text, quint16 def) {
+  bool ok = false;
+  const uint port = text.trimmed().toUInt(&ok);
+  return ok && port > 0 && port <= 65535 ? quint16(port) : def;
+}
+
+} // namespace
+
+HttpClient::HttpClient(QObject *parent)
+    : QObject(parent), m_manager(new QNetworkAccessManager(this)) {
+  m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+HttpClient::~HttpClient() {
+  if (m_reply) {
+    m_reply->disconnect(this);
+    m_reply->abort();
+  }
+}
+
+QNetworkProxy HttpClient::EffectiveProxy() const {
+  if (!Proxy.isEmpty()) {
+    return QNetworkProxy(QNetworkProxy::HttpProxy, Proxy, portOf(ProxyPort, 80), ProxyUsername,
+                         ProxyPassword);
+  }
+  if (!SocksServer.isEmpty() && SocksLevel == QLatin1String("5")) {
+    return QNetworkProxy(QNetworkProxy::Socks5Proxy, SocksServer, portOf(SocksPort, 1080),
+                         SocksUsercode, SocksPassword);
+  }
+  return QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
+QString HttpClient::proxyError() const {
+  if (Proxy.isEmpty() && !SocksServer.isEmpty() && SocksLevel != QLatin1String("5")) {
+    return QStringLiteral("Web requests cannot go through a SOCKS %1 proxy; choose SOCKS 5 or an "
+                          "HTTP proxy")
+        .arg(SocksLevel);
+  }
+  return {};
+}
+
+QNetworkReply *HttpClient::start(const QUrl &url) {
+  Abort();
+  m_manager->setProxy(EffectiveProxy());
+  QNetworkRequest request(url);
+  request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
+  m_reply = m_manager->get(request);
+  return m_reply;
+}
+
+HttpClient::Result HttpClient::finish(QNetworkReply *reply) {
+  Result r;
+  r.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (reply->isOpen()) {
+    r.Body = reply->readAll();
+  }
+  if (reply->error() != QNetworkReply::NoError) {
+    r.Error = reply->errorString();
+  }
+  if (m_reply == reply) {
+    m_reply = nullptr;
+  }
+  reply->deleteLater();
+  return r;
+}
+
+void HttpClient::Get(const QUrl &url) {
+  const QString refused = proxyError();
+  if (!refused.isEmpty()) {
+    Abort();
+    QTimer::singleShot(0, this, [this, refused] { emit requestDone(Result{0, {}, refused}); });
+    return;
+  }
+  QNetworkReply *reply = start(url);
+  connect(reply, &QNetworkReply::finished, this,
+          [this, reply] { emit requestDone(finish(reply)); });
+}
+
+HttpClient::Result HttpClient::GetBlocking(const QUrl &url, int TimeoutMs) {
+  const QString refused = proxyError();
+  if (!refused.isEmpty()) {
+    Abort();
+    return Result{0, {}, refused};
+  }
+  QNetworkReply *reply = start(url);
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+  connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  timer.start(TimeoutMs);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!reply->isFinished()) {
+    reply->disconnect(&loop);
+    reply->abort();
+    Result r = finish(reply);
+    r.Error = QStringLiteral("No answer within %1 ms").arg(TimeoutMs);
+    return r;
+  }
+  return finish(reply);
+}
+
+void HttpClient::Abort() {
+  if (m_reply) {
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->abort();
+  }
+}

@@ -1,0 +1,51 @@
+#include "foundation/LangConsts.h"
+
+#include "foundation/LanguageManager.h"
+
+#include <array>
+
+namespace {
+
+std::array<TTranslatableString, TranslatableStringCount> makeTable() {
+  return {{
+#define ZENDRIK_LANG_CONST(key, english) {#key, english, QString::fromUtf8(english)},
+#include "foundation/LangConstsList.h"
+#undef ZENDRIK_LANG_CONST
+  }};
+}
+
+std::array<TTranslatableString, TranslatableStringCount> &table() {
+  static std::array<TTranslatableString, TranslatableStringCount> strings = makeTable();
+  return strings;
+}
+
+} // namespace
+
+TTranslatableString *TranslatableStrings() {
+  return table().data();
+}
+
+const QString &LangText(LangConst id) {
+  return table()[size_t(id)].Value;
+}
+
+QString LangTextByKey(const QString &key, const QString &Fallback) {
+  for (const TTranslatableString &s : table()) {
+    if (key.compare(QLatin1String(s.Key), Qt::CaseInsensitive) == 0) {
+      return s.Value;
+    }
+  }
+  return Fallback;
+}
+
+void LoadLangConsts(const TLanguageManager &manager) {
+  for (TTranslatableString &s : table()) {
+    s.Value = manager.GetString(QLatin1String(s.Key), QString::fromUtf8(s.English));
+  }
+}
+
+void ResetLangConsts() {
+  for (TTranslatableString &s : table()) {
+    s.Value = QString::fromUtf8(s.English);
+  }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+class TLanguageManager;
+
+// Every text the program builds in code (messages, dialog captions, status-bar
+// formats, unit words) is one of these: a key looked up in the [constants]
+// section of the language files and a built-in English value. Code reads the
+// current text each time it builds a message, so a language change reaches
+// every later message. Main thread only.
+enum class LangConst : int {
+#define ZENDRIK_LANG_CONST(key, english) key,
+#include "foundation/LangConstsList.h"
+#undef ZENDRIK_LANG_CONST
+  Count
+};
+
+struct TTranslatableString {
+  const char *Key;
+  const char *English;
+  QString Value; // the current text
+};
+
+constexpr int TranslatableStringCount = int(LangConst::Count);
+
+// The table, in the order of LangConstsList.h.
+TTranslatableString *TranslatableStrings();
+
+// The current text.
+const QString &LangText(LangConst id);
+// The current text of a key, compared without regard to case; Fallback when
+// the key is not one of the table's.
+QString LangTextByKey(const QString &key, const QString &Fallback);
+
+// Refills every text from the loaded language. A key the language lacks gets
+// its English value (escapes expanded like a loaded text).
+void LoadLangConsts(const TLanguageManager &manager);
+// Every text back to its English value (start of the process; tests).
+void ResetLangConsts();

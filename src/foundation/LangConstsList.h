@@ -1,0 +1,292 @@
+// The translatable strings: key and built-in English value, in table order.
+// Included by LangConsts.h and LangConsts.cpp with ZENDRIK_LANG_CONST defined.
+// Keys are looked up in the [constants] section of the language files.
+
+// Options dialog: page tree
+ZENDRIK_LANG_CONST(setuptree_connection, "Connection")
+ZENDRIK_LANG_CONST(setuptree_download, "Download")
+ZENDRIK_LANG_CONST(setuptree_download2, "Download #2")
+ZENDRIK_LANG_CONST(setuptree_Log, "Log")
+ZENDRIK_LANG_CONST(setuptree_miscellaneous, "Miscellaneous")
+ZENDRIK_LANG_CONST(setuptree_miscellaneous2, "Miscellaneous #2")
+ZENDRIK_LANG_CONST(setuptree_miscellaneous3, "Miscellaneous #3")
+ZENDRIK_LANG_CONST(setuptree_nzb, "NZB")
+ZENDRIK_LANG_CONST(setuptree_nzb2, "NZB #2")
+ZENDRIK_LANG_CONST(setuptree_nzbplay, "NZB Play")
+ZENDRIK_LANG_CONST(setuptree_par2, "Par2")
+ZENDRIK_LANG_CONST(setuptree_proxy, "Proxy")
+ZENDRIK_LANG_CONST(setuptree_scheduler, "Scheduler")
+ZENDRIK_LANG_CONST(setuptree_servers, "Servers")
+ZENDRIK_LANG_CONST(setuptree_unrar, "Unrar")
+ZENDRIK_LANG_CONST(setuptree_userinterface, "User interface")
+ZENDRIK_LANG_CONST(setuptree_userinterface2, "User interface #2")
+
+// Options dialog
+ZENDRIK_LANG_CONST(setup_pagename_label, "%s option")
+ZENDRIK_LANG_CONST(setup_defdisplaylimit, "Day of the week From-To - Limit")
+ZENDRIK_LANG_CONST(setup_nodownloading, "No downloading")
+ZENDRIK_LANG_CONST(setup_nolimit, "No limit")
+ZENDRIK_LANG_CONST(setup_days_monday, "Monday")
+ZENDRIK_LANG_CONST(setup_days_tuesday, "Tuesday")
+ZENDRIK_LANG_CONST(setup_days_wednesday, "Wednesday")
+ZENDRIK_LANG_CONST(setup_days_thursday, "Thursday")
+ZENDRIK_LANG_CONST(setup_days_friday, "Friday")
+ZENDRIK_LANG_CONST(setup_days_saturday, "Saturday")
+ZENDRIK_LANG_CONST(setup_days_sunday, "Sunday")
+
+// General texts
+ZENDRIK_LANG_CONST(str_unknown, "Unknown")
+ZENDRIK_LANG_CONST(str_freespacedown, " Free: %s GB")
+ZENDRIK_LANG_CONST(str_freespaceunrar, " Free: %s GB")
+ZENDRIK_LANG_CONST(str_search, "Search")
+ZENDRIK_LANG_CONST(str_refresh, "Refresh")
+ZENDRIK_LANG_CONST(str_version, "Version?")
+ZENDRIK_LANG_CONST(str_current, "Current")
+ZENDRIK_LANG_CONST(str_error, "Error!")
+ZENDRIK_LANG_CONST(str_noresults, "No results")
+ZENDRIK_LANG_CONST(str_aborted, "Aborted!")
+ZENDRIK_LANG_CONST(str_errorduringtransfer, "Error during transfer!")
+ZENDRIK_LANG_CONST(str_errorparsingresults, "Error parsing results!")
+ZENDRIK_LANG_CONST(str_seldownfolder, "Select download folder")
+ZENDRIK_LANG_CONST(str_selunrarfolder, "Select unrar folder")
+ZENDRIK_LANG_CONST(str_seltempfolder, "Select temporary folder")
+ZENDRIK_LANG_CONST(str_selnzbfolder, "Select NZB folder")
+ZENDRIK_LANG_CONST(str_selautonzbfolder, "Select AutoNZB folder")
+ZENDRIK_LANG_CONST(str_download_complete, "Download complete")
+ZENDRIK_LANG_CONST(str_decoding, "Decoding")
+ZENDRIK_LANG_CONST(str_yes, "Yes")
+ZENDRIK_LANG_CONST(str_no, "No")
+ZENDRIK_LANG_CONST(str_queued, "Queued")
+ZENDRIK_LANG_CONST(str_downloaded, "Downloaded")
+ZENDRIK_LANG_CONST(str_incomplete, "Incomplete")
+ZENDRIK_LANG_CONST(str_ok, "OK")
+ZENDRIK_LANG_CONST(str_page_nr_of_nr, "Page %s of %s")
+ZENDRIK_LANG_CONST(str_unraring, "Unraring")
+ZENDRIK_LANG_CONST(str_repairing, "Repairing")
+ZENDRIK_LANG_CONST(str_allgroup, "all groups")
+ZENDRIK_LANG_CONST(str_edit_undo, "Undo")
+ZENDRIK_LANG_CONST(str_edit_copy, "Copy")
+ZENDRIK_LANG_CONST(str_edit_cut, "Cut")
+ZENDRIK_LANG_CONST(str_edit_paste, "Paste")
+ZENDRIK_LANG_CONST(str_edit_delete, "Delete")
+ZENDRIK_LANG_CONST(str_edit_selectall, "Select All")
+ZENDRIK_LANG_CONST(str_warning_dialog_caption, "Warning")
+ZENDRIK_LANG_CONST(str_error_dialog_caption, "Error")
+ZENDRIK_LANG_CONST(str_information_dialog_caption, "Information")
+ZENDRIK_LANG_CONST(str_confirm_dialog_caption, "Confirm")
+ZENDRIK_LANG_CONST(str_dialog_notagain, "Do not display this message again")
+ZENDRIK_LANG_CONST(str_pausefor_caption, "Pause for")
+ZENDRIK_LANG_CONST(str_pausefor_minutes, "Minutes")
+ZENDRIK_LANG_CONST(str_pausefor_menuitem_caption, "Pause for %smin")
+ZENDRIK_LANG_CONST(str_pausefor_tray_menuitem_caption, "%smin")
+ZENDRIK_LANG_CONST(str_items_selected, "%s items selected")
+ZENDRIK_LANG_CONST(str_separate_dwnlds_on, "Separate dwnlds on")
+ZENDRIK_LANG_CONST(str_separate_dwnlds_off, "Separate dwnlds off")
+ZENDRIK_LANG_CONST(str_dlg_btn_ok, "OK")
+ZENDRIK_LANG_CONST(str_dlg_btn_cancel, "Cancel")
+ZENDRIK_LANG_CONST(str_dlg_btn_yes, "&Yes")
+ZENDRIK_LANG_CONST(str_dlg_btn_no, "&No")
+ZENDRIK_LANG_CONST(str_dlg_btn_close, "Close")
+ZENDRIK_LANG_CONST(str_dlg_btn_abort, "&Abort")
+ZENDRIK_LANG_CONST(str_dlg_btn_retry, "&Retry")
+ZENDRIK_LANG_CONST(str_dlg_btn_ignore, "&Ignore")
+ZENDRIK_LANG_CONST(str_dlg_btn_all, "&All")
+ZENDRIK_LANG_CONST(str_dlg_btn_notoall, "N&oToAll")
+ZENDRIK_LANG_CONST(str_dlg_btn_yestoall, "&YesToAll")
+ZENDRIK_LANG_CONST(str_dlg_btn_help, "&Help")
+ZENDRIK_LANG_CONST(str_dlg_btn_open, "&Open")
+ZENDRIK_LANG_CONST(str_dlg_btn_save, "&Save")
+ZENDRIK_LANG_CONST(str_fontdlg_color, "Color:")
+ZENDRIK_LANG_CONST(str_fontdlg_name, "Name:")
+ZENDRIK_LANG_CONST(str_fontdlg_size, "Size:")
+ZENDRIK_LANG_CONST(str_fontdlg_height, "Height:")
+ZENDRIK_LANG_CONST(str_fontdlg_example, "Example:")
+ZENDRIK_LANG_CONST(str_fontdlg_style, "Style:")
+ZENDRIK_LANG_CONST(str_fontdlg_script, "Script:")
+ZENDRIK_LANG_CONST(str_fontdlg_caption, "Font")
+ZENDRIK_LANG_CONST(str_app_caption_paused, "Paused")
+ZENDRIK_LANG_CONST(str_speedlimit_kbs, "%s KB/s")
+ZENDRIK_LANG_CONST(str_speed_caption1, "%s KB/s")
+ZENDRIK_LANG_CONST(str_speed_caption2, "%s MB/s")
+ZENDRIK_LANG_CONST(str_speed_caption3, "%s Kb/s")
+ZENDRIK_LANG_CONST(str_speed_caption4, "%s Mb/s")
+ZENDRIK_LANG_CONST(str_msb_speed_caption, "%s")
+ZENDRIK_LANG_CONST(str_bytes_caption1, "%s KB")
+ZENDRIK_LANG_CONST(str_bytes_caption2, "%s MB")
+ZENDRIK_LANG_CONST(str_bytes_caption3, "%s GB")
+ZENDRIK_LANG_CONST(str_bytes_caption4, "%s TB")
+ZENDRIK_LANG_CONST(str_msb_transfered_caption, "%s")
+ZENDRIK_LANG_CONST(str_msb_queue_caption, "%s")
+ZENDRIK_LANG_CONST(str_datetime_days, "d")
+ZENDRIK_LANG_CONST(str_datetime_hours, "h")
+ZENDRIK_LANG_CONST(str_datetime_minutes, "m")
+ZENDRIK_LANG_CONST(str_datetime_seconds, "s")
+ZENDRIK_LANG_CONST(str_msb_eta_caption, "%s")
+ZENDRIK_LANG_CONST(str_omg_noapi, "No API key set for this search service.")
+ZENDRIK_LANG_CONST(str_omg_wrongapi, "The search service refused the API key.")
+ZENDRIK_LANG_CONST(str_omg_nritems, "%s items found")
+ZENDRIK_LANG_CONST(str_omg_nfonotavail, "NFO not available.")
+
+// Statistics window
+ZENDRIK_LANG_CONST(stats_errormsg1,
+                   "Error while processing statistics.\r\nContact the author regarding this bug!")
+ZENDRIK_LANG_CONST(stats_curr_uptime, "Current session uptime: %s")
+ZENDRIK_LANG_CONST(stats_curr_transfer, "Current session transfer: %s")
+ZENDRIK_LANG_CONST(stats_curr_coll_downloaded, "Current session collections downloaded: %s")
+ZENDRIK_LANG_CONST(stats_curr_rss_allowed, "Current session number of RSS allowed items: %s")
+ZENDRIK_LANG_CONST(stats_curr_rss_denied, "Current session number of RSS denied items: %s")
+ZENDRIK_LANG_CONST(stats_total_startups, "Total Zendrik startups: %s")
+ZENDRIK_LANG_CONST(stats_total_uptime, "Total Zendrik uptime: %s")
+ZENDRIK_LANG_CONST(stats_total_transfer, "Total transfer: %s")
+ZENDRIK_LANG_CONST(stats_total_coll_downloaded, "Total collections downloaded: %s")
+ZENDRIK_LANG_CONST(stats_total_rss_allowed, "Total number of RSS allowed items: %s")
+ZENDRIK_LANG_CONST(stats_total_rss_denied, "Total number of RSS denied items: %s")
+ZENDRIK_LANG_CONST(stats_longest_uptime, "Longest Zendrik uptime: %s")
+ZENDRIK_LANG_CONST(stats_longest_start, " session start: %s")
+ZENDRIK_LANG_CONST(stats_longest_end, " session end: %s")
+ZENDRIK_LANG_CONST(stats_deletehistory, "Do you really want to clear download history?")
+
+// Shutdown countdown
+ZENDRIK_LANG_CONST(shutdown_shutdown_caption, "Shutting down computer...")
+ZENDRIK_LANG_CONST(shutdown_sleep_caption, "Going into sleep mode...")
+ZENDRIK_LANG_CONST(shutdown_shutdown_message,
+                   "Zendrik is shutting down computer. You have 15 seconds to abort.")
+ZENDRIK_LANG_CONST(shutdown_sleep_message,
+                   "Zendrik is putting computer in sleep(hibernate) mode. You have 15 seconds to "
+                   "abort.")
+ZENDRIK_LANG_CONST(shutdown_abort, "Abort")
+
+// Name dialog
+ZENDRIK_LANG_CONST(entername_seldownfolder, "Select download folder")
+ZENDRIK_LANG_CONST(entername_selunrarfolder, "Select unrar folder")
+
+// RSS setup and feed tabs
+ZENDRIK_LANG_CONST(setuprss_errormsg1,
+                   "Error while writing RSS data.\r\nContact the author regarding this bug!")
+ZENDRIK_LANG_CONST(setuprss_errormsg2,
+                   "Error while reading RSS data.\r\nContact the author regarding this bug!")
+ZENDRIK_LANG_CONST(setuprss_deletefeed, "Delete RSS feed from the list?")
+ZENDRIK_LANG_CONST(rssform_filterhelp_title, "Filter help")
+ZENDRIK_LANG_CONST(
+    rssform_filterhelp_text,
+    "To use RSS autodownload feature you should setup filters first. Filters are in following "
+    "format:\r\n"
+    "\r\n"
+    "wildcard_string_to_search_for | A(F)(P)(R)  (| download_dir)(| unrar_dir )(| Execute "
+    "command)\r\n"
+    "wildcard_string_to_search_for | D\r\n"
+    "\r\n"
+    "Sections in () are optional.\r\n"
+    "A - accept\r\n"
+    "D - deny\r\n"
+    "F - add matched collection as first\r\n"
+    "P - add matched collection as paused\r\n"
+    "R - try to guess collection name\r\n"
+    "\r\n"
+    "By default all is Denied. Each new item of RSS list goes to checking against filters.\r\n"
+    "Last filter to match that item is the one that decides if that item should be downloaded or "
+    "not.\r\n"
+    "New item is item that is not already in list.\r\n"
+    "\r\n"
+    "Some examples:\r\n"
+    "sausage* | A\r\n"
+    "23andhalf.* | A\r\n"
+    "23andhalf.*hr.hdtv* | D\r\n"
+    "\r\n"
+    "In this example every new item that starts with \"sausage\" will be downloaded, every new "
+    "item that starts\r\n"
+    "with \"23andhalf.\" will be downloaded except the one that has \"hr.hdtv\" in it.\r\n"
+    "Before enabling the timer you should refresh the list first, so that all items currently "
+    "in\r\n"
+    "the list program sees as old items.\r\n"
+    "\r\n"
+    "Use \";\" to comment whole line or just the part of the line:\r\n"
+    ";this_is_comment_line\r\n"
+    "sausage*king* | A ;this_part_of_the_line_is_comment")
+
+// Categories dialog
+ZENDRIK_LANG_CONST(categories_seldownfolder, "Select download folder")
+ZENDRIK_LANG_CONST(categories_selunrarfolder, "Select unrar folder")
+ZENDRIK_LANG_CONST(categories_errormsg1, "Invalid RegEx expression!")
+ZENDRIK_LANG_CONST(categories_default, "Default")
+
+// Login check of the server settings
+ZENDRIK_LANG_CONST(auth_switch_to_another_server,
+                   "Login failed. Switch to another server or check the server settings.")
+ZENDRIK_LANG_CONST(auth_press_check_button, "Press the Check button to test the login.")
+ZENDRIK_LANG_CONST(auth_check_user_pass, "Please check your username and password.")
+
+// Main window
+ZENDRIK_LANG_CONST(main_errormsg1, "Error while working with misc. stat DB.")
+ZENDRIK_LANG_CONST(main_errormsg2, "Error while initializing misc. stat DB.")
+ZENDRIK_LANG_CONST(main_errormsg3, "Error while initializing speed&&quota history DB.")
+ZENDRIK_LANG_CONST(main_errormsg4, "Error while initializing download history DB.")
+ZENDRIK_LANG_CONST(main_errormsg5, "Error while converting old RSS data to a new database format.")
+ZENDRIK_LANG_CONST(main_errormsg6, "File par2.exe could not be deployed. Repairing disabled.")
+ZENDRIK_LANG_CONST(main_errormsg7,
+                   "Download path of the collection:\r\n%s\r\nis longer then defined maximal path "
+                   "length. Collection was paused. Before unpausing, please correct download path "
+                   "first!")
+ZENDRIK_LANG_CONST(main_errormsg8,
+                   "Previous download folder doesnt exist anymore.\r\nDownload folder set to %s")
+ZENDRIK_LANG_CONST(main_errormsg9, "Error while reading the download history.")
+ZENDRIK_LANG_CONST(main_errormsg10,
+                   "%s\r\n\r\nCollection is beeing paused cause it is damaged and there are not "
+                   "enough par2 blocks to repair it.")
+ZENDRIK_LANG_CONST(main_deletefiles, "Delete files(s) from download queue?")
+ZENDRIK_LANG_CONST(main_importpar2files, "Import PAR2 file(s)")
+ZENDRIK_LANG_CONST(main_savenzbfile, "Save NZB file")
+ZENDRIK_LANG_CONST(main_closezendrik_text, "Do you really want to close Zendrik?")
+ZENDRIK_LANG_CONST(main_closezendrik_caption, "Close application?")
+ZENDRIK_LANG_CONST(main_importnzbfiles, "Import NZB file(s)")
+ZENDRIK_LANG_CONST(main_enterunrarpass_caption, "Enter password")
+ZENDRIK_LANG_CONST(main_enterunrarpass_text, "Password")
+ZENDRIK_LANG_CONST(main_newversion_caption,
+                   "Zendrik %s released.\r\nYou can grab it via Holvane website.")
+ZENDRIK_LANG_CONST(main_newversion_text, "New version")
+
+// Skin chooser
+ZENDRIK_LANG_CONST(skin_caption, "Select skin")
+ZENDRIK_LANG_CONST(skin_preview, "Preview")
+ZENDRIK_LANG_CONST(skin_button_caption, "Button")
+
+// Server wizard
+ZENDRIK_LANG_CONST(swiz_aok, "Everything looks good")
+ZENDRIK_LANG_CONST(swiz_no_volume, "You have spent your download volume. Please get more "
+                                   "quota for your account via")
+ZENDRIK_LANG_CONST(swiz_server_not_responding, "Server not responding. Please try again.")
+ZENDRIK_LANG_CONST(swiz_unable_to_connect, "Unable to connect. Please try again.")
+ZENDRIK_LANG_CONST(swiz_unable_to_auth, "Unable to authenticate. Wrong username or password.")
+ZENDRIK_LANG_CONST(swiz_no_username, "No username. Please enter username.")
+ZENDRIK_LANG_CONST(swiz_no_pass, "No password. Please enter password.")
+ZENDRIK_LANG_CONST(swiz_checking_up, "Checking username/password...")
+
+// Provider account
+ZENDRIK_LANG_CONST(hov_low_quota, "Your download quota is less then 10GB!")
+ZENDRIK_LANG_CONST(hov_download_quota, " Download quota: %s GB")
+ZENDRIK_LANG_CONST(hov_1200d_age,
+                   "Age of the collection:\r\n%s\\nis older then 1200 days!\\nYou will not be "
+                   "refunded for unsuccessful download.")
+ZENDRIK_LANG_CONST(hov_no_par2,
+                   "Collection:\r\n%s\r\ndoes not have PAR2 data!\r\nYou will not be refunded for "
+                   "unsuccessful download.")
+ZENDRIK_LANG_CONST(hov_incomplete,
+                   "Collection:\r\n%s\r\nis incomplete and appears not to have enough PAR2 "
+                   "data!\r\nYou will not be refunded for unsuccessful download.")
+ZENDRIK_LANG_CONST(hov_no_quota_for_download,
+                   "Your remaining download quota is too small for this download!")
+ZENDRIK_LANG_CONST(hov_pw_protected,
+                   "Collection:\r\n%s\r\nis password protected!\r\nYou will not be refunded for "
+                   "unsuccessful download.")
+ZENDRIK_LANG_CONST(hov_pw_protected_nopass,
+                   "Collection:\r\n%s\r\nis password protected!\r\nYou will not be refunded for "
+                   "unsuccessful download.\r\nYou can enter password now and continue or cancel "
+                   "download.")
+ZENDRIK_LANG_CONST(hov_pw_protected_se,
+                   "Collection is password protected!\r\nYou will not be refunded for unsuccessful "
+                   "download.")
+ZENDRIK_LANG_CONST(hov_err_quota_server, "Error contacting Holvane quota server! Check firewall!")
+ZENDRIK_LANG_CONST(hov_err_from_quota_server,
+                   "There was error in response from Holvane quota server.\r\nPlease, contact "
+                   "Holvane support as soon as possible with log file located in:\r\n%s")
+ZENDRIK_LANG_CONST(hov_refund, "Refund requested for the collection:\r\n%s")

@@ -1,0 +1,147 @@
+#include "foundation/HttpClient.h"
+#include "foundation/Options.h"
+#include "foundation/ProxySettings.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/MicrosocksProcess.h"
+
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TOptions socksOptions(int level, quint16 port, bool auth) {
+  TOptions o;
+  o.HTTPProxy_enabled = true;
+  o.HTTPProxy_level = level;
+  o.HTTPProxy_address = QStringLiteral("127.0.0.1");
+  o.HTTPProxy_port = QString::number(port);
+  o.HTTPProxy_auth = auth;
+  o.HTTPProxy_username = QStringLiteral("pu");
+  o.HTTPProxy_password = QStringLiteral("pp");
+  return o;
+}
+
+quint16 closedPort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost);
+  return probe.serverPort();
+}
+
+TEST(ApplyProxySettings, FieldsPerLevel) {
+  HttpClient a, b;
+  QList<HttpClient *> clients{&a, nullptr, &b};
+
+  TOptions http = socksOptions(0, 3128, true);
+  ApplyProxySettings(http, clients);
+  EXPECT_EQ(a.Proxy, "127.0.0.1");
+  EXPECT_EQ(a.ProxyPort, "3128");
+  EXPECT_EQ(b.ProxyUsername, "pu");
+  EXPECT_EQ(b.ProxyPassword, "pp");
+  EXPECT_TRUE(a.SocksServer.isEmpty());
+  EXPECT_EQ(a.EffectiveProxy().type(), QNetworkProxy::HttpProxy);
+
+  ApplyProxySettings(socksOptions(2, 1080, true), clients);
+  EXPECT_TRUE(a.Proxy.isEmpty());
+  EXPECT_EQ(a.ProxyPort, "80");
+  EXPECT_EQ(a.SocksServer, "127.0.0.1");
+  EXPECT_EQ(a.SocksPort, "1080");
+  EXPECT_EQ(a.SocksLevel, "4a");
+  EXPECT_EQ(a.SocksUsercode, "pu");
+  EXPECT_EQ(a.SocksPassword, "pp");
+  EXPECT_FALSE(a.proxyError().isEmpty()); // refused, never sent around the proxy
+
+  ApplyProxySettings(socksOptions(1, 1080, false), clients);
+  EXPECT_EQ(b.SocksLevel, "4");
+  EXPECT_TRUE(b.SocksUsercode.isEmpty());
+  ApplyProxySettings(socksOptions(7, 1080, false), clients);
+  EXPECT_EQ(b.SocksLevel, "4"); // an unknown level keeps the last one
+
+  TOptions off = socksOptions(3, 1080, true);
+  ApplyProxySettings(off, clients);
+  EXPECT_EQ(a.SocksLevel, "5");
+  off.HTTPProxy_enabled = false;
+  ApplyProxySettings(off, clients);
+  for (HttpClient *c : {&a, &b}) {
+    EXPECT_TRUE(c->Proxy.isEmpty());
+    EXPECT_EQ(c->ProxyPort, "80");
+    EXPECT_TRUE(c->SocksServer.isEmpty());
+    EXPECT_TRUE(c->SocksUsercode.isEmpty());
+    EXPECT_TRUE(c->SocksPassword.isEmpty());
+    EXPECT_EQ(c->EffectiveProxy().type(), QNetworkProxy::NoProxy);
+  }
+}
+
+TEST(HttpClient, DirectRequestAndTimeout) {
+  LoopbackHttpServer server;
+  ASSERT_TRUE(server.start());
+  server.setAnswer(200, "12345");
+  HttpClient client;
+  const QUrl url(QStringLiteral("http://127.0.0.1:%1/quota?user=x").arg(server.port()));
+  HttpClient::Result r = client.GetBlocking(url, 5000);
+  EXPECT_EQ(r.Status, 200);
+  EXPECT_EQ(r.Body, "12345");
+  EXPECT_TRUE(r.Error.isEmpty()) << qPrintable(r.Error);
+  ASSERT_EQ(server.requests().size(), 1);
+  EXPECT_TRUE(server.requests().first().startsWith("GET /quota?user=x HTTP/1.1"));
+  EXPECT_TRUE(server.requests().first().contains("User-Agent: Zendrik"));
+
+  // A server that never answers: the wait ends at the time-out.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  r = client.GetBlocking(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())),
+                         200);
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_FALSE(r.Error.isEmpty());
+  EXPECT_FALSE(client.Busy());
+}
+
+// The web proxy of the settings reaches the client: the request goes through
+// a SOCKS 5 proxy on loopback, with its login, and fails when the proxy is
+// gone or refuses the login.
+TEST(HttpClient, ThroughSocks5ProxyOfTheSettings) {
+  if (!MicrosocksProcess::available()) {
+    GTEST_SKIP() << "microsocks is not installed";
+  }
+  LoopbackHttpServer server;
+  ASSERT_TRUE(server.start());
+  server.setAnswer(200, "through the proxy");
+  MicrosocksProcess proxy;
+  ASSERT_TRUE(proxy.start(QStringLiteral("pu"), QStringLiteral("pp")));
+  const QUrl url(QStringLiteral("http://127.0.0.1:%1/page").arg(server.port()));
+
+  HttpClient client;
+  ApplyProxySettings(socksOptions(3, proxy.port(), true), {&client});
+  HttpClient::Result r = client.GetBlocking(url, 5000);
+  EXPECT_EQ(r.Status, 200) << qPrintable(r.Error);
+  EXPECT_EQ(r.Body, "through the proxy");
+
+  // The asynchronous form takes the same road.
+  HttpClient::Result async;
+  QEventLoop loop;
+  QObject::connect(&client, &HttpClient::requestDone, &loop, [&](const HttpClient::Result &done) {
+    async = done;
+    loop.quit();
+  });
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  client.Get(url);
+  loop.exec();
+  EXPECT_EQ(async.Body, "through the proxy");
+
+  TOptions wrong = socksOptions(3, proxy.port(), true);
+  wrong.HTTPProxy_password = QStringLiteral("nope");
+  ApplyProxySettings(wrong, {&client});
+  r = client.GetBlocking(url, 5000);
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_FALSE(r.Error.isEmpty());
+
+  ApplyProxySettings(socksOptions(3, closedPort(), true), {&client});
+  r = client.GetBlocking(url, 5000);
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_FALSE(r.Error.isEmpty());
+  EXPECT_EQ(server.requests().size(), 2);
+}
+
+} // namespace
