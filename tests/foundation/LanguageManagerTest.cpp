@@ -224,10 +224,13 @@ TEST(ShippedLanguageFiles, EnglishAndGermanCoverEveryText) {
   ASSERT_EQ(manager.LanguageCode, "en");
   EXPECT_TRUE(manager.ErrorText.isEmpty()) << qPrintable(manager.ErrorText);
   const QMap<QString, QString> english = manager.Constants;
+  const QStringList englishWindows = manager.Properties.keys();
   manager.LoadLanguage("de");
   ASSERT_EQ(manager.LanguageCode, "de");
   EXPECT_TRUE(manager.ErrorText.isEmpty()) << qPrintable(manager.ErrorText);
   const QMap<QString, QString> german = manager.Constants;
+  // Switching back to English must reach every window entry German sets.
+  EXPECT_EQ(manager.Properties.keys(), englishWindows);
   EXPECT_EQ(english.size(), TranslatableStringCount);
   EXPECT_EQ(german.size(), TranslatableStringCount);
 

@@ -1,0 +1,111 @@
+#include "foundation/ui/LanguageHook.h"
+
+#include "foundation/LangConsts.h"
+#include "foundation/LanguageManager.h"
+#include "foundation/ui/WidgetTranslator.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QList>
+
+LanguageHook::LanguageHook(QWidget *window, std::function<void()> refresh)
+    : QObject(window), m_window(window), m_refresh(std::move(refresh)) {
+  window->installEventFilter(this);
+  apply();
+}
+
+QEvent::Type LanguageHook::LanguageChangedEvent() {
+  static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+  return type;
+}
+
+QString LanguageHook::apply() {
+  if (!m_window) {
+    return {};
+  }
+  m_errors = TranslateWindow(m_window);
+  if (m_refresh) {
+    m_refresh();
+  }
+  return m_errors;
+}
+
+bool LanguageHook::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_window && event->type() == LanguageChangedEvent()) {
+    apply();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+QString TranslateWindow(QWidget *window) {
+  InstallWidgetTranslator();
+  const QList<QComboBox *> boxes = window->findChildren<QComboBox *>();
+  QList<int> chosen;
+  for (QComboBox *box : boxes) {
+    chosen << box->currentIndex();
+  }
+  LanguageManager.TranslateForm(window);
+  for (int i = 0; i < boxes.size(); ++i) {
+    if (boxes[i]->currentIndex() == -1 && chosen[i] >= 0 && chosen[i] < boxes[i]->count()) {
+      boxes[i]->setCurrentIndex(chosen[i]);
+    }
+  }
+  return LanguageManager.ErrorText;
+}
+
+namespace {
+
+QList<QPointer<LanguageHook>> hookedWindows() {
+  QList<QPointer<LanguageHook>> hooks;
+  for (QWidget *top : QApplication::topLevelWidgets()) {
+    // A dialog owned by another window is a top-level window of its own and
+    // a child of its owner: each hook is taken once.
+    for (LanguageHook *hook : top->findChildren<LanguageHook *>()) {
+      if (!hooks.contains(hook)) {
+        hooks << hook;
+      }
+    }
+  }
+  return hooks;
+}
+
+} // namespace
+
+void SendLanguageChanged(QWidget *except) {
+  for (const QPointer<LanguageHook> &hook : hookedWindows()) {
+    if (!hook || !hook->window() || hook->window() == except) {
+      continue;
+    }
+    QEvent event(LanguageHook::LanguageChangedEvent());
+    QCoreApplication::sendEvent(hook->window(), &event);
+  }
+}
+
+bool RunLanguageChange(const QString &Code, QWidget *starter, QString *errors) {
+  LanguageManager.LoadLanguage(Code);
+  if (LanguageManager.LanguageCode.isEmpty()) {
+    if (errors) {
+      *errors = LanguageManager.ErrorText;
+    }
+    return false;
+  }
+  QString collected = LanguageManager.ErrorText;
+  LoadLangConsts(LanguageManager);
+  LanguageManager.ClearStrings(true, false, false);
+  if (starter) {
+    LanguageHook *own = nullptr;
+    for (LanguageHook *hook : starter->findChildren<LanguageHook *>(Qt::FindDirectChildrenOnly)) {
+      own = hook;
+    }
+    const QString starterErrors = own ? own->apply() : TranslateWindow(starter);
+    if (!starterErrors.isEmpty()) {
+      collected += starterErrors;
+    }
+  }
+  SendLanguageChanged(starter);
+  if (errors) {
+    *errors = collected;
+  }
+  return true;
+}

@@ -1,0 +1,216 @@
+#include "foundation/ui/MainWindowSettings.h"
+
+#include "foundation/IniFile.h"
+#include "foundation/LanguageManager.h"
+#include "foundation/Options.h"
+#include "foundation/WindowSettings.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+const char *const StatusPanelNames[8] = {"msb_speedlimit", "msb_speed",     "msb_speedgraph",
+                                         "msb_queue",      "msb_eta",       "msb_transfered",
+                                         "msb_freespace",  "msb_unrarspace"};
+
+namespace {
+
+const char *const kTabIconProperty = "zendrikTabIcon";
+const char *const kShowImagesProperty = "zendrikShowImages";
+const char *const kSmallImagesProperty = "zendrikSmallImages";
+
+QWidget *child(QWidget *window, const QString &name) {
+  return window->findChild<QWidget *>(name);
+}
+
+} // namespace
+
+void ApplyColumnPositions(QHeaderView *header, const QList<int> &Positions) {
+  if (!header) {
+    return;
+  }
+  for (const auto &[column, position] : ColumnPositionMoves(Positions, header->count())) {
+    header->moveSection(header->visualIndex(column), position);
+  }
+}
+
+void ApplyStatusbarPanels(QWidget *window, const TOptions &options) {
+  const std::array<int, 8> widths = StatusbarPanelWidths(options);
+  for (int i = 0; i < 8; ++i) {
+    QWidget *panel = child(window, QLatin1String(StatusPanelNames[i]));
+    if (!panel) {
+      continue;
+    }
+    if (widths[i] > 0) {
+      panel->setFixedWidth(widths[i]);
+      panel->show();
+    } else {
+      panel->hide();
+    }
+  }
+  QWidget *graph = child(window, QStringLiteral("msb_speedgraph32"));
+  QWidget *panel = child(window, QStringLiteral("msb_speedgraph"));
+  if (!graph) {
+    return;
+  }
+  if (widths[2] <= 0 || !panel) {
+    graph->hide();
+    return;
+  }
+  QRect rect(panel->geometry());
+  if (graph->parentWidget() == panel) {
+    rect.moveTopLeft(QPoint(0, 0));
+  } else if (graph->parentWidget() && panel->parentWidget() != graph->parentWidget()) {
+    rect.moveTopLeft(panel->mapTo(graph->parentWidget(), QPoint(0, 0)));
+  }
+  rect.setWidth(widths[2]);
+  graph->setGeometry(SpeedGraphRect(rect, graph->width()));
+  graph->show();
+  graph->raise();
+}
+
+void SetMainToolbarMode(QToolBar *toolbar, int Mode, const TOptions &options) {
+  if (!toolbar) {
+    return;
+  }
+  const TToolbarModeSizes s =
+      MainToolbarModeSizes(Mode, options.MainToolbarButtonWidth, options.MainToolbarButtonHeight);
+  toolbar->setToolButtonStyle(s.Mode == 0   ? Qt::ToolButtonTextUnderIcon
+                              : s.Mode == 1 ? Qt::ToolButtonIconOnly
+                                            : Qt::ToolButtonTextOnly);
+  toolbar->setFixedHeight(s.ToolbarHeight);
+  for (QAction *action : toolbar->actions()) {
+    auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(action));
+    if (!button || action->isSeparator() || action->menu() || button->menu()) {
+      continue;
+    }
+    button->setFixedSize(s.ButtonWidth, s.ButtonHeight);
+  }
+}
+
+void ApplyLanguageSizes(QWidget *mainWindow, TOptions &options) {
+  if (!LanguageManager.LanguageCode.isEmpty()) {
+    CopyLanguageSizes(LanguageManager, options);
+  }
+  SetMainToolbarMode(mainWindow->findChild<QToolBar *>(QStringLiteral("maintoolbar")),
+                     options.MainToolbarMode, options);
+  ApplyStatusbarPanels(mainWindow, options);
+}
+
+void RestoreToolbarDockPositions(const IniFile &ini, QWidget *window, const QString &Section,
+                                 int Count) {
+  QList<QToolBar *> bars;
+  QList<int> rows, positions;
+  for (int n = 1; n <= Count; ++n) {
+    const QString name = Section + QString::number(n);
+    auto *bar = window->findChild<QToolBar *>(name);
+    bars << bar;
+    rows << ini.readInteger(Section, name + QStringLiteral("DockRow"), bar ? bar->y() : 0);
+    positions << ini.readInteger(Section, name + QStringLiteral("DockPos"), bar ? bar->x() : 0);
+  }
+  const std::vector<int> order = ToolbarDockOrder(rows, positions);
+  auto *dock = [&]() -> QMainWindow * {
+    for (QToolBar *bar : bars) {
+      if (bar) {
+        return qobject_cast<QMainWindow *>(bar->parentWidget());
+      }
+    }
+    return nullptr;
+  }();
+  if (dock) {
+    const Qt::ToolBarArea area = [&] {
+      for (QToolBar *bar : bars) {
+        if (bar) {
+          return dock->toolBarArea(bar);
+        }
+      }
+      return Qt::TopToolBarArea;
+    }();
+    for (QToolBar *bar : bars) {
+      if (bar) {
+        dock->removeToolBarBreak(bar);
+        dock->removeToolBar(bar);
+      }
+    }
+    bool first = true;
+    int row = 0;
+    for (int i : order) {
+      QToolBar *bar = bars.at(i);
+      if (!bar) {
+        continue;
+      }
+      if (!first && rows.at(i) != row) {
+        dock->addToolBarBreak(area);
+      }
+      dock->addToolBar(area, bar);
+      bar->show();
+      first = false;
+      row = rows.at(i);
+    }
+    return;
+  }
+  for (int i : order) {
+    if (QToolBar *bar = bars.at(i)) {
+      bar->move(bar->x(), rows.at(i));
+      bar->move(positions.at(i), bar->y());
+    }
+  }
+}
+
+void SaveToolbarDockPositions(IniFile &ini, QWidget *window, const QString &Section, int Count) {
+  for (int n = 1; n <= Count; ++n) {
+    const QString name = Section + QString::number(n);
+    if (auto *bar = window->findChild<QToolBar *>(name)) {
+      ini.writeInteger(Section, name + QStringLiteral("DockPos"), bar->x());
+      ini.writeInteger(Section, name + QStringLiteral("DockRow"), bar->y());
+    }
+  }
+}
+
+QRect PlacementOnScreen(const QRect &saved) {
+  const QList<QScreen *> screens = QGuiApplication::screens();
+  for (QScreen *screen : screens) {
+    if (screen->availableGeometry().intersects(saved)) {
+      return saved;
+    }
+  }
+  QScreen *primary = QGuiApplication::primaryScreen();
+  if (!primary) {
+    return saved;
+  }
+  QRect moved = saved;
+  moved.moveTopLeft(primary->availableGeometry().topLeft());
+  return moved;
+}
+
+void SetTabImages(QTabWidget *tabs, bool Show, bool Small) {
+  if (!tabs) {
+    return;
+  }
+  for (int i = 0; i < tabs->count(); ++i) {
+    QWidget *page = tabs->widget(i);
+    if (!page->property(kTabIconProperty).isValid()) {
+      page->setProperty(kTabIconProperty, QVariant::fromValue(tabs->tabIcon(i)));
+    }
+    tabs->setTabIcon(i, Show ? page->property(kTabIconProperty).value<QIcon>() : QIcon());
+  }
+  tabs->setIconSize(Small ? QSize(16, 16) : QSize(24, 24));
+  tabs->setProperty(kShowImagesProperty, Show);
+  tabs->setProperty(kSmallImagesProperty, Small);
+}
+
+bool TabImagesShown(const QTabWidget *tabs) {
+  const QVariant v = tabs->property(kShowImagesProperty);
+  return v.isValid() ? v.toBool() : true;
+}
+
+bool TabImagesSmall(const QTabWidget *tabs) {
+  const QVariant v = tabs->property(kSmallImagesProperty);
+  return v.isValid() ? v.toBool() : tabs->iconSize().height() <= 16;
+}

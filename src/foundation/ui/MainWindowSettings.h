@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+class IniFile;
+class QHeaderView;
+class QTabWidget;
+class QToolBar;
+class QWidget;
+struct TOptions;
+
+// The routines that carry settings onto a window's components, found by their
+// object names. Each skips a component the window does not have. Main thread
+// only.
+
+// Column order of a tree: entry i of Positions is the saved place of column i
+// (see ColumnPositionMoves).
+void ApplyColumnPositions(QHeaderView *header, const QList<int> &Positions);
+
+// The eight status-bar panels msb_speedlimit, msb_speed, msb_speedgraph,
+// msb_queue, msb_eta, msb_transfered, msb_freespace, msb_unrarspace of
+// `window`: width from Panel<i>width, hidden (width 0) unless Panel<i>Visible;
+// the speed graph msb_speedgraph32 placed inside panel 2, or hidden with it.
+void ApplyStatusbarPanels(QWidget *window, const TOptions &options);
+extern const char *const StatusPanelNames[8];
+
+// The main toolbar in a mode (0 icons and captions, 1 icons, 2 captions; any
+// other value 0) with the button size of the settings. Buttons with a menu
+// keep their size.
+void SetMainToolbarMode(QToolBar *toolbar, int Mode, const TOptions &options);
+
+// The docked toolbars Section1 .. Section<Count> of `window` from [Section]:
+// "<name>DockRow" (their Top) and "<name>DockPos" (their Left), defaults the
+// current values. In a QMainWindow the toolbars are laid out again in row
+// order with a break between rows; elsewhere they are moved.
+void RestoreToolbarDockPositions(const IniFile &ini, QWidget *window, const QString &Section,
+                                 int Count);
+void SaveToolbarDockPositions(IniFile &ini, QWidget *window, const QString &Section, int Count);
+
+// What follows the translation of the main window: a loaded language's
+// toolbar button size and status-bar widths into the settings (the button
+// size crosswise, see CopyLanguageSizes), then the toolbar mode of the
+// settings and the status-bar panels again.
+void ApplyLanguageSizes(QWidget *mainWindow, TOptions &options);
+
+// A window's normal placement; a rectangle that lies on no screen any more
+// (a monitor was removed) is moved onto the primary screen.
+QRect PlacementOnScreen(const QRect &saved);
+
+// Icons on the tabs: none, 16 or 24 pixels. The icons are kept while hidden.
+void SetTabImages(QTabWidget *tabs, bool Show, bool Small);
+bool TabImagesShown(const QTabWidget *tabs);
+bool TabImagesSmall(const QTabWidget *tabs);

@@ -1,0 +1,124 @@
+#include "foundation/ui/TVirtualButtonTree.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A tree of three rows and two columns; the cells of column 1 have a 16 x 16
+// button 4 pixels from the cell's left edge.
+class ButtonTree : public ::testing::Test {
+protected:
+  void SetUp() override {
+    model.setRowCount(3);
+    model.setColumnCount(2);
+    for (int r = 0; r < 3; ++r) {
+      model.setItem(r, 0, new QStandardItem(QStringLiteral("row %1").arg(r)));
+      model.setItem(r, 1, new QStandardItem);
+    }
+    view.setModel(&model);
+    view.resize(300, 200);
+    view.header()->resizeSection(0, 100);
+    view.show();
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    buttons->Images << QIcon(red);
+    buttons->OnGetButtonInfo = [](const QModelIndex &, int column, QRect &rect, bool &has,
+                                  int &image) {
+      if (column == 1) {
+        rect = QRect(rect.left() + 4, rect.top() + 1, 16, 16);
+        has = true;
+        image = 0;
+      }
+    };
+    buttons->OnButtonClick = [this](const QModelIndex &node, int column) {
+      clicks << qMakePair(node.row(), column);
+    };
+  }
+
+  // The middle of the button of a row, in viewport coordinates.
+  QPoint button(int row) const {
+    const QRect cell = view.visualRect(model.index(row, 1));
+    return QPoint(cell.left() + 4 + 8, cell.top() + 1 + 8);
+  }
+  void mouse(QEvent::Type type, const QPoint &pos) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(pos), QPointF(view.viewport()->mapToGlobal(pos)),
+                      Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &event);
+  }
+  void click(const QPoint &press, const QPoint &release) {
+    mouse(QEvent::MouseButtonPress, press);
+    mouse(QEvent::MouseMove, release);
+    mouse(QEvent::MouseButtonRelease, release);
+  }
+
+  QStandardItemModel model;
+  QTreeView view;
+  TVirtualButtonTree *buttons = new TVirtualButtonTree(&view);
+  QList<QPair<int, int>> clicks;
+};
+
+TEST_F(ButtonTree, ClickOnAButtonFiresItsEvent) {
+  click(button(1), button(1));
+  ASSERT_EQ(clicks.size(), 1);
+  EXPECT_EQ(clicks.first(), qMakePair(1, 1));
+  EXPECT_FALSE(buttons->ButtonPressed);
+  // The tree handled the click as usual: the row is selected.
+  EXPECT_EQ(view.currentIndex().row(), 1);
+}
+
+TEST_F(ButtonTree, PressMoveReleaseElsewhereGivesNoClick) {
+  click(button(0), button(0) + QPoint(0, 40)); // off the button, onto another row
+  click(button(0), button(2));                 // onto another button
+  click(button(0), QPoint(20, button(0).y())); // onto a plain cell
+  click(QPoint(20, button(0).y()), button(0)); // pressed on a plain cell
+  click(button(0), QPoint(500, 500));          // released outside the tree
+  EXPECT_TRUE(clicks.isEmpty());
+  // A press whose release was lost never completes a later click.
+  mouse(QEvent::MouseButtonPress, button(1));
+  click(QPoint(20, button(1).y()), button(1));
+  EXPECT_TRUE(clicks.isEmpty());
+}
+
+TEST_F(ButtonTree, HitRectangleIsOnePixelWiderOnTheRight) {
+  const QRect cell = view.visualRect(model.index(0, 1));
+  const QPoint justRight(cell.left() + 4 + 16, cell.top() + 5); // first pixel past the button
+  click(justRight, justRight);
+  EXPECT_EQ(clicks.size(), 1);
+  const QPoint twoRight = justRight + QPoint(1, 0);
+  click(twoRight, twoRight);
+  EXPECT_EQ(clicks.size(), 1);
+}
+
+TEST_F(ButtonTree, PaintsButtonsAndLeavesPlainCellsToTheAfterPaintStep) {
+  QSet<int> afterPainted;
+  buttons->OnAfterCellPaint = [&](QPainter *, const QModelIndex &node, const QRect &) {
+    afterPainted << node.column();
+  };
+  const QImage image = view.viewport()->grab().toImage();
+  const QPoint centre = button(0);
+  EXPECT_EQ(QColor(image.pixel(centre)), QColor(Qt::red));
+  EXPECT_TRUE(afterPainted.contains(0));
+  EXPECT_FALSE(afterPainted.contains(1));
+
+  // Without a handler the control is a plain tree: no buttons, no clicks,
+  // and every cell runs the after-paint step.
+  buttons->OnGetButtonInfo = nullptr;
+  afterPainted.clear();
+  const QImage plain = view.viewport()->grab().toImage();
+  EXPECT_NE(QColor(plain.pixel(centre)), QColor(Qt::red));
+  EXPECT_TRUE(afterPainted.contains(1));
+  click(centre, centre);
+  EXPECT_TRUE(clicks.isEmpty());
+}
+
+} // namespace
