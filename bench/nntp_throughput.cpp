@@ -6,10 +6,12 @@
 //   build/bench/bench_nntp_throughput [--benchmark_min_time=3]
 //
 // "bytes_per_second" is the total of unstuffed body bytes over all
-// connections.
+// connections. BM_Inn2Bodies reads the same parts over one connection from
+// Debian's inn2 on 127.0.0.1 (posted there first; skipped without inn2).
 
 #include "engine/TNntpCli.h"
 #include "support/GeneratedPosting.h"
+#include "support/Inn2Server.h"
 #include "support/NewsServerProcess.h"
 
 #include <QCoreApplication>
@@ -27,6 +29,7 @@ const testsupport::GeneratedPosting Posting{11, 768000ull * 40, 768000, "bench.b
 constexpr int PartsPerClient = 40;
 
 NewsServerProcess *g_server = nullptr;
+bool g_inn2 = false;
 
 // One connection: connects, fetches its parts, and answers the body bytes.
 qint64 runClient(quint16 port, int firstPart) {
@@ -82,6 +85,24 @@ void BM_NntpBodies(benchmark::State &state) {
 }
 BENCHMARK(BM_NntpBodies)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_Inn2Bodies(benchmark::State &state) {
+  if (!g_inn2) {
+    state.SkipWithError("inn2 is not available");
+    return;
+  }
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    const qint64 got = runClient(Inn2Server::port(), 0);
+    if (got < qint64(PartsPerClient) * Posting.partSize) {
+      state.SkipWithError("a fetch from inn2 failed");
+      break;
+    }
+    bytes += got;
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_Inn2Bodies)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -96,6 +117,11 @@ int main(int argc, char **argv) {
   g_server = &server;
   // Warm the server's article cache.
   runClient(server.port(), 0);
+  QString why;
+  g_inn2 = Inn2Server::ensureRunning(&why) &&
+           Inn2Server::post(Posting, QStringLiteral("alt.binaries.zendrik.test"), &why);
+  if (!g_inn2)
+    fprintf(stderr, "%s\n", qPrintable(why));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -3,8 +3,9 @@
 # news server for integration tests: reading and posting from localhost, one
 # test group. Safe to run again: it only does what is not done yet.
 #
-#   INN_PORT   port of innd (default 1119)
-#   INN_GROUP  group to create (default alt.binaries.zendrik.test)
+#   INN_PORT        port of innd (default 1119)
+#   INN_GROUP       group to create (default alt.binaries.zendrik.test)
+#   INN_NO_INSTALL  set: never install; fail when inn2 is not installed
 # Prints "LISTENING <port>" when the server answers.
 set -euo pipefail
 
@@ -34,6 +35,14 @@ answers() {
   (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null
 }
 
+# Test programs run this in parallel: one at a time.
+exec 9>/tmp/zendrik-inn2-start.lock
+flock 9
+
+if ! status | grep -q '^install ok' && [ -n "${INN_NO_INSTALL:-}" ]; then
+  echo "inn2 is not installed (scripts/start-inn2.sh installs it)" >&2
+  exit 1
+fi
 if ! status | grep -q '^install ok'; then
   # The package's configure step fails until inn.conf names a domain: unpack
   # first, configure below.
@@ -56,10 +65,20 @@ set_key nnrpdloadlimit 0
 if ! installed; then
   $SUDO dpkg --configure -a
 fi
+# Connections from a peer of incoming.conf are fed, not read: keep 127.0.0.1
+# out of the local peer so its clients get the reader (nnrpd) at once, as from
+# any news provider, without MODE READER.
+INCOMING=/etc/news/incoming.conf
+reload_incoming=false
+if $SUDO grep -qE '^[[:space:]]*hostname:.*127\.0\.0\.1' "$INCOMING"; then
+  $SUDO sed -i -E 's/^([[:space:]]*hostname:[[:space:]]*)".*127\.0\.0\.1.*"/\1"::1"/' "$INCOMING"
+  reload_incoming=true
+fi
 
 if ! answers; then
   # No init system in containers: start innd through its own script, as news.
-  $SUDO su news -s /bin/sh -c "$BIN/rc.news start" >/dev/null 2>&1 || true
+  # (the daemons must not inherit the lock)
+  $SUDO su news -s /bin/sh -c "$BIN/rc.news start" >/dev/null 2>&1 9>&- || true
   for _ in $(seq 1 100); do
     answers && break
     sleep 0.1
@@ -74,6 +93,9 @@ for _ in $(seq 1 50); do
   $SUDO su news -s /bin/sh -c "$BIN/ctlinnd -s -t 5 mode" >/dev/null 2>&1 && break
   sleep 0.1
 done
+if $reload_incoming; then
+  $SUDO su news -s /bin/sh -c "$BIN/ctlinnd -s reload incoming.conf zendrik" 9>&- || true
+fi
 if ! $SUDO grep -q "^${GROUP} " /var/lib/news/active; then
   $SUDO su news -s /bin/sh -c "$BIN/ctlinnd -s newgroup '$GROUP' y"
 fi

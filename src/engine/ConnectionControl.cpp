@@ -70,6 +70,9 @@ void ConnectionControl::addSlot(const Tserver &server, int priority) {
   } else {
     m_rows.append(row);
   }
+  if (m_rowsReset) {
+    m_rowsReset();
+  }
 }
 
 void ConnectionControl::StartConnectionThreads() {
@@ -125,8 +128,12 @@ bool ConnectionControl::StopConnectionThreads() {
 }
 
 void ConnectionControl::delthreadnodes(int Count) {
+  const bool removing = m_rows.size() > qMax(0, Count);
   while (m_rows.size() > qMax(0, Count)) {
     m_rows.removeLast();
+  }
+  if (removing && m_rowsReset) {
+    m_rowsReset();
   }
 }
 
@@ -246,7 +253,7 @@ QList<TAddThreadItem> ConnectionControl::BuildAddThreadMenu() const {
 }
 
 void ConnectionControl::RefreshRow(int slotIndex, const QString &action, const QString &description,
-                                   const QString &speed, const QString &percent) {
+                                   const QString &speed, const QString &percent, bool ssl) {
   if (slotIndex < 0 || slotIndex >= m_rows.size()) {
     return;
   }
@@ -255,4 +262,8 @@ void ConnectionControl::RefreshRow(int slotIndex, const QString &action, const Q
   row.Description = description;
   row.Speed = speed;
   row.Percent = percent;
+  row.Ssl = ssl ? 1 : 0;
+  if (m_rowChanged) {
+    m_rowChanged(slotIndex);
+  }
 }

@@ -77,12 +77,19 @@ public:
   int count() const { return m_count; }
   ConnectionWorker *worker(int slot) const; // slot from 1
   const QList<TThreadRow> &rows() const { return m_rows; }
-  // A worker's row update (the worker's host calls it).
+  // A worker's row update (the worker's host calls it); slotIndex from 0.
   void RefreshRow(int slotIndex, const QString &action, const QString &description,
-                  const QString &speed, const QString &percent);
+                  const QString &speed, const QString &percent, bool ssl);
+  // The view's hooks: one row's texts changed (index from 0), or rows were
+  // added or removed.
+  void setRowObservers(std::function<void(int)> changed, std::function<void()> reset) {
+    m_rowChanged = std::move(changed);
+    m_rowsReset = std::move(reset);
+  }
 
   bool ConnectButtonDown = false;
   bool PauseButtonDown = false;
+  bool SchedulerButtonDown = false;
   bool NoVolumeNoticeRaised = false;
   qint32 LastSharedSpeedLimit = -1;
   qint32 GlobalSpeedLimit = 0;
@@ -104,4 +111,6 @@ private:
   std::array<std::unique_ptr<ConnectionWorker>, MaxConnections> m_workers;
   std::vector<std::unique_ptr<ConnectionWorker>> m_lingering;
   QList<TThreadRow> m_rows;
+  std::function<void(int)> m_rowChanged;
+  std::function<void()> m_rowsReset;
 };

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr qint64 ReadChunk = qint64(4) << 20;
+constexpr qint64 MinReadChunk = 256 * 1024;
 constexpr int SocketReceiveBuffer = 4 << 20;
 constexpr qint64 PausedReadBuffer = 64 * 1024;
 
@@ -99,7 +100,19 @@ QTcpSocket *TNntpCli::CreateCtrlSocket() {
 }
 
 QTcpSocket *TSslNntpCli::CreateCtrlSocket() {
+  // A plain connection reads straight from its socket (see openMode).
+  if (!SslEnable())
+    return new QTcpSocket(this);
   return new QSslSocket(this);
+}
+
+QIODevice::OpenMode TNntpCli::openMode() const {
+  // A plain socket without a Qt proxy is opened unbuffered: reads go from
+  // the kernel into m_in, without a copy through the socket's own buffer.
+  if (m_socket && !qobject_cast<QSslSocket *>(m_socket.data()) &&
+      !(m_socks.Enabled && m_socks.SocksLevel == TSocksSettings::Level::Socks5))
+    return QIODevice::ReadWrite | QIODevice::Unbuffered;
+  return QIODevice::ReadWrite;
 }
 
 void TNntpCli::ensureSocket() {
@@ -176,10 +189,18 @@ void TNntpCli::Connect() {
   m_inPos = 0;
   m_runBegin = m_runEnd = nullptr;
   m_lastSocketError = 0;
+  m_closeReported = false;
   m_socksReply.clear();
   ++m_generation;
   m_connectName = Host.trimmed();
 
+  if (m_socket && m_sslEnable != bool(qobject_cast<QSslSocket *>(m_socket.data()))) {
+    // TLS was switched since the last connection: a socket of the other kind.
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+  }
   ensureSocket();
   m_socket->abort();
   m_socket->setReadBufferSize(0);
@@ -218,7 +239,7 @@ void TNntpCli::Connect() {
   if (m_socks.Enabled && m_socks.SocksLevel == TSocksSettings::Level::Socks4a) {
     StateChange(TNntpState::nntpWaitingBanner);
     m_phase = Phase::TcpConnecting;
-    m_socket->connectToHost(m_socks.Address, m_socks.Port);
+    m_socket->connectToHost(m_socks.Address, m_socks.Port, openMode());
     return;
   }
   m_phase = Phase::Lookup;
@@ -253,7 +274,7 @@ void TNntpCli::lookupDone(int generation, const QList<QHostAddress> &addresses, 
       return;
     }
     m_phase = Phase::TcpConnecting;
-    m_socket->connectToHost(m_socks.Address, m_socks.Port);
+    m_socket->connectToHost(m_socks.Address, m_socks.Port, openMode());
     return;
   }
   connectTo(chosen.toString(), portNumber());
@@ -265,7 +286,7 @@ void TNntpCli::connectTo(const QString &hostOrAddress, quint16 port) {
   if (m_sslEnable && ssl)
     ssl->connectToHostEncrypted(hostOrAddress, port, m_connectName);
   else
-    m_socket->connectToHost(hostOrAddress, port);
+    m_socket->connectToHost(hostOrAddress, port, openMode());
 }
 
 void TNntpCli::onConnected() {
@@ -316,6 +337,7 @@ void TNntpCli::onEncrypted() {
 
 void TNntpCli::startSession() {
   m_phase = Phase::Open;
+  m_closeReported = false;
   m_throttleCount = 0;
   if (!m_throttleTimer) {
     m_throttleTimer = new QTimer(this);
@@ -359,7 +381,16 @@ void TNntpCli::onDisconnected() {
     // What arrived before the close still counts (a last reply line).
     m_receivePaused = false;
     onReadyRead();
+    if (m_phase != Phase::Open)
+      return; // the read saw the end and reported it
   }
+  sessionEnded();
+}
+
+void TNntpCli::sessionEnded() {
+  if (m_closeReported)
+    return;
+  m_closeReported = true;
   const int err = m_lastSocketError ? m_lastSocketError : nntperror::ConnectionClosed;
   m_phase = Phase::Idle;
   if (m_requestType != TNntpRequest::nntpAbort)
@@ -502,9 +533,11 @@ void TNntpCli::onReadyRead() {
   }
   if (m_phase != Phase::Open)
     return;
+  const bool unbuffered = m_socket->openMode() & QIODevice::Unbuffered;
   while (m_socket && !m_receivePaused && m_phase == Phase::Open) {
     const qint64 avail = m_socket->bytesAvailable();
-    if (avail <= 0)
+    // Unbuffered, only a read tells that the peer closed.
+    if (avail <= 0 && !unbuffered)
       break;
     // Keep only the unparsed tail, then read the block behind it.
     if (m_inPos > 0) {
@@ -515,10 +548,19 @@ void TNntpCli::onReadyRead() {
       m_inPos = 0;
     }
     const qsizetype old = m_in.size();
-    const qint64 want = std::min(avail, ReadChunk);
+    const qint64 want = std::clamp(avail, MinReadChunk, ReadChunk);
     m_in.resize(old + want);
     const qint64 got = m_socket->read(m_in.data() + old, want);
     m_in.resize(old + std::max<qint64>(got, 0));
+    if (got < 0 && unbuffered && m_socket->state() == QAbstractSocket::UnconnectedState) {
+      // The peer closed or the connection broke; an unbuffered socket
+      // reports it only here, without a signal.
+      if (!m_lastSocketError && m_socket->error() != QAbstractSocket::RemoteHostClosedError &&
+          m_socket->error() != QAbstractSocket::UnknownSocketError)
+        m_lastSocketError = mapSocketError(m_socket->error());
+      sessionEnded();
+      return;
+    }
     if (got <= 0)
       break;
     processInput();

@@ -118,6 +118,7 @@ private:
   enum class Phase { Idle, Lookup, TcpConnecting, Socks4, Tls, Open };
 
   void ensureSocket();
+  QIODevice::OpenMode openMode() const;
   void beginRequest(TNntpRequest type, const QByteArray &text, Step next, const char *notReady);
   void articleRequest(TNntpRequest type, const char *word, const QString &id, QByteArray *stream);
   void SendRequest();
@@ -132,6 +133,7 @@ private:
   void onEncrypted();
   void onReadyRead();
   void onDisconnected();
+  void sessionEnded(); // the connection has closed: report it once
   void onSocketError(int error);
   void failConnect(int errCode);
   void startSession(); // the connection is open: limiter set-up, wait for the banner
@@ -174,6 +176,7 @@ private:
   qint32 m_rcvdCount = 0;
   qint32 m_sentCount = 0;
   int m_lastSocketError = 0;
+  bool m_closeReported = true; // the open session's end was reported
 
   // Receive buffer: bytes [m_inPos, size) are not parsed yet.
   QByteArray m_in;

@@ -163,7 +163,7 @@ void Tleechth::run() {
     m_pending.clear();
   }
 
-  ReloadAddresses({});
+  m_addresses.reset();
   ApplyConnectionSettings();
   m_tickCount = -1;
   UpdateRow(true, QStringLiteral("Idle"), QStringLiteral(" "), QStringLiteral("0"),
@@ -446,7 +446,7 @@ void Tleechth::RequestDone(TNntpRequest rq, int errCode) {
         postTick();
       }
     } else {
-      ++m_addressIndex;
+      m_addresses.advance();
       Log(true,
           QStringLiteral("Could not connect (") + name + QStringLiteral(") - Error ") +
               QString::number(errCode),
@@ -547,17 +547,10 @@ void Tleechth::ApplyConnectionSettings() {
   }
 }
 
-void Tleechth::ReloadAddresses(const QList<QHostAddress> &resolved) {
-  m_addresses = resolved;
-  m_addressIndex = 0;
-}
-
 void Tleechth::DnsLookupDone(const QList<QHostAddress> &resolved, QHostAddress &chosen) {
-  if (m_addressIndex >= m_addresses.size() || m_addresses != resolved) {
-    ReloadAddresses(resolved);
-    return;
-  }
-  chosen = m_addresses[m_addressIndex];
+  const QHostAddress a = m_addresses.choose(resolved);
+  if (!a.isNull())
+    chosen = a;
 }
 
 void Tleechth::SetDisabled(bool disable) {

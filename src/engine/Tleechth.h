@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AddressRotation.h"
 #include "engine/ConnectionSettings.h"
 #include "engine/NntpTypes.h"
 #include "engine/TaskRecords.h"
@@ -70,7 +71,6 @@ private:
   void RequestDone(TNntpRequest rq, int errCode);
   void SetDisabled(bool disable);
   void ApplyConnectionSettings();
-  void ReloadAddresses(const QList<QHostAddress> &resolved);
   void DnsLookupDone(const QList<QHostAddress> &resolved, QHostAddress &chosen);
   void startConnect();
   void AskForTask();
@@ -173,8 +173,7 @@ private:
   bool m_paused = false;
   QByteArray m_body;
   int m_matchCount = 0;
-  QList<QHostAddress> m_addresses;
-  int m_addressIndex = 0;
+  TAddressRotation m_addresses;
 };
 
 // Runs f on the main thread while this worker waits (never under a lock).

@@ -4,6 +4,7 @@
 #include "engine/TNntpCli.h"
 #include "engine/Tleechth.h"
 #include "engine/XpatSearchState.h"
+#include "foundation/FileNames.h"
 #include "foundation/SharedState.h"
 
 #include <QDir>
@@ -20,21 +21,6 @@ namespace {
 constexpr qint64 ArticleReplyFloor = qint64(4) << 20;
 constexpr qint64 ArticleReplyLimitUnknownSize = qint64(64) << 20;
 constexpr qint64 MaxRequeuedRange = 100000;
-
-QString bareName(const QString &name) {
-  QString n = name;
-  const qsizetype cut = std::max(n.lastIndexOf(QLatin1Char('/')), n.lastIndexOf(QLatin1Char('\\')));
-  if (cut >= 0)
-    n = n.mid(cut + 1);
-  QString out;
-  for (QChar c : n)
-    if (c.unicode() >= 32)
-      out += c;
-  out = out.trimmed();
-  if (out == QLatin1String(".") || out == QLatin1String(".."))
-    return {};
-  return out;
-}
 
 bool isPlainComponent(const QString &s) {
   if (s.isEmpty() || s.contains(QLatin1Char('/')) || s.contains(QLatin1Char('\\')) ||
@@ -378,7 +364,7 @@ void Tleechth::lookForName(QByteArrayView line) {
   // Only a real yEnc or UU header may remove a file from the queue; a text
   // line that merely starts with "begin" does not.
   if (m_skipFileIfExists && realHeader) {
-    const QString bare = bareName(name);
+    const QString bare = SafeFileName(name);
     if (!bare.isEmpty() &&
         QFileInfo::exists(m_current.download.DownloadDir + QLatin1Char('/') + bare)) {
       Log(true,

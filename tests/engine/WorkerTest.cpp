@@ -76,7 +76,6 @@ protected:
     c.TickIntervalMs = 50;
     c.ConnectionTimeout = 10;
     c.ConnectionRetryDelay = 2;
-    c.ConnectedWhileIdle = true;
     workers.push_back(std::make_unique<Tleechth>(int(workers.size()), s, c, &host));
     workers.back()->start();
     return *workers.back();
@@ -302,4 +301,62 @@ TEST_F(WorkerFixture, DisableAndEnable) {
   EXPECT_TRUE(w.isDisabled());
   w.PostEnable(false);
   ASSERT_TRUE(spinUntil([&] { return !w.isDisabled() && host.reshares >= 2; }, 5000));
+}
+
+TEST(AddressRotation, RefusedAddressesAreSkippedInTurn) {
+  const QHostAddress a(QStringLiteral("127.0.0.1")), b(QStringLiteral("127.0.0.2"));
+  TAddressRotation r;
+  EXPECT_EQ(r.choose({a, b}), a);
+  r.advance(); // a refused
+  EXPECT_EQ(r.choose({a, b}), b);
+  EXPECT_EQ(r.choose({a, b}), b); // b worked: it stays
+  r.advance();
+  EXPECT_EQ(r.choose({a, b}), a); // past the last: the first again
+  r.advance();
+  EXPECT_EQ(r.choose({b}), b); // another list: its first
+  EXPECT_TRUE(r.choose({}).isNull());
+}
+
+TEST_F(WorkerFixture, IdleConnectionIsClosedWhenNotKept) {
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  TConnectionSettings c;
+  c.ConnectedWhileIdle = false;
+  // Without a task no connection is made at all.
+  Tleechth &w = startWorker({}, c);
+  ASSERT_TRUE(spinUntil([&] { return host.taskRequests >= 3; }, 5000));
+  EXPECT_EQ(connections(), 0);
+  // A task makes the connection; it is given back first, as no task is kept
+  // without one.
+  host.tasks.push_back(articleTask(1));
+  const auto results = waitForResults(1);
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[0].Status, QStringLiteral("Retry"));
+  // Five idle ticks later the connection says QUIT and is not made again.
+  ASSERT_TRUE(spinUntil(
+      [&] { return server.commandLog().filter(QStringLiteral(" QUIT")).size() == 1; }, 3000));
+  spinUntil([] { return false; }, 400);
+  EXPECT_EQ(connections(), 1);
+  EXPECT_EQ(w.tickState(), 0);
+}
+
+TEST_F(WorkerFixture, PauseLetsTheRunningFetchEndAndHandsOutNothingMore) {
+  server.addFault("slow rate=400000");
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  host.tasks = {articleTask(1), articleTask(2)};
+  Tleechth &w = startWorker();
+  ASSERT_TRUE(spinUntil([&] { return w.tickState() == 4; }, 5000));
+  host.paused = true;
+  const auto first = waitForResults(1);
+  ASSERT_EQ(first.size(), 1);
+  EXPECT_EQ(first[0].Status, QStringLiteral("Done"));
+  EXPECT_EQ(first[0].PartNumber, QStringLiteral("1"));
+  const int requests = host.taskRequests;
+  spinUntil([] { return false; }, 400);
+  EXPECT_EQ(host.taskRequests, requests);
+  EXPECT_TRUE(FinishList.isEmpty());
+  host.paused = false;
+  const auto second = waitForResults(1);
+  ASSERT_EQ(second.size(), 1);
+  EXPECT_EQ(second[0].PartNumber, QStringLiteral("2"));
+  EXPECT_EQ(connections(), 1);
 }

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "NntpTestSupport.h"
+#include "engine/ConnectionControl.h"
+#include "engine/DownloadResults.h"
+#include "engine/MainWorkerHost.h"
+#include "engine/NzbImportJob.h"
+#include "engine/QueueModel.h"
+#include "engine/TImportnzbThread.h"
+#include "engine/TaskHandout.h"
+#include "engine/TleechthFactory.h"
+#include "foundation/Options.h"
+#include "foundation/SharedState.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <mutex>
+
+// The download engine as the program wires it, without windows: the queue,
+// the hand-out, the result processing, the connection control with real
+// workers, its main-thread host and a fast main timer (results applied and
+// the speed limit shared every 50 ms). Workers tick every 50 ms.
+class DownloadRig {
+public:
+  explicit DownloadRig(const QString &tempDir) {
+    for (TJobList *list :
+         {&FinishList, &DecoderJobs, &SpecialJobs, &XoverJobs, &XoverResults, &GroupListLines}) {
+      list->clear();
+    }
+    options.TempDir = tempDir;
+    options.ArticleCacheSize = 0;
+    handout.setTempDir(tempDir);
+    results.setOptions(&options);
+    host.setOptions(&options);
+    control.setOptions(&options);
+    control.setStopTimeout(8000);
+    factory.setSettingsSource([this] { return connection; });
+    connection.TickIntervalMs = 50;
+    connection.ConnectionTimeout = 20;
+    connection.ConnectionRetryDelay = 1;
+    mainTimer.setTimerType(Qt::PreciseTimer);
+    mainTimer.setInterval(50);
+    QObject::connect(&mainTimer, &QTimer::timeout, [this] {
+      results.updatefinishlist();
+      if (!threadFlag(ConnectionsStopped))
+        control.ShareSpeedLimit();
+    });
+    mainTimer.start();
+  }
+  ~DownloadRig() { control.StopConnectionThreads(); }
+
+  // One server group whose first server is this loopback server.
+  Tserver &addServer(quint16 port, int connections) {
+    Tserver s;
+    s.Enabled = true;
+    s.Name = QStringLiteral("loopback %1").arg(servers.size() + 1);
+    s.Host = QStringLiteral("127.0.0.1");
+    s.Port = QString::number(port);
+    s.Connections = QString::number(connections);
+    servers.append(Tserversarray{s});
+    return servers.last().first();
+  }
+
+  // Imports one NZB file through the import thread into a new collection,
+  // resumed as the user's "Ignore" would resume it after the import's
+  // warnings (the generated postings carry no PAR2 file).
+  bool importNzb(const QString &path, const QString &name, const QString &downloadDir) {
+    std::mutex lock;
+    TJobList jobs{ImportJobSize, lock};
+    TImportnzbThread thread(model, nullptr, jobs, options);
+    bool imported = false;
+    QEventLoop loop;
+    QObject::connect(
+        &thread, &TImportnzbThread::jobFinished, &loop,
+        [&](const QString &, bool ok) {
+          imported = ok;
+          loop.quit();
+        },
+        Qt::QueuedConnection);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    TNZBImportJob job;
+    job.Name = name;
+    job.NzbPath = path;
+    job.DownloadDir = downloadDir;
+    job.UnrarDir = downloadDir;
+    job.Unpack = QStringLiteral("0");
+    job.NoRefund = QStringLiteral("0");
+    thread.start();
+    jobs.append(job.toStrings());
+    thread.Resume();
+    loop.exec();
+    thread.Terminate();
+    while (!thread.wait(10))
+      QCoreApplication::processEvents();
+    for (int c = 0; c < model.collectionCount(); ++c)
+      model.PauseResumeCollection(model.collection(c), false, false);
+    return imported;
+  }
+
+  void connect() { control.mtb_connect_buttonClick(true); }
+  bool disconnect() {
+    control.mtb_connect_buttonClick(false);
+    return control.count() == 0;
+  }
+
+  bool waitForDecoderJobs(qsizetype n, int timeoutMs) {
+    return spinUntil([&] { return DecoderJobs.count() >= n; }, timeoutMs);
+  }
+
+  TOptions options;
+  TConnectionSettings connection;
+  QueueModel model;
+  TaskHandout handout{model};
+  DownloadResults results{model};
+  TMultiservers servers;
+  TleechthFactory factory{host};
+  ConnectionControl control{factory, servers};
+  MainWorkerHost host{model, handout, control};
+  QTimer mainTimer;
+};
