@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -35,12 +36,12 @@ QString g_nzb;
 // The article cache as the workers see it: it takes every body and drops it.
 class DrainedCache : public ArticleCacheAdmission {
 public:
-  qint64 CachedBytesInUse() override { return 0; }
-  void AddToArticleCache(const QString &, const QString &, QByteArray &&body, int) override {
+  bool Admit(const QString &, const QString &, int, QByteArray &body, qint64) override {
     bytes += body.size();
-    QByteArray dropped = std::move(body);
+    body = QByteArray();
+    return true;
   }
-  qint64 bytes = 0;
+  std::atomic<qint64> bytes{0};
 };
 
 qint64 statusKb(const char *key) {

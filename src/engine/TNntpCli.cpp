@@ -345,6 +345,7 @@ void TNntpCli::startSession() {
     connect(m_throttleTimer, &QTimer::timeout, this, &TNntpCli::throttleTick);
   }
   m_throttleTimer->start(m_throttlePeriod);
+  m_throttleClock.start();
   m_throttleAllowance = qint64(m_bandwidthLimit) * m_throttlePeriod / 1000;
   m_receivePaused = false;
   m_socket->setReadBufferSize(0);
@@ -801,17 +802,24 @@ void TNntpCli::setBandwidthLimit(int v) {
   }
   m_throttleTimer->stop();
   m_throttleTimer->setInterval(m_throttlePeriod);
-  if (v != 0)
+  if (v != 0) {
     m_throttleTimer->start();
+    m_throttleClock.start();
+  }
   m_bandwidthLimit = v;
   m_throttleAllowance = qint64(v) * m_throttlePeriod / 1000;
 }
 
 void TNntpCli::throttleTick() {
-  if (!m_receivePaused)
-    return;
-  m_throttleCount -= m_throttleAllowance;
-  resumeReceiving();
+  // Every period grants the bytes of the time that passed (a late tick
+  // grants more, up to two periods), and a period that did not use its
+  // grant (a gap between two requests) still counts: so the rate comes out
+  // at the limit. What is left over is not saved up for a later burst.
+  const qint64 elapsed = std::min<qint64>(m_throttleClock.restart(), 2 * m_throttlePeriod);
+  const qint64 grant = qint64(m_bandwidthLimit) * elapsed / 1000;
+  m_throttleCount = std::max<qint64>(0, m_throttleCount - grant);
+  if (m_receivePaused)
+    resumeReceiving();
 }
 
 void TNntpCli::resumeReceiving() {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -193,6 +194,7 @@ private:
   qint64 m_throttleCount = 0;
   qint64 m_throttleAllowance = 0;
   QTimer *m_throttleTimer = nullptr;
+  QElapsedTimer m_throttleClock; // since the last limiter tick
   bool m_receivePaused = false;
 };
 

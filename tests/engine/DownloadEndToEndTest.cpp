@@ -1,4 +1,5 @@
 #include "DownloadRig.h"
+#include "engine/ArticleCache.h"
 #include "engine/QueueTreeNode.h"
 #include "engine/XpatSearchState.h"
 #include "support/GeneratedFiles.h"
@@ -11,7 +12,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <map>
 
 namespace {
 
@@ -38,21 +38,6 @@ int countLog(NewsServerProcess &server, const QString &text) {
     n += l.contains(text) ? 1 : 0;
   return n;
 }
-
-// The article cache's admission as the decoder supplies it: here a map.
-class MapCache : public ArticleCacheAdmission {
-public:
-  qint64 CachedBytesInUse() override { return m_bytes; }
-  void AddToArticleCache(const QString &, const QString &fileId, QByteArray &&body,
-                         int partNumber) override {
-    m_bytes += body.size();
-    articles[{fileId, partNumber}] = std::move(body);
-  }
-  std::map<std::pair<QString, int>, QByteArray> articles;
-
-private:
-  qint64 m_bytes = 0;
-};
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -122,7 +107,8 @@ TEST_F(EndToEnd, EverySegmentReachesItsPartFileAndEachFileTheDecoder) {
 }
 
 TEST_F(EndToEnd, SegmentsGoToTheArticleCacheWhileItHasRoom) {
-  MapCache cache;
+  std::recursive_mutex lock;
+  TArticleCache cache(lock);
   rig.factory.setArticleCache(&cache);
   rig.options.ArticleCacheSize = 100'000'000;
   startAndConnect(3, postings());
@@ -130,10 +116,10 @@ TEST_F(EndToEnd, SegmentsGoToTheArticleCacheWhileItHasRoom) {
   const auto p = postings()[1];
   QueueTreeNode *file = fileNamed(QString::fromStdString(p.name));
   ASSERT_TRUE(file);
-  EXPECT_EQ(cache.articles.size(), size_t(postings()[0].partCount() + p.partCount()));
-  const std::pair<QString, int> key{file->Id, 2};
-  EXPECT_EQ(cache.articles[key], expectedBody(p, 2));
+  EXPECT_EQ(cache.entryCount(), int(postings()[0].partCount() + p.partCount()));
+  EXPECT_EQ(cache.TakeCachedArticle(file->Id, 2).value_or(QByteArray()), expectedBody(p, 2));
   EXPECT_FALSE(QDir(file->TempDir + "/" + file->Id).exists());
+  cache.ReleaseCachedArticles();
 }
 
 TEST_F(EndToEnd, OutcomesUnderScriptedFaults) {

@@ -26,15 +26,13 @@ TEST(SpeedLimitRate, SharedLimitHoldsTheTransferToItsRate) {
   ASSERT_EQ(rig.control.GlobalSpeedLimit, 10'000'000);
   rig.addServer(server.port(), 4);
 
-  qint64 received = 0;
-  QObject::connect(&rig.mainTimer, &QTimer::timeout, [&] { received += takeBytesSinceTick(); });
-  takeBytesSinceTick();
   QElapsedTimer clock;
   clock.start();
   rig.connect();
   ASSERT_TRUE(rig.waitForDecoderJobs(1, 20000));
   const double seconds = double(clock.elapsed()) / 1000.0;
-  received += takeBytesSinceTick();
+  // Every byte of every reply as the workers' clients counted it.
+  const qint64 received = rig.model.collection(0)->ReceivedBytes;
 
   ASSERT_GE(received, qint64(posting.fileSize));
   const double atTheLimit = double(received) / 10'000'000.0;
