@@ -253,7 +253,8 @@ QList<TAddThreadItem> ConnectionControl::BuildAddThreadMenu() const {
 }
 
 void ConnectionControl::RefreshRow(int slotIndex, const QString &action, const QString &description,
-                                   const QString &speed, const QString &percent, bool ssl) {
+                                   const QString &speed, const QString &percent,
+                                   std::optional<bool> ssl) {
   if (slotIndex < 0 || slotIndex >= m_rows.size()) {
     return;
   }
@@ -262,7 +263,9 @@ void ConnectionControl::RefreshRow(int slotIndex, const QString &action, const Q
   row.Description = description;
   row.Speed = speed;
   row.Percent = percent;
-  row.Ssl = ssl ? 1 : 0;
+  if (ssl) {
+    row.Ssl = *ssl ? 1 : 0;
+  }
   if (m_rowChanged) {
     m_rowChanged(slotIndex);
   }

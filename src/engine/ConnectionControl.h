@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct TOptions;
@@ -78,8 +79,10 @@ public:
   ConnectionWorker *worker(int slot) const; // slot from 1
   const QList<TThreadRow> &rows() const { return m_rows; }
   // A worker's row update (the worker's host calls it); slotIndex from 0.
+  // Without ssl the row keeps its TLS mark.
   void RefreshRow(int slotIndex, const QString &action, const QString &description,
-                  const QString &speed, const QString &percent, bool ssl);
+                  const QString &speed, const QString &percent,
+                  std::optional<bool> ssl = std::nullopt);
   // The view's hooks: one row's texts changed (index from 0), or rows were
   // added or removed.
   void setRowObservers(std::function<void(int)> changed, std::function<void()> reset) {
