@@ -88,6 +88,20 @@ TEST_F(DecoderThreadTest, HugeSizeAndBeginAreBoundedByTheParts) {
   EXPECT_EQ(fileBytes(m_host.report(QStringLiteral("next")).Path), original);
 }
 
+// A ybegin line whose size= is not a number is no reason to retry for ever:
+// the parts give the size and the file is decoded.
+TEST_F(DecoderThreadTest, UnreadableSizeIsDecodedWithThePartSizes) {
+  const QByteArray original = RandomBytes(3000, 13);
+  QByteArray article = YencArticle(original);
+  article.replace("size=3000 name", "size=lots name");
+  writePart(QStringLiteral("size"), 1, article);
+  queue(QStringLiteral("size"), 1);
+  runJobs(1);
+  EXPECT_EQ(fileBytes(m_host.report(QStringLiteral("size")).Path), original);
+  EXPECT_EQ(QFileInfo(m_host.report(QStringLiteral("size")).Path).fileName(),
+            QStringLiteral("file.bin"));
+}
+
 // Free bytes equal to the size hold the thread; one byte more lets it go on.
 TEST_F(DecoderThreadTest, HoldsForFreeSpaceAndResumesWhenItReturns) {
   const QByteArray original = RandomBytes(5000, 6);
