@@ -1,0 +1,199 @@
+#pragma once
+
+#include "engine/DownloadResultServices.h"
+#include "foundation/MaxSpeedLearner.h"
+#include "shell/CommandLine.h"
+#include "shell/MainTimerHost.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class ConnectionControl;
+class ConnectionWorkerFactory;
+class DownloadResults;
+class LogBook;
+class LogModel;
+class MainTimer;
+class NzbImportEntry;
+class QueueModel;
+class QueueStore;
+class StandbyBlocker;
+class StatsRecorder;
+class TImportnzbThread;
+class TaskHandout;
+class TickClock;
+class WorkerHost;
+
+// A thread of another subsystem that the runtime starts and stops (the
+// decoder, the post-processing): told to stop at shut-down, its done flag set
+// by the thread itself when its body ends.
+struct TRuntimeThread {
+  std::function<void()> start;
+  std::function<void()> requestStop;
+};
+
+// The running program without its windows: start-up in its order
+// (FormCreate, FormShow, OnStartup), the main timer with the per-second and
+// per-minute work, the close road (FormCloseQuery, FormDestroy) and the
+// program's own command line. The main window calls into it and repaints
+// from statusChanged(); src/app wires the real workers, threads and window.
+// Main thread only.
+class ZendrikRuntime : public QObject, public MainTimerHost, public DownloadResultServices {
+  Q_OBJECT
+public:
+  // programFolder: where the program file lies (the portable "misc" rule).
+  explicit ZendrikRuntime(const QString &programFolder, QObject *parent = nullptr);
+  ~ZendrikRuntime() override;
+
+  // Seams, set before FormCreate.
+  void setClock(TickClock *clock);                 // default: the system clock
+  void setStandbyBlocker(StandbyBlocker *blocker); // default: logind
+  // The download workers: the factory and the host they call back; without
+  // a factory Connect starts no worker.
+  struct TWorkerWiring {
+    std::unique_ptr<QObject> host; // the main-thread side the workers call
+    std::unique_ptr<ConnectionWorkerFactory> factory;
+  };
+  using WorkerWiring = std::function<TWorkerWiring(ZendrikRuntime &)>;
+  void setWorkerWiring(WorkerWiring wiring) { m_workerWiring = std::move(wiring); }
+  void addThread(const TRuntimeThread &thread) { m_threads.push_back(thread); }
+  void setLogView(LogModel *view) { m_logView = view; }
+  // The window's dialogs: the close confirmation (true: close) and the error box.
+  void setConfirmClose(std::function<bool()> confirm) { m_confirmClose = std::move(confirm); }
+  void setErrorBox(std::function<void(const QString &)> box) { m_errorBox = std::move(box); }
+  // Longest wait of the shut-down for the threads: rounds of 10 ms.
+  void setShutdownRounds(int rounds) { m_shutdownRounds = rounds; }
+  void setMainTimerInterval(int ms) { m_mainInterval = ms; }
+
+  // Start-up, in its order.
+  bool FormCreate();
+  void FormShow();
+  void OnStartup();
+  // Close road. FormCloseQuery: true when the window may close.
+  bool FormCloseQuery();
+  void FormDestroy();
+  // A termination signal or the end of the session: the whole close road
+  // without asking.
+  void terminate();
+
+  // Command lines (the program's own, and those of later instances).
+  void processcmdlineparametars(const QStringList &arguments);
+  void queueCommandLine(const QStringList &arguments); // before StartupDone: kept
+
+  // Buttons.
+  void mtb_connect_buttonClick(bool down);
+  void setPauseDown(bool down) override;
+  void setSchedulerDown(bool down) override;
+  void ApplyStartupActions();
+
+  QueueModel &queue() { return *m_queue; }
+  ConnectionControl *connections() { return m_control.get(); }
+  DownloadResults &results() { return *m_results; }
+  TaskHandout &handout() { return *m_handout; }
+  MainTimer &mainTimer() { return *m_timer; }
+  StatsRecorder &stats() { return *m_stats; }
+  LogBook &logBook() { return *m_log; }
+  MaxSpeedLearner &learner() { return m_learner; }
+
+  bool StartupDone = false;
+  bool CloseAccepted = false;
+  bool ShutdownDone = false;
+  bool ShuttingDown = false; // from the first step of the shut-down on
+  bool FirstShow = true;
+  bool QuitWhenDone = false;
+  QStringList PendingCommandLines;
+  QString AccountUser;
+  QString AccountPassword;
+  bool ShutdownButtonDown = false;
+  // Download folders of the collections finished in this run (for the exit line).
+  QStringList FinishedFolders;
+
+  // MainTimerHost
+  void updatefinishlist() override;
+  void ShareSpeedLimit() override;
+  void Updatelog() override;
+  bool connected() const override;
+  void clickConnect(bool down) override { mtb_connect_buttonClick(down); }
+  bool pauseDown() const override;
+  bool schedulerDown() const override { return m_schedulerDown; }
+  bool shutdownDown() const override { return ShutdownButtonDown; }
+  void SetspeedLimit(int level) override;
+  QString speedLimitText() const override;
+  qint64 globalSpeedLimit() const override;
+  qint64 queueRemainingBytes() const override;
+  qint64 collectionInProgressRemaining() const override;
+  qint64 collectionInProgressTotal() const override;
+  qint64 transferredBytes() const override;
+  void addTransferredBytes(qint64 bytes) override;
+  bool decoderIdle() const override;
+  bool postProcessingIdle() const override { return PostProcessingIdle; }
+  void mtb_cleanup_buttonClick() override;
+  void downloadtreeSave() override;
+  void schedulerchecking() override;
+  void Savelogbuffer() override;
+  bool ScanMonitorFolder() override;
+  void PruneDownloadHistory() override;
+  void AddSpeedHistoryRecord(qint64 speed, qint64 bytes) override;
+  void SaveMiscStats() override;
+  void statusChanged() override;
+
+  // DownloadResultServices
+  void Updatequeuesizepanel() override;
+  void ResumeDecoder() override;
+  void AnnounceFinishedCollection(QueueTreeNode *collection) override;
+  void AddDownloadHistoryRecord(const QString &name) override;
+
+  bool DecoderIdle = true;
+  bool PostProcessingIdle = true;
+  std::function<void()> resumeDecoderHook;
+
+signals:
+  // Once a second and after every change of the buttons: repaint.
+  void statusUpdated();
+  // The runtime wants the window closed (termination, quit when done).
+  void closeRequested();
+  // The close road has ended; the event loop may quit.
+  void shutdownFinished();
+
+private:
+  void ensureDownloadFolders();
+  void loadAddToQueueHistory();
+  void saveAddToQueueHistory();
+  void waitForThreads();
+  bool workFinished() const;
+  void queueNzb(const TCommandLineItem &item);
+
+  QString m_programFolder;
+  std::unique_ptr<TickClock> m_ownClock;
+  TickClock *m_clock = nullptr;
+  std::unique_ptr<StandbyBlocker> m_ownStandby;
+  StandbyBlocker *m_standby = nullptr;
+  WorkerWiring m_workerWiring;
+  std::vector<TRuntimeThread> m_threads;
+  LogModel *m_logView = nullptr;
+  std::function<bool()> m_confirmClose;
+  std::function<void(const QString &)> m_errorBox;
+  int m_shutdownRounds = 1000;
+  int m_mainInterval = 500;
+  bool m_schedulerDown = false;
+  int m_importsPending = 0; // NZB files queued whose import has not ended
+
+  MaxSpeedLearner m_learner;
+  std::unique_ptr<QueueModel> m_queue;
+  std::unique_ptr<QueueStore> m_store;
+  std::unique_ptr<TaskHandout> m_handout;
+  std::unique_ptr<DownloadResults> m_results;
+  std::unique_ptr<ConnectionControl> m_control;
+  std::unique_ptr<LogBook> m_log;
+  std::unique_ptr<StatsRecorder> m_stats;
+  std::unique_ptr<MainTimer> m_timer;
+  std::unique_ptr<NzbImportEntry> m_importEntry;
+  std::unique_ptr<TImportnzbThread> m_importThread;
+  std::unique_ptr<class ForwardingWorkerFactory> m_factory;
+  std::unique_ptr<QObject> m_workerHost;
+  QTimer m_maintimer;
+};

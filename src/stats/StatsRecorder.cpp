@@ -1,0 +1,309 @@
+#include "stats/StatsRecorder.h"
+
+#include "foundation/FileNames.h"
+#include "foundation/FileOps.h"
+#include "foundation/Log.h"
+#include "stats/SqliteDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+using OpenMode = SqliteDatabase::OpenMode;
+
+QStringList requiredTables(const QString &file) {
+  if (file == StatsRecorder::MiscStatFile) {
+    return {QStringLiteral("conf"), QStringLiteral("main")};
+  }
+  if (file == StatsRecorder::SpeedHistoryFile) {
+    return {QStringLiteral("conf"), QStringLiteral("by_minute"), QStringLiteral("by_hour"),
+            QStringLiteral("by_day")};
+  }
+  return {QStringLiteral("conf"), QStringLiteral("history")};
+}
+
+} // namespace
+
+StatsRecorder::StatsRecorder(const QString &miscFolder, TSessionStats &stats, Clock clock)
+    : m_miscFolder(miscFolder), m_stats(stats), m_clock(std::move(clock)) {
+  if (!m_clock) {
+    m_clock = [] { return localClockUnixTimeNow(); };
+  }
+}
+
+QString StatsRecorder::path(const QString &file) const {
+  return QDir(m_miscFolder).filePath(file);
+}
+
+void StatsRecorder::ResetSessionStats() {
+  m_stats.StartTime = m_clock();
+  m_stats.MinutesSinceSave = 0;
+  m_stats.Collections = 0;
+  m_stats.TransferredBytes = 0;
+  m_stats.RSSAllowed = 0;
+  m_stats.RSSDenied = 0;
+}
+
+void StatsRecorder::showError(const QString &line, const QString &detail) const {
+  transmitmsg(false, line + QStringLiteral(" ") + detail, 2);
+  if (m_errorBox) {
+    m_errorBox(line + QStringLiteral("\r\n") + m_texts.Footer);
+  }
+}
+
+StatsRecorder::SchemaState StatsRecorder::schemaState(const QString &file) const {
+  if (!QFileInfo::exists(path(file))) {
+    return SchemaState::Missing;
+  }
+  try {
+    SqliteDatabase db(path(file), OpenMode::ExistingOnly);
+    for (const QString &table : requiredTables(file)) {
+      if (!db.hasTable(table)) {
+        return SchemaState::Incomplete;
+      }
+    }
+    return SchemaState::Ready;
+  } catch (const SqliteError &) {
+    return SchemaState::Incomplete; // not a database, or unreadable
+  }
+}
+
+// A file without the full schema is what a failed creation left behind (or a
+// damaged one). A file holding no table at all goes; any other is kept under a
+// free name beside it, so that no data is destroyed.
+bool StatsRecorder::prepareForCreation(const QString &file) const {
+  const QString target = path(file);
+  if (!QFileInfo::exists(target)) {
+    return true;
+  }
+  bool empty = false;
+  try {
+    SqliteDatabase db(target, OpenMode::ExistingOnly);
+    SqliteStatement count = db.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master;"));
+    empty = count.step() && count.columnInt64(0) == 0;
+  } catch (const SqliteError &) {
+  }
+  if (empty) {
+    return QFile::remove(target);
+  }
+  const QString aside = target + QStringLiteral(".damaged");
+  RenameIfExists(aside);
+  QString error;
+  if (!renameNoReplace(target, aside, &error)) {
+    transmitmsg(false,
+                QStringLiteral("Could not move aside ") + target + QStringLiteral(": ") + error, 2);
+    return false;
+  }
+  transmitmsg(false, QStringLiteral("Damaged statistics database moved to ") + aside, 2);
+  return true;
+}
+
+bool StatsRecorder::createDatabase(const QString &file, const QStringList &statements,
+                                   const std::function<void(SqliteDatabase &)> &firstRows,
+                                   const QString &errorLine) {
+  if (!prepareForCreation(file)) {
+    showError(errorLine, path(file));
+    return false;
+  }
+  try {
+    SqliteDatabase db(path(file), OpenMode::CreateIfMissing);
+    try {
+      db.begin();
+      for (const QString &sql : statements) {
+        db.exec(sql);
+      }
+      firstRows(db);
+      db.commit();
+      return true;
+    } catch (const SqliteError &) {
+      db.rollback();
+      throw;
+    }
+  } catch (const SqliteError &e) {
+    showError(errorLine, QString::fromStdString(e.what()));
+    return false;
+  }
+}
+
+bool StatsRecorder::CreateMiscStatDatabase(qint64 transferredBytes) {
+  const QStringList statements = {
+      QStringLiteral("CREATE TABLE conf (ver INTEGER);"),
+      QStringLiteral("CREATE TABLE main (total_uptime INTEGER, total_collections_nr INTEGER, "
+                     "total_downloaded_kbytes INTEGER, total_rss_allowed_nr INTEGER, "
+                     "total_rss_denied_nr INTEGER,total_zendrik_startups INTEGER, longest_uptime "
+                     "INTEGER, longest_uptime_date_start INTEGER, longest_uptime_date_end "
+                     "INTEGER);"),
+  };
+  return createDatabase(
+      MiscStatFile, statements,
+      [transferredBytes](SqliteDatabase &db) {
+        db.prepare(QStringLiteral("INSERT INTO conf (ver) VALUES (?);")).bind(1, qint64(1)).step();
+        SqliteStatement row = db.prepare(QStringLiteral(
+            "INSERT INTO main (total_uptime, total_collections_nr, total_downloaded_kbytes, "
+            "total_rss_allowed_nr, total_rss_denied_nr,total_zendrik_startups, longest_uptime, "
+            "longest_uptime_date_start, longest_uptime_date_end) VALUES (?,?,?,?,?,?,?,?,?);"));
+        for (int i = 1; i <= 9; ++i) {
+          row.bind(i, i == 3 ? transferredBytes / 1000 : qint64(0));
+        }
+        row.step();
+      },
+      m_texts.InitMiscStat);
+}
+
+bool StatsRecorder::CreateSpeedHistoryDatabase() {
+  const QStringList statements = {
+      QStringLiteral("CREATE TABLE conf (ver INTEGER, speedgraph_days INTEGER, "
+                     "dailydetailedtransfer_days INTEGER);"),
+      QStringLiteral("CREATE TABLE by_minute (date INTEGER, speed INTEGER, bytes INTEGER);"),
+      QStringLiteral("CREATE INDEX dt_by_minute ON by_minute (date ASC);"),
+      QStringLiteral("CREATE TABLE by_hour (date INTEGER, bytes INTEGER);"),
+      QStringLiteral("CREATE INDEX dt_by_hour ON by_hour (date ASC);"),
+      QStringLiteral("CREATE TABLE by_day (date INTEGER, bytes INTEGER);"),
+      QStringLiteral("CREATE INDEX dt_by_day ON by_day (date ASC);"),
+  };
+  return createDatabase(
+      SpeedHistoryFile, statements,
+      [](SqliteDatabase &db) {
+        db.prepare(QStringLiteral("INSERT INTO conf (ver, speedgraph_days, "
+                                  "dailydetailedtransfer_days) VALUES (?,?,?);"))
+            .bind(1, qint64(1))
+            .bind(2, qint64(35))
+            .bind(3, qint64(100))
+            .step();
+      },
+      m_texts.InitSpeedHistory);
+}
+
+bool StatsRecorder::CreateDownloadHistoryDatabase() {
+  const QStringList statements = {
+      QStringLiteral("CREATE TABLE conf (ver INTEGER, res_per_page INTEGER);"),
+      QStringLiteral("CREATE TABLE history (Id INTEGER PRIMARY KEY AUTOINCREMENT,  Name TEXT,  "
+                     "date INTEGER);"),
+  };
+  return createDatabase(
+      DownloadHistoryFile, statements,
+      [](SqliteDatabase &db) {
+        db.prepare(QStringLiteral("INSERT INTO conf (ver, res_per_page) VALUES (?,50);"))
+            .bind(1, qint64(1))
+            .step();
+      },
+      m_texts.InitDownloadHistory);
+}
+
+bool StatsRecorder::LoadMiscStats() {
+  try {
+    SqliteDatabase db(path(MiscStatFile), OpenMode::ExistingOnly);
+    try {
+      db.begin();
+      SqliteStatement totals = db.prepare(QStringLiteral(
+          "SELECT total_uptime, total_collections_nr, total_downloaded_kbytes, "
+          "total_rss_allowed_nr, total_rss_denied_nr,longest_uptime, longest_uptime_date_start, "
+          "longest_uptime_date_end FROM main;"));
+      while (totals.step()) {
+        m_stats.TotalUptime = totals.columnInt64(0);
+        m_stats.TotalCollections = totals.columnInt64(1);
+        m_stats.TotalKBytes = totals.columnInt64(2);
+        m_stats.TotalRSSAllowed = totals.columnInt64(3);
+        m_stats.TotalRSSDenied = totals.columnInt64(4);
+        m_stats.LongestUptime = totals.columnInt64(5);
+        m_stats.LongestUptimeStart = totals.columnInt64(6);
+        m_stats.LongestUptimeEnd = totals.columnInt64(7);
+      }
+      db.exec(QStringLiteral("UPDATE main SET total_zendrik_startups=total_zendrik_startups+1"));
+      db.commit();
+      return true;
+    } catch (const SqliteError &) {
+      db.rollback();
+      throw;
+    }
+  } catch (const SqliteError &e) {
+    showError(m_texts.WorkingWithMiscStat, QString::fromStdString(e.what()));
+    return false;
+  }
+}
+
+bool StatsRecorder::SaveMiscStats() {
+  const qint64 now = m_clock();
+  // A clock set back never makes the session negative, so the totals never
+  // shrink below what was stored.
+  const qint64 session = qMax<qint64>(0, now - m_stats.StartTime);
+  try {
+    SqliteDatabase db(path(MiscStatFile), OpenMode::ExistingOnly);
+    db.prepare(QStringLiteral("UPDATE main SET total_uptime=?, total_collections_nr=?, "
+                              "total_downloaded_kbytes=?, total_rss_allowed_nr=?, "
+                              "total_rss_denied_nr=?;"))
+        .bind(1, m_stats.TotalUptime + session)
+        .bind(2, m_stats.TotalCollections + m_stats.Collections)
+        .bind(3, m_stats.TotalKBytes + m_stats.TransferredBytes / 1000)
+        .bind(4, m_stats.TotalRSSAllowed + m_stats.RSSAllowed)
+        .bind(5, m_stats.TotalRSSDenied + m_stats.RSSDenied)
+        .step();
+    if (session > m_stats.LongestUptime) {
+      db.prepare(QStringLiteral("UPDATE main SET longest_uptime=?, longest_uptime_date_start=?, "
+                                "longest_uptime_date_end=?;"))
+          .bind(1, session)
+          .bind(2, m_stats.StartTime)
+          .bind(3, now)
+          .step();
+    }
+    return true;
+  } catch (const SqliteError &e) {
+    transmitmsg(false,
+                QStringLiteral("Statistics totals not saved: ") + QString::fromStdString(e.what()),
+                2);
+    return false;
+  }
+}
+
+bool StatsRecorder::AddSpeedHistoryRecord(qint64 Speed, qint64 Bytes) {
+  try {
+    SqliteDatabase db(path(SpeedHistoryFile), OpenMode::ExistingOnly);
+    db.prepare(QStringLiteral("INSERT INTO by_minute (date, speed, bytes) VALUES (?, ?, ?);"))
+        .bind(1, m_clock())
+        .bind(2, Speed)
+        .bind(3, Bytes)
+        .step();
+    return true;
+  } catch (const SqliteError &e) {
+    transmitmsg(false,
+                QStringLiteral("Speed history row not saved: ") + QString::fromStdString(e.what()),
+                2);
+    return false;
+  }
+}
+
+bool StatsRecorder::AddDownloadHistoryRecord(const QString &Name) {
+  try {
+    SqliteDatabase db(path(DownloadHistoryFile), OpenMode::ExistingOnly);
+    try {
+      db.begin();
+      db.prepare(QStringLiteral("INSERT INTO history (Id, name, date) VALUES (NULL, ?, ?);"))
+          .bind(1, Name)
+          .bind(2, m_clock())
+          .step();
+      db.commit();
+      return true;
+    } catch (const SqliteError &) {
+      db.rollback();
+      return false;
+    }
+  } catch (const SqliteError &) {
+    return false;
+  }
+}
+
+void StatsRecorder::OpenDatabasesAtStart(qint64 transferredBytes) {
+  if (schemaState(DownloadHistoryFile) != SchemaState::Ready) {
+    CreateDownloadHistoryDatabase();
+  }
+  if (schemaState(SpeedHistoryFile) != SchemaState::Ready) {
+    CreateSpeedHistoryDatabase();
+  }
+  if (schemaState(MiscStatFile) != SchemaState::Ready) {
+    CreateMiscStatDatabase(transferredBytes);
+  }
+  LoadMiscStats();
+}

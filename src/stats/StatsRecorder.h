@@ -1,0 +1,84 @@
+#pragma once
+
+#include "stats/TSessionStats.h"
+
+#include <QString>
+
+#include <functional>
+
+// The error boxes of the statistics databases (translatable texts; these are
+// the English defaults). Each box text is the line, a CR LF and Footer.
+struct TStatsErrorTexts {
+  QString WorkingWithMiscStat =
+      QStringLiteral("Error while working with misc. stat DB."); // main_errormsg1
+  QString InitMiscStat =
+      QStringLiteral("Error while initializing misc. stat DB."); // main_errormsg2
+  QString InitSpeedHistory =
+      QStringLiteral("Error while initializing speed&&quota history DB."); // main_errormsg3
+  QString InitDownloadHistory =
+      QStringLiteral("Error while initializing download history DB."); // main_errormsg4
+  QString Footer = QStringLiteral("Contact the author regarding this bug!");
+};
+
+// The three statistics databases in the data folder's "misc" folder and the
+// recorders that write them: misc_stat.zdk (totals of all sessions),
+// speed_history.zdk (one row a minute) and dwnld_history.zdk (one row per
+// finished collection). Each operation opens its own connection and closes it
+// again. Main thread only.
+//
+// No recorder lets an error escape: a broken or locked database costs the row
+// or the totals write (logged), never the caller's timer tick.
+class StatsRecorder {
+public:
+  using Clock = std::function<qint64()>;                 // local-clock Unix time
+  using ErrorBox = std::function<void(const QString &)>; // the main window's error box
+
+  explicit StatsRecorder(const QString &miscFolder, TSessionStats &stats = SessionStats,
+                         Clock clock = {});
+
+  void setErrorBox(ErrorBox box) { m_errorBox = std::move(box); }
+  void setTexts(const TStatsErrorTexts &texts) { m_texts = texts; }
+
+  static inline const QString MiscStatFile = QStringLiteral("misc_stat.zdk");
+  static inline const QString SpeedHistoryFile = QStringLiteral("speed_history.zdk");
+  static inline const QString DownloadHistoryFile = QStringLiteral("dwnld_history.zdk");
+  QString path(const QString &file) const;
+
+  void ResetSessionStats();
+  // Each creates its file with its schema and first rows in one transaction;
+  // false (and the error box) after a failure, with nothing left half made.
+  bool CreateMiscStatDatabase(qint64 transferredBytes);
+  bool CreateSpeedHistoryDatabase();
+  bool CreateDownloadHistoryDatabase();
+  // Reads the totals into the session record and counts this start.
+  bool LoadMiscStats();
+  // Writes the totals of all sessions, and the longest session when this one
+  // is longer than the longest read at start.
+  bool SaveMiscStats();
+  bool AddSpeedHistoryRecord(qint64 Speed, qint64 Bytes);
+  bool AddDownloadHistoryRecord(const QString &Name);
+
+  // The start-up step: dwnld_history, speed_history and misc_stat created in
+  // this order when their schema is not there (a missing file, or one left
+  // empty or damaged by a failed creation, which is first moved aside), then
+  // LoadMiscStats. transferredBytes seeds a new misc_stat.zdk.
+  void OpenDatabasesAtStart(qint64 transferredBytes);
+
+  enum class SchemaState { Ready, Missing, Incomplete };
+  SchemaState schemaState(const QString &file) const;
+
+  const TSessionStats &stats() const { return m_stats; }
+
+private:
+  bool createDatabase(const QString &file, const QStringList &statements,
+                      const std::function<void(class SqliteDatabase &)> &firstRows,
+                      const QString &errorLine);
+  void showError(const QString &line, const QString &detail) const;
+  bool prepareForCreation(const QString &file) const;
+
+  QString m_miscFolder;
+  TSessionStats &m_stats;
+  Clock m_clock;
+  ErrorBox m_errorBox;
+  TStatsErrorTexts m_texts;
+};

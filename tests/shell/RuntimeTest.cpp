@@ -1,0 +1,199 @@
+#include "MainTimerFakes.h"
+#include "engine/QueueModel.h"
+#include "foundation/AppPaths.h"
+#include "foundation/Log.h"
+#include "foundation/Options.h"
+#include "foundation/SharedState.h"
+#include "shell/MainTimer.h"
+#include "shell/ZendrikRuntime.h"
+#include "stats/SqliteDatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+QString readAll(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString todaysLog() {
+  const QStringList logs = QDir(DataDir + "log").entryList({"*.log"}, QDir::Files);
+  return logs.isEmpty() ? QString() : readAll(DataDir + "log/" + logs.first());
+}
+
+// A program folder and a home of the test's own; the runtime on fake time.
+class RuntimeFixture : public ::testing::Test {
+protected:
+  RuntimeFixture() {
+    Options = TOptions();
+    Options.Close = false;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("xdg")));
+    qputenv("HOME", QFile::encodeName(home.filePath("home")));
+    for (bool *flag :
+         {&ConnectionsStopped, &DecoderThreadDone, &ImportThreadDone, &Par2ThreadDone}) {
+      setThreadFlag(*flag, false);
+    }
+  }
+  ~RuntimeFixture() override { runtime.reset(); }
+
+  ZendrikRuntime &make(const QString &programFolder) {
+    runtime = std::make_unique<ZendrikRuntime>(programFolder);
+    runtime->setClock(&clock);
+    runtime->setStandbyBlocker(&standby);
+    runtime->setShutdownRounds(300);
+    return *runtime;
+  }
+
+  QTemporaryDir program;
+  QTemporaryDir home;
+  FakeTickClock clock;
+  FakeStandby standby;
+  std::unique_ptr<ZendrikRuntime> runtime;
+};
+
+TEST_F(RuntimeFixture, StartsAndStopsInItsOrder) {
+  ZendrikRuntime &rt = make(program.path());
+  ASSERT_TRUE(rt.FormCreate());
+  EXPECT_EQ(DataDir, home.filePath("xdg") + "/Zendrik.HOV/");
+  EXPECT_FALSE(ProgramFolderIsDataFolder);
+  for (const char *folder : {"misc", "queue", "log"}) {
+    EXPECT_TRUE(QFileInfo(DataDir + folder).isDir()) << folder;
+  }
+  // The databases are there and this start is counted.
+  {
+    SqliteDatabase db(DataDir + "misc/misc_stat.zdk", SqliteDatabase::OpenMode::ExistingOnly);
+    SqliteStatement startups = db.prepare("SELECT total_zendrik_startups FROM main");
+    ASSERT_TRUE(startups.step());
+    EXPECT_EQ(startups.columnInt64(0), 1);
+  }
+  EXPECT_TRUE(QFile::exists(DataDir + "misc/speed_history.zdk"));
+  EXPECT_TRUE(QFile::exists(DataDir + "misc/dwnld_history.zdk"));
+
+  rt.FormShow();
+  EXPECT_TRUE(rt.StartupDone);
+  EXPECT_TRUE(QFileInfo(Options.DownloadDir).isDir()) << qPrintable(Options.DownloadDir);
+  EXPECT_TRUE(Options.DownloadDir.startsWith(home.filePath("home") + "/Downloads/holvane-usenet"));
+  EXPECT_TRUE(QFileInfo(Options.NZBDir).isDir());
+  rt.FormShow(); // later showings do nothing
+
+  // The start-up timer turns into the main timer.
+  QElapsedTimer waited;
+  waited.start();
+  while (rt.mainTimer().LastTick == 0 && waited.elapsed() < 2000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  EXPECT_EQ(rt.mainTimer().LastTick, clock.tick);
+
+  EXPECT_TRUE(rt.FormCloseQuery());
+  EXPECT_FALSE(rt.FormCloseQuery()); // a second close is refused
+  rt.FormDestroy();
+  EXPECT_TRUE(rt.ShutdownDone);
+  EXPECT_TRUE(QFile::exists(DataDir + "misc/config.zdk"));
+  EXPECT_TRUE(QFile::exists(DataDir + "queue/queue.idx"));
+  EXPECT_TRUE(QFile::exists(DataDir + "misc/dhistory.zdk"));
+  const QString log = todaysLog();
+  EXPECT_TRUE(log.contains("[Main] Zendrik Holvane Usenet 0.39.23 [2017-04-05] started."));
+  EXPECT_TRUE(log.contains("[Main] Zendrik Holvane Usenet 0.39.23 [2017-04-05] closed."));
+  EXPECT_LT(log.indexOf("started."), log.indexOf("closed."));
+
+  // Nothing restarts work once the shut-down began.
+  rt.mtb_connect_buttonClick(true);
+  EXPECT_FALSE(rt.connected());
+  rt.processcmdlineparametars({"zendrik", "/connect"});
+  EXPECT_FALSE(rt.connected());
+}
+
+TEST_F(RuntimeFixture, WritableMiscBesideTheProgramMakesItPortable) {
+  ASSERT_TRUE(QDir(program.path()).mkdir("misc"));
+  ZendrikRuntime &rt = make(program.path());
+  ASSERT_TRUE(rt.FormCreate());
+  EXPECT_EQ(QDir(DataDir).canonicalPath(), QDir(program.path()).canonicalPath());
+  EXPECT_TRUE(ProgramFolderIsDataFolder);
+  rt.FormShow();
+  EXPECT_EQ(Options.DownloadDir, QDir::cleanPath(program.filePath("download")) + "/");
+  rt.terminate();
+  EXPECT_TRUE(QFile::exists(program.filePath("misc/misc_stat.zdk")));
+}
+
+TEST_F(RuntimeFixture, SecondStartCountsAgainAndKeepsSettings) {
+  {
+    ZendrikRuntime &rt = make(program.path());
+    ASSERT_TRUE(rt.FormCreate());
+    Options.LowFreeSpace = 1234;
+    rt.terminate();
+  }
+  Options = TOptions();
+  ZendrikRuntime &rt = make(program.path());
+  ASSERT_TRUE(rt.FormCreate());
+  EXPECT_EQ(Options.LowFreeSpace, 1234);
+  SqliteDatabase db(DataDir + "misc/misc_stat.zdk", SqliteDatabase::OpenMode::ExistingOnly);
+  SqliteStatement startups = db.prepare("SELECT total_zendrik_startups FROM main");
+  ASSERT_TRUE(startups.step());
+  EXPECT_EQ(startups.columnInt64(0), 2);
+  rt.terminate();
+}
+
+TEST_F(RuntimeFixture, ShutDownServesSynchronisedCallsAndBoundsItsWait) {
+  ZendrikRuntime &rt = make(program.path());
+  std::thread decoder;
+  bool served = false;
+  // A thread that, told to stop, first makes a synchronised call to the main
+  // thread and only then ends.
+  rt.addThread({[] {},
+                [&] {
+                  decoder = std::thread([&] {
+                    QMetaObject::invokeMethod(
+                        &rt, [&] { served = true; }, Qt::BlockingQueuedConnection);
+                    setThreadFlag(DecoderThreadDone, true);
+                  });
+                }});
+  // A post-processing thread that never ends.
+  rt.addThread({[] {}, [] {}});
+  ASSERT_TRUE(rt.FormCreate());
+  rt.setShutdownRounds(50);
+  QElapsedTimer took;
+  took.start();
+  rt.terminate();
+  decoder.join();
+  EXPECT_TRUE(served);
+  EXPECT_TRUE(rt.ShutdownDone);
+  EXPECT_LT(took.elapsed(), 5000);
+}
+
+TEST_F(RuntimeFixture, CommandLineBeforeFirstShowWaitsForIt) {
+  ZendrikRuntime &rt = make(program.path());
+  ASSERT_TRUE(rt.FormCreate());
+  rt.queueCommandLine({"other-instance", "/pause"});
+  EXPECT_FALSE(rt.pauseDown());
+  EXPECT_EQ(rt.PendingCommandLines, QStringList{"/pause"});
+  rt.FormShow();
+  EXPECT_TRUE(rt.pauseDown());
+  EXPECT_TRUE(rt.PendingCommandLines.isEmpty());
+  rt.terminate();
+}
+
+TEST(CommandLineItems, SwitchesPrefixesAndPaths) {
+  const QList<TCommandLineItem> items =
+      parseCommandLine({"zendrik", "/CONNECT", "-mi", "/p:/tmp/a.nzb", "/fp:/tmp/b.nzb",
+                        "/tmp/c.nzb", "", "/quitwhendone", "/Unpause"});
+  ASSERT_EQ(items.size(), 6);
+  EXPECT_EQ(items[0].kind, TCommandLineItem::Connect);
+  EXPECT_EQ(items[1].path, "/tmp/a.nzb");
+  EXPECT_EQ(items[1].jobOptions, "p");
+  EXPECT_EQ(items[2].jobOptions, "fp");
+  EXPECT_EQ(items[3].kind, TCommandLineItem::Nzb);
+  EXPECT_EQ(items[3].jobOptions, "");
+  EXPECT_EQ(items[4].kind, TCommandLineItem::QuitWhenDone);
+  EXPECT_EQ(items[5].kind, TCommandLineItem::Unpause);
+}
+
+} // namespace

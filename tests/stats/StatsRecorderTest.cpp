@@ -1,0 +1,210 @@
+#include "stats/StatsRecorder.h"
+
+#include "stats/SqliteDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+// A misc folder with a recorder on a clock the test moves by hand.
+class StatsFixture : public ::testing::Test {
+protected:
+  StatsFixture() : recorder(dir.path(), stats, [this] { return now; }) {
+    recorder.setErrorBox([this](const QString &text) { boxes << text; });
+  }
+
+  qint64 scalar(const QString &file, const QString &sql) {
+    SqliteDatabase db(recorder.path(file), SqliteDatabase::OpenMode::ExistingOnly);
+    SqliteStatement statement = db.prepare(sql);
+    EXPECT_TRUE(statement.step()) << qPrintable(sql);
+    return statement.columnInt64(0);
+  }
+
+  // The sqlite3 command-line program's answer, when it is installed.
+  QString cli(const QString &file, const QString &sql) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (program.isEmpty()) {
+      return QString();
+    }
+    QProcess process;
+    process.start(program, {recorder.path(file), sql});
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+  }
+
+  void start(qint64 transferred = 0) {
+    recorder.ResetSessionStats();
+    recorder.OpenDatabasesAtStart(transferred);
+  }
+
+  QTemporaryDir dir;
+  TSessionStats stats;
+  qint64 now = 1'700'000'000;
+  StatsRecorder recorder;
+  QStringList boxes;
+};
+
+TEST_F(StatsFixture, FirstStartCreatesTheThreeFilesAndCountsTheStart) {
+  start(5'432'100);
+  EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join('\n'));
+  EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT count(*) FROM main"), 1);
+  EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT total_zendrik_startups FROM main"), 1);
+  EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT total_downloaded_kbytes FROM main"), 5432);
+  EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT ver FROM conf"), 1);
+  EXPECT_EQ(scalar(StatsRecorder::SpeedHistoryFile,
+                   "SELECT speedgraph_days * 1000 + dailydetailedtransfer_days FROM conf"),
+            35100);
+  EXPECT_EQ(scalar(StatsRecorder::DownloadHistoryFile, "SELECT res_per_page FROM conf"), 50);
+
+  const QString tables = cli(StatsRecorder::SpeedHistoryFile, ".tables");
+  if (!tables.isEmpty()) {
+    EXPECT_TRUE(tables.contains("by_minute") && tables.contains("by_hour") &&
+                tables.contains("by_day"))
+        << qPrintable(tables);
+    EXPECT_EQ(cli(StatsRecorder::MiscStatFile, "SELECT total_zendrik_startups FROM main;"), "1");
+  }
+}
+
+TEST_F(StatsFixture, LaterStartCreatesNothingAndCountsExactlyOnce) {
+  start();
+  recorder.AddDownloadHistoryRecord("kept");
+  start();
+  start();
+  EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT total_zendrik_startups FROM main"), 3);
+  EXPECT_EQ(scalar(StatsRecorder::DownloadHistoryFile, "SELECT count(*) FROM history"), 1);
+}
+
+TEST_F(StatsFixture, TotalsAddTheSessionToWhatWasReadAtStart) {
+  start();
+  stats.Collections = 2;
+  stats.TransferredBytes = 7'999;
+  now += 100;
+  ASSERT_TRUE(recorder.SaveMiscStats());
+  now += 50;
+  ASSERT_TRUE(recorder.SaveMiscStats()); // a second write repeats nothing twice
+  EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT total_uptime FROM main"), 150);
+  EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT total_collections_nr FROM main"), 2);
+  EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT total_downloaded_kbytes FROM main"), 7);
+  EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT longest_uptime FROM main"), 150);
+  EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT longest_uptime_date_end FROM main"), now);
+
+  // The next, shorter session leaves the longest session alone.
+  const qint64 firstStart = stats.StartTime;
+  start();
+  now += 20;
+  ASSERT_TRUE(recorder.SaveMiscStats());
+  EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT total_uptime FROM main"), 170);
+  EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT longest_uptime FROM main"), 150);
+  EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT longest_uptime_date_start FROM main"),
+            firstStart);
+
+  // A clock set back does not shrink the totals.
+  now -= 3600;
+  ASSERT_TRUE(recorder.SaveMiscStats());
+  EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT total_uptime FROM main"), 150);
+}
+
+TEST_F(StatsFixture, RowsKeepTheirValuesAndNamesAreBoundAsGiven) {
+  start();
+  ASSERT_TRUE(recorder.AddSpeedHistoryRecord(1234, 99'000'000'000));
+  const QString name = QString::fromUtf8("O'Brien \"x\" \xC3\xA4'); DROP TABLE history;--");
+  ASSERT_TRUE(recorder.AddDownloadHistoryRecord(name));
+  EXPECT_EQ(scalar(StatsRecorder::SpeedHistoryFile, "SELECT bytes FROM by_minute"), 99'000'000'000);
+  EXPECT_EQ(scalar(StatsRecorder::SpeedHistoryFile, "SELECT date FROM by_minute"), now);
+  SqliteDatabase db(recorder.path(StatsRecorder::DownloadHistoryFile),
+                    SqliteDatabase::OpenMode::ExistingOnly);
+  SqliteStatement row = db.prepare("SELECT Name, date FROM history");
+  ASSERT_TRUE(row.step());
+  EXPECT_EQ(row.columnText(0), name);
+  EXPECT_EQ(row.columnInt64(1), now);
+}
+
+TEST_F(StatsFixture, BrokenDatabasesFailQuietlyAndNeverCreateEmptyFiles) {
+  start();
+  ASSERT_TRUE(QFile::remove(recorder.path(StatsRecorder::SpeedHistoryFile)));
+  ASSERT_TRUE(QFile::remove(recorder.path(StatsRecorder::MiscStatFile)));
+  EXPECT_FALSE(recorder.AddSpeedHistoryRecord(1, 1));
+  EXPECT_FALSE(recorder.SaveMiscStats());
+  EXPECT_FALSE(QFile::exists(recorder.path(StatsRecorder::SpeedHistoryFile)));
+  EXPECT_FALSE(QFile::exists(recorder.path(StatsRecorder::MiscStatFile)));
+
+  ASSERT_TRUE(QFile::remove(recorder.path(StatsRecorder::DownloadHistoryFile)));
+  EXPECT_FALSE(recorder.AddDownloadHistoryRecord("lost"));
+  EXPECT_TRUE(boxes.isEmpty()); // the recorders log, they raise no box
+}
+
+TEST_F(StatsFixture, FailedCreationIsMadeAgainAtTheNextStart) {
+  // A creation that failed leaves a database without tables (its transaction
+  // rolled back); a damaged file is not a database at all.
+  {
+    SqliteDatabase(recorder.path(StatsRecorder::MiscStatFile),
+                   SqliteDatabase::OpenMode::CreateIfMissing);
+  }
+  QFile junk(recorder.path(StatsRecorder::SpeedHistoryFile));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write(QByteArray(4096, 'x'));
+  junk.close();
+  EXPECT_EQ(recorder.schemaState(StatsRecorder::MiscStatFile),
+            StatsRecorder::SchemaState::Incomplete);
+
+  start();
+  EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join('\n'));
+  EXPECT_EQ(recorder.schemaState(StatsRecorder::MiscStatFile), StatsRecorder::SchemaState::Ready);
+  EXPECT_EQ(recorder.schemaState(StatsRecorder::SpeedHistoryFile),
+            StatsRecorder::SchemaState::Ready);
+  EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT total_zendrik_startups FROM main"), 1);
+  // The unreadable file is kept beside the new one; the empty one is gone.
+  EXPECT_TRUE(QFile::exists(recorder.path(StatsRecorder::SpeedHistoryFile) + ".damaged"));
+  EXPECT_FALSE(QFile::exists(recorder.path(StatsRecorder::MiscStatFile) + ".damaged"));
+}
+
+TEST_F(StatsFixture, CreationFailureShowsItsBox) {
+  // A misc folder that does not exist: nothing can be created there.
+  StatsRecorder nowhere(dir.filePath("missing/misc"), stats, [this] { return now; });
+  nowhere.setErrorBox([this](const QString &text) { boxes << text; });
+  EXPECT_FALSE(nowhere.CreateDownloadHistoryDatabase());
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes.first(), "Error while initializing download history DB.\r\n"
+                           "Contact the author regarding this bug!");
+}
+
+TEST_F(StatsFixture, SchemaWithoutItsMainTableIsRecreated) {
+  {
+    SqliteDatabase db(recorder.path(StatsRecorder::MiscStatFile),
+                      SqliteDatabase::OpenMode::CreateIfMissing);
+    db.exec("CREATE TABLE conf (ver INTEGER);");
+  }
+  EXPECT_EQ(recorder.schemaState(StatsRecorder::MiscStatFile),
+            StatsRecorder::SchemaState::Incomplete);
+  start();
+  EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join('\n'));
+  EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT total_zendrik_startups FROM main"), 1);
+}
+
+TEST_F(StatsFixture, LockedDatabaseFailsAfterTheRetries) {
+  start();
+  sqlite3 *holder = nullptr;
+  ASSERT_EQ(
+      sqlite3_open(QFile::encodeName(recorder.path(StatsRecorder::SpeedHistoryFile)), &holder),
+      SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_FALSE(recorder.AddSpeedHistoryRecord(1, 1));
+  sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_TRUE(recorder.AddSpeedHistoryRecord(1, 1));
+  EXPECT_EQ(scalar(StatsRecorder::SpeedHistoryFile, "SELECT count(*) FROM by_minute"), 1);
+}
+
+TEST(LocalClockTime, CountsTheLocalDateAndTimeAsIfUtc) {
+  const QDateTime local(QDate(2020, 1, 2), QTime(3, 4, 5, 600));
+  EXPECT_EQ(localClockUnixTime(local), 1577934246); // 2020-01-02 03:04:06 "UTC", rounded
+}
+
+} // namespace

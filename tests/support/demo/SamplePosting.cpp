@@ -1,0 +1,157 @@
+#include "SamplePosting.h"
+
+#include "support/ArticleEncoder.h"
+#include "support/GeneratedFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr quint32 PartSize = 250'000;
+
+QString xmlEscape(const QString &text) {
+  return text.toHtmlEscaped();
+}
+
+} // namespace
+
+SamplePosting::SamplePosting(const QString &workFolder) : m_work(workFolder) {
+  const std::uint64_t sizes[] = {1'300'000, 900'000, 1'750'000, 420'000};
+  std::uint64_t seed = 20261215;
+  int n = 1;
+  for (std::uint64_t size : sizes) {
+    testsupport::GeneratedPosting p;
+    p.seed = seed++;
+    p.fileSize = size;
+    p.partSize = PartSize;
+    p.name = QStringLiteral("zendrik-sample.part%1.bin").arg(n++).toStdString();
+    m_postings.push_back(p);
+  }
+}
+
+bool SamplePosting::build(QString *error) {
+  QDir().mkpath(m_work + QStringLiteral("/source"));
+  QDir().mkpath(spoolFolder());
+  for (const auto &p : m_postings) {
+    const QString name = QString::fromStdString(p.fileName());
+    if (!testsupport::writeGeneratedFile(m_work + QStringLiteral("/source/") + name, p)) {
+      *error = QStringLiteral("cannot write ") + name;
+      return false;
+    }
+    m_files.append({name, testsupport::generatedFileCrc32(p), qint64(p.fileSize)});
+  }
+  if (!makePar2Set(error)) {
+    return false;
+  }
+  return writeNzb(error);
+}
+
+bool SamplePosting::makePar2Set(QString *error) {
+  const QString par2 = QStandardPaths::findExecutable(QStringLiteral("par2"));
+  if (par2.isEmpty()) {
+    return true; // the posting works without its PAR2 set
+  }
+  const QString source = m_work + QStringLiteral("/source");
+  QStringList args = {QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-r10"),
+                      QStringLiteral("-n2"), QStringLiteral("zendrik-sample.par2")};
+  for (const TSampleFile &f : m_files) {
+    args << f.name;
+  }
+  QProcess process;
+  process.setWorkingDirectory(source);
+  process.start(par2, args);
+  if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+    *error = QStringLiteral("par2 create failed: ") +
+             QString::fromLocal8Bit(process.readAllStandardError());
+    return false;
+  }
+  const QStringList made =
+      QDir(source).entryList({QStringLiteral("*.par2")}, QDir::Files, QDir::Name);
+  int number = 1;
+  for (const QString &name : made) {
+    if (!postSpoolFile(source + QLatin1Char('/') + name, number++)) {
+      *error = QStringLiteral("cannot post ") + name;
+      return false;
+    }
+  }
+  m_hasPar2 = !made.isEmpty();
+  return true;
+}
+
+bool SamplePosting::postSpoolFile(const QString &path, int fileNumber) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) {
+    return false;
+  }
+  const QByteArray data = in.readAll();
+  const QString name = QFileInfo(path).fileName();
+  const int total = int((data.size() + PartSize - 1) / PartSize);
+  SpoolFile spooled{name, {}};
+  for (int part = 1; part <= total; ++part) {
+    const QString id = QStringLiteral("par2.%1.%2@zendrik.test").arg(fileNumber).arg(part);
+    TYencFixture options;
+    options.Name = name.toUtf8();
+    options.Headers = "From: " + QByteArray(testsupport::kGeneratedPoster) +
+                      "\r\nNewsgroups: " + Group.toUtf8() + "\r\nSubject: \"" + name.toUtf8() +
+                      "\" yEnc (" + QByteArray::number(part) + "/" + QByteArray::number(total) +
+                      ")\r\nMessage-ID: <" + id.toUtf8() + ">";
+    const qint64 begin = qint64(part - 1) * PartSize + 1;
+    const qint64 end = qMin<qint64>(qint64(part) * PartSize, data.size());
+    const QByteArray article = total == 1 ? YencArticle(data, options)
+                                          : YencPartArticle(data, part, total, begin, end, options);
+    QFile out(spoolFolder() + QStringLiteral("/%1-%2.art")
+                                  .arg(fileNumber, 3, 10, QLatin1Char('0'))
+                                  .arg(part, 3, 10, QLatin1Char('0')));
+    if (!out.open(QIODevice::WriteOnly) || out.write(article) != article.size()) {
+      return false;
+    }
+    spooled.segments.append({id, end - begin + 1});
+  }
+  m_spooled.append(spooled);
+  in.seek(0);
+  m_files.append({name, Crc32Of(data), data.size()});
+  return true;
+}
+
+bool SamplePosting::writeNzb(QString *error) {
+  QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                   "<!DOCTYPE nzb PUBLIC \"-//newzBin//DTD NZB 1.1//EN\" "
+                   "\"http://www.newzbin.com/DTD/nzb/nzb-1.1.dtd\">\n"
+                   "<nzb xmlns=\"http://www.newzbin.com/DTD/2003/nzb\">\n";
+  const QByteArray poster = xmlEscape(QString::fromLatin1(testsupport::kGeneratedPoster)).toUtf8();
+  auto fileElement = [&](const QString &name, const QList<QPair<QString, qint64>> &segments) {
+    xml += "  <file poster=\"" + poster + "\" date=\"1765800000\" subject=\"" +
+           xmlEscape(QStringLiteral("\"%1\" yEnc (1/%2)").arg(name).arg(segments.size())).toUtf8() +
+           "\">\n    <groups><group>" + Group.toUtf8() + "</group></groups>\n    <segments>\n";
+    int number = 1;
+    for (const auto &segment : segments) {
+      xml += "      <segment bytes=\"" + QByteArray::number(segment.second) + "\" number=\"" +
+             QByteArray::number(number++) + "\">" + xmlEscape(segment.first).toUtf8() +
+             "</segment>\n";
+    }
+    xml += "    </segments>\n  </file>\n";
+  };
+  for (const auto &p : m_postings) {
+    QList<QPair<QString, qint64>> segments;
+    for (std::uint32_t part = 1; part <= p.partCount(); ++part) {
+      const qint64 bytes =
+          qMin<qint64>(p.partSize, qint64(p.fileSize) - qint64(part - 1) * p.partSize);
+      segments.append({QString::fromStdString(p.messageId(part)), bytes});
+    }
+    fileElement(QString::fromStdString(p.fileName()), segments);
+  }
+  for (const SpoolFile &f : m_spooled) {
+    fileElement(f.name, f.segments);
+  }
+  xml += "</nzb>\n";
+  QFile out(nzbPath());
+  if (!out.open(QIODevice::WriteOnly) || out.write(xml) != xml.size()) {
+    *error = QStringLiteral("cannot write ") + nzbPath();
+    return false;
+  }
+  return true;
+}

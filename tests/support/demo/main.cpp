@@ -1,0 +1,184 @@
+// zendrik_demo: downloads a sample posting with the real program. It starts
+// the loopback news server with a generated posting (several files and their
+// PAR2 set), writes a server list and settings for it into a data folder of
+// its own, runs zendrik with the NZB and "/connect", waits for it to close on
+// its own and checks every downloaded file's CRC-32.
+#include "SamplePosting.h"
+#include "foundation/Crc32.h"
+#include "foundation/ServersFile.h"
+#include "support/NewsServerProcess.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString &text) {
+  std::printf("%s\n", qPrintable(text));
+  std::fflush(stdout);
+}
+
+int fail(const QString &text) {
+  std::fprintf(stderr, "zendrik_demo: %s\n", qPrintable(text));
+  return 1;
+}
+
+quint32 fileCrc(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return 0;
+  }
+  quint32 crc = 0;
+  while (!file.atEnd()) {
+    const QByteArray block = file.read(1 << 20);
+    crc = UpdateCRC32(crc, block.constData(), block.size());
+  }
+  return crc;
+}
+
+// The first file of that name under the folder.
+QString findFile(const QString &folder, const QString &name) {
+  QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
+  return it.hasNext() ? it.next() : QString();
+}
+
+bool writeText(const QString &path, const QByteArray &text) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Downloads a sample posting from the loopback news server.");
+  parser.addHelpOption();
+  const QCommandLineOption zendrikOption("zendrik", "The zendrik program.", "path",
+                                         QStringLiteral(ZENDRIK_BINARY_DIR "/src/app/zendrik"));
+  const QCommandLineOption workOption("work",
+                                      "Folder for the posting, data and downloads "
+                                      "(default: a temporary folder, kept).",
+                                      "folder");
+  const QCommandLineOption screenshotOption(
+      "screenshot", "Save a PNG of the main window during the download.", "file");
+  const QCommandLineOption timeoutOption("timeout", "Seconds to wait for zendrik.", "s", "120");
+  parser.addOptions({zendrikOption, workOption, screenshotOption, timeoutOption});
+  parser.process(app);
+
+  QString work;
+  if (parser.isSet(workOption)) {
+    work = QDir(parser.value(workOption)).absolutePath();
+  } else {
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/zendrik-demo-XXXXXX"));
+    temp.setAutoRemove(false); // the downloads stay for the user to look at
+    work = temp.path();
+  }
+  QDir().mkpath(work);
+
+  SamplePosting posting(work);
+  QString error;
+  if (!posting.build(&error)) {
+    return fail(error);
+  }
+  say(QStringLiteral("Sample posting: %1 files%2, NZB %3")
+          .arg(posting.files().size())
+          .arg(posting.hasPar2() ? QStringLiteral(" with a PAR2 set") : QString())
+          .arg(posting.nzbPath()));
+
+  NewsServerProcess server;
+  server.addSpool(posting.spoolFolder());
+  for (const auto &p : posting.postings()) {
+    server.addPosting(p, SamplePosting::Group);
+  }
+  if (!server.start()) {
+    return fail(QStringLiteral("news server: ") + server.errorString());
+  }
+  say(QStringLiteral("Loopback news server on 127.0.0.1:%1").arg(server.port()));
+
+  // A data folder of the demo's own: the server list and the download folder.
+  const QString xdg = work + QStringLiteral("/xdg");
+  const QString misc = xdg + QStringLiteral("/Zendrik.HOV/misc");
+  const QString downloads = work + QStringLiteral("/downloads");
+  QDir().mkpath(misc);
+  QDir().mkpath(downloads);
+  Tserver s;
+  s.Enabled = true;
+  s.Name = QStringLiteral("Loopback demo server");
+  s.Host = QStringLiteral("127.0.0.1");
+  s.Port = QString::number(server.port());
+  s.Connections = QStringLiteral("4");
+  TMultiservers servers{Tserversarray{s}};
+  if (!saveServersTo(servers, misc, QStringLiteral("servers.zdk"), &error)) {
+    return fail(error);
+  }
+  if (!writeText(misc + QStringLiteral("/config.zdk"),
+                 "[Basic]\r\nDownloadDir=" + downloads.toUtf8() +
+                     "/\r\n[Dialogs]\r\nClose=0\r\n[Startup]\r\nVersion=0\r\n")) {
+    return fail(QStringLiteral("cannot write the settings"));
+  }
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
+  env.insert(QStringLiteral("HOME"), work + QStringLiteral("/home"));
+  if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")) &&
+      !env.contains(QStringLiteral("DISPLAY")) &&
+      !env.contains(QStringLiteral("WAYLAND_DISPLAY"))) {
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  }
+  if (parser.isSet(screenshotOption)) {
+    env.insert(QStringLiteral("ZENDRIK_SCREENSHOT"),
+               QFileInfo(parser.value(screenshotOption)).absoluteFilePath());
+  }
+  QProcess zendrik;
+  zendrik.setProcessEnvironment(env);
+  zendrik.setProcessChannelMode(QProcess::ForwardedChannels);
+  zendrik.start(parser.value(zendrikOption),
+                {posting.nzbPath(), QStringLiteral("/connect"), QStringLiteral("/quitwhendone")});
+  if (!zendrik.waitForStarted(10000)) {
+    return fail(QStringLiteral("cannot start ") + parser.value(zendrikOption));
+  }
+  const int timeoutMs = parser.value(timeoutOption).toInt() * 1000;
+  if (!zendrik.waitForFinished(timeoutMs)) {
+    zendrik.terminate();
+    zendrik.waitForFinished(15000);
+    return fail(QStringLiteral("zendrik did not finish within %1 s").arg(timeoutMs / 1000));
+  }
+  if (zendrik.exitStatus() != QProcess::NormalExit || zendrik.exitCode() != 0) {
+    return fail(QStringLiteral("zendrik ended with code %1").arg(zendrik.exitCode()));
+  }
+
+  int bad = 0;
+  QString folder;
+  for (const TSampleFile &f : posting.files()) {
+    const QString path = findFile(downloads, f.name);
+    const quint32 crc = path.isEmpty() ? 0 : fileCrc(path);
+    const bool ok = !path.isEmpty() && crc == f.crc32 && QFileInfo(path).size() == f.size;
+    say(QStringLiteral("%1 %2 %3 %4")
+            .arg(ok ? QStringLiteral("OK     ") : QStringLiteral("WRONG  "))
+            .arg(QString::number(f.crc32, 16).rightJustified(8, QLatin1Char('0')).toUpper())
+            .arg(f.name)
+            .arg(path.isEmpty() ? QStringLiteral("(missing)") : path));
+    if (!ok) {
+      ++bad;
+    } else if (folder.isEmpty()) {
+      folder = QFileInfo(path).absolutePath();
+    }
+  }
+  if (bad > 0) {
+    return fail(
+        QStringLiteral("%1 of %2 files missing or wrong").arg(bad).arg(posting.files().size()));
+  }
+  say(QStringLiteral("All %1 files downloaded with the right CRC-32 into %2")
+          .arg(posting.files().size())
+          .arg(folder));
+  return 0;
+}
