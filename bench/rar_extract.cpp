@@ -1,11 +1,17 @@
-// Extraction of a stored 1 GB RAR set (ten volumes) compared with reading
-// the same volumes with `cat` to /dev/null, and with `cat` into a file on the
-// same disk (a copy writes what it reads, as the extraction does). All read
-// from the page cache after a warm-up; the extraction also checks CRC-32.
+// Extraction of a stored 1 GB RAR set (four 256 MB entries in ~100 MB
+// volumes) compared with reading the same volumes with `cat` to /dev/null, and
+// with `cat` into a file on the same disk (a copy writes what it reads, as the
+// extraction does). The warm runs read from the page cache after a warm-up;
+// the cold runs ("cold:1") drop the page cache before each iteration (as root: sync and
+// "3" into /proc/sys/vm/drop_caches), so cat and the extraction both read from
+// the disk; they skip themselves when the cache cannot be dropped. The
+// extraction also checks the CRC-32 of every entry.
 //
-//   build/bench/bench_rar_extract --benchmark_min_time=3s
+//   build/bench/bench_rar_extract --benchmark_min_time=6
+//   build/bench/bench_rar_extract --benchmark_filter=cold:1 --benchmark_min_time=6
 //
-// The set is generated once under $TMPDIR/zendrik-bench-rar and kept.
+// The set is generated once under $TMPDIR/zendrik-bench-rar and kept; remove
+// the folder when done.
 
 #include "postprocess/PostProcessHooks.h"
 #include "postprocess/RarExtract.h"
@@ -18,6 +24,10 @@
 #include <QProcess>
 
 #include <benchmark/benchmark.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,9 +96,46 @@ qint64 setBytes() {
   return total;
 }
 
+// Writes back and drops the page cache; false (with the reason) when this
+// process may not.
+bool dropPageCache(QString &why) {
+  ::sync();
+  const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+  if (fd < 0 || ::write(fd, "3\n", 2) != 2) {
+    why = QStringLiteral("cannot drop the page cache (needs root and a writable "
+                         "/proc/sys/vm/drop_caches): %1")
+              .arg(QString::fromLocal8Bit(strerror(errno)));
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+// Before a timed step: drops the cache when cold, pausing the clock meanwhile.
+bool prepareIteration(benchmark::State &state, bool cold) {
+  if (!cold) {
+    return true;
+  }
+  state.PauseTiming();
+  QString why;
+  const bool ok = dropPageCache(why);
+  state.ResumeTiming();
+  if (!ok) {
+    state.SkipWithError(why.toLocal8Bit().constData());
+  }
+  return ok;
+}
+
 void BM_CatVolumes(benchmark::State &state) {
   const QStringList vols = volumes();
+  const bool cold = state.range(0) != 0;
   for (auto _ : state) {
+    if (!prepareIteration(state, cold)) {
+      break;
+    }
     QProcess cat;
     cat.setStandardOutputFile(QProcess::nullDevice());
     cat.start("cat", vols);
@@ -104,10 +151,14 @@ void BM_CatVolumes(benchmark::State &state) {
 void BM_CatVolumesToFile(benchmark::State &state) {
   const QStringList vols = volumes();
   const QString target = benchFolder() + "/cat-copy";
+  const bool cold = state.range(0) != 0;
   for (auto _ : state) {
     state.PauseTiming();
     QFile::remove(target);
     state.ResumeTiming();
+    if (!prepareIteration(state, cold)) {
+      break;
+    }
     QProcess cat;
     cat.setStandardOutputFile(target);
     cat.start("cat", vols);
@@ -131,10 +182,14 @@ void BM_ExtractStoredSet(benchmark::State &state) {
     job.Files << QFileInfo(v).fileName();
   }
   job.UnrarDir = benchFolder() + "/out";
+  const bool cold = state.range(0) != 0;
   for (auto _ : state) {
     state.PauseTiming();
     QDir(job.UnrarDir).removeRecursively();
     state.ResumeTiming();
+    if (!prepareIteration(state, cold)) {
+      break;
+    }
     RarExtractor extractor(hooks, settings);
     if (extractor.ExtractSet(job) != RarExtractor::Result::Extracted) {
       state.SkipWithError("extraction failed");
@@ -144,9 +199,14 @@ void BM_ExtractStoredSet(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * EntryCount * EntrySize);
 }
 
-BENCHMARK(BM_CatVolumes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CatVolumesToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ExtractStoredSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument 0: from the page cache; 1 (the "Cold" runs): from the disk.
+void warmAndCold(benchmark::internal::Benchmark *b) {
+  b->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_CatVolumes)->Apply(warmAndCold);
+BENCHMARK(BM_CatVolumesToFile)->Apply(warmAndCold);
+BENCHMARK(BM_ExtractStoredSet)->Apply(warmAndCold);
 
 } // namespace
 

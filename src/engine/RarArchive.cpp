@@ -2,6 +2,8 @@
 
 #include "engine/ArchiveFiles.h"
 #include "engine/RarHeaderScan.h"
+#include "engine/RarStoredReader.h"
+#include "foundation/Crc32.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +18,6 @@
 #include <archive_entry.h>
 #include <memory>
 #include <vector>
-#include <zlib.h>
 
 namespace {
 
@@ -39,6 +40,7 @@ void RarArchive::reset() {
   m_first.clear();
   m_volumes.clear();
   m_files.clear();
+  m_layouts.clear();
   m_missingVolume.clear();
   m_lastError.clear();
   m_opened = false;
@@ -65,7 +67,13 @@ bool RarArchive::appendVolume(const QString &path, const RarHeaderScan &scan,
   m_volumes.append(path);
   m_chainName = expectedName.isEmpty() ? path : expectedName;
   for (const RarHeaderEntry &part : scan.entries) {
+    const bool plain = part.stored && !part.redirect && !part.encrypted && !part.directory &&
+                       part.dataOffset >= 0 && !m_rawSplit;
+    const StoredPart range{volume, part.dataOffset, part.packedSize};
     if (part.splitBefore && m_chainOpen && !m_files.isEmpty()) {
+      StoredLayout &layout = m_layouts.last();
+      layout.usable = layout.usable && plain;
+      layout.parts.append(range);
       FileItem &item = m_files.last();
       item.packedSize += part.packedSize;
       item.crc32 = part.crc32;
@@ -89,6 +97,7 @@ bool RarArchive::appendVolume(const QString &path, const RarHeaderScan &scan,
     m_chainOpen = part.splitAfter && !part.splitBefore;
     m_encryption = m_encryption || part.encrypted;
     m_files.append(item);
+    m_layouts.append(StoredLayout{plain, {range}});
   }
   return true;
 }
@@ -342,15 +351,15 @@ int RarArchive::writeEntry(const FileItem &item, const QString &destDir, bool wi
     m_lastError = file.errorString();
     return ErrCreate;
   }
-  std::vector<char> buffer(kChunk);
   qint64 written = 0;
-  uLong crc = crc32(0, nullptr, 0);
+  quint32 crc = 0;
   for (;;) {
     if (m_aborted) {
       m_lastError = QStringLiteral("aborted");
       return ErrUnknown;
     }
-    const qint64 n = source(buffer.data(), qint64(buffer.size()));
+    const char *data = nullptr;
+    const qint64 n = source(data);
     if (n < 0) {
       return item.encrypted ? ErrBadPassword : ErrBadData;
     }
@@ -365,8 +374,8 @@ int RarArchive::writeEntry(const FileItem &item, const QString &destDir, bool wi
     if (written > item.unpackedSize) {
       break; // more than the header promised: damaged, reported below
     }
-    crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer.data()), uInt(n));
-    if (!file.write(buffer.data(), n)) {
+    crc = UpdateCRC32(crc, data, n);
+    if (!file.write(data, n)) {
       m_lastError = file.errorString();
       return ErrWrite;
     }
@@ -375,7 +384,7 @@ int RarArchive::writeEntry(const FileItem &item, const QString &destDir, bool wi
       events.onProgress(progress.total, progress.done, item.unpackedSize, written);
     }
   }
-  if (written != item.unpackedSize || (item.hasCrc && quint32(crc) != item.crc32)) {
+  if (written != item.unpackedSize || (item.hasCrc && crc != item.crc32)) {
     m_lastError = QStringLiteral("%1: %2").arg(item.name, written != item.unpackedSize
                                                               ? QStringLiteral("wrong size")
                                                               : QStringLiteral("CRC mismatch"));
@@ -442,16 +451,48 @@ ArchivePtr openLibarchive(const QStringList &volumes, std::vector<QByteArray> &s
 
 } // namespace
 
+bool RarArchive::storedReadable(int index) const {
+  const FileItem &item = m_files[index];
+  return index < m_layouts.size() && m_layouts[index].usable && item.complete && !item.directory &&
+         !item.encrypted;
+}
+
+int RarArchive::writeStoredEntry(int index, const QString &destDir, bool withFolders,
+                                 Progress &progress, QString &outPath) {
+  QList<RarStoredReader::Span> spans;
+  for (const StoredPart &part : m_layouts[index].parts) {
+    spans.append({m_volumes[part.volume], part.offset, part.length});
+  }
+  RarStoredReader reader(spans);
+  return writeEntry(
+      m_files[index], destDir, withFolders,
+      [&](const char *&data) -> qint64 {
+        const qint64 n = reader.next(data);
+        if (n < 0) {
+          m_lastError = reader.errorString();
+        }
+        return n;
+      },
+      progress, outPath);
+}
+
 bool RarArchive::extractWithLibarchive(const QString &destDir, bool withFolders,
                                        const QList<int> &picks, Progress &progress) {
+  // Stored entries are copied straight from the volumes; libarchive reads the
+  // others, opened when the first of them comes.
   std::vector<QByteArray> storage;
-  ArchivePtr a = openLibarchive(m_volumes, storage);
-  if (!a) {
-    fail(ErrOpen, roExtract, QStringLiteral("cannot open %1").arg(m_first));
-    return false;
-  }
-  bool ok = true;
+  std::vector<char> buffer(kChunk);
+  ArchivePtr a;
   int index = 0; // libarchive's entries follow our file headers one to one
+  const auto reopen = [&](const QStringList &volumes) {
+    a = openLibarchive(volumes, storage);
+    index = 0;
+    if (!a) {
+      fail(ErrOpen, roExtract, QStringLiteral("cannot open %1").arg(volumes.first()));
+    }
+    return bool(a);
+  };
+  bool ok = true;
   for (int pick : picks) {
     if (m_aborted) {
       return false;
@@ -461,40 +502,11 @@ bool RarArchive::extractWithLibarchive(const QString &destDir, bool withFolders,
       if (!handleIncomplete(m_files[pick])) {
         return false;
       }
-      if (m_volumes.size() != before) {
-        // New volumes: read the set again from the start up to this entry.
-        a = openLibarchive(m_volumes, storage);
-        index = 0;
-        if (!a) {
-          fail(ErrOpen, roExtract, QStringLiteral("cannot open %1").arg(m_first));
-          return false;
-        }
+      if (m_volumes.size() != before && a && !reopen(m_volumes)) {
+        return false; // new volumes: read the set again from the start up to this entry
       }
     }
     const FileItem item = m_files[pick];
-    archive_entry *entry = nullptr;
-    while (index <= pick) {
-      int rc = archive_read_next_header(a.get(), &entry);
-      if (rc == ARCHIVE_EOF && m_files[index].firstVolume > 0) {
-        // libarchive ends a set at a volume's end block when no file runs on
-        // into the next volume: go on with a reader from the next file's volume.
-        const QStringList rest = m_volumes.mid(m_files[index].firstVolume);
-        a = openLibarchive(rest, storage);
-        rc = a ? archive_read_next_header(a.get(), &entry) : ARCHIVE_FATAL;
-        if (!a) {
-          fail(ErrOpen, roExtract, QStringLiteral("cannot open %1").arg(rest.first()));
-          return false;
-        }
-      }
-      if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
-        m_lastError = QString::fromUtf8(archive_error_string(a.get()));
-        if (events.onFileProcessed) {
-          events.onFileProcessed(item.name, QString(), roExtract, ErrBadArchive);
-        }
-        return false;
-      }
-      ++index;
-    }
     reachVolume(item.firstVolume);
     if (item.directory) {
       if (withFolders) {
@@ -507,16 +519,51 @@ bool RarArchive::extractWithLibarchive(const QString &destDir, bool withFolders,
       continue;
     }
     QString outPath;
-    const int result = writeEntry(
-        item, destDir, withFolders,
-        [&](char *buf, qint64 len) -> qint64 {
-          const la_ssize_t n = archive_read_data(a.get(), buf, size_t(len));
-          if (n < 0) {
-            m_lastError = QString::fromUtf8(archive_error_string(a.get()));
+    int result = Success;
+    const bool direct = storedReadable(pick);
+    if (direct) {
+      result = writeStoredEntry(pick, destDir, withFolders, progress, outPath);
+    } else {
+      if (!a && !reopen(m_volumes)) {
+        return false;
+      }
+      archive_entry *entry = nullptr;
+      if (index > pick && !reopen(m_volumes)) {
+        return false;
+      }
+      while (index <= pick) {
+        int rc = archive_read_next_header(a.get(), &entry);
+        if (rc == ARCHIVE_EOF && m_files[index].firstVolume > 0) {
+          // libarchive ends a set at a volume's end block when no file runs on
+          // into the next volume: go on with a reader from the next file's volume.
+          const int at = index;
+          if (!reopen(m_volumes.mid(m_files[at].firstVolume))) {
+            return false;
           }
-          return n;
-        },
-        progress, outPath);
+          index = at;
+          rc = archive_read_next_header(a.get(), &entry);
+        }
+        if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
+          m_lastError = QString::fromUtf8(archive_error_string(a.get()));
+          if (events.onFileProcessed) {
+            events.onFileProcessed(item.name, QString(), roExtract, ErrBadArchive);
+          }
+          return false;
+        }
+        ++index;
+      }
+      result = writeEntry(
+          item, destDir, withFolders,
+          [&](const char *&data) -> qint64 {
+            const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
+            if (n < 0) {
+              m_lastError = QString::fromUtf8(archive_error_string(a.get()));
+            }
+            data = buffer.data();
+            return n;
+          },
+          progress, outPath);
+    }
     reachVolume(item.lastVolume);
     if (result < 0) {
       continue; // skipped by the replace policy
@@ -530,9 +577,7 @@ bool RarArchive::extractWithLibarchive(const QString &destDir, bool withFolders,
         return false;
       }
       // The reader may stand inside the failed entry's data: go on from a fresh one.
-      a = openLibarchive(m_volumes, storage);
-      index = 0;
-      if (!a) {
+      if (!direct && !reopen(m_volumes)) {
         return false;
       }
     }
@@ -559,6 +604,7 @@ bool RarArchive::extractWithUnar(const QString &destDir, bool withFolders, const
     }
     archivePath = links.filePath(QStringLiteral("set.part%1.rar").arg(1, width, 10, QChar('0')));
   }
+  std::vector<char> buffer(kChunk);
   bool ok = true;
   for (int pick : picks) {
     if (m_aborted) {
@@ -599,7 +645,7 @@ bool RarArchive::extractWithUnar(const QString &destDir, bool withFolders, const
       } else {
         result = writeEntry(
             item, destDir, withFolders,
-            [&](char *buf, qint64 len) -> qint64 {
+            [&](const char *&data) -> qint64 {
               while (unar.bytesAvailable() == 0) {
                 if (unar.state() == QProcess::NotRunning) {
                   return 0;
@@ -612,7 +658,8 @@ bool RarArchive::extractWithUnar(const QString &destDir, bool withFolders, const
                   return -1;
                 }
               }
-              return unar.read(buf, len);
+              data = buffer.data();
+              return unar.read(buffer.data(), qint64(buffer.size()));
             },
             progress, outPath);
         if (unar.state() != QProcess::NotRunning) {

@@ -120,19 +120,36 @@ private:
   bool selected(const FileItem &item, const QStringList &names, const QStringList &masks) const;
   void reachVolume(int volume);
   // Resolves the target path, the replace policy and writes one entry through
-  // `source` (which fills a buffer and returns its length, 0 at the end, -1 on error).
+  // `source` (which points its argument at the next bytes and returns their
+  // count, 0 at the end, -1 on error).
   int writeEntry(const FileItem &item, const QString &destDir, bool withFolders,
-                 const std::function<qint64(char *, qint64)> &source, Progress &progress,
+                 const std::function<qint64(const char *&)> &source, Progress &progress,
                  QString &outPath);
+  // True when the entry's data can be copied straight from the volumes.
+  bool storedReadable(int index) const;
+  int writeStoredEntry(int index, const QString &destDir, bool withFolders, Progress &progress,
+                       QString &outPath);
   bool extractWithLibarchive(const QString &destDir, bool withFolders, const QList<int> &picks,
                              Progress &progress);
   bool extractWithUnar(const QString &destDir, bool withFolders, const QList<int> &picks,
                        Progress &progress);
   bool handleIncomplete(const FileItem &item);
 
+  // Where a stored entry's data lies: one byte range per volume it spans.
+  struct StoredPart {
+    int volume = 0;
+    qint64 offset = 0;
+    qint64 length = 0;
+  };
+  struct StoredLayout {
+    bool usable = false; // every part stored, plain data, offsets known
+    QList<StoredPart> parts;
+  };
+
   QString m_first;
   QStringList m_volumes;
   QList<FileItem> m_files;
+  QList<StoredLayout> m_layouts; // one per entry of m_files (read from our header scan)
   QString m_password;
   QString m_missingVolume;
   QString m_chainName; // the scheme's name of the last volume (a stand-in may differ)

@@ -212,14 +212,14 @@ void scanRar4(ConcatReader &in, RarHeaderScan &scan) {
       RarHeaderEntry e;
       qint64 pack = qint64(h.le(4));
       qint64 unpack = qint64(h.le(4));
-      h.le(1); // host OS
+      const quint64 hostOs = h.le(1);
       e.crc32 = quint32(h.le(4));
       e.hasCrc = true;
       h.le(4); // time
       h.le(1); // version
       e.stored = h.le(1) == 0x30;
       const qint64 nameSize = qint64(h.le(2));
-      h.le(4); // attributes
+      const quint64 attributes = h.le(4);
       if (flags & 0x0100) {
         pack |= qint64(h.le(4)) << 32;
         unpack |= qint64(h.le(4)) << 32;
@@ -236,6 +236,8 @@ void scanRar4(ConcatReader &in, RarHeaderScan &scan) {
       e.splitAfter = flags & 0x0002;
       e.encrypted = flags & 0x0004;
       e.directory = (flags & 0x00e0) == 0x00e0;
+      e.redirect = hostOs == 3 && (attributes & 0xf000) == 0xa000; // a Unix symbolic link
+      e.dataOffset = pos + headSize;
       addSize = pack;
       scan.entries.append(e);
     } else if (type == 0x7b) {
@@ -313,6 +315,7 @@ void scanRar5(ConcatReader &in, RarHeaderScan &scan) {
       e.splitBefore = common & 0x0008;
       e.splitAfter = common & 0x0010;
       e.packedSize = dataSize;
+      e.dataOffset = bodyStart + headerSize;
       // Extra records: a file encryption record (type 1) marks the entry encrypted.
       Fields x(body, headerSize - extraSize);
       while (!x.failed() && x.pos() < headerSize) {
@@ -321,7 +324,10 @@ void scanRar5(ConcatReader &in, RarHeaderScan &scan) {
         if (x.failed() || recSize <= 0 || recStart + recSize > headerSize) {
           break;
         }
-        if (x.vint() == 0x01) {
+        const quint64 recType = x.vint();
+        if (recType == 0x05) {
+          e.redirect = true;
+        } else if (recType == 0x01) {
           e.encrypted = true;
           x.vint(); // version
           if (x.vint() & 0x0002) {

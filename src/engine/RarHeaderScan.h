@@ -19,6 +19,8 @@ struct RarHeaderEntry {
   bool splitBefore = false;
   bool splitAfter = false;
   bool stored = false;
+  bool redirect = false;  // a symbolic or hard link, its target kept as data or in a record
+  qint64 dataOffset = -1; // where this part's data starts in the volume (-1 unknown)
 };
 
 struct RarHeaderScan {

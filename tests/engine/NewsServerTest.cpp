@@ -212,6 +212,12 @@ TEST_F(NewsServerTest, GeneratedPostingDecodesToItsFile) {
 TEST_F(NewsServerTest, PipelinedLargeBodiesAllArrive) {
   // Three 4 MB parts asked for at once: more than the server queues before it
   // stops reading commands, so the rest wait for the output to drain.
+  // Before its first byte the server generates the whole 12 MB file (for the
+  // file CRC) and the first two parts: a fraction of a second alone, but many
+  // seconds on a loaded two-core machine, so the silence allowed before each
+  // line is generous; a server that stalls still fails, and a reply cut short
+  // fails as such rather than as wrong data.
+  constexpr int kSilenceMs = 60'000;
   const GeneratedPosting posting{9, 12'000'000, 4'000'000, {}};
   startServer();
   NewsServerTestClient &line = connectClient();
@@ -220,8 +226,14 @@ TEST_F(NewsServerTest, PipelinedLargeBodiesAllArrive) {
   }
   QByteArray joined;
   for (int n = 1; n <= 3; ++n) {
-    ASSERT_TRUE(line.readLine().startsWith("222 "));
-    joined += decodeYencBody(NewsServerTestClient::unstuff(line.readBlock())).data;
+    bool ok = false;
+    const QByteArray status = line.readLine(kSilenceMs, &ok);
+    ASSERT_TRUE(ok) << "no reply to BODY " << n;
+    ASSERT_TRUE(status.startsWith("222 ")) << status.constData();
+    bool complete = false;
+    const QList<QByteArray> body = line.readBlock(kSilenceMs, &complete);
+    ASSERT_TRUE(complete) << "body " << n << " ended after " << body.size() << " lines";
+    joined += decodeYencBody(NewsServerTestClient::unstuff(body)).data;
   }
   EXPECT_EQ(joined, testsupport::generatedFile(posting));
 }

@@ -47,13 +47,18 @@ public:
   }
 
   // The lines of a multi-line reply up to (not including) the "." line, as
-  // sent (still dot-stuffed).
-  QList<QByteArray> readBlock(int timeoutMs = 10000) {
+  // sent (still dot-stuffed). timeoutMs bounds the silence before each line;
+  // complete (when given) tells whether the "." line came, so a time-out or a
+  // close is not mistaken for a short reply.
+  QList<QByteArray> readBlock(int timeoutMs = 10000, bool *complete = nullptr) {
     QList<QByteArray> lines;
     for (;;) {
       bool ok = false;
       const QByteArray line = readLine(timeoutMs, &ok);
       if (!ok || line == ".") {
+        if (complete != nullptr) {
+          *complete = ok;
+        }
         return lines;
       }
       lines << line;

@@ -1,0 +1,187 @@
+// Stored entries copied straight from the volumes: entries that span several
+// volumes and several read pieces, and the checks that must hold on the way
+// (CRC-32, size, volumes cut short or gone, names kept inside the folder).
+
+#include "engine/RarArchive.h"
+#include "support/RarWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Format = RarFixtureOptions::Format;
+using Naming = RarFixtureOptions::Naming;
+
+constexpr qint64 kVolumeData = 1024 * 1024;
+
+QByteArray noise(qint64 size, quint32 seed) {
+  QByteArray out(size, Qt::Uninitialized);
+  for (qint64 i = 0; i < size; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    out[i] = char(seed >> 24);
+  }
+  return out;
+}
+
+// Larger than one read piece, spread over three and four volumes.
+QList<RarFixtureEntry> spanningEntries() {
+  return {{"small.txt", "tiny\n"},
+          {"video/a.mkv", noise(2'500'000, 1)},
+          {"../escape/b.bin", noise(1'300'000, 2)}};
+}
+
+QByteArray readAll(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList filesUnder(const QString &dir) {
+  QStringList out;
+  const QFileInfoList infos =
+      QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QFileInfo &info : infos) {
+    if (info.isDir()) {
+      for (const QString &inner : filesUnder(info.filePath())) {
+        out << info.fileName() + '/' + inner;
+      }
+    } else {
+      out << info.fileName();
+    }
+  }
+  return out;
+}
+
+struct Run {
+  bool ok = false;
+  QList<int> results; // per processed entry
+  QStringList changedVolumes;
+};
+
+Run extract(RarArchive &rar, const QString &dest) {
+  Run run;
+  rar.events.onFileProcessed = [&](const QString &, const QString &, RarArchive::Operation,
+                                   int result) { run.results << result; };
+  rar.events.onVolumeChanged = [&](const QString &v) { run.changedVolumes << v; };
+  rar.events.onNextVolumeRequired = [](const QString &, QString &) { return false; };
+  run.ok = rar.extract(dest, true);
+  return run;
+}
+
+QStringList writeSet(const QString &base, Format format, Naming naming) {
+  RarFixtureOptions o;
+  o.format = format;
+  o.naming = naming;
+  o.volumeDataSize = kVolumeData;
+  return RarWriter::write(base, spanningEntries(), o);
+}
+
+struct Scheme {
+  const char *label;
+  Format format;
+  Naming naming;
+};
+
+class RarStoredSets : public ::testing::TestWithParam<Scheme> {};
+
+TEST_P(RarStoredSets, EntriesSpanningVolumesArriveWhole) {
+  QTemporaryDir dir;
+  const QStringList paths = writeSet(dir.filePath("set"), GetParam().format, GetParam().naming);
+  ASSERT_EQ(paths.size(), 4);
+  RarArchive rar;
+  ASSERT_TRUE(rar.openAndList(paths.first())) << rar.lastError().toStdString();
+  ASSERT_EQ(rar.files().size(), 3);
+  EXPECT_EQ(rar.files()[1].firstVolume, 0);
+  EXPECT_EQ(rar.files()[1].lastVolume, 2);
+
+  qint64 done = 0;
+  rar.events.onProgress = [&](qint64, qint64 archiveDone, qint64, qint64) { done = archiveDone; };
+  const Run run = extract(rar, dir.filePath("out"));
+  ASSERT_TRUE(run.ok) << rar.lastError().toStdString();
+  EXPECT_EQ(run.results, QList<int>({0, 0, 0}));
+  EXPECT_EQ(run.changedVolumes.size(), 3);
+  EXPECT_EQ(done, 5 + 2'500'000 + 1'300'000);
+  EXPECT_EQ(readAll(dir.filePath("out/small.txt")), "tiny\n");
+  EXPECT_EQ(readAll(dir.filePath("out/video/a.mkv")), noise(2'500'000, 1));
+  EXPECT_EQ(readAll(dir.filePath("out/escape/b.bin")), noise(1'300'000, 2));
+  EXPECT_EQ(filesUnder(dir.filePath("out")).size(), 3); // no temporary files left
+}
+
+TEST_P(RarStoredSets, CorruptByteInALaterVolumeFailsTheCrc) {
+  QTemporaryDir dir;
+  const QStringList paths = writeSet(dir.filePath("set"), GetParam().format, GetParam().naming);
+  ASSERT_EQ(paths.size(), 4);
+  // The second volume holds only the middle of a.mkv: flip a byte near its end.
+  QFile f(paths[1]);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  const qint64 at = f.size() - 5000;
+  ASSERT_TRUE(f.seek(at));
+  const char byte = f.read(1)[0];
+  ASSERT_TRUE(f.seek(at));
+  f.write(QByteArray(1, char(byte ^ 0x01)));
+  f.close();
+
+  RarArchive rar;
+  rar.ForceTestToEnd = true;
+  ASSERT_TRUE(rar.openAndList(paths.first()));
+  const Run run = extract(rar, dir.filePath("out"));
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(run.results, QList<int>({0, RarArchive::ErrBadData, 0}));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/video/a.mkv")));
+  EXPECT_EQ(readAll(dir.filePath("out/escape/b.bin")), noise(1'300'000, 2));
+  EXPECT_EQ(filesUnder(dir.filePath("out")).size(), 2)
+      << filesUnder(dir.filePath("out")).join(' ').toStdString();
+}
+
+TEST_P(RarStoredSets, VolumesCutShortOrGoneFailTheEntry) {
+  struct Damage {
+    const char *label;
+    int volume;
+    bool afterListing; // damaged between listing and extraction
+    bool remove;       // else cut to half its size
+    int expected;
+  };
+  const Damage cases[] = {
+      {"middle cut short", 1, false, false, RarArchive::ErrBadData},
+      {"middle cut after listing", 1, true, false, RarArchive::ErrBadData},
+      {"middle removed after listing", 1, true, true, RarArchive::ErrBadData},
+      {"middle missing", 1, false, true, RarArchive::ErrOpen},
+  };
+  for (const Damage &d : cases) {
+    QTemporaryDir dir;
+    const QStringList paths = writeSet(dir.filePath("set"), GetParam().format, GetParam().naming);
+    ASSERT_EQ(paths.size(), 4);
+    const auto damage = [&] {
+      if (d.remove) {
+        ASSERT_TRUE(QFile::remove(paths[d.volume]));
+      } else {
+        ASSERT_TRUE(QFile::resize(paths[d.volume], QFileInfo(paths[d.volume]).size() / 2));
+      }
+    };
+    if (!d.afterListing) {
+      damage();
+    }
+    RarArchive rar;
+    ASSERT_TRUE(rar.openAndList(paths.first())) << d.label;
+    if (d.afterListing) {
+      damage();
+    }
+    const Run run = extract(rar, dir.filePath("out"));
+    EXPECT_FALSE(run.ok) << d.label;
+    ASSERT_EQ(run.results.size(), 2) << d.label;
+    EXPECT_EQ(run.results, QList<int>({0, d.expected})) << d.label;
+    EXPECT_EQ(filesUnder(dir.filePath("out")), QStringList{"small.txt"}) << d.label;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, RarStoredSets,
+                         ::testing::Values(Scheme{"rar4_r00", Format::Rar4, Naming::OldStyle},
+                                           Scheme{"rar4_001", Format::Rar4, Naming::Numbered},
+                                           Scheme{"rar5_partN", Format::Rar5, Naming::PartN}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+} // namespace
