@@ -305,7 +305,7 @@ bool RarArchive::handleIncomplete(const FileItem &item) {
 }
 
 int RarArchive::writeEntry(const FileItem &item, const QString &destDir, bool withFolders,
-                           const std::function<qint64(char *, qint64)> &source, Progress &progress,
+                           const std::function<qint64(const char *&)> &source, Progress &progress,
                            QString &outPath) {
   const QString rel = withFolders ? ArchiveFiles::safeRelativePath(item.name)
                                   : ArchiveFiles::safeBareName(item.name);

@@ -56,14 +56,14 @@ QStringList filesUnder(const QString &dir) {
   return out;
 }
 
-struct Run {
+struct Extraction {
   bool ok = false;
   QList<int> results; // per processed entry
   QStringList changedVolumes;
 };
 
-Run extract(RarArchive &rar, const QString &dest) {
-  Run run;
+Extraction extract(RarArchive &rar, const QString &dest) {
+  Extraction run;
   rar.events.onFileProcessed = [&](const QString &, const QString &, RarArchive::Operation,
                                    int result) { run.results << result; };
   rar.events.onVolumeChanged = [&](const QString &v) { run.changedVolumes << v; };
@@ -100,7 +100,7 @@ TEST_P(RarStoredSets, EntriesSpanningVolumesArriveWhole) {
 
   qint64 done = 0;
   rar.events.onProgress = [&](qint64, qint64 archiveDone, qint64, qint64) { done = archiveDone; };
-  const Run run = extract(rar, dir.filePath("out"));
+  const Extraction run = extract(rar, dir.filePath("out"));
   ASSERT_TRUE(run.ok) << rar.lastError().toStdString();
   EXPECT_EQ(run.results, QList<int>({0, 0, 0}));
   EXPECT_EQ(run.changedVolumes.size(), 3);
@@ -128,7 +128,7 @@ TEST_P(RarStoredSets, CorruptByteInALaterVolumeFailsTheCrc) {
   RarArchive rar;
   rar.ForceTestToEnd = true;
   ASSERT_TRUE(rar.openAndList(paths.first()));
-  const Run run = extract(rar, dir.filePath("out"));
+  const Extraction run = extract(rar, dir.filePath("out"));
   EXPECT_FALSE(run.ok);
   EXPECT_EQ(run.results, QList<int>({0, RarArchive::ErrBadData, 0}));
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/video/a.mkv")));
@@ -170,7 +170,7 @@ TEST_P(RarStoredSets, VolumesCutShortOrGoneFailTheEntry) {
     if (d.afterListing) {
       damage();
     }
-    const Run run = extract(rar, dir.filePath("out"));
+    const Extraction run = extract(rar, dir.filePath("out"));
     EXPECT_FALSE(run.ok) << d.label;
     ASSERT_EQ(run.results.size(), 2) << d.label;
     EXPECT_EQ(run.results, QList<int>({0, d.expected})) << d.label;
