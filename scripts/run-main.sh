@@ -23,8 +23,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 if [ "$#" -eq 0 ]; then
-  # Until the download workers and the decoder are wired in, the program
-  # starts, shows its window and closes again on its own.
-  exec ./build/src/app/zendrik /quitwhendone
+  exec ./build/tests/support/demo/zendrik_demo --zendrik "$(pwd)/build/src/app/zendrik"
 fi
 exec ./build/src/app/zendrik "$@" /connect /quitwhendone

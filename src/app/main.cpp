@@ -1,99 +1,17 @@
+#include "app/MainWindowWiring.h"
 #include "app/Version.h"
 #include "foundation/AppPaths.h"
-#include "shell/MainTimer.h"
+#include "foundation/LogModel.h"
+#include "foundation/Options.h"
 #include "shell/ProgramIdentity.h"
 #include "shell/UnixSignalWatcher.h"
 #include "shell/ZendrikRuntime.h"
+#include "shell/ui/TZendrikMainForm.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QLabel>
-#include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
-#include <QStatusBar>
 #include <QTextStream>
-#include <QTimer>
-
-namespace {
-
-// The main window until the full one takes its place: the caption and the
-// status bar's texts, and the close road through the runtime.
-class MainWindow : public QMainWindow {
-public:
-  explicit MainWindow(ZendrikRuntime &runtime) : m_runtime(runtime) {
-    setObjectName(QStringLiteral("ZendrikMainForm"));
-    resize(900, 560);
-    m_state = new QLabel(this);
-    m_state->setAlignment(Qt::AlignCenter);
-    setCentralWidget(m_state);
-    for (QLabel **panel : {&m_limit, &m_speed, &m_queue, &m_eta, &m_transferred, &m_free}) {
-      *panel = new QLabel(this);
-      statusBar()->addPermanentWidget(*panel);
-    }
-    m_limit->setObjectName(QStringLiteral("msb_speedlimit"));
-    m_speed->setObjectName(QStringLiteral("msb_speed"));
-    m_queue->setObjectName(QStringLiteral("msb_queue"));
-    m_eta->setObjectName(QStringLiteral("msb_eta"));
-    m_transferred->setObjectName(QStringLiteral("msb_transfered"));
-    m_free->setObjectName(QStringLiteral("msb_freespace"));
-    QObject::connect(&runtime, &ZendrikRuntime::statusUpdated, this, [this] { refresh(); });
-    refresh();
-  }
-
-  void refresh() {
-    const MainTimer &timer = m_runtime.mainTimer();
-    setWindowTitle(timer.Caption.Caption.isEmpty() ? programTitleAndVersion()
-                                                   : timer.Caption.Caption);
-    m_limit->setText(m_runtime.speedLimitText());
-    m_speed->setText(timer.SpeedPanelText);
-    m_queue->setText(timer.QueuePanelText);
-    m_eta->setText(timer.EtaPanelText);
-    m_transferred->setText(timer.TransferedPanelText);
-    m_free->setText(timer.FreeSpace.FreeSpaceText);
-    m_state->setText(QStringLiteral("%1\n\n%2\nQueue: %3    Speed: %4    ETA: %5")
-                         .arg(programTitleAndVersion(),
-                              m_runtime.connected() ? QStringLiteral("Connected")
-                                                    : QStringLiteral("Not connected"),
-                              timer.QueueText, timer.SpeedText, timer.EtaText));
-  }
-
-protected:
-  void closeEvent(QCloseEvent *event) override {
-    if (m_runtime.ShutdownDone) {
-      event->accept();
-      return;
-    }
-    if (!m_runtime.FormCloseQuery()) {
-      event->ignore(); // refused, or a second close while shutting down
-      return;
-    }
-    event->accept();
-    m_runtime.FormDestroy();
-    QApplication::quit();
-  }
-
-private:
-  ZendrikRuntime &m_runtime;
-  QLabel *m_state = nullptr;
-  QLabel *m_limit = nullptr;
-  QLabel *m_speed = nullptr;
-  QLabel *m_queue = nullptr;
-  QLabel *m_eta = nullptr;
-  QLabel *m_transferred = nullptr;
-  QLabel *m_free = nullptr;
-};
-
-// A modeless error box: nothing waits for the user.
-void showErrorBox(QWidget *owner, const QString &text) {
-  auto *box = new QMessageBox(QMessageBox::Critical, programTitleAndVersion(), text,
-                              QMessageBox::Ok, owner);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setModal(false);
-  box->show();
-}
-
-} // namespace
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
@@ -101,9 +19,12 @@ int main(int argc, char *argv[]) {
   QApplication::setApplicationVersion(QStringLiteral(ZENDRIK_VERSION));
   QApplication::setQuitOnLastWindowClosed(false);
 
+  LogModel logView;
   ZendrikRuntime runtime(QApplication::applicationDirPath());
-  QPointer<MainWindow> window;
-  runtime.setErrorBox([&window](const QString &text) { showErrorBox(window, text); });
+  QPointer<TZendrikMainForm> window;
+  runtime.setLogView(&logView);
+  runtime.setWorkerWiring(&ZendrikRuntime::RealWorkers);
+  runtime.setErrorBox([&window](const QString &text) { ShowErrorBox(window, text); });
   runtime.setConfirmClose([&window] {
     return QMessageBox::question(window, QStringLiteral("Close application?"),
                                  QStringLiteral("Do you really want to close Zendrik?")) ==
@@ -118,9 +39,19 @@ int main(int argc, char *argv[]) {
     return 1;
   }
 
+  TMainFormParts parts;
+  parts.Queue = &runtime.queue();
+  parts.Log = &logView;
+  parts.Settings = &Options;
+  parts.Import = runtime.importEntry();
+  parts.Connections = runtime.connections();
+  window = new TZendrikMainForm(parts);
+  MainWindowWiring wiring(runtime, *window);
+
   // Termination signals and the program's own "quit when done" take the
   // whole close road without asking.
-  auto shutDown = [&runtime] {
+  auto shutDown = [&runtime, &wiring] {
+    wiring.beforeClose();
     runtime.terminate();
     QApplication::quit();
   };
@@ -128,15 +59,9 @@ int main(int argc, char *argv[]) {
   QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &app, shutDown);
   QObject::connect(&runtime, &ZendrikRuntime::closeRequested, &app, shutDown, Qt::QueuedConnection);
 
-  window = new MainWindow(runtime);
   window->show();
   runtime.FormShow();
-
-  const QString screenshot = qEnvironmentVariable("ZENDRIK_SCREENSHOT");
-  if (!screenshot.isEmpty()) {
-    QTimer::singleShot(1500, window,
-                       [&window, screenshot] { window->grab().save(screenshot, "PNG"); });
-  }
+  wiring.armScreenshot(qEnvironmentVariable("ZENDRIK_SCREENSHOT"));
 
   const int code = app.exec();
   if (!runtime.ShutdownDone) {
@@ -145,6 +70,7 @@ int main(int argc, char *argv[]) {
   for (const QString &folder : runtime.FinishedFolders) {
     out << "Downloaded: " << folder << '\n';
   }
+  runtime.setWindowServices(nullptr);
   delete window;
   return code;
 }

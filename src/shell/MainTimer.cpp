@@ -78,14 +78,7 @@ qint64 MainTimer::SBdisplayfreespace() {
       m_options.UnrarToDifferentDir ? m_options.UnrarDifferentDir : m_options.DownloadDir;
   folders.LowFreeSpace = m_options.LowFreeSpace;
   const qint64 free = FreeSpace.SBdisplayfreespace(folders);
-  QString folder;
-  qint64 needed = 0;
-  if (m_host.decoderWaitingForSpace(&folder, &needed)) {
-    if (FreeSpace.probe(folder) * 1000000 > needed) {
-      logWithTag(LogTagDecoder, false, QStringLiteral("Resuming thread."), 1);
-      m_host.resumeDecoderAfterSpace();
-    }
-  }
+  m_host.WatchSpaceHold();
   return free;
 }
 

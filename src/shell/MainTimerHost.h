@@ -41,13 +41,9 @@ public:
   virtual qint64 transferredBytes() const { return 0; }
   virtual void addTransferredBytes(qint64 bytes) { (void)bytes; }
 
-  // The decoder holds for lack of disk space: the folder and bytes it needs.
-  virtual bool decoderWaitingForSpace(QString *folder, qint64 *bytes) const {
-    (void)folder;
-    (void)bytes;
-    return false;
-  }
-  virtual void resumeDecoderAfterSpace() {}
+  // The decoder held for lack of disk space: resumed (and logged) once the
+  // drive it waits for has the space again. Every second.
+  virtual void WatchSpaceHold() {}
   virtual bool decoderIdle() const { return true; }
   virtual bool postProcessingIdle() const { return true; }
 

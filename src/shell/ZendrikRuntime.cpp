@@ -1,28 +1,40 @@
 #include "shell/ZendrikRuntime.h"
 
+#include "engine/ArticleCache.h"
 #include "engine/ConnectionControl.h"
 #include "engine/ConnectionWorker.h"
+#include "engine/DecoderMainHost.h"
 #include "engine/DownloadResults.h"
+#include "engine/LostCachedParts.h"
+#include "engine/MainWorkerHost.h"
 #include "engine/NzbImportEntry.h"
 #include "engine/QueueModel.h"
 #include "engine/QueueStore.h"
+#include "engine/TDecoderThread.h"
 #include "engine/TDownlist.h"
 #include "engine/TImportnzbThread.h"
 #include "engine/TaskHandout.h"
+#include "engine/TleechthFactory.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Categories.h"
 #include "foundation/ConfigFile.h"
 #include "foundation/DisplayFormats.h"
 #include "foundation/FileNames.h"
 #include "foundation/FileOps.h"
+#include "foundation/HttpClient.h"
 #include "foundation/Log.h"
 #include "foundation/LogBook.h"
 #include "foundation/NamingSettings.h"
 #include "foundation/NamingStep.h"
 #include "foundation/Options.h"
+#include "foundation/ProxySettings.h"
 #include "foundation/ResolveTempDir.h"
 #include "foundation/ServersFile.h"
 #include "foundation/SharedState.h"
+#include "postprocess/Par2ThreadServices.h"
+#include "postprocess/TPar2RowModel.h"
+#include "postprocess/TPar2thread.h"
+#include "postprocess/TPostProcessSteps.h"
 #include "shell/LogindStandbyBlocker.h"
 #include "shell/MainTimer.h"
 #include "shell/ProgramIdentity.h"
@@ -76,6 +88,7 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
   m_handout = std::make_unique<TaskHandout>(*m_queue);
   m_results = std::make_unique<DownloadResults>(*m_queue);
   m_results->setServices(this);
+  m_queue->setServices(this);
   m_factory = std::make_unique<ForwardingWorkerFactory>();
   m_control = std::make_unique<ConnectionControl>(*m_factory, Servers);
   m_control->setOptions(&Options);
@@ -89,6 +102,36 @@ ZendrikRuntime::~ZendrikRuntime() {
   if (ImportThread == m_importThread.get()) {
     ImportThread = nullptr;
   }
+  // A thread that did not end within the shut-down's wait is left to the
+  // end of the process: destroying a running thread would abort it.
+  for (QThread *thread :
+       std::initializer_list<QThread *>{m_importThread.get(), m_decoder.get(), m_par2.get()}) {
+    if (thread != nullptr && thread->isRunning()) {
+      if (thread == m_importThread.get()) {
+        (void)m_importThread.release();
+      } else if (thread == m_decoder.get()) {
+        (void)m_decoder.release();
+        (void)m_decoderHost.release();
+      } else {
+        (void)m_par2.release();
+        (void)m_steps.release();
+        (void)m_par2Rows.release();
+        (void)m_indication.release();
+      }
+    }
+  }
+  m_queue->setServices(nullptr);
+}
+
+ZendrikRuntime::TWorkerWiring ZendrikRuntime::RealWorkers(ZendrikRuntime &runtime) {
+  auto host =
+      std::make_unique<MainWorkerHost>(runtime.queue(), runtime.handout(), *runtime.connections());
+  host->setButtonsChanged([&runtime] { emit runtime.statusUpdated(); });
+  auto factory = std::make_unique<TleechthFactory>(*host, &ArticleCache());
+  TWorkerWiring wiring;
+  wiring.factory = std::move(factory);
+  wiring.host = std::move(host);
+  return wiring;
 }
 
 void ZendrikRuntime::setClock(TickClock *clock) {
@@ -132,6 +175,14 @@ bool ZendrikRuntime::FormCreate() {
   ConfigFile config(Options, &m_learner);
   config.Lang_setting_load(ConfigFile::DefaultFileName());
   config.CFG_load(ConfigFile::DefaultFileName());
+  // The provider's web clients take the proxy of the settings; the download
+  // workers take the news proxy from the settings when they are made.
+  for (int i = 0; i < 3; ++i) {
+    auto client = std::make_unique<HttpClient>();
+    client->UserAgent = programTitleAndVersion().toUtf8();
+    m_httpClients.push_back(std::move(client));
+  }
+  ApplyProxySettings(Options, httpClients());
   m_control->setDataFolder(DataDir);
   m_handout->setTempDir(Options.TempDir);
   m_handout->setRetryDelay(Options.RetryDelay);
@@ -139,20 +190,7 @@ bool ZendrikRuntime::FormCreate() {
 
   // Threads: the import thread, then the decoder and post-processing threads
   // of their subsystems.
-  m_importEntry = std::make_unique<NzbImportEntry>(autoNaming);
-  m_importThread = std::make_unique<TImportnzbThread>(*m_queue, nullptr, ImportJobs);
-  ImportThread = m_importThread.get();
-  connect(
-      m_importThread.get(), &TImportnzbThread::jobFinished, this,
-      [this] { m_importsPending = qMax(0, m_importsPending - 1); }, Qt::QueuedConnection);
-  m_importThread->start();
-  setThreadFlag(DecoderThreadDone, m_threads.empty());
-  setThreadFlag(Par2ThreadDone, m_threads.size() < 2);
-  for (const TRuntimeThread &thread : m_threads) {
-    if (thread.start) {
-      thread.start();
-    }
-  }
+  startThreads();
 
   // Server list and provider account.
   if (QFileInfo::exists(miscFile(QStringLiteral("servers.zdk")))) {
@@ -175,7 +213,6 @@ bool ZendrikRuntime::FormCreate() {
     for (const QStringList &job : loaded.DecoderJobs) {
       DecoderJobs.append(job);
     }
-    DecoderIdle = false;
     ResumeDecoder();
   }
   Updatequeuesizepanel();
@@ -206,6 +243,85 @@ bool ZendrikRuntime::FormCreate() {
   PruneDownloadHistory();
   m_log->ChangeDayLogCleanup(Options.Keeplastdays, QDate::currentDate());
   return ready;
+}
+
+void ZendrikRuntime::startThreads() {
+  m_importEntry = std::make_unique<NzbImportEntry>(autoNaming);
+  m_importThread = std::make_unique<TImportnzbThread>(*m_queue, this, ImportJobs);
+  ImportThread = m_importThread.get();
+  connect(
+      m_importThread.get(), &TImportnzbThread::jobFinished, this,
+      [this] { m_importsPending = qMax(0, m_importsPending - 1); }, Qt::QueuedConnection);
+  m_importThread->start();
+
+  m_decoderHost = std::make_unique<TDecoderMainHost>(*m_results, this);
+  m_decoder = std::make_unique<TDecoderThread>(*m_decoderHost);
+  m_decoderHost->setThread(m_decoder.get());
+  m_decoderHost->DecoderIdle = true;
+  m_decoder->start(Options.DecodeThreadPriority);
+
+  m_par2Rows = std::make_unique<TPar2RowModel>();
+  TPostProcessSteps::Services services;
+  services.Queue = m_queue.get();
+  services.Refunds = &m_refunds;
+  services.AskForPassword = [this](const QString &id, const QString &name) {
+    if (m_askForPassword) {
+      m_askForPassword(id, name);
+    }
+  };
+  m_steps = std::make_unique<TPostProcessSteps>(std::move(services));
+  m_indication = std::make_unique<TPostProcessIndication>(this);
+  TPar2thread::Context context;
+  context.MainObject = this;
+  context.Rows = m_par2Rows.get();
+  context.Options = &Options;
+  context.DataDir = DataDir;
+  context.Steps = m_steps.get();
+  context.Indication = m_indication.get();
+  m_par2 = std::make_unique<TPar2thread>(context);
+  Par2ThreadIdle = false;
+  setThreadFlag(Par2ThreadDone, false);
+  m_par2->start(Par2ThreadPriorityFor(Options.Par2ThreadPriority));
+
+  for (const TRuntimeThread &thread : m_threads) {
+    if (thread.start) {
+      thread.start();
+    }
+  }
+}
+
+void ZendrikRuntime::stopThreads() {
+  // Told to stop, then waited for together: the import and decoder threads
+  // wake up for it, the post-processing thread ends its queued jobs first.
+  if (m_importThread) {
+    m_importThread->Terminate();
+  }
+  if (m_decoder) {
+    m_decoder->requestStop();
+  }
+  if (m_par2) {
+    m_par2->Terminate();
+  }
+  for (const TRuntimeThread &thread : m_threads) {
+    if (thread.requestStop) {
+      thread.requestStop();
+    }
+  }
+  waitForThreads();
+  if (m_par2 && m_par2->isRunning()) {
+    // A repair still running ends with its par2 program.
+    StopRepair();
+    waitForThreads();
+  }
+  for (QThread *thread :
+       std::initializer_list<QThread *>{m_importThread.get(), m_decoder.get(), m_par2.get()}) {
+    if (thread != nullptr) {
+      thread->wait(100);
+    }
+  }
+  if (m_importThread && !m_importThread->isRunning()) {
+    ImportThread = nullptr;
+  }
 }
 
 void ZendrikRuntime::FormShow() {
@@ -374,7 +490,7 @@ bool ZendrikRuntime::workFinished() const {
   const bool importing = ImportJobs.count() > 0;
   const bool results = FinishList.count() > 0;
   return !importing && m_importsPending == 0 && !results && m_queue->QueueRemainingBytes == 0 &&
-         decoderIdle() && PostProcessingIdle;
+         decoderIdle() && postProcessingIdle();
 }
 
 void ZendrikRuntime::mtb_connect_buttonClick(bool down) {
@@ -391,7 +507,18 @@ void ZendrikRuntime::setPauseDown(bool down) {
 }
 
 void ZendrikRuntime::setSchedulerDown(bool down) {
-  m_schedulerDown = down;
+  m_control->SchedulerButtonDown = down;
+  emit statusUpdated();
+}
+
+bool ZendrikRuntime::schedulerDown() const {
+  return m_control->SchedulerButtonDown;
+}
+
+void ZendrikRuntime::chooseSpeedLevel(int level) {
+  m_control->ChooseSpeedLevel(level);
+  m_timer->ManualSpeedLevel = level;
+  emit statusUpdated();
 }
 
 bool ZendrikRuntime::FormCloseQuery() {
@@ -440,23 +567,15 @@ void ZendrikRuntime::FormDestroy() {
   if (!Options.SavePAR2info) {
     QFile::remove(miscFile(QStringLiteral("par2info.zdk")));
   }
-  if (m_importThread) {
-    m_importThread->Terminate();
-  }
-  for (const TRuntimeThread &thread : m_threads) {
-    if (thread.requestStop) {
-      thread.requestStop();
-    }
-  }
-  waitForThreads();
-  if (m_importThread && m_importThread->wait(100)) {
-    ImportThread = nullptr;
-  }
+  stopThreads();
   transmitmsg(false, closedLogLine(), 1);
   if (m_log) {
     m_log->Updatelog();
   }
   m_results->updatefinishlist();
+  // The article cache goes to its part files before the queue is saved, so
+  // that a part the flush could not write is saved as waiting, not as done.
+  RequeueLostParts(*m_queue, ArticleCache().FlushArticleCache());
   if (!DataDir.isEmpty()) {
     QDir().mkpath(miscFolder());
     QDir().mkpath(DataDir + QStringLiteral("queue"));
@@ -552,11 +671,46 @@ void ZendrikRuntime::addTransferredBytes(qint64 bytes) {
   m_queue->TransferredBytes += bytes;
 }
 
+void ZendrikRuntime::WatchSpaceHold() {
+  if (m_decoderHost) {
+    m_decoderHost->WatchSpaceHold();
+  }
+}
+
 bool ZendrikRuntime::decoderIdle() const {
-  if (!DecoderIdle) {
+  if (m_decoderHost && !m_decoderHost->DecoderIdle) {
     return false;
   }
   return DecoderJobs.count() == 0;
+}
+
+bool ZendrikRuntime::postProcessingIdle() const {
+  // The thread clears its idle flag (on this thread) before it takes a job
+  // from its lists, so idle with both lists empty means nothing is left.
+  if (!m_par2) {
+    return true;
+  }
+  return Par2ThreadIdle && Par2Jobs.count() == 0 && Par2Commands.count() == 0;
+}
+
+void ZendrikRuntime::StopRepair() {
+  if (m_steps) {
+    m_steps->StopRepair();
+  }
+}
+
+QList<HttpClient *> ZendrikRuntime::httpClients() const {
+  QList<HttpClient *> clients;
+  for (const auto &client : m_httpClients) {
+    clients << client.get();
+  }
+  return clients;
+}
+
+void ZendrikRuntime::FlushOldCachedArticles(int minutes) {
+  if (ArticleCache().ArticleCacheBytes() > 0) {
+    ArticleCache().FlushOldCachedArticles(minutes);
+  }
 }
 
 void ZendrikRuntime::mtb_cleanup_buttonClick() {
@@ -611,9 +765,8 @@ void ZendrikRuntime::Updatequeuesizepanel() {
 }
 
 void ZendrikRuntime::ResumeDecoder() {
-  DecoderIdle = false;
-  if (resumeDecoderHook) {
-    resumeDecoderHook();
+  if (m_decoderHost) {
+    m_decoderHost->ResumeDecoder();
   }
 }
 
@@ -621,6 +774,91 @@ void ZendrikRuntime::AnnounceFinishedCollection(QueueTreeNode *collection) {
   if (collection != nullptr && !FinishedFolders.contains(collection->DownloadDir)) {
     FinishedFolders << collection->DownloadDir;
   }
+  if (m_windowServices) {
+    m_windowServices->AnnounceFinishedCollection(collection);
+  }
+}
+
+void ZendrikRuntime::ShowHeaderText(const QString &caption, const QString &text) {
+  if (m_windowServices) {
+    m_windowServices->ShowHeaderText(caption, text);
+  }
+}
+
+void ZendrikRuntime::ShowQuotaText(const QString &text) {
+  if (m_windowServices) {
+    m_windowServices->ShowQuotaText(text);
+  }
+}
+
+void ZendrikRuntime::StartDeferredWarning() {
+  if (m_windowServices) {
+    m_windowServices->StartDeferredWarning();
+  }
+}
+
+void ZendrikRuntime::OpenDecodedFile(const QString &path) {
+  if (m_windowServices) {
+    m_windowServices->OpenDecodedFile(path);
+  }
+}
+
+void ZendrikRuntime::StartNoPar2Dialog() {
+  if (m_windowServices) {
+    m_windowServices->StartNoPar2Dialog();
+  }
+}
+
+// NzbImportServices
+
+void ZendrikRuntime::DiscardCachedArticles(const QString &fileId) {
+  ArticleCache().DiscardCachedArticles(fileId);
+}
+
+void ZendrikRuntime::ShowImportWarning(TImportWarning kind, const QString &text, bool wasPaused,
+                                       QueueTreeNode *collection) {
+  Q_UNUSED(kind);
+  transmitmsg(false, QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')), 2);
+  if (m_importWarningBox) {
+    m_importWarningBox(text, wasPaused, collection);
+  }
+}
+
+// IPostProcessDesktop
+
+void ZendrikRuntime::SetTrayIconList(const QString &name) {
+  TrayIconList = name;
+  emit statusUpdated();
+}
+
+void ZendrikRuntime::SetTaskbarProgress(Progress state, int position) {
+  if (m_timer) {
+    m_timer->Taskbar.ProgressVisible = state != Progress::Hidden;
+    m_timer->Taskbar.ProgressPercent = position;
+    ++m_timer->Taskbar.Changes;
+  }
+}
+
+void ZendrikRuntime::SetOverlayIcon(int index) {
+  if (m_timer) {
+    m_timer->Taskbar.setPostProcessingOverlay(index);
+    ++m_timer->Taskbar.Changes;
+  }
+}
+
+void ZendrikRuntime::SetTaskbarProgressPosition(int percent) {
+  if (m_timer) {
+    m_timer->Taskbar.ProgressPercent = percent;
+    ++m_timer->Taskbar.Changes;
+  }
+}
+
+void ZendrikRuntime::SendRefundRequest(const QString &bytes) {
+  transmitmsg(false,
+              QStringLiteral("Refund request for %1 bytes kept: the provider services are "
+                             "not available.")
+                  .arg(bytes),
+              1);
 }
 
 void ZendrikRuntime::AddDownloadHistoryRecord(const QString &name) {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "engine/ConnectionWorker.h"
 #include "engine/DownloadResultServices.h"
+#include "engine/NzbCollectionBuilder.h"
 #include "foundation/MaxSpeedLearner.h"
+#include "postprocess/PostProcessIndication.h"
+#include "postprocess/RefundRequests.h"
 #include "shell/CommandLine.h"
 #include "shell/MainTimerHost.h"
 
@@ -15,6 +19,7 @@
 class ConnectionControl;
 class ConnectionWorkerFactory;
 class DownloadResults;
+class HttpClient;
 class LogBook;
 class LogModel;
 class MainTimer;
@@ -23,7 +28,12 @@ class QueueModel;
 class QueueStore;
 class StandbyBlocker;
 class StatsRecorder;
+class TDecoderMainHost;
+class TDecoderThread;
 class TImportnzbThread;
+class TPar2RowModel;
+class TPar2thread;
+class TPostProcessSteps;
 class TaskHandout;
 class TickClock;
 class WorkerHost;
@@ -37,12 +47,18 @@ struct TRuntimeThread {
 };
 
 // The running program without its windows: start-up in its order
-// (FormCreate, FormShow, OnStartup), the main timer with the per-second and
-// per-minute work, the close road (FormCloseQuery, FormDestroy) and the
-// program's own command line. The main window calls into it and repaints
-// from statusChanged(); src/app wires the real workers, threads and window.
+// (FormCreate, FormShow, OnStartup) with the import, decoder and
+// post-processing threads, the main timer with the per-second and per-minute
+// work, the close road (FormCloseQuery, FormDestroy) and the program's own
+// command line. The main window calls into it and repaints from
+// statusUpdated(); src/app wires the real download workers and the window.
 // Main thread only.
-class ZendrikRuntime : public QObject, public MainTimerHost, public DownloadResultServices {
+class ZendrikRuntime : public QObject,
+                       public MainTimerHost,
+                       public DownloadResultServices,
+                       public NzbImportServices,
+                       public IPostProcessDesktop,
+                       public RefundService {
   Q_OBJECT
 public:
   // programFolder: where the program file lies (the portable "misc" rule).
@@ -60,11 +76,26 @@ public:
   };
   using WorkerWiring = std::function<TWorkerWiring(ZendrikRuntime &)>;
   void setWorkerWiring(WorkerWiring wiring) { m_workerWiring = std::move(wiring); }
+  // The real download workers (Tleechth through TleechthFactory, answered by
+  // a MainWorkerHost on the queue, the hand-out and the connection control).
+  static TWorkerWiring RealWorkers(ZendrikRuntime &runtime);
+  // The window's side of the result processing (tray balloon, dialogs, NFO
+  // viewer); null: those calls do nothing.
+  void setWindowServices(DownloadResultServices *services) { m_windowServices = services; }
+  // Shows an import warning (the collection is paused already); Ignore in it
+  // resumes the collection unless it was paused before.
+  using ImportWarningBox =
+      std::function<void(const QString &text, bool wasPaused, QueueTreeNode *collection)>;
+  void setImportWarningBox(ImportWarningBox box) { m_importWarningBox = std::move(box); }
   void addThread(const TRuntimeThread &thread) { m_threads.push_back(thread); }
   void setLogView(LogModel *view) { m_logView = view; }
   // The window's dialogs: the close confirmation (true: close) and the error box.
   void setConfirmClose(std::function<bool()> confirm) { m_confirmClose = std::move(confirm); }
   void setErrorBox(std::function<void(const QString &)> box) { m_errorBox = std::move(box); }
+  // A password question for a protected collection (its id and name).
+  void setPasswordQuestion(std::function<void(const QString &, const QString &)> ask) {
+    m_askForPassword = std::move(ask);
+  }
   // Longest wait of the shut-down for the threads: rounds of 10 ms.
   void setShutdownRounds(int rounds) { m_shutdownRounds = rounds; }
   void setMainTimerInterval(int ms) { m_mainInterval = ms; }
@@ -88,6 +119,8 @@ public:
   void mtb_connect_buttonClick(bool down);
   void setPauseDown(bool down) override;
   void setSchedulerDown(bool down) override;
+  // A speed-limit menu item (0 no limit, 1..9 tenths): the user's level.
+  void chooseSpeedLevel(int level);
   void ApplyStartupActions();
 
   QueueModel &queue() { return *m_queue; }
@@ -98,6 +131,18 @@ public:
   StatsRecorder &stats() { return *m_stats; }
   LogBook &logBook() { return *m_log; }
   MaxSpeedLearner &learner() { return m_learner; }
+  NzbImportEntry *importEntry() { return m_importEntry.get(); }
+  TDecoderMainHost *decoderHost() { return m_decoderHost.get(); }
+  TDecoderThread *decoder() { return m_decoder.get(); }
+  TPar2thread *par2Thread() { return m_par2.get(); }
+  TPar2RowModel &par2Rows() { return *m_par2Rows; }
+  // The PAR2 list's stop command: ends a running par2 program.
+  void StopRepair();
+  // The provider's web clients (version check, quota, refund), with the
+  // proxy of the settings.
+  QList<HttpClient *> httpClients() const;
+  // The tray icon list the post-processing chose ("GreenZ16", ...).
+  QString TrayIconList = QStringLiteral("GreenZ16");
 
   bool StartupDone = false;
   bool CloseAccepted = false;
@@ -119,7 +164,7 @@ public:
   bool connected() const override;
   void clickConnect(bool down) override { mtb_connect_buttonClick(down); }
   bool pauseDown() const override;
-  bool schedulerDown() const override { return m_schedulerDown; }
+  bool schedulerDown() const override;
   bool shutdownDown() const override { return ShutdownButtonDown; }
   void SetspeedLimit(int level) override;
   QString speedLimitText() const override;
@@ -129,8 +174,9 @@ public:
   qint64 collectionInProgressTotal() const override;
   qint64 transferredBytes() const override;
   void addTransferredBytes(qint64 bytes) override;
+  void WatchSpaceHold() override;
   bool decoderIdle() const override;
-  bool postProcessingIdle() const override { return PostProcessingIdle; }
+  bool postProcessingIdle() const override;
   void mtb_cleanup_buttonClick() override;
   void downloadtreeSave() override;
   void schedulerchecking() override;
@@ -139,17 +185,38 @@ public:
   void PruneDownloadHistory() override;
   void AddSpeedHistoryRecord(qint64 speed, qint64 bytes) override;
   void SaveMiscStats() override;
+  void FlushOldCachedArticles(int minutes) override;
   void statusChanged() override;
 
-  // DownloadResultServices
+  // DownloadResultServices (the window's calls pass on to it)
   void Updatequeuesizepanel() override;
   void ResumeDecoder() override;
   void AnnounceFinishedCollection(QueueTreeNode *collection) override;
   void AddDownloadHistoryRecord(const QString &name) override;
+  void ShowHeaderText(const QString &caption, const QString &text) override;
+  void ShowQuotaText(const QString &text) override;
+  void StartDeferredWarning() override;
+  void OpenDecodedFile(const QString &path) override;
+  void StartNoPar2Dialog() override;
 
-  bool DecoderIdle = true;
-  bool PostProcessingIdle = true;
-  std::function<void()> resumeDecoderHook;
+  // NzbImportServices (queue and import)
+  void DiscardCachedArticles(const QString &fileId) override;
+  void ShowImportWarning(TImportWarning kind, const QString &text, bool wasPaused,
+                         QueueTreeNode *collection) override;
+
+  // IPostProcessDesktop
+  void SetTrayIconList(const QString &name) override;
+  void SetApplicationIcon(const QString &name) override { ApplicationIconList = name; }
+  void SetTaskbarProgress(Progress state, int position) override;
+  void SetOverlayIcon(int index) override;
+  void SetTaskbarProgressPosition(int percent) override;
+  bool PauseButtonDown() const override { return pauseDown(); }
+  void SetPauseButtonDown(bool down) override { setPauseDown(down); }
+
+  // RefundService: the provider services are not built; the request is logged.
+  void SendRefundRequest(const QString &bytes) override;
+
+  QString ApplicationIconList;
 
 signals:
   // Once a second and after every change of the buttons: repaint.
@@ -166,6 +233,8 @@ private:
   void waitForThreads();
   bool workFinished() const;
   void queueNzb(const TCommandLineItem &item);
+  void startThreads();
+  void stopThreads();
 
   QString m_programFolder;
   std::unique_ptr<TickClock> m_ownClock;
@@ -175,11 +244,13 @@ private:
   WorkerWiring m_workerWiring;
   std::vector<TRuntimeThread> m_threads;
   LogModel *m_logView = nullptr;
+  DownloadResultServices *m_windowServices = nullptr;
+  ImportWarningBox m_importWarningBox;
+  std::function<void(const QString &, const QString &)> m_askForPassword;
   std::function<bool()> m_confirmClose;
   std::function<void(const QString &)> m_errorBox;
   int m_shutdownRounds = 1000;
   int m_mainInterval = 500;
-  bool m_schedulerDown = false;
   int m_importsPending = 0; // NZB files queued whose import has not ended
 
   MaxSpeedLearner m_learner;
@@ -193,6 +264,14 @@ private:
   std::unique_ptr<MainTimer> m_timer;
   std::unique_ptr<NzbImportEntry> m_importEntry;
   std::unique_ptr<TImportnzbThread> m_importThread;
+  std::unique_ptr<TDecoderMainHost> m_decoderHost;
+  std::unique_ptr<TDecoderThread> m_decoder;
+  std::unique_ptr<TPar2RowModel> m_par2Rows;
+  RefundRequests m_refunds{this};
+  std::unique_ptr<TPostProcessSteps> m_steps;
+  std::unique_ptr<TPostProcessIndication> m_indication;
+  std::unique_ptr<TPar2thread> m_par2;
+  std::vector<std::unique_ptr<HttpClient>> m_httpClients;
   std::unique_ptr<class ForwardingWorkerFactory> m_factory;
   std::unique_ptr<QObject> m_workerHost;
   QTimer m_maintimer;

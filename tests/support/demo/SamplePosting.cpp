@@ -28,7 +28,7 @@ SamplePosting::SamplePosting(const QString &workFolder) : m_work(workFolder) {
     p.seed = seed++;
     p.fileSize = size;
     p.partSize = PartSize;
-    p.name = QStringLiteral("zendrik-sample.part%1.bin").arg(n++).toStdString();
+    p.name = QStringLiteral("zendrik-demo.part%1.bin").arg(n++).toStdString();
     m_postings.push_back(p);
   }
 }
@@ -56,8 +56,10 @@ bool SamplePosting::makePar2Set(QString *error) {
     return true; // the posting works without its PAR2 set
   }
   const QString source = m_work + QStringLiteral("/source");
-  QStringList args = {QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-r10"),
-                      QStringLiteral("-n2"), QStringLiteral("zendrik-sample.par2")};
+  // Few large blocks: par2 makes them in a second even on a busy machine.
+  QStringList args = {QStringLiteral("create"),  QStringLiteral("-q"),
+                      QStringLiteral("-r10"),    QStringLiteral("-n2"),
+                      QStringLiteral("-s65536"), QStringLiteral("zendrik-demo.par2")};
   for (const TSampleFile &f : m_files) {
     args << f.name;
   }
@@ -113,7 +115,9 @@ bool SamplePosting::postSpoolFile(const QString &path, int fileNumber) {
   }
   m_spooled.append(spooled);
   in.seek(0);
-  m_files.append({name, Crc32Of(data), data.size()});
+  // Recovery volumes stay paused in the queue until a repair needs them.
+  const bool volume = name.contains(QStringLiteral(".vol"), Qt::CaseInsensitive);
+  m_files.append({name, Crc32Of(data), data.size(), volume});
   return true;
 }
 

@@ -8,13 +8,15 @@
 
 #include <vector>
 
-// The demo's sample posting: a few generated files, which the news server
+// The demo's sample posting (no "sample" in its names: the queue pauses
+// sample files and their PAR2 sets): a few generated files, which the news server
 // serves without a spool, and their PAR2 set made by the system's par2 and
 // posted as yEnc articles in a spool folder.
 struct TSampleFile {
   QString name;
   quint32 crc32 = 0;
   qint64 size = 0;
+  bool recoveryVolume = false; // a PAR2 volume: fetched only for a repair
 };
 
 class SamplePosting {
@@ -26,7 +28,7 @@ public:
   bool build(QString *error);
 
   QString spoolFolder() const { return m_work + QStringLiteral("/spool"); }
-  QString nzbPath() const { return m_work + QStringLiteral("/zendrik-sample.nzb"); }
+  QString nzbPath() const { return m_work + QStringLiteral("/zendrik-demo.nzb"); }
   const std::vector<testsupport::GeneratedPosting> &postings() const { return m_postings; }
   // Every file the download must produce, with its CRC-32.
   const QList<TSampleFile> &files() const { return m_files; }

@@ -14,7 +14,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -50,6 +52,28 @@ QString findFile(const QString &folder, const QString &name) {
   return it.hasNext() ? it.next() : QString();
 }
 
+// A picture of a window, not an empty or single-coloured area: a fair size
+// and many colours (text, icons, frames).
+QString screenshotProblem(const QString &path) {
+  const QImage image(path);
+  if (image.isNull()) {
+    return QStringLiteral("no screenshot at ") + path;
+  }
+  if (image.width() < 400 || image.height() < 300) {
+    return QStringLiteral("screenshot only %1x%2").arg(image.width()).arg(image.height());
+  }
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 2) {
+    for (int x = 0; x < image.width(); x += 2) {
+      colours.insert(image.pixel(x, y));
+    }
+  }
+  if (colours.size() < 16) {
+    return QStringLiteral("screenshot is blank (%1 colours)").arg(colours.size());
+  }
+  return {};
+}
+
 bool writeText(const QString &path, const QByteArray &text) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
@@ -71,12 +95,18 @@ int main(int argc, char **argv) {
   const QCommandLineOption screenshotOption(
       "screenshot", "Save a PNG of the main window during the download.", "file");
   const QCommandLineOption timeoutOption("timeout", "Seconds to wait for zendrik.", "s", "120");
-  parser.addOptions({zendrikOption, workOption, screenshotOption, timeoutOption});
+  const QCommandLineOption freshOption("fresh",
+                                       "Empty the work folder first (the data folder of an "
+                                       "earlier run would remember its downloads).");
+  parser.addOptions({zendrikOption, workOption, screenshotOption, timeoutOption, freshOption});
   parser.process(app);
 
   QString work;
   if (parser.isSet(workOption)) {
     work = QDir(parser.value(workOption)).absolutePath();
+    if (parser.isSet(freshOption)) {
+      QDir(work).removeRecursively();
+    }
   } else {
     QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/zendrik-demo-XXXXXX"));
     temp.setAutoRemove(false); // the downloads stay for the user to look at
@@ -122,7 +152,8 @@ int main(int argc, char **argv) {
   }
   if (!writeText(misc + QStringLiteral("/config.zdk"),
                  "[Basic]\r\nDownloadDir=" + downloads.toUtf8() +
-                     "/\r\n[Dialogs]\r\nClose=0\r\n[Startup]\r\nVersion=0\r\n")) {
+                     "/\r\n[Dialogs]\r\nClose=0\r\n[Startup]\r\nVersion=0\r\n"
+                     "[Log]\r\nDetailedLog=1\r\n")) {
     return fail(QStringLiteral("cannot write the settings"));
   }
 
@@ -157,11 +188,18 @@ int main(int argc, char **argv) {
   }
 
   int bad = 0;
+  int downloaded = 0;
   QString folder;
   for (const TSampleFile &f : posting.files()) {
     const QString path = findFile(downloads, f.name);
     const quint32 crc = path.isEmpty() ? 0 : fileCrc(path);
     const bool ok = !path.isEmpty() && crc == f.crc32 && QFileInfo(path).size() == f.size;
+    if (path.isEmpty() && f.recoveryVolume) {
+      say(QStringLiteral("PAUSED  %1 %2 (recovery volume, not needed)")
+              .arg(QString::number(f.crc32, 16).rightJustified(8, QLatin1Char('0')).toUpper())
+              .arg(f.name));
+      continue;
+    }
     say(QStringLiteral("%1 %2 %3 %4")
             .arg(ok ? QStringLiteral("OK     ") : QStringLiteral("WRONG  "))
             .arg(QString::number(f.crc32, 16).rightJustified(8, QLatin1Char('0')).toUpper())
@@ -169,16 +207,27 @@ int main(int argc, char **argv) {
             .arg(path.isEmpty() ? QStringLiteral("(missing)") : path));
     if (!ok) {
       ++bad;
-    } else if (folder.isEmpty()) {
-      folder = QFileInfo(path).absolutePath();
+    } else {
+      ++downloaded;
+      if (folder.isEmpty()) {
+        folder = QFileInfo(path).absolutePath();
+      }
     }
   }
   if (bad > 0) {
     return fail(
         QStringLiteral("%1 of %2 files missing or wrong").arg(bad).arg(posting.files().size()));
   }
+  if (parser.isSet(screenshotOption)) {
+    const QString shot = QFileInfo(parser.value(screenshotOption)).absoluteFilePath();
+    const QString problem = screenshotProblem(shot);
+    if (!problem.isEmpty()) {
+      return fail(problem);
+    }
+    say(QStringLiteral("Screenshot of the main window: ") + shot);
+  }
   say(QStringLiteral("All %1 files downloaded with the right CRC-32 into %2")
-          .arg(posting.files().size())
+          .arg(downloaded)
           .arg(folder));
   return 0;
 }

@@ -1,0 +1,213 @@
+#include "app/MainWindowWiring.h"
+
+#include "engine/ConnectionControl.h"
+#include "engine/QueueModel.h"
+#include "engine/ui/ThreadTree.h"
+#include "foundation/Options.h"
+#include "postprocess/TPar2RowModel.h"
+#include "shell/MainTimer.h"
+#include "shell/ProgramIdentity.h"
+#include "shell/ZendrikRuntime.h"
+#include "shell/ui/TZendrikMainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QTreeView>
+
+namespace {
+
+bool queueHolds(const QueueModel &queue, const QueueTreeNode *collection) {
+  for (int i = 0; i < queue.collectionCount(); ++i) {
+    if (queue.collection(i) == collection) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void setPanel(TZendrikMainForm &window, const char *name, const QString &text) {
+  if (QLabel *panel = window.statusPanel(QString::fromLatin1(name))) {
+    panel->setText(text);
+  }
+}
+
+// A toolbar toggle shows the runtime's state without running its handler.
+void showDown(TZendrikMainForm &window, const char *name, bool down) {
+  QAction *button = window.action(QString::fromLatin1(name));
+  if (button != nullptr && button->isChecked() != down) {
+    const QSignalBlocker block(button);
+    button->setChecked(down);
+  }
+}
+
+} // namespace
+
+void ShowErrorBox(QWidget *owner, const QString &text) {
+  auto *box = new QMessageBox(QMessageBox::Critical, programTitleAndVersion(), text,
+                              QMessageBox::Ok, owner);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
+MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &window)
+    : m_runtime(runtime), m_window(&window) {
+  window.installEventFilter(this);
+  runtime.setWindowServices(&window);
+
+  if (runtime.connections() != nullptr) {
+    m_threads = new ThreadTree(*runtime.connections(), &window);
+    window.setConnectionPanelContent(m_threads);
+  }
+
+  // The PAR2 list with its stop command for a running repair.
+  m_par2 = new QTreeView(&window);
+  m_par2->setObjectName(QStringLiteral("par2tree"));
+  m_par2->setModel(&runtime.par2Rows());
+  m_par2->setUniformRowHeights(true);
+  m_par2->header()->setStretchLastSection(true);
+  m_par2->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto *stop = new QAction(QStringLiteral("Stop repair"), m_par2);
+  stop->setObjectName(QStringLiteral("par2_stoprepairmenuitem"));
+  m_par2->addAction(stop);
+  connect(stop, &QAction::triggered, &runtime, &ZendrikRuntime::StopRepair);
+  connect(&runtime.par2Rows(), &QAbstractItemModel::rowsInserted, m_par2,
+          [this](const QModelIndex &parent) {
+            if (!parent.isValid()) {
+              m_par2->expandAll();
+            }
+          });
+  window.setTabContent(QStringLiteral("par2_tabsheet"), m_par2);
+
+  runtime.setImportWarningBox([this](const QString &text, bool wasPaused,
+                                     QueueTreeNode *collection) {
+    auto *box = new QMessageBox(QMessageBox::Warning, programTitleAndVersion(), text,
+                                QMessageBox::NoButton, m_window);
+    box->setObjectName(QStringLiteral("ImportWarningDialog"));
+    QPushButton *ignore = box->addButton(QStringLiteral("Ignore"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Abort"), QMessageBox::RejectRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, &m_runtime, [this, box, ignore, wasPaused, collection] {
+      QueueModel &queue = m_runtime.queue();
+      if (box->clickedButton() == ignore) {
+        if (!wasPaused && queueHolds(queue, collection)) {
+          queue.PauseResumeCollection(collection, false, false);
+        }
+      } else {
+        queue.DeleteCollectionIfPresent(collection);
+      }
+      m_runtime.Updatequeuesizepanel();
+    });
+    box->open();
+  });
+
+  connectButtons();
+  connect(&runtime, &ZendrikRuntime::statusUpdated, this, &MainWindowWiring::showStatus);
+  showStatus();
+}
+
+MainWindowWiring::~MainWindowWiring() {
+  m_runtime.setImportWarningBox({});
+  m_runtime.setWindowServices(nullptr);
+}
+
+void MainWindowWiring::connectButtons() {
+  TZendrikMainForm &w = *m_window;
+  ZendrikRuntime &rt = m_runtime;
+  connect(&w, &TZendrikMainForm::connectToggled, &rt,
+          [&rt](bool down) { rt.mtb_connect_buttonClick(down); });
+  connect(&w, &TZendrikMainForm::pauseToggled, &rt, [&rt](bool down) { rt.setPauseDown(down); });
+  connect(&w, &TZendrikMainForm::schedulerToggled, &rt,
+          [&rt](bool down) { rt.mainTimer().mtb_scheduler_buttonClick(down); });
+  connect(&w, &TZendrikMainForm::shutdownToggled, &rt, [&rt](bool down) {
+    rt.ShutdownButtonDown = down;
+    emit rt.statusUpdated();
+  });
+  connect(&w, &TZendrikMainForm::pauseForChosen, &rt, [&rt](int minutes) {
+    if (minutes <= 0) {
+      rt.mainTimer().Pausefordisable1Click();
+    } else {
+      rt.mainTimer().startTimedPause(minutes * 60);
+    }
+  });
+  connect(&w, &TZendrikMainForm::speedLevelChosen, &rt,
+          [&rt](int level) { rt.chooseSpeedLevel(level); });
+  connect(&w, &TZendrikMainForm::exitRequested, this, [this] { m_exiting = true; });
+}
+
+void MainWindowWiring::showStatus() {
+  if (!m_window) {
+    return;
+  }
+  TZendrikMainForm &w = *m_window;
+  const MainTimer &timer = m_runtime.mainTimer();
+  w.setWindowTitle(timer.Caption.Caption.isEmpty() ? programTitleAndVersion()
+                                                   : timer.Caption.Caption);
+  if (w.trayicon() != nullptr) {
+    w.trayicon()->setToolTip(timer.Caption.TrayHint.isEmpty() ? programTitleAndVersion()
+                                                              : timer.Caption.TrayHint);
+  }
+  setPanel(w, "msb_speedlimit", m_runtime.speedLimitText());
+  if (!timer.SpeedPanelText.isEmpty()) {
+    setPanel(w, "msb_speed", timer.SpeedPanelText);
+    setPanel(w, "msb_queue", timer.QueuePanelText);
+    setPanel(w, "msb_eta", timer.EtaPanelText);
+    setPanel(w, "msb_transfered", timer.TransferedPanelText);
+  }
+  setPanel(w, "msb_freespace", timer.FreeSpace.FreeSpaceText);
+  setPanel(w, "msb_unrarspace", timer.FreeSpace.UnrarSpaceText);
+  showDown(w, "mtb_connect_button", m_runtime.connected());
+  showDown(w, "mtb_pause_button", m_runtime.pauseDown());
+  showDown(w, "mtb_scheduler_button", m_runtime.schedulerDown());
+  showDown(w, "mtb_shutdown_button", m_runtime.ShutdownButtonDown);
+  w.SpeedLimitLevel = m_runtime.connections() ? m_runtime.connections()->AppliedSpeedLevel : 0;
+  if (!m_screenshot.isEmpty() && timer.CurrentSpeed() > 0) {
+    takeScreenshot();
+  }
+}
+
+bool MainWindowWiring::eventFilter(QObject *watched, QEvent *event) {
+  if (watched != m_window || event->type() != QEvent::Close || m_runtime.ShutdownDone) {
+    return QObject::eventFilter(watched, event);
+  }
+  if (Options.MinimizeToTrayOnClose && !m_exiting) {
+    return QObject::eventFilter(watched, event); // the window goes to the tray
+  }
+  if (!m_runtime.FormCloseQuery()) {
+    event->ignore(); // refused, or a second close while shutting down
+    return true;
+  }
+  beforeClose();
+  m_runtime.FormDestroy();
+  QApplication::quit();
+  return QObject::eventFilter(watched, event);
+}
+
+void MainWindowWiring::armScreenshot(const QString &path) {
+  m_screenshot = path;
+  if (!path.isEmpty()) {
+    QTimer::singleShot(1500, this, &MainWindowWiring::takeScreenshot);
+  }
+}
+
+void MainWindowWiring::beforeClose() {
+  takeScreenshot();
+}
+
+void MainWindowWiring::takeScreenshot() {
+  if (m_screenshot.isEmpty() || !m_window) {
+    return;
+  }
+  const QString path = m_screenshot;
+  m_screenshot.clear();
+  m_window->grab().save(path, "PNG");
+}

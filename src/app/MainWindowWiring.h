@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QTreeView;
+class QWidget;
+class ThreadTree;
+class TZendrikMainForm;
+class ZendrikRuntime;
+
+// A modeless error box over the owner: nothing waits for the user.
+void ShowErrorBox(QWidget *owner, const QString &text);
+
+// Joins the main window to the running program: its buttons and menus drive
+// the runtime, the runtime's state repaints the status bar, the caption and
+// the buttons, the connection list and the PAR2 list fill their places, and
+// the window's close takes the runtime's close road (a refused or second
+// close is ignored; an accepted one shuts the program down and quits).
+class MainWindowWiring : public QObject {
+  Q_OBJECT
+public:
+  MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &window);
+  ~MainWindowWiring() override;
+
+  ThreadTree *connectionList() const { return m_threads; }
+  QTreeView *par2List() const { return m_par2; }
+
+  // Saves a PNG of the window at the first second with received bytes (the
+  // download under way), else 1.5 s after the first show, at the latest
+  // when the program closes. Empty path: none.
+  void armScreenshot(const QString &path);
+  // The close road begins: the screenshot, when one is still owed.
+  void beforeClose();
+
+  // The status bar, caption, tray hint and the buttons' Down states from
+  // the runtime (after every change it reports).
+  void showStatus();
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void connectButtons();
+  void takeScreenshot();
+
+  ZendrikRuntime &m_runtime;
+  QPointer<TZendrikMainForm> m_window;
+  ThreadTree *m_threads = nullptr;
+  QTreeView *m_par2 = nullptr;
+  bool m_exiting = false; // the tray's Exit: no minimising on close
+  QString m_screenshot;
+};
