@@ -1,10 +1,16 @@
-// Assembly of a large file from cached yEnc parts by the decoder thread,
-// against the speed of plainly writing the same number of bytes to the same
-// disk. The parts stay shared between the cache and the decoder (no copy);
-// the counter rss_growth_MB is how much the process grew during the
-// assembly beyond the cached parts themselves.
+// Assembly of a large file from cached yEnc parts by the decoder thread
+// (decode, CRC-32 per part, positioned writes, MD5 of the joined file on its
+// own thread), against plainly writing the same bytes, in the same pieces,
+// to the same folder. Each pair runs in three places:
+//   disk   the folder on disk, timed until the bytes are on the disk
+//          (fdatasync at the end, as the kernel would write them anyway);
+//   cache  the same folder, timed until the bytes are in the page cache;
+//   tmpfs  /dev/shm, where no disk takes part.
+// The parts stay shared between the cache and the decoder (no copy); the
+// counter rss_growth_MB is how much the process grew during the assembly
+// beyond the cached parts themselves, cpu_s the CPU seconds of all threads.
 //
-//   bench_file_assembly --benchmark_filter=. [--benchmark_min_time=...]
+//   bench_file_assembly [--benchmark_filter=disk] [--benchmark_min_time=...]
 //   BENCH_ASSEMBLY_DIR=/some/disk/folder  (default: a temporary folder)
 #include "engine/ArticleCache.h"
 #include "engine/DecoderHost.h"
@@ -15,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -70,15 +77,40 @@ qint64 residentBytes() {
   return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
-QString benchFolder(QTemporaryDir &tmp) {
+enum class TPlace { Disk, Cache, Tmpfs };
+
+// A fresh folder for one run: under BENCH_ASSEMBLY_DIR (or the system's
+// temporary folder) on disk, under /dev/shm for tmpfs.
+QString benchRoot(TPlace place) {
+  if (place == TPlace::Tmpfs)
+    return QStringLiteral("/dev/shm");
   const QByteArray env = qgetenv("BENCH_ASSEMBLY_DIR");
-  return env.isEmpty() ? tmp.path() : QString::fromLocal8Bit(env);
+  return env.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(env);
+}
+
+void syncFile(const QString &path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+  ::fdatasync(fd);
+  ::close(fd);
+}
+
+// Writes out what is still pending on the folder's file system, so one run's
+// bytes are not written during the next.
+void settle(const QString &folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+  ::syncfs(fd);
+  ::close(fd);
+}
+
+const QByteArray &decodedPiece() {
+  static const QByteArray piece = RandomBytes(PartBytes, 77);
+  return piece;
 }
 
 // The articles of one posting of Parts parts: every part carries the same
 // random bytes (the decoder does not care), so only one piece is encoded.
 QList<QByteArray> posting(int parts) {
-  const QByteArray piece = RandomBytes(PartBytes, 77);
+  const QByteArray &piece = decodedPiece();
   const qint64 total = qint64(parts) * PartBytes;
   const QByteArray lines = YencEncodeLines(piece, TYencFixture());
   QList<QByteArray> out;
@@ -95,7 +127,7 @@ QList<QByteArray> posting(int parts) {
   return out;
 }
 
-void BM_AssembleCachedParts(benchmark::State &state) {
+void BM_AssembleCachedParts(benchmark::State &state, TPlace place) {
   const int parts = int(state.range(0));
   static QList<QByteArray> articles;
   if (articles.size() != parts)
@@ -104,8 +136,12 @@ void BM_AssembleCachedParts(benchmark::State &state) {
   for (const QByteArray &a : articles)
     encoded += a.size();
 
-  QTemporaryDir tmp;
-  const QString root = benchFolder(tmp);
+  QTemporaryDir tmp(benchRoot(place) + QStringLiteral("/zendrik-bench-XXXXXX"));
+  if (!tmp.isValid()) {
+    state.SkipWithError("no folder");
+    return;
+  }
+  const QString root = tmp.path();
   std::recursive_mutex cacheLock;
   TArticleCache cache(cacheLock);
   std::mutex jobLock;
@@ -120,6 +156,7 @@ void BM_AssembleCachedParts(benchmark::State &state) {
     state.PauseTiming();
     const QString dest = root + QStringLiteral("/out");
     QDir(dest).removeRecursively();
+    settle(root);
     for (int p = 0; p < parts; ++p) {
       QByteArray shared = articles[p]; // shares the bytes: no copy
       cache.Admit(root, QStringLiteral("big"), p + 1, shared, qint64(1) << 40);
@@ -131,51 +168,53 @@ void BM_AssembleCachedParts(benchmark::State &state) {
                  QStringLiteral("big")});
     thread.Resume();
     const QString path = host.waitDone(++n);
-    // The bytes must be on the disk, as for the plain write below.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    ::fdatasync(fd);
-    ::close(fd);
+    if (place == TPlace::Disk)
+      syncFile(path);
     cpu += processCpuSeconds() - cpuBefore;
     growth = std::max(growth, residentBytes() - before);
+    if (QFileInfo(path).size() != qint64(parts) * PartBytes)
+      state.SkipWithError("wrong size");
   }
   thread.stop(-1);
-  QDir(root + QStringLiteral("/out")).removeRecursively();
   state.SetBytesProcessed(state.iterations() * qint64(parts) * PartBytes);
   state.counters["encoded_MB"] = double(encoded) / 1e6;
   state.counters["rss_growth_MB"] = double(growth) / 1e6;
-  // CPU seconds of all threads (decoder and MD5) per assembly.
   state.counters["cpu_s"] = cpu / double(state.iterations());
 }
-BENCHMARK(BM_AssembleCachedParts)
-    ->Arg(1400)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
-// Writing the same bytes in 1 MB blocks to the same disk: the disk speed.
-void BM_PlainDiskWrite(benchmark::State &state) {
-  const qint64 total = state.range(0) * PartBytes;
-  QTemporaryDir tmp;
-  const QString path = benchFolder(tmp) + QStringLiteral("/plain.bin");
-  const QByteArray block = RandomBytes(1 << 20, 5);
+// The same decoded bytes, in the same pieces at the same offsets, written
+// to a preallocated file in the same folder: the speed a plain writer gets.
+void BM_PlainWrite(benchmark::State &state, TPlace place) {
+  const int parts = int(state.range(0));
+  const qint64 total = qint64(parts) * PartBytes;
+  const QByteArray &piece = decodedPiece();
+  QTemporaryDir tmp(benchRoot(place) + QStringLiteral("/zendrik-bench-XXXXXX"));
+  if (!tmp.isValid()) {
+    state.SkipWithError("no folder");
+    return;
+  }
+  const QString path = tmp.filePath(QStringLiteral("plain.bin"));
+  double cpu = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    QFile::remove(path);
+    settle(tmp.path());
+    const double cpuBefore = processCpuSeconds();
+    state.ResumeTiming();
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::posix_fallocate(fd, 0, total);
-    for (qint64 at = 0; at < total; at += block.size())
-      if (::pwrite(fd, block.constData(), size_t(std::min<qint64>(block.size(), total - at)), at) <
-          0)
+    for (qint64 at = 0; at < total; at += PartBytes)
+      if (::pwrite(fd, piece.constData(), size_t(PartBytes), at) != PartBytes)
         state.SkipWithError("write failed");
-    ::fdatasync(fd);
+    if (place == TPlace::Disk)
+      ::fdatasync(fd);
     ::close(fd);
+    cpu += processCpuSeconds() - cpuBefore;
   }
   QFile::remove(path);
   state.SetBytesProcessed(state.iterations() * total);
+  state.counters["cpu_s"] = cpu / double(state.iterations());
 }
-BENCHMARK(BM_PlainDiskWrite)
-    ->Arg(1400)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 // MD5 over one stream cannot be split: its speed on one core is the ceiling
 // of any file assembly that computes the digest while writing.
@@ -189,6 +228,36 @@ void BM_Md5OneStream(benchmark::State &state) {
 }
 BENCHMARK(BM_Md5OneStream);
 
+void registerPairs() {
+  const std::pair<TPlace, const char *> places[] = {
+      {TPlace::Disk, "disk"}, {TPlace::Cache, "cache"}, {TPlace::Tmpfs, "tmpfs"}};
+  for (const auto &[place, name] : places) {
+    if (place == TPlace::Tmpfs && !QFileInfo(benchRoot(place)).isWritable())
+      continue;
+    for (const bool assemble : {true, false}) {
+      const std::string label =
+          std::string(assemble ? "BM_AssembleCachedParts/" : "BM_PlainWrite/") + name;
+      benchmark::RegisterBenchmark(label.c_str(),
+                                   [place = place, assemble](benchmark::State &s) {
+                                     assemble ? BM_AssembleCachedParts(s, place)
+                                              : BM_PlainWrite(s, place);
+                                   })
+          ->Arg(1400)
+          ->Iterations(3)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  }
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  registerPairs();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -72,8 +72,8 @@ class TPartWriter {
 public:
   TPartWriter(QByteArray &buffer, TDecodeSink &sink, TFileDecodeState &state,
               const TDecodeParams &params, TDecodeResult &res)
-      : m_begin(reinterpret_cast<unsigned char *>(buffer.data())), m_out(m_begin),
-        m_end(m_begin + buffer.size()), m_sink(sink), m_state(state), m_params(params), m_res(res) {
+      : m_buffer(buffer), m_sink(sink), m_state(state), m_params(params), m_res(res) {
+    useBuffer();
   }
 
   unsigned char *&out() { return m_out; }
@@ -97,8 +97,10 @@ public:
     m_res.PartCRC = UpdateCRC32(m_res.PartCRC, m_begin, qint64(n));
     if (m_params.UpdateMD5)
       m_state.Md5.update(m_begin, n);
-    if (!m_sink.writeAt(m_res.Offset + m_res.Length, reinterpret_cast<const char *>(m_begin),
-                        qint64(n))) {
+    // The sink may keep the buffer and give another in its place.
+    const bool written = m_sink.writeBuffer(m_res.Offset + m_res.Length, m_buffer, qint64(n));
+    useBuffer();
+    if (!written) {
       m_res.WriteFailed = true;
       return false;
     }
@@ -122,6 +124,12 @@ public:
   bool placeByBegin = false;
 
 private:
+  void useBuffer() {
+    m_begin = reinterpret_cast<unsigned char *>(m_buffer.data());
+    m_out = m_begin;
+    m_end = m_begin + m_buffer.size();
+  }
+
   void choosePlace() {
     m_placed = true;
     m_res.Offset = m_state.Written;
@@ -138,9 +146,10 @@ private:
     }
   }
 
-  unsigned char *m_begin;
-  unsigned char *m_out;
-  unsigned char *m_end;
+  QByteArray &m_buffer;
+  unsigned char *m_begin = nullptr;
+  unsigned char *m_out = nullptr;
+  unsigned char *m_end = nullptr;
   TDecodeSink &m_sink;
   TFileDecodeState &m_state;
   const TDecodeParams &m_params;

@@ -1,5 +1,7 @@
 #include "engine/DecodeSink.h"
 
+#include "engine/WriteBehind.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -18,6 +20,8 @@ bool TByteArraySink::writeAt(qint64 Offset, const char *Data, qint64 Len) {
   return true;
 }
 
+TFileSink::TFileSink() = default;
+
 TFileSink::~TFileSink() {
   close();
 }
@@ -25,6 +29,7 @@ TFileSink::~TFileSink() {
 bool TFileSink::create(const QString &Path) {
   close();
   m_fd = ::open(QFile::encodeName(Path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  m_runStart = m_runEnd = 0;
   if (m_fd < 0) {
     m_error = QString::fromLocal8Bit(std::strerror(errno));
     return false;
@@ -55,6 +60,7 @@ bool TFileSink::resize(qint64 Size) {
 bool TFileSink::close() {
   if (m_fd < 0)
     return true;
+  m_behind.reset();
   const bool ok = ::close(m_fd) == 0;
   m_fd = -1;
   return ok;
@@ -63,6 +69,7 @@ bool TFileSink::close() {
 bool TFileSink::writeAt(qint64 Offset, const char *Data, qint64 Len) {
   if (m_fd < 0 || Offset < 0 || Len < 0)
     return false;
+  const qint64 start = Offset, length = Len;
   while (Len > 0) {
     const ssize_t n = ::pwrite(m_fd, Data, size_t(Len), off_t(Offset));
     if (n < 0) {
@@ -75,5 +82,18 @@ bool TFileSink::writeAt(qint64 Offset, const char *Data, qint64 Len) {
     Offset += n;
     Len -= n;
   }
+  writeBehind(start, length);
   return true;
+}
+
+void TFileSink::writeBehind(qint64 Offset, qint64 Len) {
+  if (Offset != m_runEnd)
+    m_runStart = Offset; // a jump: a new run starts here
+  m_runEnd = Offset + Len;
+  if (m_runEnd - m_runStart < WriteBehindBytes)
+    return;
+  if (!m_behind)
+    m_behind = std::make_unique<TWriteBehind>(m_fd);
+  m_behind->writeOut(m_runStart, m_runEnd - m_runStart);
+  m_runStart = m_runEnd;
 }

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+class TWriteBehind;
+
 // Where decoded bytes go: the output file of the decoder thread, or memory.
 // Writes come in order within one part, at the offsets the decoder chose.
 class TDecodeSink {
@@ -10,6 +14,12 @@ public:
   virtual ~TDecodeSink() = default;
   // Writes Len bytes at Offset; false when they could not be written.
   virtual bool writeAt(qint64 Offset, const char *Data, qint64 Len) = 0;
+  // Writes the first Len bytes of the decoder's own buffer at Offset. A sink
+  // may keep Buffer (to hand the bytes on without a copy) and leave another
+  // unshared buffer, at least as large, in its place.
+  virtual bool writeBuffer(qint64 Offset, QByteArray &Buffer, qint64 Len) {
+    return writeAt(Offset, Buffer.constData(), Len);
+  }
 };
 
 // Decoded bytes in a QByteArray; a gap before an offset is filled with zeros.
@@ -28,9 +38,15 @@ private:
 
 // Decoded bytes into a file through positioned writes, so parts can be placed
 // anywhere (holes read as zeros). Not copyable.
+//
+// Write-behind: once WriteBehindBytes have been written one after the other,
+// a helper thread asks the kernel to start writing them to the disk (no
+// flush, and the writer never waits for it), so the disk works while the
+// decoding goes on instead of receiving the whole file at the end, and a
+// large file does not pile up in dirty memory.
 class TFileSink : public TDecodeSink {
 public:
-  TFileSink() = default;
+  TFileSink();
   ~TFileSink() override;
   TFileSink(const TFileSink &) = delete;
   TFileSink &operator=(const TFileSink &) = delete;
@@ -47,7 +63,14 @@ public:
 
   bool writeAt(qint64 Offset, const char *Data, qint64 Len) override;
 
+  static constexpr qint64 WriteBehindBytes = qint64(8) << 20;
+
 private:
+  void writeBehind(qint64 Offset, qint64 Len);
+
   int m_fd = -1;
   QString m_error;
+  std::unique_ptr<TWriteBehind> m_behind; // started by the first long run
+  qint64 m_runStart = 0; // bytes written one after the other, not yet handed to the disk
+  qint64 m_runEnd = 0;
 };

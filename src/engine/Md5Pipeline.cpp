@@ -2,7 +2,9 @@
 
 #include "engine/Md5Context.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 TMd5Pipeline::TMd5Pipeline() : m_thread([this] { run(); }) {}
 
@@ -15,40 +17,55 @@ TMd5Pipeline::~TMd5Pipeline() {
   m_thread.join();
 }
 
-void TMd5Pipeline::update(const void *Data, size_t Len) {
-  const unsigned char *p = static_cast<const unsigned char *>(Data);
-  while (Len > 0) {
-    if (m_current.Bytes.empty()) {
-      std::lock_guard guard(m_lock);
-      if (!m_free.empty()) {
-        m_current = std::move(m_free.back());
-        m_free.pop_back();
-      } else {
-        m_current.Bytes.resize(BlockSize);
+QByteArray TMd5Pipeline::freeBuffer(qsizetype AtLeast) {
+  {
+    std::lock_guard guard(m_lock);
+    for (auto it = m_free.begin(); it != m_free.end(); ++it) {
+      if (it->size() >= AtLeast) {
+        QByteArray b = std::move(*it);
+        m_free.erase(it);
+        return b;
       }
+    }
+  }
+  return QByteArray(std::max(AtLeast, BlockSize), Qt::Uninitialized);
+}
+
+void TMd5Pipeline::update(const void *Data, size_t Len) {
+  const char *p = static_cast<const char *>(Data);
+  while (Len > 0) {
+    if (m_current.Bytes.isEmpty()) {
+      m_current.Bytes = freeBuffer(BlockSize);
       m_current.Used = 0;
     }
-    const size_t n = std::min(Len, m_current.Bytes.size() - m_current.Used);
+    const size_t n = std::min(Len, size_t(m_current.Bytes.size() - m_current.Used));
     std::memcpy(m_current.Bytes.data() + m_current.Used, p, n);
-    m_current.Used += n;
+    m_current.Used += qsizetype(n);
     p += n;
     Len -= n;
     if (m_current.Used == m_current.Bytes.size())
-      handOver();
+      handOver(std::exchange(m_current, Block()));
   }
 }
 
-void TMd5Pipeline::handOver() {
+void TMd5Pipeline::take(QByteArray &Buffer, qsizetype Len) {
+  if (m_current.Used > 0) // copied bytes come first
+    handOver(std::exchange(m_current, Block()));
+  const qsizetype size = Buffer.size();
+  if (Len > 0)
+    handOver(Block{std::exchange(Buffer, freeBuffer(size)), std::min(Len, size)});
+}
+
+void TMd5Pipeline::handOver(Block Full) {
   std::unique_lock lock(m_lock);
   m_changed.wait(lock, [&] { return m_pending.size() < MaxPendingBlocks; });
-  m_pending.push_back(std::move(m_current));
-  m_current = Block();
+  m_pending.push_back(std::move(Full));
   m_changed.notify_all();
 }
 
 QByteArray TMd5Pipeline::finish() {
   if (m_current.Used > 0)
-    handOver();
+    handOver(std::exchange(m_current, Block()));
   std::unique_lock lock(m_lock);
   m_finish = true;
   m_changed.notify_all();
@@ -57,9 +74,7 @@ QByteArray TMd5Pipeline::finish() {
 }
 
 void TMd5Pipeline::reset() {
-  if (!m_current.Bytes.empty()) {
-    m_current.Used = 0;
-  }
+  m_current.Used = 0;
   std::unique_lock lock(m_lock);
   m_restart = true;
   m_changed.notify_all();
@@ -73,7 +88,7 @@ void TMd5Pipeline::run() {
     m_changed.wait(lock, [&] { return m_quit || m_restart || m_finish || !m_pending.empty(); });
     if (m_restart) {
       for (Block &b : m_pending)
-        m_free.push_back(std::move(b));
+        m_free.push_back(std::move(b.Bytes));
       m_pending.clear();
       ctx.reset();
       m_restart = false;
@@ -85,9 +100,9 @@ void TMd5Pipeline::run() {
       m_pending.pop_front();
       m_changed.notify_all(); // room for the writer
       lock.unlock();
-      ctx.update(block.Bytes.data(), block.Used);
+      ctx.update(block.Bytes.constData(), size_t(block.Used));
       lock.lock();
-      m_free.push_back(std::move(block));
+      m_free.push_back(std::move(block.Bytes));
       continue;
     }
     if (m_finish) {

@@ -9,13 +9,16 @@
 #include <thread>
 #include <vector>
 
-// The MD5 of a byte stream, computed on a helper thread: the writer of a
-// large file only copies each block into the pipeline (a memcpy), while the
-// digest, far slower than decoding, runs beside it. Blocks are reused, and
-// at most a few are pending, so memory stays bounded. One feeding thread.
+// The MD5 of a byte stream, computed on a helper thread, so the digest (far
+// slower than decoding) runs beside the decoding and the writes. The writer
+// of a large file hands over the buffer it has just written (take): the
+// pipeline keeps it until digested and gives back a free one in its place,
+// so no byte is copied. Small or borrowed pieces go through update, which
+// copies them into a block. At most MaxPendingBlocks wait, so memory stays
+// bounded. One feeding thread.
 class TMd5Pipeline {
 public:
-  static constexpr size_t BlockSize = 1 << 20;
+  static constexpr qsizetype BlockSize = 1 << 20;
   static constexpr size_t MaxPendingBlocks = 8;
 
   TMd5Pipeline();
@@ -23,8 +26,13 @@ public:
   TMd5Pipeline(const TMd5Pipeline &) = delete;
   TMd5Pipeline &operator=(const TMd5Pipeline &) = delete;
 
-  // Appends Len bytes to the stream; waits while too many blocks are pending.
+  // Appends Len bytes to the stream (copied); waits while too many blocks
+  // are pending.
   void update(const void *Data, size_t Len);
+  // Appends the first Len bytes of Buffer to the stream without copying
+  // them: the pipeline takes Buffer and leaves in its place an unshared
+  // buffer at least as large. Waits while too many blocks are pending.
+  void take(QByteArray &Buffer, qsizetype Len);
   // The 16 digest bytes of everything fed since the start or the last
   // finish; the pipeline then starts again.
   QByteArray finish();
@@ -33,17 +41,18 @@ public:
 
 private:
   struct Block {
-    std::vector<unsigned char> Bytes;
-    size_t Used = 0;
+    QByteArray Bytes;
+    qsizetype Used = 0;
   };
-  void handOver(); // queues the current block
+  void handOver(Block Full); // queues a block for the digest
+  QByteArray freeBuffer(qsizetype AtLeast);
   void run();
 
   std::mutex m_lock;
   std::condition_variable m_changed;
   std::deque<Block> m_pending;
-  std::vector<Block> m_free;
-  Block m_current;
+  std::vector<QByteArray> m_free;
+  Block m_current;        // the block update copies into
   bool m_finish = false;  // finish() waits for the digest
   bool m_restart = false; // reset() asks for a fresh context
   bool m_quit = false;

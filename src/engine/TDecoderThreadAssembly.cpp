@@ -47,7 +47,8 @@ bool digestOfFile(const QString &path, qint64 size, quint32 &crc, QByteArray &md
 }
 
 // Writes to the output file and feeds the same bytes, in the order written,
-// into the MD5 pipeline.
+// into the MD5 pipeline: the decoder's filled buffers are handed over, not
+// copied.
 class TDigestingSink : public TDecodeSink {
 public:
   TDigestingSink(TFileSink &file, TMd5Pipeline &md5) : m_file(file), m_md5(md5) { md5.reset(); }
@@ -55,6 +56,13 @@ public:
     if (!m_file.writeAt(Offset, Data, Len))
       return false;
     m_md5.update(Data, size_t(Len));
+    return true;
+  }
+  // The decoder's buffer goes on to the MD5 thread as it is.
+  bool writeBuffer(qint64 Offset, QByteArray &Buffer, qint64 Len) override {
+    if (!m_file.writeAt(Offset, Buffer.constData(), Len))
+      return false;
+    m_md5.take(Buffer, Len);
     return true;
   }
 

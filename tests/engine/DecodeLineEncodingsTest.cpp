@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -215,6 +216,34 @@ TEST(DecodeFile, FileSinkPlacesPartsWithHolesAndCutsToSize) {
   EXPECT_EQ(f.readAll(), QByteArray(50, '\0') + "xyz" + QByteArray(7, '\0'));
   TFileSink closed;
   EXPECT_FALSE(closed.writeAt(0, "a", 1));
+}
+
+// Long runs are handed to the write-out thread while writing goes on; jumps
+// back start a new run; closing right after the last write loses nothing.
+TEST(DecodeFile, FileSinkLongRunsArriveWhole) {
+  QTemporaryDir dir;
+  const QByteArray block = RandomBytes(1 << 20, 3);
+  const qint64 blocks = 3 * TFileSink::WriteBehindBytes / block.size();
+  QByteArray expected(blocks * block.size(), '\0');
+  TFileSink out;
+  ASSERT_TRUE(out.create(dir.filePath("long")));
+  ASSERT_TRUE(out.preallocate(expected.size()));
+  for (qint64 i = blocks - 1; i >= blocks / 2; --i) { // the back half, block by block
+    ASSERT_TRUE(out.writeAt(i * block.size(), block.constData(), block.size()));
+    std::memcpy(expected.data() + i * block.size(), block.constData(), size_t(block.size()));
+  }
+  for (qint64 i = 0; i < blocks / 2; ++i) {   // then the front half in one run
+    const char *data = block.constData() + i; // each block a little different
+    ASSERT_TRUE(out.writeAt(i * block.size(), data, block.size() - blocks));
+    std::memcpy(expected.data() + i * block.size(), data, size_t(block.size() - blocks));
+    ASSERT_TRUE(out.writeAt(i * block.size() + block.size() - blocks, block.constData(), blocks));
+    std::memcpy(expected.data() + (i + 1) * block.size() - blocks, block.constData(),
+                size_t(blocks));
+  }
+  ASSERT_TRUE(out.close());
+  QFile f(dir.filePath("long"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll() == expected);
 }
 
 TEST(DecodeSinkFailure, AFailedWriteIsReportedAndMarksTheFileBroken) {

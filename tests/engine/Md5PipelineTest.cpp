@@ -1,8 +1,10 @@
-// The MD5 pipeline gives the digest of what was fed, in pieces of any size.
+// The MD5 pipeline gives the digest of what was fed, in pieces of any size,
+// copied or handed over.
 #include "engine/Md5Pipeline.h"
 
 #include "support/ArticleEncoder.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,6 +20,31 @@ TEST(Md5PipelineTest, DigestOfPiecesOfAnySize) {
     EXPECT_EQ(md5.finish(), Md5Of(data));
   }
   EXPECT_EQ(md5.finish(), Md5Of(QByteArray()));
+}
+
+// Handed-over buffers keep their place in the stream among copied pieces,
+// and what comes back is an unshared buffer the writer may fill at once.
+TEST(Md5PipelineTest, HandedOverBuffersMixWithCopiedPieces) {
+  const QByteArray data = RandomBytes(TMd5Pipeline::BlockSize * 20 + 999, 8);
+  TMd5Pipeline md5;
+  QByteArray buffer(TMd5Pipeline::BlockSize, Qt::Uninitialized);
+  qsizetype at = 0;
+  for (int round = 0; at < data.size(); ++round) {
+    // A copied piece, then a full or partly filled buffer handed over.
+    const qsizetype copied = std::min<qsizetype>(round * 333, data.size() - at);
+    md5.update(data.constData() + at, size_t(copied));
+    at += copied;
+    const qsizetype len = std::min(buffer.size() - round % 3 * 1000, data.size() - at);
+    std::memcpy(buffer.data(), data.constData() + at, size_t(len));
+    const char *given = buffer.constData();
+    md5.take(buffer, len);
+    at += len;
+    ASSERT_GE(buffer.size(), TMd5Pipeline::BlockSize);
+    ASSERT_TRUE(buffer.isDetached());
+    ASSERT_NE(buffer.constData(), given); // the one handed over stays until digested
+    std::memset(buffer.data(), 0xAB, size_t(buffer.size())); // scribbling is harmless
+  }
+  EXPECT_EQ(md5.finish(), Md5Of(data));
 }
 
 TEST(Md5PipelineTest, ResetForgetsWhatWasFed) {
