@@ -1,18 +1,23 @@
 // Received article bytes per second of the whole download path: the
 // connection control makes 20 real workers (Tleechth) that fetch a generated
-// 1 GB posting from the loopback news server into the article cache, while
-// the main thread serves their hand-out, row and pause calls, applies the
-// results, and runs a 500 ms timer whose lateness is measured.
+// 1 GB posting (40 files of 25 MB) from the loopback news server into the
+// program's article cache (1 GB limit), while the main thread serves their
+// hand-out, row and pause calls, applies the results every 500 ms, and runs a
+// 500 ms timer whose lateness is measured. Each file that reaches the decoder
+// queue leaves the cache, as the decoder takes it.
 //
 //   build/bench/bench_download_throughput
 //
 // Counters: bytes_per_second (article bytes as received, over all
 // connections), timer_late_ms (the 500 ms timer's worst lateness during the
 // transfer), rss_growth_MB (peak resident memory above the level before the
-// first transfer; the cache here drops what it is given, as the decoder
-// would drain it).
+// first transfer; to stay below the cache limit + 64 MB), cache_peak_MB (the
+// most the cache held), rss_over_cache_MB (the growth less that peak: what the
+// connections, the queue and the results use besides the cached bodies).
 
+#include "engine/ArticleCache.h"
 #include "engine/DownloadRig.h"
+#include "engine/TDecoderJob.h"
 #include "support/GeneratedFiles.h"
 #include "support/NewsServerProcess.h"
 
@@ -21,28 +26,28 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <benchmark/benchmark.h>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
-const testsupport::GeneratedPosting Posting{31, 1'000'000'000ull, 768'000, "bulk.bin"};
+constexpr int Files = 40;
+std::vector<testsupport::GeneratedPosting> postings() {
+  std::vector<testsupport::GeneratedPosting> out;
+  for (int i = 0; i < Files; ++i)
+    out.push_back({std::uint64_t(31 + i), 25'000'000ull, 768'000,
+                   "bulk.part" + std::to_string(i + 1) + ".rar"});
+  return out;
+}
 const QString Group = QStringLiteral("alt.binaries.zendrik.test");
 constexpr int Connections = 20;
 
 NewsServerProcess *g_server = nullptr;
 QString g_nzb;
 
-// The article cache as the workers see it: it takes every body and drops it.
-class DrainedCache : public ArticleCacheAdmission {
-public:
-  bool Admit(const QString &, const QString &, int, QByteArray &body, qint64) override {
-    bytes += body.size();
-    body = QByteArray();
-    return true;
-  }
-  std::atomic<qint64> bytes{0};
-};
+constexpr qint64 CacheBytes = qint64(1) << 30;
 
 qint64 statusKb(const char *key) {
   QFile f(QStringLiteral("/proc/self/status"));
@@ -58,16 +63,18 @@ struct RunResult {
   double seconds = 0;
   qint64 received = 0;
   qint64 worstLateMs = 0;
+  qint64 cachePeak = 0;
   bool complete = false;
 };
 
 RunResult download() {
   RunResult out;
   QTemporaryDir dir;
-  DrainedCache cache;
+  std::recursive_mutex cacheLock;
+  TArticleCache cache(cacheLock);
   DownloadRig rig(dir.filePath("temp"));
   rig.factory.setArticleCache(&cache);
-  rig.options.ArticleCacheSize = qint64(1) << 30;
+  rig.options.ArticleCacheSize = CacheBytes;
   rig.connection.TickIntervalMs = 1000;
   rig.mainTimer.setInterval(500);
   if (!rig.importNzb(g_nzb, QStringLiteral("bulk"), dir.filePath("done")))
@@ -87,8 +94,21 @@ RunResult download() {
   clock.start();
   sinceTick.start();
   lateness.start();
+  // The decoder's side: a finished file's cached articles are taken and go.
+  qsizetype decoded = 0;
+  QTimer decoder;
+  decoder.setInterval(20);
+  QObject::connect(&decoder, &QTimer::timeout, [&] {
+    out.cachePeak = std::max(out.cachePeak, cache.ArticleCacheBytes());
+    for (const QStringList &job : DecoderJobs.takeAll()) {
+      if (const auto j = TDecoderJob::fromStrings(job))
+        cache.DiscardCachedArticles(j->FileId);
+      ++decoded;
+    }
+  });
+  decoder.start();
   rig.connect();
-  out.complete = rig.waitForDecoderJobs(1, 120000);
+  out.complete = spinUntil([&] { return decoded >= Files; }, 120000);
   out.seconds = double(clock.nsecsElapsed()) / 1e9;
   out.received += takeBytesSinceTick();
   lateness.stop();
@@ -101,6 +121,7 @@ qint64 g_baselineKb = 0;
 void BM_DownloadToCache(benchmark::State &state) {
   qint64 bytes = 0;
   qint64 worst = 0;
+  qint64 cachePeak = 0;
   for (auto _ : state) {
     const RunResult r = download();
     if (!r.complete) {
@@ -110,10 +131,14 @@ void BM_DownloadToCache(benchmark::State &state) {
     state.SetIterationTime(r.seconds);
     bytes += r.received;
     worst = std::max(worst, r.worstLateMs);
+    cachePeak = std::max(cachePeak, r.cachePeak);
   }
   state.SetBytesProcessed(bytes);
   state.counters["timer_late_ms"] = double(worst);
-  state.counters["rss_growth_MB"] = double(statusKb("VmHWM:") - g_baselineKb) / 1024.0;
+  const double growthMb = double(statusKb("VmHWM:") - g_baselineKb) / 1024.0;
+  state.counters["rss_growth_MB"] = growthMb;
+  state.counters["cache_peak_MB"] = double(cachePeak) / 1048576.0;
+  state.counters["rss_over_cache_MB"] = growthMb - double(cachePeak) / 1048576.0;
 }
 BENCHMARK(BM_DownloadToCache)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -125,14 +150,15 @@ int main(int argc, char **argv) {
   NewsServerProcess server;
   server.addArguments({QStringLiteral("--threads"), QStringLiteral("8"),
                        QStringLiteral("--cache-mb"), QStringLiteral("1200")});
-  server.addPosting(Posting);
+  for (const auto &p : postings())
+    server.addPosting(p);
   if (!server.start()) {
     fprintf(stderr, "news server: %s\n", qPrintable(server.errorString()));
     return 1;
   }
   g_server = &server;
   g_nzb = dir.filePath("bulk.nzb");
-  if (!testsupport::writeGeneratedNzb(g_nzb, {Posting}, Group)) {
+  if (!testsupport::writeGeneratedNzb(g_nzb, postings(), Group)) {
     fprintf(stderr, "cannot write the NZB\n");
     return 1;
   }

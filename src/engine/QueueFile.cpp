@@ -147,14 +147,28 @@ private:
   bool m_ok = true;
 };
 
+// The fields a collection record and a file record both start with.
+void writeLeadFields(RecordWriter &w, const QueueTreeNode &n) {
+  w.str(n.Name);
+  w.str(n.SizeText);
+  w.i64(n.ReceivedBytes);
+  w.i64(n.Remaining);
+  w.i64(n.Size);
+  w.f64(n.PostDate);
+}
+
+void readLeadFields(RecordReader &r, QueueTreeNode &n) {
+  n.Name = r.str();
+  n.SizeText = r.str();
+  n.ReceivedBytes = r.amount();
+  n.Remaining = r.amount();
+  n.Size = r.amount();
+  n.PostDate = r.f64();
+}
+
 void writeCollectionRecord(RecordWriter &w, const QueueTreeNode &c) {
   w.u8(c.State);
-  w.str(c.Name);
-  w.str(c.SizeText);
-  w.i64(c.ReceivedBytes);
-  w.i64(c.Remaining);
-  w.i64(c.Size);
-  w.f64(c.PostDate);
+  writeLeadFields(w, c);
   w.str(c.PartsText);
   w.u8(c.Unpack ? 1 : 0);
   w.str(c.Id);
@@ -171,12 +185,7 @@ void writeCollectionRecord(RecordWriter &w, const QueueTreeNode &c) {
 
 void writeFileRecord(RecordWriter &w, const QueueTreeNode &f) {
   w.u8(f.State == FileRunning || f.State == FileRetryWait ? FileQueued : f.State);
-  w.str(f.Name);
-  w.str(f.SizeText);
-  w.i64(f.ReceivedBytes);
-  w.i64(f.Remaining);
-  w.i64(f.Size);
-  w.f64(f.PostDate);
+  writeLeadFields(w, f);
   w.u32(f.ItemKey);
   w.u8(f.DownloadedBefore ? 1 : 0);
   w.u8(f.Incomplete ? 1 : 0);
@@ -207,12 +216,7 @@ void writeFileRecord(RecordWriter &w, const QueueTreeNode &f) {
 
 bool readCollectionRecord(RecordReader &r, quint8 state, int version, QueueTreeNode &c) {
   c.State = state;
-  c.Name = r.str();
-  c.SizeText = r.str();
-  c.ReceivedBytes = r.amount();
-  c.Remaining = r.amount();
-  c.Size = r.amount();
-  c.PostDate = r.f64();
+  readLeadFields(r, c);
   c.PartsText = r.str();
   c.Unpack = r.flag();
   c.Id = r.str();
@@ -237,12 +241,7 @@ bool readCollectionRecord(RecordReader &r, quint8 state, int version, QueueTreeN
 bool readFileRecord(RecordReader &r, quint8 state, QueueTreeNode &f) {
   // A running state cannot have been written; it is queued again.
   f.State = state == FileRunning ? FileQueued : state;
-  f.Name = r.str();
-  f.SizeText = r.str();
-  f.ReceivedBytes = r.amount();
-  f.Remaining = r.amount();
-  f.Size = r.amount();
-  f.PostDate = r.f64();
+  readLeadFields(r, f);
   f.ItemKey = quint32(r.i32());
   f.DownloadedBefore = r.flag();
   f.Incomplete = r.flag();

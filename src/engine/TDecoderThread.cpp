@@ -5,6 +5,7 @@
 #include "engine/Md5Pipeline.h"
 #include "foundation/Log.h"
 #include "foundation/SharedState.h"
+#include "foundation/ThreadPriority.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,25 +14,6 @@
 #include <chrono>
 
 namespace {
-
-QThread::Priority priorityFor(int p) {
-  switch (p) {
-  case 0:
-    return QThread::IdlePriority;
-  case 1:
-    return QThread::LowestPriority;
-  case 2:
-    return QThread::LowPriority;
-  case 4:
-    return QThread::HighPriority;
-  case 5:
-    return QThread::HighestPriority;
-  case 6:
-    return QThread::TimeCriticalPriority;
-  default:
-    return QThread::NormalPriority;
-  }
-}
 
 qint64 storageFreeSpace(const QString &path) {
   const QStorageInfo info(path);
@@ -56,7 +38,7 @@ void TDecoderThread::start(int Priority) {
     std::lock_guard guard(m_waitLock);
     m_terminate = false;
   }
-  QThread::start(priorityFor(Priority));
+  QThread::start(ThreadPriorityFor(Priority));
 }
 
 void TDecoderThread::Resume() {

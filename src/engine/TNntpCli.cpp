@@ -17,10 +17,16 @@
 
 namespace {
 
-constexpr qint64 ReadChunk = qint64(4) << 20;
-constexpr qint64 MinReadChunk = 256 * 1024;
+// One read takes at most ReadChunk bytes, so the receive buffer of a busy
+// connection stays near ReadChunk plus one partial line; the kernel's socket
+// buffer (SocketReceiveBuffer) keeps a fast peer streaming between reads.
+constexpr qint64 ReadChunk = 256 * 1024;
+constexpr qint64 MinReadChunk = 64 * 1024;
 constexpr int SocketReceiveBuffer = 4 << 20;
 constexpr qint64 PausedReadBuffer = 64 * 1024;
+// A socket with a buffer of its own (TLS, a Qt proxy) holds at most this much
+// that was received but not read yet.
+constexpr qint64 BufferedReadLimit = 1 << 20;
 
 bool hasLineBreak(const QString &s) {
   return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
@@ -203,7 +209,7 @@ void TNntpCli::Connect() {
   }
   ensureSocket();
   m_socket->abort();
-  m_socket->setReadBufferSize(0);
+  m_socket->setReadBufferSize(BufferedReadLimit);
   m_socket->setProxy(QNetworkProxy::NoProxy);
   StateChange(TNntpState::nntpDnsLookup);
 
@@ -348,7 +354,7 @@ void TNntpCli::startSession() {
   m_throttleClock.start();
   m_throttleAllowance = qint64(m_bandwidthLimit) * m_throttlePeriod / 1000;
   m_receivePaused = false;
-  m_socket->setReadBufferSize(0);
+  m_socket->setReadBufferSize(BufferedReadLimit);
   if (m_socket->bytesAvailable() > 0)
     onReadyRead();
 }
@@ -568,6 +574,13 @@ void TNntpCli::onReadyRead() {
     if (OnRcvdData)
       OnRcvdData(got);
   }
+}
+
+void TNntpCli::ReleaseIdleBuffers() {
+  if (m_state == TNntpState::nntpWaitingResponse || m_inPos < m_in.size())
+    return;
+  m_in = QByteArray();
+  m_inPos = 0;
 }
 
 void TNntpCli::processInput() {
@@ -826,7 +839,7 @@ void TNntpCli::resumeReceiving() {
   m_receivePaused = false;
   if (!m_socket || m_phase != Phase::Open)
     return;
-  m_socket->setReadBufferSize(0);
+  m_socket->setReadBufferSize(BufferedReadLimit);
   // Lines already read go first, then the socket's backlog.
   QMetaObject::invokeMethod(
       this,

@@ -49,6 +49,11 @@ public:
             const QString &pattern);
   void Quit();
   void Abort(); // never raises
+  // Frees the receive buffer when no reply is being read and nothing
+  // received waits in it (an idle connection); the next read makes it again.
+  void ReleaseIdleBuffers();
+  // Bytes held by the receive buffer (its capacity).
+  qsizetype ReceiveBufferBytes() const { return m_in.capacity(); }
 
   // Set-up (before Connect).
   QString Host;

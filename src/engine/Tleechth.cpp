@@ -250,6 +250,13 @@ int Tleechth::effectiveRetryDelay() const {
   return int(std::min<qint64>(d, 3600));
 }
 
+void Tleechth::releaseIdleMemory() {
+  // A busy connection keeps its buffers from one article to the next; an
+  // idle one holds none.
+  m_body = QByteArray();
+  m_client->ReleaseIdleBuffers();
+}
+
 void Tleechth::idleRule() {
   if (!m_settings.ConnectedWhileIdle && m_tickCount >= 5) {
     m_tickCount = 0;
@@ -291,12 +298,14 @@ void Tleechth::Tick() {
         GiveBackTask();
         UpdateRow(false, QStringLiteral("Idle"), QStringLiteral(" "), speedText(),
                   QStringLiteral("-1"));
+        releaseIdleMemory();
       } else {
         if (m_task.isEmpty())
           AskForTask();
         if (m_task.isEmpty()) {
           UpdateRow(false, QStringLiteral("Idle"), QStringLiteral(" "), speedText(),
                     QStringLiteral("-1"));
+          releaseIdleMemory();
         } else {
           GiveBackTask(); // no task is kept without a connection
           startConnect();
@@ -308,6 +317,7 @@ void Tleechth::Tick() {
       if (m_paused) {
         GiveBackTask();
         UpdateRow(false, connectionText(), QStringLiteral(" "), speedText(), QStringLiteral("-1"));
+        releaseIdleMemory();
         idleRule();
       } else {
         if (m_task.isEmpty())
@@ -315,6 +325,7 @@ void Tleechth::Tick() {
         if (m_task.isEmpty()) {
           UpdateRow(false, connectionText(), QStringLiteral(" "), speedText(),
                     QStringLiteral("-1"));
+          releaseIdleMemory();
           idleRule();
         } else {
           m_taskBytes = 0;

@@ -75,6 +75,7 @@ private:
   void startConnect();
   void AskForTask();
   void idleRule();
+  void releaseIdleMemory();
   void DropConnection();
   void QuitOrDrop();
   void GiveBackTask();

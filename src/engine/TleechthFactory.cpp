@@ -2,6 +2,7 @@
 
 #include "engine/Tleechth.h"
 #include "foundation/Options.h"
+#include "foundation/ThreadPriority.h"
 
 namespace {
 
@@ -23,14 +24,6 @@ private:
   std::unique_ptr<Tleechth> m_worker;
 };
 
-// TOptions.DownloadThreadPriority (0 idle .. 6 time-critical) as a thread
-// priority; anything else is the default.
-QThread::Priority threadPriority(int priority) {
-  if (priority < int(QThread::IdlePriority) || priority > int(QThread::TimeCriticalPriority))
-    return QThread::NormalPriority;
-  return QThread::Priority(priority);
-}
-
 } // namespace
 
 TleechthFactory::TleechthFactory(WorkerHost &host, ArticleCacheAdmission *cache)
@@ -40,6 +33,6 @@ TleechthFactory::TleechthFactory(WorkerHost &host, ArticleCacheAdmission *cache)
 std::unique_ptr<ConnectionWorker> TleechthFactory::create(int slotIndex, const Tserver &server,
                                                           int priority) {
   auto worker = std::make_unique<Tleechth>(slotIndex, server, m_settings(), &m_host, m_cache);
-  worker->start(threadPriority(priority));
+  worker->start(ThreadPriorityFor(priority));
   return std::make_unique<TleechthWorker>(std::move(worker));
 }

@@ -20,6 +20,9 @@ namespace {
 
 constexpr qint64 ArticleReplyFloor = qint64(4) << 20;
 constexpr qint64 ArticleReplyLimitUnknownSize = qint64(64) << 20;
+// The body buffer is made once for the size the queue expects; a claimed size
+// beyond this grows as the bytes arrive instead.
+constexpr qint64 ArticleReserveLimit = qint64(8) << 20;
 constexpr qint64 MaxRequeuedRange = 100000;
 
 bool isPlainComponent(const QString &s) {
@@ -260,8 +263,8 @@ void Tleechth::articleFetch(bool header) {
   }
   m_body.resize(0);
   if (m_partSize > 0) {
-    m_body.reserve(qsizetype(
-        std::min<qint64>(m_partSize + m_partSize / 16 + 4096, ArticleReplyLimitUnknownSize)));
+    m_body.reserve(
+        qsizetype(std::min<qint64>(m_partSize + m_partSize / 16 + 4096, ArticleReserveLimit)));
     m_client->setReplyLimit(std::max(m_partSize * 2, m_partSize + ArticleReplyFloor));
   } else {
     m_client->setReplyLimit(ArticleReplyLimitUnknownSize);
@@ -388,6 +391,10 @@ void Tleechth::storeBody() {
   int part = t.PartNumber.toInt(&ok);
   if (!ok)
     part = 1;
+  // The cache keeps the buffer itself: without the room reserved for a
+  // larger body (a shrink in place, not a copy).
+  if (m_cache && m_body.capacity() - m_body.size() > 64 * 1024)
+    m_body.squeeze();
   // The cache takes its own lock; no part file is written under it.
   if (m_cache && m_cache->Admit(t.TempDir, t.FileId, part, m_body, m_articleCacheSize)) {
     m_body = QByteArray();

@@ -1,27 +1,11 @@
 #include "postprocess/Par2ThreadServices.h"
 
 #include "foundation/Options.h"
+#include "foundation/ThreadPriority.h"
 
 #include <QFile>
 
-QThread::Priority Par2ThreadPriorityFor(int Setting) {
-  switch (Setting) {
-  case 0:
-    return QThread::IdlePriority;
-  case 1:
-    return QThread::LowestPriority;
-  case 2:
-    return QThread::LowPriority;
-  case 4:
-    return QThread::HighPriority;
-  case 5:
-    return QThread::HighestPriority;
-  case 6:
-    return QThread::TimeCriticalPriority;
-  default:
-    return QThread::NormalPriority;
-  }
-}
+QThread::Priority Par2ThreadPriorityFor(int Setting) { return ThreadPriorityFor(Setting); }
 
 QString Par2InfoPath(const QString &DataDir) {
   return DataDir + QStringLiteral("misc/par2info.zdk");

@@ -87,6 +87,28 @@ TEST(NntpClient, FetchesBodyArticleAndHead) {
   EXPECT_EQ(c.run([&] { c.cli.Quit(); }), 0);
 }
 
+TEST(NntpClient, ReceiveBufferStaysSmallAndGoesWhenIdle) {
+  // A body of 8 MB passes through a receive buffer of a small fixed size, so
+  // 20 busy connections hold little besides the bodies themselves.
+  const testsupport::GeneratedPosting big{43, 8'000'000, 8'000'000, "big.bin"};
+  NewsServerProcess server;
+  server.addPosting(big);
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  Client c(server.port());
+  ASSERT_EQ(c.connect(), 0);
+  c.cli.OnMessageLine = nullptr;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    QByteArray body;
+    ASSERT_EQ(c.run([&] { c.cli.BodyByID(QString::fromStdString(big.messageId(1)), &body); }), 0);
+    EXPECT_EQ(body, expectedBody(big, 1));
+    EXPECT_GT(c.cli.ReceiveBufferBytes(), 0);
+    EXPECT_LE(c.cli.ReceiveBufferBytes(), 1 << 20);
+    c.cli.ReleaseIdleBuffers();
+    EXPECT_EQ(c.cli.ReceiveBufferBytes(), 0);
+  }
+}
+
 TEST(NntpClient, DotUnstuffingKeepsEveryLine) {
   QTemporaryDir spool;
   QFile f(spool.filePath("a1"));

@@ -122,6 +122,34 @@ TEST_F(WorkerFixture, ArticleIsStoredInItsPartFile) {
   EXPECT_EQ(connections(), 1);
 }
 
+TEST_F(WorkerFixture, UnusablePartSizeStillFetchesTheSegmentOnce) {
+  // A size of 0, a negative one or none that parses: progress and the reply
+  // cap must not divide by it or refuse the body, so no segment comes back
+  // again and again.
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  const QStringList sizes = {QStringLiteral("0"), QStringLiteral("abc"), QStringLiteral("-7")};
+  for (int i = 0; i < sizes.size(); ++i) {
+    QStringList task = articleTask(uint(i + 1));
+    task[2] = sizes[i];
+    host.tasks.push_back(task);
+  }
+  startWorker();
+  const auto results = waitForResults(3);
+  ASSERT_EQ(results.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(sizes[i].toStdString());
+    EXPECT_EQ(results[i].Status, QStringLiteral("Done"));
+    QFile f(partFile(uint(i + 1)));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), expectedBody(uint(i + 1)));
+  }
+  int bodies = 0;
+  for (const QString &l : server.commandLog())
+    bodies += l.contains(QLatin1String("BODY <")) ? 1 : 0;
+  EXPECT_EQ(bodies, 3);
+  EXPECT_EQ(connections(), 1);
+}
+
 TEST_F(WorkerFixture, HeaderTaskCarriesTheHeaderText) {
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
   host.tasks.push_back(articleTask(2, QStringLiteral("HEAD")));
