@@ -67,9 +67,17 @@ struct BigQueue {
   }
 };
 
-BigQueue &queue() {
-  static BigQueue q;
+// Made on first use, gone before the application object (its view needs one).
+std::unique_ptr<BigQueue> &queueHolder() {
+  static std::unique_ptr<BigQueue> q;
   return q;
+}
+
+BigQueue &queue() {
+  if (!queueHolder()) {
+    queueHolder() = std::make_unique<BigQueue>();
+  }
+  return *queueHolder();
 }
 
 void BM_FullRepaint(benchmark::State &state) {
@@ -150,5 +158,6 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  queueHolder().reset();
   return 0;
 }

@@ -26,13 +26,24 @@ QModelIndex QueueModel::index(int row, int column, const QModelIndex &parent) co
     if (row >= collectionCount()) {
       return {};
     }
-    return createIndex(row, column, collection(row));
+    return nodeIndex(row, column, collection(row), false);
   }
   QueueTreeNode *node = nodeForIndex(parent);
   if (!node || !node->isCollection() || parent.column() != 0 || row >= node->childCount()) {
     return {};
   }
-  return createIndex(row, column, node->child(row));
+  return nodeIndex(row, column, node->child(row), true);
+}
+
+// The low bit of an index's id tells a file row from a collection row (nodes
+// are aligned), so flags() and the view's layout of 100,000 rows need not
+// reach into every node.
+QModelIndex QueueModel::nodeIndex(int row, int column, const QueueTreeNode *node, bool file) const {
+  return createIndex(row, column, quintptr(node) | (file ? quintptr(1) : quintptr(0)));
+}
+
+bool QueueModel::isFileIndex(const QModelIndex &index) {
+  return index.isValid() && (index.internalId() & quintptr(1)) != 0;
 }
 
 QModelIndex QueueModel::parent(const QModelIndex &child) const {
@@ -40,7 +51,7 @@ QModelIndex QueueModel::parent(const QModelIndex &child) const {
   if (!node || !node->parent()) {
     return {};
   }
-  return createIndex(node->parent()->row(), 0, node->parent());
+  return nodeIndex(node->parent()->row(), 0, node->parent(), false);
 }
 
 int QueueModel::rowCount(const QModelIndex &parent) const {
@@ -62,11 +73,12 @@ QModelIndex QueueModel::indexForNode(const QueueTreeNode *node, int column) cons
   if (!node) {
     return {};
   }
-  return createIndex(node->row(), column, const_cast<QueueTreeNode *>(node));
+  return nodeIndex(node->row(), column, node, node->isFile());
 }
 
 QueueTreeNode *QueueModel::nodeForIndex(const QModelIndex &index) {
-  return index.isValid() ? static_cast<QueueTreeNode *>(index.internalPointer()) : nullptr;
+  return index.isValid() ? reinterpret_cast<QueueTreeNode *>(index.internalId() & ~quintptr(1))
+                         : nullptr;
 }
 
 QVariant QueueModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -117,6 +117,8 @@ public:
   bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
   QModelIndex indexForNode(const QueueTreeNode *node, int column = 0) const;
   static QueueTreeNode *nodeForIndex(const QModelIndex &index);
+  // True for the index of a file row (read from the index alone).
+  static bool isFileIndex(const QModelIndex &index);
   // Repaints the node's row.
   void NodeChanged(QueueTreeNode *node);
   // An update bracket: one reset of the view around a large change.
@@ -319,6 +321,8 @@ private:
   QList<QueueTreeNode *> topmostSelection(const QList<QueueTreeNode *> &selection) const;
   // Runs a reordering of rows and tells the view, keeping its persistent
   // indexes (selection, expanded rows) on their nodes.
+  void sortFilesInPlace(QueueTreeNode *collection, int column, Qt::SortOrder order);
+  QModelIndex nodeIndex(int row, int column, const QueueTreeNode *node, bool file) const;
   void reorder(const std::function<void()> &change);
 
   std::vector<std::unique_ptr<QueueTreeNode>> m_collections;

@@ -78,7 +78,7 @@ void QueueModel::reorder(const std::function<void()> &change) {
   after.reserve(before.size());
   for (const QModelIndex &index : before) {
     QueueTreeNode *node = nodeForIndex(index);
-    after.append(node ? createIndex(node->row(), index.column(), node) : QModelIndex());
+    after.append(node ? indexForNode(node, index.column()) : QModelIndex());
   }
   changePersistentIndexList(before, after);
   emit layoutChanged();
@@ -86,26 +86,101 @@ void QueueModel::reorder(const std::function<void()> &change) {
 
 namespace {
 
+// The sort key of one row, read once before the sort: a number, or a view
+// of one of the node's texts (the node outlives the sort). Sorting the keys
+// in one contiguous array, instead of reaching into the nodes at every
+// comparison, keeps a sort of 100,000 files well inside a frame or two.
+struct SortKey {
+  double number = 0; // sizes stay exact below 2^53 bytes
+  QStringView text;
+  int place = 0; // the row before the sort: ties keep their order
+};
+
+bool textColumn(int column) {
+  return column == QueueModel::ColSubject || column == QueueModel::ColGroup ||
+         column == QueueModel::ColPoster;
+}
+
+SortKey keyOf(QueueTreeNode *node, int column, int place) {
+  SortKey k;
+  k.place = place;
+  switch (column) {
+  case QueueModel::ColSubject:
+    k.text = Options.FilenameMode && node->isFile() ? QStringView(QueueModel::DisplayFileName(node))
+                                                    : QStringView(node->Name);
+    break;
+  case QueueModel::ColGroup:
+    k.text = node->Groups;
+    break;
+  case QueueModel::ColPoster:
+    k.text = node->Poster;
+    break;
+  case QueueModel::ColSize:
+    k.number = double(node->Remaining);
+    break;
+  case QueueModel::ColParts:
+    k.number = node->AvailableParts;
+    break;
+  case QueueModel::ColAge:
+  case QueueModel::ColPostedOn:
+    k.number = node->PostDate;
+    break;
+  default:
+    break;
+  }
+  return k;
+}
+
+// Stable: equal keys keep their order, whichever the direction (as
+// downtreeCompareNodes with std::stable_sort did).
 void sortNodes(std::vector<std::unique_ptr<QueueTreeNode>> &list, int column, Qt::SortOrder order) {
-  std::stable_sort(list.begin(), list.end(), [&](const auto &a, const auto &b) {
-    const int c = QueueModel::downtreeCompareNodes(a.get(), b.get(), column);
-    return order == Qt::AscendingOrder ? c < 0 : c > 0;
+  if (list.size() < 2 ||
+      !(textColumn(column) || column == QueueModel::ColSize || column == QueueModel::ColParts ||
+        column == QueueModel::ColAge || column == QueueModel::ColPostedOn)) {
+    return; // a column without an order changes nothing
+  }
+  std::vector<SortKey> keys;
+  keys.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    keys.push_back(keyOf(list[i].get(), column, int(i)));
+  }
+  const bool text = textColumn(column);
+  const bool ascending = order == Qt::AscendingOrder;
+  std::sort(keys.begin(), keys.end(), [text, ascending](const SortKey &a, const SortKey &b) {
+    int c = 0;
+    if (text) {
+      c = QtPrivate::compareStrings(a.text, b.text, Qt::CaseInsensitive);
+    } else {
+      c = a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    }
+    if (c != 0) {
+      return ascending ? c < 0 : c > 0;
+    }
+    return a.place < b.place;
   });
+  std::vector<std::unique_ptr<QueueTreeNode>> sorted;
+  sorted.reserve(list.size());
+  for (const SortKey &k : keys) {
+    sorted.push_back(std::move(list[size_t(k.place)]));
+  }
+  list.swap(sorted);
 }
 
 } // namespace
+
+void QueueModel::sortFilesInPlace(QueueTreeNode *collection, int column, Qt::SortOrder order) {
+  sortNodes(collection->m_children, column, order);
+  renumber(collection->m_children, 0);
+  collection->m_fileCursor = 0;
+  m_collectionCursor = qMin(m_collectionCursor, collection->m_row);
+  collection->Dirty = true;
+}
 
 void QueueModel::SortFiles(QueueTreeNode *collection, int column, Qt::SortOrder order) {
   if (!collection || !collection->isCollection()) {
     return;
   }
-  reorder([&] {
-    sortNodes(collection->m_children, column, order);
-    renumber(collection->m_children, 0);
-    collection->m_fileCursor = 0;
-    m_collectionCursor = qMin(m_collectionCursor, collection->m_row);
-  });
-  collection->Dirty = true;
+  reorder([&] { sortFilesInPlace(collection, column, order); });
 }
 
 void QueueModel::SortCollections(int column, Qt::SortOrder order) {
@@ -134,9 +209,14 @@ void QueueModel::downtreeHeaderClick(int column, const QList<QueueTreeNode *> &s
     SortFiles(selection.first()->parent(), m_sortColumn, m_sortOrder);
     return;
   }
-  for (QueueTreeNode *node : selection) {
-    SortFiles(node, m_sortColumn, m_sortOrder); // files among them are passed over
-  }
+  // One layout change for all of them: the view lays its rows out once.
+  reorder([&] {
+    for (QueueTreeNode *node : selection) {
+      if (node->isCollection()) { // files among them are passed over
+        sortFilesInPlace(node, m_sortColumn, m_sortOrder);
+      }
+    }
+  });
 }
 
 void QueueModel::downtreeDblClick(const QList<QueueTreeNode *> &selection) {
@@ -191,15 +271,16 @@ void QueueModel::downtreeNewText(QueueTreeNode *node, int column, const QString 
 }
 
 Qt::ItemFlags QueueModel::flags(const QModelIndex &index) const {
-  const QueueTreeNode *node = nodeForIndex(index);
-  if (!node) {
+  if (!index.isValid()) {
     return Qt::NoItemFlags;
   }
+  // Read from the index alone: the view asks for every row it lays out.
+  const bool file = isFileIndex(index);
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (node->isCollection() && (index.column() == ColSubject || index.column() == ColExecute)) {
+  if (!file && (index.column() == ColSubject || index.column() == ColExecute)) {
     f |= Qt::ItemIsEditable;
   }
-  if (index.column() == ColSubject && node->isFile()) {
+  if (index.column() == ColSubject && file) {
     f |= Qt::ItemNeverHasChildren;
   }
   return f;

@@ -184,16 +184,7 @@ public:
     if (!path.isEmpty()) {
       return QStringLiteral("Unknown property \"%1\"").arg(path.first());
     }
-    const QMetaObject *meta = component->metaObject();
-    for (int i = 0; i < meta->propertyCount(); ++i) {
-      const QMetaProperty p = meta->property(i);
-      if (QString::fromLatin1(p.name()).compare(property, Qt::CaseInsensitive) == 0 &&
-          p.isWritable() && p.metaType().id() == QMetaType::QString) {
-        p.write(component, value);
-        return {};
-      }
-    }
-    return QStringLiteral("Unknown property \"%1\"").arg(property);
+    return SetStringProperty(component, property, value);
   }
 };
 
@@ -481,4 +472,18 @@ void TLanguageManager::ClearStrings(bool Constants_, bool Properties_, bool Mess
   if (Messages_) {
     Messages.clear();
   }
+}
+
+QString TPropertyTranslator::SetStringProperty(QObject *component, const QString &property,
+                                               const QString &value) {
+  const QMetaObject *meta = component->metaObject();
+  for (int i = 0; i < meta->propertyCount(); ++i) {
+    const QMetaProperty p = meta->property(i);
+    if (QString::fromLatin1(p.name()).compare(property, Qt::CaseInsensitive) == 0 &&
+        p.isWritable() && p.metaType().id() == QMetaType::QString) {
+      p.write(component, value);
+      return {};
+    }
+  }
+  return QStringLiteral("Unknown property \"%1\"").arg(property);
 }

@@ -100,6 +100,11 @@ public:
   // Empty on success, else the reason the entry could not be applied.
   virtual QString apply(QObject *component, const QStringList &path, const QString &property,
                         const QString &value, bool typed) = 0;
+
+  // Writes Value into the component's writable string property of that name
+  // (compared case-insensitively); empty on success, else the reason.
+  static QString SetStringProperty(QObject *component, const QString &property,
+                                   const QString &value);
 };
 
 // The one instance for the life of the process.

@@ -164,3 +164,34 @@ int TPar2RowModel::RemoveSetRow(TPar2Row *Row) {
   emit selectRowRequested(select);
   return select;
 }
+
+bool TPar2RowModel::MoveRowBefore(TPar2Row *Row, int Before) {
+  const QModelIndex at = IndexOf(Row);
+  if (!at.isValid()) {
+    return false;
+  }
+  auto &siblings = Row->Parent ? Row->Parent->Children : m_rows;
+  int first = 0;
+  int end = int(siblings.size());
+  if (Row->Parent) {
+    // A file row stays among the file rows, a volume row among the volumes.
+    if (Row->RowKind == TPar2Row::FileRow) {
+      end = Row->Parent->FileRows;
+    } else {
+      first = Row->Parent->FileRows;
+    }
+  }
+  const int from = at.row();
+  Before = qBound(first, Before, end);
+  if (Before == from || Before == from + 1) {
+    return false;
+  }
+  const QModelIndex parentIndex = IndexOf(Row->Parent);
+  beginMoveRows(parentIndex, from, from, parentIndex, Before);
+  std::unique_ptr<TPar2Row> moving = std::move(siblings[size_t(from)]);
+  siblings.erase(siblings.begin() + from);
+  const int to = Before > from ? Before - 1 : Before;
+  siblings.insert(siblings.begin() + to, std::move(moving));
+  endMoveRows();
+  return true;
+}

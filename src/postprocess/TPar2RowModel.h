@@ -41,6 +41,11 @@ public:
   // select afterwards (the next row, else the previous one), -1 for none.
   int RemoveSetRow(TPar2Row *Row);
 
+  // Moves a row among its siblings so that it stands before the sibling now
+  // at Before (the sibling count: last). File rows stay before the volume
+  // rows. False when nothing moved.
+  bool MoveRowBefore(TPar2Row *Row, int Before);
+
   int SetRowCount() const { return int(m_rows.size()); }
   TPar2Row *SetRowAt(int Row) const;
   TPar2Row *RowOfSet(const TPar2 *Set) const;

@@ -8,17 +8,22 @@
 #include "engine/QueueServices.h"
 #include "engine/QueueTime.h"
 #include "engine/ui/DownTree.h"
+#include "engine/ui/QueueImages.h"
 #include "engine/ui/QueueItemDelegate.h"
 #include "engine/ui/QueueViewDialogs.h"
 #include "foundation/Categories.h"
 #include "foundation/FileNames.h"
 #include "foundation/Options.h"
+#include "foundation/SubjectUtils.h"
+#include "foundation/ui/FilterLineEdit.h"
 #include "foundation/ui/KeyboardState.h"
 
 #include <QAction>
 #include <QDir>
+#include <QMainWindow>
 #include <QMenu>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -64,14 +69,18 @@ DownloadQueueView::DownloadQueueView(QueueModel &model, TOptions &options, QWidg
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  m_dock = new QWidget(this);
+  // The dock holds the command toolbar DQTB1 and the filter toolbar DQTB2;
+  // the layout in config.zdk places them.
+  m_dock = new QMainWindow(this);
   m_dock->setObjectName(QStringLiteral("DQDock"));
-  auto *dockLayout = new QVBoxLayout(m_dock);
-  dockLayout->setContentsMargins(0, 0, 0, 0);
+  m_dock->setWindowFlags(Qt::Widget);
   m_toolbar = new QToolBar(m_dock);
-  m_toolbar->setObjectName(QStringLiteral("DQ_toolbar"));
+  m_toolbar->setObjectName(QStringLiteral("DQTB1"));
   m_toolbar->setIconSize(QSize(16, 16));
-  dockLayout->addWidget(m_toolbar);
+  m_dock->addToolBar(Qt::TopToolBarArea, m_toolbar);
+  buildFilterBar();
+  m_dock->setCentralWidget(new QWidget(m_dock));
+  m_dock->centralWidget()->setMaximumHeight(0);
   layout->addWidget(m_dock);
   m_dock->setVisible(m_options.Visible);
 
@@ -98,11 +107,155 @@ DownloadQueueView::DownloadQueueView(QueueModel &model, TOptions &options, QWidg
   connect(m_popup, &QMenu::aboutToShow, this, &DownloadQueueView::DQ_popupPopup);
   connect(&m_model, &QAbstractItemModel::rowsInserted, this, &DownloadQueueView::downtreeChange);
   connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &DownloadQueueView::downtreeChange);
+  // New rows follow the filter of the last run; a reset forgets hidden rows.
+  connect(&m_model, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex &parent, int first, int last) {
+            if (!QueueFilterWords.isEmpty()) {
+              filterInsertedRows(parent, first, last);
+            }
+          });
+  connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
+    if (!QueueFilterWords.isEmpty()) {
+      ApplyQueueFilter();
+    }
+  });
   SetDownTreeToggleOnDblClick(m_options.Dblclicktogglesexpcoll);
   downtreeChange();
 }
 
 DownloadQueueView::~DownloadQueueView() = default;
+
+void DownloadQueueView::buildFilterBar() {
+  m_filterBar = new QToolBar(m_dock);
+  m_filterBar->setObjectName(QStringLiteral("DQTB2"));
+  m_filterBar->setIconSize(QSize(16, 16));
+  m_filterToggle = new QAction(QueueImage(5), QStringLiteral("include/exclude"), m_filterBar);
+  m_filterToggle->setObjectName(QStringLiteral("dq_filtertoggle"));
+  m_filterToggle->setToolTip(QStringLiteral("include/exclude"));
+  m_filterBar->addAction(m_filterToggle);
+  m_filterEdit = new FilterLineEdit(m_filterBar);
+  m_filterEdit->setObjectName(QStringLiteral("downtoolfilteredit"));
+  m_filterEdit->setToolTip(QStringLiteral("Filter subjects [It would be wise to expand first :)]"));
+  m_filterEdit->setFixedWidth(200);
+  m_filterBar->addWidget(m_filterEdit);
+  m_dock->addToolBar(Qt::TopToolBarArea, m_filterBar);
+  m_filterTimer = new QTimer(this);
+  m_filterTimer->setObjectName(QStringLiteral("Filtertimer"));
+  m_filterTimer->setSingleShot(true);
+  m_filterTimer->setInterval(500);
+  m_filterTimer->setTimerType(Qt::PreciseTimer);
+  connect(m_filterTimer, &QTimer::timeout, this, &DownloadQueueView::OnFiltertimerTimer);
+  connect(m_filterEdit, &QLineEdit::textChanged, this,
+          &DownloadQueueView::downtoolfiltereditChange);
+  connect(m_filterEdit, &FilterLineEdit::doubleClicked, this,
+          &DownloadQueueView::downtoolfiltereditDblClick);
+  connect(m_filterToggle, &QAction::triggered, this, &DownloadQueueView::dq_filtertoggleClick);
+}
+
+void DownloadQueueView::downtoolfiltereditChange() {
+  // The run follows 500 ms after the last change.
+  m_filterTimer->start();
+}
+
+void DownloadQueueView::downtoolfiltereditDblClick() {
+  m_filterEdit->clear();
+}
+
+void DownloadQueueView::dq_filtertoggleClick() {
+  switch (FilterMode) {
+  case 20:
+    FilterMode = 21;
+    break;
+  case 21:
+    FilterMode = 23;
+    break;
+  case 23:
+    FilterMode = 24;
+    break;
+  default:
+    FilterMode = 20;
+    break;
+  }
+  m_filterToggle->setIcon(QueueImage(FilterMode == 20 || FilterMode == 23 ? 5 : 6));
+  downtoolfiltereditChange();
+}
+
+void DownloadQueueView::OnFiltertimerTimer() {
+  m_filterTimer->stop();
+  QueueFilterWords = m_filterEdit->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  for (QString &w : QueueFilterWords) {
+    w = w.trimmed();
+  }
+  QueueFilterWords.removeAll(QString());
+  ApplyQueueFilter();
+}
+
+bool DownloadQueueView::filterShows(const QueueTreeNode *node) const {
+  const bool collectionModes = FilterMode == 23 || FilterMode == 24;
+  if (QueueFilterWords.isEmpty() || node->isCollection() != collectionModes) {
+    return true; // files in the collection modes follow their collection
+  }
+  const bool include = FilterMode == 20 || FilterMode == 23;
+  return MatchSubjectFilter(QueueFilterWords, node->Name, include,
+                            m_options.CaseInsensitiveSubjectfilters);
+}
+
+void DownloadQueueView::showRow(const QueueTreeNode *node, bool visible) {
+  const QModelIndex at = m_model.indexForNode(node);
+  if (m_tree->isRowHidden(at.row(), at.parent()) == visible) {
+    m_tree->setRowHidden(at.row(), at.parent(), !visible);
+  }
+}
+
+void DownloadQueueView::filterCollection(QueueTreeNode *coll) {
+  if (FilterMode == 23 || FilterMode == 24) {
+    // Collection names: a hidden collection hides its files with it.
+    for (int f = 0; f < coll->childCount(); ++f) {
+      showRow(coll->child(f), true);
+    }
+    showRow(coll, filterShows(coll));
+    return;
+  }
+  // File names: a collection stays when one of its files does.
+  bool anyVisible = QueueFilterWords.isEmpty();
+  for (int f = 0; f < coll->childCount(); ++f) {
+    const bool visible = filterShows(coll->child(f));
+    showRow(coll->child(f), visible);
+    anyVisible = anyVisible || visible;
+  }
+  showRow(coll, anyVisible);
+}
+
+void DownloadQueueView::ApplyQueueFilter() {
+  m_tree->setUpdatesEnabled(false);
+  for (int c = 0; c < m_model.collectionCount(); ++c) {
+    filterCollection(m_model.collection(c));
+  }
+  m_tree->setUpdatesEnabled(true);
+}
+
+void DownloadQueueView::filterInsertedRows(const QModelIndex &parent, int first, int last) {
+  // Only the new rows (and the collection a new file may bring back).
+  if (!parent.isValid()) {
+    for (int c = first; c <= last && c < m_model.collectionCount(); ++c) {
+      filterCollection(m_model.collection(c));
+    }
+    return;
+  }
+  QueueTreeNode *coll = QueueModel::nodeForIndex(parent);
+  if (!coll || !coll->isCollection()) {
+    return;
+  }
+  const bool collectionModes = FilterMode == 23 || FilterMode == 24;
+  const QModelIndex ci = m_model.indexForNode(coll);
+  bool collectionVisible = !m_tree->isRowHidden(ci.row(), ci.parent());
+  for (int f = first; f <= last && f < coll->childCount(); ++f) {
+    const bool visible = filterShows(coll->child(f));
+    showRow(coll->child(f), visible);
+    collectionVisible = collectionVisible || (!collectionModes && visible);
+  }
+  showRow(coll, collectionVisible);
+}
 
 void DownloadQueueView::setDialogs(QueueViewDialogs *dialogs) {
   m_dialogs = dialogs ? dialogs : m_ownDialogs.get();
@@ -426,18 +579,28 @@ void DownloadQueueView::warnPaused(const QStringList &names) {
   emit queueSizeChanged();
 }
 
-void DownloadQueueView::dq_unrarfolderbuttonClick() {
-  const QList<QueueTreeNode *> sel = selection();
+QString DownloadQueueView::pickCollectionFolder(QList<QueueTreeNode *> &sel, bool unrar) {
+  sel = selection();
   if (sel.isEmpty() || !sel.first()->isCollection()) {
-    return;
+    return {};
   }
+  // One collection with the alternate method: the rename dialog instead.
   if (sel.size() == 1 && m_options.AlternateRenameMethod) {
     DQ_renamecollection_buttonClick();
-    return;
+    return {};
   }
-  const QString start = FolderPickerStart(sel.first()->UnrarDir, m_options.UnrarDifferentDir);
-  const QString folder =
-      m_dialogs->ChooseFolder(this, QStringLiteral("Select unrar folder"), start);
+  const QString start = unrar
+                            ? FolderPickerStart(sel.first()->UnrarDir, m_options.UnrarDifferentDir)
+                            : FolderPickerStart(sel.first()->DownloadDir, m_options.DownloadDir);
+  return m_dialogs->ChooseFolder(this,
+                                 unrar ? QStringLiteral("Select unrar folder")
+                                       : QStringLiteral("Select download folder"),
+                                 start);
+}
+
+void DownloadQueueView::dq_unrarfolderbuttonClick() {
+  QList<QueueTreeNode *> sel;
+  const QString folder = pickCollectionFolder(sel, true);
   if (folder.isEmpty()) {
     return;
   }
@@ -446,17 +609,8 @@ void DownloadQueueView::dq_unrarfolderbuttonClick() {
 }
 
 void DownloadQueueView::DQ_changefolderbuttonClick() {
-  const QList<QueueTreeNode *> sel = selection();
-  if (sel.isEmpty() || !sel.first()->isCollection()) {
-    return;
-  }
-  if (sel.size() == 1 && m_options.AlternateRenameMethod) {
-    DQ_renamecollection_buttonClick();
-    return;
-  }
-  const QString start = FolderPickerStart(sel.first()->DownloadDir, m_options.DownloadDir);
-  const QString folder =
-      m_dialogs->ChooseFolder(this, QStringLiteral("Select download folder"), start);
+  QList<QueueTreeNode *> sel;
+  const QString folder = pickCollectionFolder(sel, false);
   if (folder.isEmpty()) {
     return;
   }

@@ -5,9 +5,13 @@
 #include <QWidget>
 
 class DownTree;
+class FilterLineEdit;
 class NzbImportEntry;
 class QAction;
+class QMainWindow;
 class QMenu;
+class QModelIndex;
+class QTimer;
 class QToolBar;
 class QueueItemDelegate;
 class QueueModel;
@@ -83,6 +87,19 @@ public:
   // Refreshes every row's age text.
   void DownloadqueueAge();
 
+  // --- The filter box `downtoolfilteredit` and its toggle `dq_filtertoggle` ---
+  void downtoolfiltereditChange();
+  void downtoolfiltereditDblClick();
+  void dq_filtertoggleClick();
+  void OnFiltertimerTimer();
+  // Hides and shows rows by the words of the last run and the mode.
+  void ApplyQueueFilter();
+  FilterLineEdit *filterEdit() const { return m_filterEdit; }
+  QTimer *filterTimer() const { return m_filterTimer; }
+  // 20 file names include, 21 exclude, 23 collection names include, 24 exclude.
+  int FilterMode = 20;
+  QStringList QueueFilterWords;
+
   // The bytes and expiry of "ETA on selected".
   qint64 SelectionEtaBytes = 0;
   double SelectionEtaUntil = 0;
@@ -99,12 +116,19 @@ signals:
 
 private:
   void buildActions();
+  void buildFilterBar();
   void addCommand(const char *toolName, const char *hint, const char *menuName, const char *caption,
                   int icon, void (DownloadQueueView::*handler)());
   QList<QueueTreeNode *> selection() const;
   QueueTreeNode *singleCollection() const;
   void warnPaused(const QStringList &names);
+  // The folder chosen for the selected collections (empty: none chosen).
+  QString pickCollectionFolder(QList<QueueTreeNode *> &sel, bool unrar);
   void applyEnabling(const QueueCommandEnabling &e, bool menu);
+  bool filterShows(const QueueTreeNode *node) const;
+  void showRow(const QueueTreeNode *node, bool visible);
+  void filterCollection(QueueTreeNode *coll);
+  void filterInsertedRows(const QModelIndex &parent, int first, int last);
   void pauseSelection(bool pause);
 
   QueueModel &m_model;
@@ -112,8 +136,12 @@ private:
   QueueViewDialogs *m_dialogs;
   std::unique_ptr<QueueViewDialogs> m_ownDialogs;
   NzbImportEntry *m_import = nullptr;
-  QWidget *m_dock = nullptr;
+  QMainWindow *m_dock = nullptr;
   QToolBar *m_toolbar = nullptr;
+  QToolBar *m_filterBar = nullptr;
+  QAction *m_filterToggle = nullptr;
+  FilterLineEdit *m_filterEdit = nullptr;
+  QTimer *m_filterTimer = nullptr;
   DownTree *m_tree = nullptr;
   QueueItemDelegate *m_delegate = nullptr;
   QMenu *m_popup = nullptr;

@@ -1,5 +1,8 @@
 #include "engine/ui/QueueViewDialogs.h"
 
+#include "foundation/LangConsts.h"
+#include "foundation/ui/LanguageHook.h"
+
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
@@ -7,14 +10,15 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QUrl>
 
 bool QueueViewDialogs::ConfirmDelete(QWidget *parent, bool &showAgain) {
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Zendrik"),
-                  QStringLiteral("Delete files(s) from download queue?"),
-                  QMessageBox::Yes | QMessageBox::No, parent);
+                  LangText(LangConst::main_deletefiles), QMessageBox::Yes | QMessageBox::No,
+                  parent);
   box.setObjectName(QStringLiteral("bsSkinMessage1"));
   auto *again = new QCheckBox(QStringLiteral("Show this message again"), &box);
   again->setChecked(true);
@@ -45,27 +49,44 @@ bool QueueViewDialogs::Rename(QWidget *parent, TRenameValues &values) {
   dialog.setObjectName(QStringLiteral("RenameForm"));
   dialog.setWindowTitle(QStringLiteral("Rename collection"));
   auto *form = new QFormLayout(&dialog);
-  auto *name = new QLineEdit(values.Name, &dialog);
-  auto *down = new QLineEdit(values.DownloadDir, &dialog);
-  auto *downAdd = new QCheckBox(QStringLiteral("Add name to the folder"), &dialog);
-  downAdd->setChecked(values.AddNameToDownloadDir);
-  auto *unrar = new QLineEdit(values.UnrarDir, &dialog);
-  auto *unrarAdd = new QCheckBox(QStringLiteral("Add name to the folder"), &dialog);
-  unrarAdd->setChecked(values.AddNameToUnrarDir);
-  auto *unpack = new QCheckBox(QStringLiteral("Unrar"), &dialog);
-  unpack->setChecked(values.Unpack);
-  auto *pass = new QLineEdit(values.Password, &dialog);
-  form->addRow(QStringLiteral("Name"), name);
-  form->addRow(QStringLiteral("Download folder"), down);
+  const auto field = [&dialog](const char *name, const QString &text) {
+    auto *edit = new QLineEdit(text, &dialog);
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+  };
+  const auto box = [&dialog](const char *name, const char *caption, bool checked) {
+    auto *b = new QCheckBox(QString::fromLatin1(caption), &dialog);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setChecked(checked);
+    return b;
+  };
+  const auto label = [&dialog](const char *name, const char *caption) {
+    auto *l = new QLabel(QString::fromLatin1(caption), &dialog);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+  };
+  QLineEdit *name = field("name_edit", values.Name);
+  QLineEdit *down = field("downloadfolder_edit", values.DownloadDir);
+  QCheckBox *downAdd =
+      box("downloadfolder_addname", "Add name to the folder", values.AddNameToDownloadDir);
+  QLineEdit *unrar = field("unrarfolder_edit", values.UnrarDir);
+  QCheckBox *unrarAdd =
+      box("unrarfolder_addname", "Add name to the folder", values.AddNameToUnrarDir);
+  QCheckBox *unpack = box("unrar_check", "Unrar", values.Unpack);
+  QLineEdit *pass = field("password_edit", values.Password);
+  form->addRow(label("name_label", "Name"), name);
+  form->addRow(label("downloadfolder_label", "Download folder"), down);
   form->addRow(QString(), downAdd);
-  form->addRow(QStringLiteral("Unrar folder"), unrar);
+  form->addRow(label("unrarfolder_label", "Unrar folder"), unrar);
   form->addRow(QString(), unrarAdd);
   form->addRow(QString(), unpack);
-  form->addRow(QStringLiteral("Password"), pass);
+  form->addRow(label("password_label", "Password"), pass);
   auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   form->addRow(buttons);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  dialog.setProperty("languageSection", QStringLiteral("TRenameForm"));
+  new LanguageHook(&dialog);
   if (dialog.exec() != QDialog::Accepted) {
     return false;
   }
@@ -81,7 +102,7 @@ bool QueueViewDialogs::Rename(QWidget *parent, TRenameValues &values) {
 
 QString QueueViewDialogs::SaveNzbFile(QWidget *parent, const QString &folder,
                                       const QString &proposed) {
-  QFileDialog dialog(parent, QStringLiteral("Save NZB file"), folder,
+  QFileDialog dialog(parent, LangText(LangConst::main_savenzbfile), folder,
                      QStringLiteral("NZB file (*.nzb)"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("nzb"));
@@ -93,8 +114,13 @@ QString QueueViewDialogs::SaveNzbFile(QWidget *parent, const QString &folder,
 }
 
 QStringList QueueViewDialogs::OpenNzbFiles(QWidget *parent, const QString &folder) {
-  return QFileDialog::getOpenFileNames(parent, QStringLiteral("Import NZB file(s)"), folder,
+  return QFileDialog::getOpenFileNames(parent, LangText(LangConst::main_importnzbfiles), folder,
                                        QStringLiteral("NZB file (*.nzb *.rar *.zip *.gz)"));
+}
+
+QStringList QueueViewDialogs::OpenFiles(QWidget *parent, const QString &caption,
+                                        const QString &folder, const QString &filter) {
+  return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
 }
 
 void QueueViewDialogs::ShowError(QWidget *parent, const QString &text) {

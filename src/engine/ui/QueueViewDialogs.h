@@ -27,6 +27,9 @@ public:
   virtual QString SaveNzbFile(QWidget *parent, const QString &folder, const QString &proposed);
   // The NZB open dialog with multiple selection; empty when cancelled.
   virtual QStringList OpenNzbFiles(QWidget *parent, const QString &folder);
+  // An open dialog with multiple selection; empty when cancelled.
+  virtual QStringList OpenFiles(QWidget *parent, const QString &caption, const QString &folder,
+                                const QString &filter);
   // An error the user must see.
   virtual void ShowError(QWidget *parent, const QString &text);
   // Opens a folder in the desktop's file manager.

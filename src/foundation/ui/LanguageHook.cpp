@@ -2,6 +2,7 @@
 
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
+#include "foundation/ui/QtTextTranslator.h"
 #include "foundation/ui/WidgetTranslator.h"
 
 #include <QApplication>
@@ -93,6 +94,8 @@ bool RunLanguageChange(const QString &Code, QWidget *starter, QString *errors) {
   QString collected = LanguageManager.ErrorText;
   LoadLangConsts(LanguageManager);
   LanguageManager.ClearStrings(true, false, false);
+  InstallQtTextTranslator(); // Qt's own texts in open windows follow
+
   if (starter) {
     LanguageHook *own = nullptr;
     for (LanguageHook *hook : starter->findChildren<LanguageHook *>(Qt::FindDirectChildrenOnly)) {

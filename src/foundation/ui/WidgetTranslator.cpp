@@ -1,5 +1,7 @@
 #include "foundation/ui/WidgetTranslator.h"
 
+#include "foundation/ui/QtTextTranslator.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -208,16 +210,7 @@ QString setFont(QObject *o, const QString &property, const QString &value) {
 }
 
 QString setTextProperty(QObject *o, const QString &property, const QString &value) {
-  const QMetaObject *meta = o->metaObject();
-  for (int i = 0; i < meta->propertyCount(); ++i) {
-    const QMetaProperty p = meta->property(i);
-    if (QString::fromLatin1(p.name()).compare(property, Qt::CaseInsensitive) == 0 &&
-        p.isWritable() && p.metaType().id() == QMetaType::QString) {
-      p.write(o, value);
-      return {};
-    }
-  }
-  return unknown(property);
+  return TPropertyTranslator::SetStringProperty(o, property, value);
 }
 
 } // namespace
@@ -338,5 +331,10 @@ QString WidgetTranslator::apply(QObject *component, const QStringList &path,
 
 void InstallWidgetTranslator() {
   static WidgetTranslator translator;
+  static bool qtTexts = false;
+  if (!qtTexts) {
+    qtTexts = true;
+    InstallQtTextTranslator();
+  }
   LanguageManager.setPropertyTranslator(&translator);
 }

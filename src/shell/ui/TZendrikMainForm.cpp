@@ -4,11 +4,16 @@
 #include "engine/ui/DownTree.h"
 #include "engine/ui/DownloadQueueView.h"
 #include "engine/ui/QueueViewDialogs.h"
+#include "foundation/ConfigFile.h"
 #include "foundation/DisplayFormats.h"
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "foundation/ui/KeyboardState.h"
+#include "foundation/ui/LanguageHook.h"
+#include "foundation/ui/MainFormLayout.h"
+#include "foundation/ui/MainWindowSettings.h"
 #include "foundation/ui/SkinColors.h"
+#include "postprocess/ui/Par2Tab.h"
 #include "shell/ui/LogTab.h"
 #include "shell/ui/ShellImages.h"
 #include "shell/ui/ShellSkins.h"
@@ -18,6 +23,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +31,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -69,7 +76,7 @@ const char *const ImageProperty = "zendrikImage";
 TZendrikMainForm::TZendrikMainForm(const TMainFormParts &parts, QWidget *parent)
     : QMainWindow(parent), m_options(parts.Settings ? parts.Settings : &Options),
       m_queue(parts.Queue), m_log(parts.Log), m_import(parts.Import),
-      m_connections(parts.Connections) {
+      m_connections(parts.Connections), m_par2Rows(parts.Par2Rows), m_layoutFile(parts.LayoutFile) {
   setObjectName(QStringLiteral("ZendrikMainForm"));
   setWindowTitle(QStringLiteral("Zendrik"));
   setAcceptDrops(true);
@@ -83,9 +90,22 @@ TZendrikMainForm::TZendrikMainForm(const TMainFormParts &parts, QWidget *parent)
   buildTray();
   bsaSkinAdapter1ChangeSkinData();
   SetMainToolbarMode(m_options->MainToolbarMode);
+  if (!m_layoutFile.isEmpty()) {
+    restoreLayout(m_layoutFile);
+  }
+  // Translated now from the loaded language and again at every change.
+  new LanguageHook(this, [this] { retranslateTexts(); });
 }
 
-TZendrikMainForm::~TZendrikMainForm() = default;
+TZendrikMainForm::~TZendrikMainForm() {
+  // A window destroyed without being closed still keeps its layout.
+  if (!m_layoutFile.isEmpty() && !m_layoutSaved) {
+    saveLayout(m_layoutFile);
+  }
+  // The undocked windows are children of this window: their content goes
+  // with them, so nothing is left pointing at a freed sheet.
+  m_undocked.clear();
+}
 
 QAction *TZendrikMainForm::action(const QString &objectName) const {
   if (QAction *a = m_actions.value(objectName)) {
@@ -118,6 +138,10 @@ void TZendrikMainForm::setTabContent(const QString &sheetName, QWidget *content)
 void TZendrikMainForm::setConnectionPanelContent(QWidget *content) {
   if (content) {
     m_threadsPanel->layout()->addWidget(content);
+    // The connection list's columns are kept in the layout as well.
+    if (!m_layoutFile.isEmpty()) {
+      restoreLayout(m_layoutFile);
+    }
   }
 }
 
@@ -185,6 +209,10 @@ void TZendrikMainForm::buildTabs() {
   m_queueSplitter->setStretchFactor(1, 1);
   queueSheet->layout()->addWidget(m_queueSplitter);
 
+  if (m_par2Rows) {
+    m_par2Tab = new Par2Tab(*m_par2Rows, *m_options, tabSheet(QStringLiteral("par2_tabsheet")));
+    setTabContent(QStringLiteral("par2_tabsheet"), m_par2Tab);
+  }
   if (m_log) {
     m_logTree = new LogTree(*m_log, tabSheet(QStringLiteral("log_tabsheet")));
     setTabContent(QStringLiteral("log_tabsheet"), m_logTree);
@@ -357,9 +385,9 @@ void TZendrikMainForm::buildTabPopup() {
   m_tabPopup->addAction(small);
   m_tabPopup->addAction(undock);
   connect(show, &QAction::triggered, this,
-          [this](bool checked) { ApplyTabImages(checked, m_smallImages); });
+          [this](bool checked) { ApplyTabImages(checked, TabImagesSmall(m_pages)); });
   connect(small, &QAction::triggered, this,
-          [this](bool checked) { ApplyTabImages(m_imagesShown, checked); });
+          [this](bool checked) { ApplyTabImages(TabImagesShown(m_pages), checked); });
   connect(undock, &QAction::triggered, this,
           [this](bool checked) { m_options->DisableUndocking = checked; });
 }
@@ -585,8 +613,9 @@ void TZendrikMainForm::FocusOnSearchActionExecute() {
 }
 
 void TZendrikMainForm::mainpagepopupPopup() {
-  action(QStringLiteral("Showimages1"))->setChecked(m_imagesShown);
-  action(QStringLiteral("Smallimages1"))->setChecked(m_imagesShown && m_smallImages);
+  const bool shown = TabImagesShown(m_pages);
+  action(QStringLiteral("Showimages1"))->setChecked(shown);
+  action(QStringLiteral("Smallimages1"))->setChecked(shown && TabImagesSmall(m_pages));
   action(QStringLiteral("mpc_Disableundocking1"))->setChecked(m_options->DisableUndocking);
   m_tabsMenu->clear();
   for (int i = 0; i < m_pages->count(); ++i) {
@@ -605,14 +634,7 @@ void TZendrikMainForm::mainpagepopupPopup() {
 }
 
 void TZendrikMainForm::ApplyTabImages(bool show, bool small) {
-  m_imagesShown = show;
-  m_smallImages = small;
-  const int size = small ? 16 : 24;
-  for (int i = 0; i < m_pages->count(); ++i) {
-    const int image = m_pages->widget(i)->property(ImageProperty).toInt();
-    m_pages->setTabIcon(i, show ? ShellImage(image, size) : QIcon());
-  }
-  m_pages->setIconSize(QSize(size, size));
+  SetTabImages(m_pages, show, small);
 }
 
 int TZendrikMainForm::TabIndexAtPoint(const QPoint &point) const {
@@ -626,25 +648,213 @@ int TZendrikMainForm::TabIndexAtPoint(const QPoint &point) const {
 
 bool TZendrikMainForm::eventFilter(QObject *watched, QEvent *event) {
   if (watched == m_pages->tabBar()) {
-    // Tabs reorder live as they are dragged; a drag that ends outside the
-    // tab strip puts the tab back where it was.
+    // Tabs reorder live as they are dragged. A drag that ends outside the
+    // page control undocks the tab (unless undocking is disabled); one that
+    // ends elsewhere outside the tab strip puts the tab back where it was.
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
       m_dragStartIndex =
           m_pages->tabBar()->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());
     } else if (event->type() == QEvent::MouseButtonRelease && m_dragStartIndex >= 0) {
-      const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+      const auto *mouse = static_cast<QMouseEvent *>(event);
       const int from = m_dragStartIndex;
       m_dragStartIndex = -1;
-      if (!m_pages->tabBar()->rect().contains(pos) && from < m_pages->count()) {
-        const int now = m_pages->currentIndex();
-        if (now != from) {
-          QTimer::singleShot(0, this, [this, now, from] { m_pages->tabBar()->moveTab(now, from); });
-        }
+      if (!m_pages->tabBar()->rect().contains(mouse->position().toPoint()) &&
+          from < m_pages->count()) {
+        dockAtRelease(from, mouse->globalPosition().toPoint());
+      }
+    }
+  } else if (event->type() == QEvent::Close) {
+    // The user closes an undocked tab's window: the tab goes back.
+    for (auto it = m_undocked.cbegin(); it != m_undocked.cend(); ++it) {
+      if (it.value() == watched && !m_exiting) {
+        const QString name = it.key()->objectName();
+        QTimer::singleShot(0, this, [this, name] { DockTab(name); });
+        break;
       }
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+void TZendrikMainForm::dockAtRelease(int from, const QPoint &globalPos) {
+  const int now = m_pages->currentIndex();
+  const bool outside = !m_pages->rect().contains(m_pages->mapFromGlobal(globalPos));
+  if (outside && !m_options->DisableUndocking && m_pages->widget(now)) {
+    if (now != from) {
+      m_pages->tabBar()->moveTab(now, from);
+    }
+    if (QWidget *window = UndockTab(m_pages->widget(from)->objectName())) {
+      window->move(globalPos - QPoint(20, 10));
+    }
+    return;
+  }
+  if (now != from) {
+    QTimer::singleShot(0, this, [this, now, from] { m_pages->tabBar()->moveTab(now, from); });
+  }
+}
+
+namespace {
+
+// The undockable tab sheets, in the order of the keys of [Undocked tabs].
+const char *const UndockableSheets[13] = {
+    "download_queue_tabsheet", "par2_tabsheet",     "rss_tabsheet",      "nzbsrch_tabsheet",
+    "nzbclub_tabsheet",        "nzbindex_tabsheet", "userzone_tabsheet", "binsearch_tabsheet",
+    "newsgroup_tabsheet",      "xpat_tabsheet",     "explorer_tabsheet", "log_tabsheet",
+    "NZBKing_tabsheet"};
+
+int undockIndex(const QString &sheetName) {
+  for (int i = 0; i < 13; ++i) {
+    if (sheetName == QLatin1String(UndockableSheets[i])) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+} // namespace
+
+QWidget *TZendrikMainForm::undockedWindow(const QString &sheetName) const {
+  return m_undocked.value(tabSheet(sheetName));
+}
+
+QWidget *TZendrikMainForm::UndockTab(const QString &sheetName) {
+  QWidget *sheet = tabSheet(sheetName);
+  const int key = undockIndex(sheetName);
+  if (!sheet || key < 0) {
+    return nullptr;
+  }
+  if (QWidget *open = m_undocked.value(sheet)) {
+    return open;
+  }
+  const int index = m_pages->indexOf(sheet);
+  // A window of its own, owned by the main window (shown and hidden with it),
+  // with the sheet's content moved into it.
+  auto *window = new QWidget(this, Qt::Window);
+  window->setObjectName(sheetName + QStringLiteral("_undocked"));
+  window->setWindowTitle(m_pages->tabText(index));
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  auto *layout = new QVBoxLayout(window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  QLayout *from = sheet->layout();
+  while (QLayoutItem *item = from->takeAt(0)) {
+    if (QWidget *w = item->widget()) {
+      layout->addWidget(w);
+    }
+    delete item;
+  }
+  window->resize(qMax(400, sheet->width()), qMax(300, sheet->height()));
+  sheet->setProperty("zendrikUndocked", true);
+  m_pages->setTabVisible(index, false);
+  m_undocked.insert(sheet, window);
+  UndockedTabs[size_t(key)] = true;
+  window->installEventFilter(this);
+  window->show();
+  return window;
+}
+
+void TZendrikMainForm::DockTab(const QString &sheetName) {
+  QWidget *sheet = tabSheet(sheetName);
+  QWidget *window = m_undocked.take(sheet);
+  if (!window) {
+    return;
+  }
+  QLayout *from = window->layout();
+  while (QLayoutItem *item = from->takeAt(0)) {
+    if (QWidget *w = item->widget()) {
+      sheet->layout()->addWidget(w);
+    }
+    delete item;
+  }
+  sheet->setProperty("zendrikUndocked", false);
+  const int index = m_pages->indexOf(sheet);
+  m_pages->setTabVisible(index, true);
+  m_pages->setCurrentIndex(index);
+  UndockedTabs[size_t(undockIndex(sheetName))] = false;
+  window->removeEventFilter(this);
+  window->hide();
+  window->deleteLater();
+}
+
+void TZendrikMainForm::showEvent(QShowEvent *event) {
+  QMainWindow::showEvent(event);
+  if (m_firstShowDone) {
+    return;
+  }
+  // The tabs saved as undocked become windows at the first show.
+  m_firstShowDone = true;
+  const std::array<bool, 13> wanted = UndockedTabs;
+  for (int i = 0; i < 13; ++i) {
+    if (wanted[size_t(i)]) {
+      UndockTab(QString::fromLatin1(UndockableSheets[i]));
+    }
+  }
+}
+
+// ------------------------------------------------------------------ language and layout
+
+bool TZendrikMainForm::ChangeLanguage(const QString &Code, QString *errors) {
+  return RunLanguageChange(Code, this, errors);
+}
+
+void TZendrikMainForm::retranslateTexts() {
+  // The undocked windows carry their tab's caption; then the sizes the
+  // language gives.
+  for (auto it = m_undocked.cbegin(); it != m_undocked.cend(); ++it) {
+    it.value()->setWindowTitle(m_pages->tabText(m_pages->indexOf(it.key())));
+  }
+  ApplyLanguageSizes(this, *m_options);
+  SetMainToolbarMode(m_options->MainToolbarMode);
+}
+
+namespace {
+
+// The key file that protects proxy passwords: "secret.key" in the data
+// folder, the parent of the folder "misc" that holds config.zdk.
+QString secretKeyBeside(const QString &configFile) {
+  return QDir::cleanPath(QFileInfo(configFile).absolutePath() + QStringLiteral("/../secret.key"));
+}
+
+} // namespace
+
+void TZendrikMainForm::prepareLayout(MainFormLayout &layout) {
+  layout.SkinNames = [] { return SkinNames(); };
+  layout.ActiveSkin = [this] { return SkinNames().value(m_skinIndex); };
+  layout.SetSkin = [this](const QString &name) { setSkinIndex(SkinNames().indexOf(name)); };
+  layout.OtherLoadStep = [this](ConfigLayout::Step step) {
+    if (step == ConfigLayout::Step::DownTreeDblClick && m_queueView) {
+      m_queueView->SetDownTreeToggleOnDblClick(m_options->Dblclicktogglesexpcoll);
+    }
+  };
+}
+
+bool TZendrikMainForm::restoreLayout(const QString &configFile) {
+  // One read pass into a scratch record: the window takes only its layout.
+  TOptions scratch = *m_options;
+  MainFormLayout layout(this, scratch);
+  prepareLayout(layout);
+  ConfigFile config(scratch);
+  config.setSecretKeyFile(secretKeyBeside(configFile));
+  config.setLayout(&layout);
+  const bool ok = config.CFG_load(configFile);
+  if (!m_firstShowDone) {
+    UndockedTabs = layout.UndockedTabs;
+  }
+  ApplyStatusbarPanels(this, *m_options);
+  return ok;
+}
+
+bool TZendrikMainForm::saveLayout(const QString &configFile) {
+  MainFormLayout layout(this, *m_options);
+  prepareLayout(layout);
+  layout.UndockedTabs = UndockedTabs;
+  ConfigFile config(*m_options);
+  config.setSecretKeyFile(secretKeyBeside(configFile));
+  config.setLayout(&layout);
+  const QFileInfo info(configFile);
+  QDir().mkpath(info.absolutePath());
+  m_layoutSaved = config.CFG_save(info.absolutePath(), info.fileName());
+  return m_layoutSaved;
 }
 
 // ------------------------------------------------------------------ toolbar
@@ -815,6 +1025,14 @@ void TZendrikMainForm::closeEvent(QCloseEvent *event) {
     return;
   }
   QMainWindow::closeEvent(event);
+  if (event->isAccepted() && !m_layoutFile.isEmpty()) {
+    saveLayout(m_layoutFile);
+  }
+  // The undocked windows close with the main window; their tabs stay marked.
+  m_exiting = true;
+  for (QWidget *window : m_undocked) {
+    window->hide();
+  }
 }
 
 void TZendrikMainForm::changeEvent(QEvent *event) {
@@ -898,6 +1116,8 @@ void TZendrikMainForm::showDeferredWarning() {
       new QMessageBox(QMessageBox::Warning, QStringLiteral("Zendrik"), text, QMessageBox::Ok, this);
   box->setObjectName(QStringLiteral("DeferredWarningDialog"));
   box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setProperty("languageSection", QStringLiteral("TDeferredWarning"));
+  new LanguageHook(box);
   box->open();
   emit warningShown(text);
 }
@@ -922,8 +1142,11 @@ void TZendrikMainForm::ShowHeaderText(const QString &caption, const QString &tex
   dialog->setWindowTitle(caption);
   auto *layout = new QVBoxLayout(dialog);
   auto *edit = new QPlainTextEdit(text, dialog);
+  edit->setObjectName(QStringLiteral("NFOmemo"));
   edit->setReadOnly(true);
   layout->addWidget(edit);
+  dialog->setProperty("languageSection", QStringLiteral("TNFOViewer"));
+  new LanguageHook(dialog);
   dialog->resize(600, 400);
   dialog->show();
 }

@@ -3,15 +3,21 @@
 #include "engine/DownloadResultServices.h"
 
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 
+#include <array>
+
 class ConnectionControl;
 class DownloadQueueView;
 class LogModel;
+class MainFormLayout;
 class LogTree;
 class NzbImportEntry;
+class Par2Tab;
+class TPar2RowModel;
 class QAction;
 class QLabel;
 class QMenu;
@@ -32,6 +38,10 @@ struct TMainFormParts {
   TOptions *Settings = nullptr; // null: the global Options
   NzbImportEntry *Import = nullptr;
   ConnectionControl *Connections = nullptr;
+  TPar2RowModel *Par2Rows = nullptr; // the PAR2 tab's rows
+  // The config.zdk whose window layout the window takes when it is made and
+  // writes back when it closes; empty: the layout is neither read nor kept.
+  QString LayoutFile;
 };
 
 // The main window: the tabs of `mainpagecontrol` (reordered by dragging,
@@ -53,6 +63,7 @@ public:
   QTabWidget *mainpagecontrol() const { return m_pages; }
   QToolBar *maintoolbar() const { return m_toolbar; }
   DownloadQueueView *queueView() const { return m_queueView; }
+  Par2Tab *par2Tab() const { return m_par2Tab; }
   LogTree *logtree() const { return m_logTree; }
   QSystemTrayIcon *trayicon() const { return m_tray; }
   QMenu *trayPopup() const { return m_trayPopup; }
@@ -81,6 +92,32 @@ public:
   void mainpagepopupPopup();
   void ApplyTabImages(bool show, bool small);
   int TabIndexAtPoint(const QPoint &point) const;
+
+  // --- Undocked tabs ---
+  // Takes a tab's content into a window of its own (the tab is hidden
+  // meanwhile); closing that window by the user puts the tab back. Returns
+  // the window (null for a tab that cannot be undocked).
+  QWidget *UndockTab(const QString &sheetName);
+  // Puts an undocked tab back into the page control at its design place.
+  void DockTab(const QString &sheetName);
+  QWidget *undockedWindow(const QString &sheetName) const;
+  // Which tabs are undocked, by the keys of MainFormLayout::UndockedTabKeys;
+  // kept while the program closes, so the next start undocks them again.
+  std::array<bool, 13> UndockedTabs{};
+
+  // --- Language ---
+  // Loads the language of Code and translates this window and every other
+  // open window again. False, with nothing changed, when its files are not
+  // found; *errors gets the loading and translation errors.
+  bool ChangeLanguage(const QString &Code, QString *errors = nullptr);
+
+  // --- Layout in config.zdk ---
+  // The columns, toolbars, status-bar panels, tabs, skin and placement kept
+  // in the file; the settings record is left as it is. True when the file
+  // could be read (a missing file gives the defaults).
+  bool restoreLayout(const QString &configFile);
+  // Writes the settings record with the window's layout into the file.
+  bool saveLayout(const QString &configFile);
 
   // --- Toolbar ---
   void maintoolbar_popupPopup();
@@ -138,6 +175,7 @@ signals:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  void showEvent(QShowEvent *event) override;
   void changeEvent(QEvent *event) override;
   void dragEnterEvent(QDragEnterEvent *event) override;
   void dropEvent(QDropEvent *event) override;
@@ -154,6 +192,9 @@ private:
   QAction *addAction(QWidget *owner, const QString &name, const QString &caption,
                      const QString &hint, int image, bool checkable);
   void tidySpacers();
+  void retranslateTexts();
+  void prepareLayout(MainFormLayout &layout);
+  void dockAtRelease(int from, const QPoint &globalPos);
   void showDeferredWarning();
 
   TOptions *m_options;
@@ -161,6 +202,8 @@ private:
   LogModel *m_log;
   NzbImportEntry *m_import;
   ConnectionControl *m_connections;
+  TPar2RowModel *m_par2Rows;
+  QString m_layoutFile;
   QTabWidget *m_pages = nullptr;
   QToolBar *m_toolbar = nullptr;
   QMenu *m_toolbarPopup = nullptr;
@@ -173,6 +216,7 @@ private:
   QMenu *m_trayLimitMenu = nullptr;
   QSystemTrayIcon *m_tray = nullptr;
   DownloadQueueView *m_queueView = nullptr;
+  Par2Tab *m_par2Tab = nullptr;
   LogTree *m_logTree = nullptr;
   QSplitter *m_queueSplitter = nullptr;
   QWidget *m_threadsPanel = nullptr;
@@ -181,8 +225,9 @@ private:
   QHash<QString, QLabel *> m_panels;
   QList<QWidget *> m_sheets; // design order
   int m_skinIndex = 0;
-  int m_dragStartIndex = -1; // the page control's Tag during a tab drag
+  int m_dragStartIndex = -1;              // the page control's Tag during a tab drag
+  QHash<QWidget *, QWidget *> m_undocked; // tab sheet -> its window
   bool m_exiting = false;
-  bool m_imagesShown = true;
-  bool m_smallImages = false;
+  bool m_layoutSaved = false;
+  bool m_firstShowDone = false;
 };

@@ -1,0 +1,6 @@
+#include "foundation/ui/FilterLineEdit.h"
+
+void FilterLineEdit::mouseDoubleClickEvent(QMouseEvent *event) {
+  QLineEdit::mouseDoubleClickEvent(event);
+  emit doubleClicked();
+}
