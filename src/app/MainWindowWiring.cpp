@@ -5,6 +5,7 @@
 #include "engine/ui/ThreadTree.h"
 #include "foundation/Options.h"
 #include "postprocess/TPar2RowModel.h"
+#include "postprocess/ui/Par2Tab.h"
 #include "shell/MainTimer.h"
 #include "shell/ProgramIdentity.h"
 #include "shell/ZendrikRuntime.h"
@@ -13,7 +14,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -69,24 +69,13 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     window.setConnectionPanelContent(m_threads);
   }
 
-  // The PAR2 list with its stop command for a running repair.
-  m_par2 = new QTreeView(&window);
-  m_par2->setObjectName(QStringLiteral("par2tree"));
-  m_par2->setModel(&runtime.par2Rows());
-  m_par2->setUniformRowHeights(true);
-  m_par2->header()->setStretchLastSection(true);
-  m_par2->setContextMenuPolicy(Qt::ActionsContextMenu);
-  auto *stop = new QAction(QStringLiteral("Stop repair"), m_par2);
-  stop->setObjectName(QStringLiteral("par2_stoprepairmenuitem"));
-  m_par2->addAction(stop);
-  connect(stop, &QAction::triggered, &runtime, &ZendrikRuntime::StopRepair);
-  connect(&runtime.par2Rows(), &QAbstractItemModel::rowsInserted, m_par2,
-          [this](const QModelIndex &parent) {
-            if (!parent.isValid()) {
-              m_par2->expandAll();
-            }
-          });
-  window.setTabContent(QStringLiteral("par2_tabsheet"), m_par2);
+  // The PAR2 tab: its commands reach the post-processing thread, its stop
+  // command the steps that started the par2 program.
+  if (Par2Tab *par2 = window.par2Tab()) {
+    par2->setPar2Thread(runtime.par2Thread());
+    connect(par2, &Par2Tab::stopRepairRequested, &runtime, &ZendrikRuntime::StopRepair);
+    m_par2 = par2->par2tree();
+  }
 
   runtime.setImportWarningBox([this](const QString &text, bool wasPaused,
                                      QueueTreeNode *collection) {

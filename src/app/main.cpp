@@ -1,6 +1,7 @@
 #include "app/MainWindowWiring.h"
 #include "app/Version.h"
 #include "foundation/AppPaths.h"
+#include "foundation/ConfigFile.h"
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "shell/ProgramIdentity.h"
@@ -45,6 +46,8 @@ int main(int argc, char *argv[]) {
   parts.Settings = &Options;
   parts.Import = runtime.importEntry();
   parts.Connections = runtime.connections();
+  parts.Par2Rows = &runtime.par2Rows();
+  parts.LayoutFile = ConfigFile::DefaultFileName();
   window = new TZendrikMainForm(parts);
   MainWindowWiring wiring(runtime, *window);
 
