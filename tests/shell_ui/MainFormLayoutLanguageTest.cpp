@@ -93,7 +93,9 @@ TEST_F(MainFormKeeps, LayoutComesBackAtTheNextStart) {
   form->setSkinIndex(2);
   options.Panel4Visible = false; // the ETA panel
   form->setGeometry(60, 70, 1000, 650);
-  ASSERT_NE(form->UndockTab("par2_tabsheet"), nullptr);
+  QWidget *undocked = form->UndockTab("par2_tabsheet");
+  ASSERT_NE(undocked, nullptr);
+  undocked->setGeometry(100, 120, 520, 410);
   const QStringList order = tabOrder(*form);
   form->close(); // closing writes the file
   form.reset();
@@ -123,6 +125,7 @@ TEST_F(MainFormKeeps, LayoutComesBackAtTheNextStart) {
   QWidget *window = again->undockedWindow("par2_tabsheet");
   ASSERT_NE(window, nullptr);
   EXPECT_NE(window->findChild<QTreeView *>("par2tree"), nullptr);
+  EXPECT_EQ(window->geometry(), QRect(100, 120, 520, 410)); // misc/undocked.zdk
   EXPECT_FALSE(t->isTabVisible(t->indexOf(again->tabSheet("par2_tabsheet"))));
 }
 

@@ -13,6 +13,7 @@
 #include "engine/ui/QueueViewDialogs.h"
 #include "foundation/Categories.h"
 #include "foundation/FileNames.h"
+#include "foundation/LangConsts.h"
 #include "foundation/Options.h"
 #include "foundation/SubjectUtils.h"
 #include "foundation/ui/FilterLineEdit.h"
@@ -564,8 +565,8 @@ void DownloadQueueView::DQ_passbuttonClick() {
     return;
   }
   QString text = c->Password;
-  if (m_dialogs->EnterText(this, QStringLiteral("Enter password"), QStringLiteral("Password"),
-                           false, text)) {
+  if (m_dialogs->EnterText(this, LangText(LangConst::main_enterunrarpass_caption),
+                           LangText(LangConst::main_enterunrarpass_text), false, text)) {
     c->Password = text;
     c->Dirty = true;
     m_model.NodeChanged(c);
@@ -593,8 +594,8 @@ QString DownloadQueueView::pickCollectionFolder(QList<QueueTreeNode *> &sel, boo
                             ? FolderPickerStart(sel.first()->UnrarDir, m_options.UnrarDifferentDir)
                             : FolderPickerStart(sel.first()->DownloadDir, m_options.DownloadDir);
   return m_dialogs->ChooseFolder(this,
-                                 unrar ? QStringLiteral("Select unrar folder")
-                                       : QStringLiteral("Select download folder"),
+                                 unrar ? LangText(LangConst::str_selunrarfolder)
+                                       : LangText(LangConst::str_seldownfolder),
                                  start);
 }
 
@@ -681,7 +682,7 @@ void DownloadQueueView::DQ_exporttoNZBSbuttonClick() {
     return;
   }
   const QString folder =
-      m_dialogs->ChooseFolder(this, QStringLiteral("Select NZB folder"), m_options.NZBDir);
+      m_dialogs->ChooseFolder(this, LangText(LangConst::str_selnzbfolder), m_options.NZBDir);
   if (folder.isEmpty()) {
     return;
   }

@@ -6,6 +6,7 @@
 #include "engine/ui/QueueViewDialogs.h"
 #include "foundation/ConfigFile.h"
 #include "foundation/DisplayFormats.h"
+#include "foundation/IniFile.h"
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "foundation/ui/KeyboardState.h"
@@ -744,21 +745,76 @@ QWidget *TZendrikMainForm::UndockTab(const QString &sheetName) {
     delete item;
   }
   window->resize(qMax(400, sheet->width()), qMax(300, sheet->height()));
+  const bool maximised = restoreUndockedPlacement(key, window);
   sheet->setProperty("zendrikUndocked", true);
   m_pages->setTabVisible(index, false);
   m_undocked.insert(sheet, window);
   UndockedTabs[size_t(key)] = true;
   window->installEventFilter(this);
-  window->show();
+  if (maximised) {
+    window->showMaximized();
+  } else {
+    window->show();
+  }
   return window;
+}
+
+QString TZendrikMainForm::undockedLayoutFile() const {
+  // Beside config.zdk in the folder "misc".
+  return m_layoutFile.isEmpty()
+             ? QString()
+             : QFileInfo(m_layoutFile).absolutePath() + QStringLiteral("/undocked.zdk");
+}
+
+bool TZendrikMainForm::restoreUndockedPlacement(int key, QWidget *window) {
+  const QString file = undockedLayoutFile();
+  IniFile ini;
+  if (file.isEmpty() || !ini.load(file)) {
+    return false;
+  }
+  const QString section = QString::fromLatin1(MainFormLayout::UndockedTabKeys[key]);
+  if (!ini.valueExists(section, QStringLiteral("Width"))) {
+    return false;
+  }
+  const QRect saved(ini.readInteger(section, QStringLiteral("Left"), window->x()),
+                    ini.readInteger(section, QStringLiteral("Top"), window->y()),
+                    ini.readInteger(section, QStringLiteral("Width"), window->width()),
+                    ini.readInteger(section, QStringLiteral("Height"), window->height()));
+  window->setGeometry(PlacementOnScreen(saved));
+  return ini.readInteger(section, QStringLiteral("State"), 0) == 2;
+}
+
+void TZendrikMainForm::saveUndockedPlacements() {
+  const QString file = undockedLayoutFile();
+  if (file.isEmpty() || m_undocked.isEmpty()) {
+    return;
+  }
+  // The whole file is read and written back, so other tabs' sections stay.
+  IniFile ini;
+  ini.load(file);
+  for (auto it = m_undocked.cbegin(); it != m_undocked.cend(); ++it) {
+    const int key = undockIndex(it.key()->objectName());
+    QWidget *window = it.value();
+    const QString section = QString::fromLatin1(MainFormLayout::UndockedTabKeys[key]);
+    const QRect normal = window->isMaximized() || window->isMinimized() ? window->normalGeometry()
+                                                                        : window->geometry();
+    ini.writeInteger(section, QStringLiteral("Left"), normal.x());
+    ini.writeInteger(section, QStringLiteral("Top"), normal.y());
+    ini.writeInteger(section, QStringLiteral("Height"), normal.height());
+    ini.writeInteger(section, QStringLiteral("Width"), normal.width());
+    ini.writeInteger(section, QStringLiteral("State"),
+                     window->isMaximized() ? 2 : (window->isMinimized() ? 1 : 0));
+  }
+  ini.save(file);
 }
 
 void TZendrikMainForm::DockTab(const QString &sheetName) {
   QWidget *sheet = tabSheet(sheetName);
-  QWidget *window = m_undocked.take(sheet);
-  if (!window) {
+  if (!m_undocked.contains(sheet)) {
     return;
   }
+  saveUndockedPlacements();
+  QWidget *window = m_undocked.take(sheet);
   QLayout *from = window->layout();
   while (QLayoutItem *item = from->takeAt(0)) {
     if (QWidget *w = item->widget()) {
@@ -854,6 +910,9 @@ bool TZendrikMainForm::saveLayout(const QString &configFile) {
   const QFileInfo info(configFile);
   QDir().mkpath(info.absolutePath());
   m_layoutSaved = config.CFG_save(info.absolutePath(), info.fileName());
+  if (configFile == m_layoutFile) {
+    saveUndockedPlacements();
+  }
   return m_layoutSaved;
 }
 

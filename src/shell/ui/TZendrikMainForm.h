@@ -195,6 +195,10 @@ private:
   void retranslateTexts();
   void prepareLayout(MainFormLayout &layout);
   void dockAtRelease(int from, const QPoint &globalPos);
+  // misc/undocked.zdk: each undocked window's placement, by the tab's key.
+  QString undockedLayoutFile() const;
+  bool restoreUndockedPlacement(int key, QWidget *window); // true: maximised
+  void saveUndockedPlacements();
   void showDeferredWarning();
 
   TOptions *m_options;
