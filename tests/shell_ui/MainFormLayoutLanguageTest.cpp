@@ -195,10 +195,16 @@ TEST_F(MainFormKeeps, LanguageChangeReachesEveryWindow) {
 
   QString errors;
   ASSERT_TRUE(form->ChangeLanguage("de", &errors)) << qPrintable(errors);
+  EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors); // every entry found its component
   EXPECT_EQ(queueCaption(*form), "Download-Warteschlange");
   EXPECT_EQ(form->action("mtb_connect_button")->text(), "Verbinden");
   EXPECT_EQ(form->par2Tab()->action("PAR2_repairmenuitem")->text(), "PAR2-Satz reparieren");
   EXPECT_EQ(LangText(LangConst::str_repairing), "Repariere");
+  EXPECT_EQ(form->action("Tray_exit")->text(), "Beenden");
+  EXPECT_EQ(form->action("DQ_deletemenuitem")->text(), "Löschen");
+  EXPECT_EQ(form->action("dq_unpausebutton")->toolTip(), "Ausgewählte Dateien fortsetzen");
+  EXPECT_EQ(form->findChild<QMenu *>("tray_limit")->title(), "Limit");
+  EXPECT_EQ(form->findChild<QMenu *>("tray_folders")->title(), "Ordner");
   // The edit menu's items without their shortcut ("Copy\tCtrl+C").
   const auto editMenu = [&form] {
     std::unique_ptr<QMenu> edit(form->queueView()->filterEdit()->createStandardContextMenu());
@@ -224,6 +230,7 @@ TEST_F(MainFormKeeps, LanguageChangeReachesEveryWindow) {
   EXPECT_EQ(queueCaption(*form), "Download queue");
   EXPECT_EQ(queueCaption(later), "Download queue");
   EXPECT_EQ(tabs->tabText(tabs->indexOf(form->tabSheet("log_tabsheet"))), "Log");
+  EXPECT_EQ(form->action("DQ_deletemenuitem")->text(), "Delete");
   texts = editMenu();
   EXPECT_TRUE(texts.contains("Copy")) << qPrintable(texts.join(", "));
 
