@@ -5,6 +5,7 @@
 #include "engine/ArticleFileName.h"
 #include "engine/DecodeSink.h"
 #include "engine/DecodedFileName.h"
+#include "engine/DecoderCrc.h"
 #include "engine/Md5Context.h"
 #include "engine/Md5Pipeline.h"
 #include "engine/TDecoderThread.h"
@@ -46,29 +47,63 @@ bool digestOfFile(const QString &path, qint64 size, quint32 &crc, QByteArray &md
   return true;
 }
 
-// Writes to the output file and feeds the same bytes, in the order written,
-// into the MD5 pipeline: the decoder's filled buffers are handed over, not
-// copied.
+// The CRC-32 of Len zero bytes: the register run over the zeros from its
+// start value, in the terms of the combination.
+quint32 zerosCRC32(qint64 Len) {
+  return DecoderCombineCRC32(0xFFFFFFFFu, 0xFFFFFFFFu, Len);
+}
+
+// Writes to the output file and feeds the same bytes, in the order of the
+// file, into the MD5 pipeline: the decoder's filled buffers are handed over,
+// not copied, and a hole before a write (a missing part placed by begin=) is
+// fed as the zeros the file holds there. Once a write goes back before the
+// end of what was fed, the running digest no longer describes the file and
+// feeding stops.
 class TDigestingSink : public TDecodeSink {
 public:
   TDigestingSink(TFileSink &file, TMd5Pipeline &md5) : m_file(file), m_md5(md5) { md5.reset(); }
   bool writeAt(qint64 Offset, const char *Data, qint64 Len) override {
     if (!m_file.writeAt(Offset, Data, Len))
       return false;
-    m_md5.update(Data, size_t(Len));
+    if (follow(Offset, Len))
+      m_md5.update(Data, size_t(Len));
     return true;
   }
-  // The decoder's buffer goes on to the MD5 thread as it is.
   bool writeBuffer(qint64 Offset, QByteArray &Buffer, qint64 Len) override {
     if (!m_file.writeAt(Offset, Buffer.constData(), Len))
       return false;
-    m_md5.take(Buffer, Len);
+    if (follow(Offset, Len))
+      m_md5.take(Buffer, Len);
+    return true;
+  }
+  // Feeds zeros up to Offset (a hole at the end of the file).
+  void fillTo(qint64 Offset) {
+    static const QByteArray zeros(1 << 16, '\0');
+    for (; m_end < Offset; m_end += std::min<qint64>(Offset - m_end, zeros.size()))
+      m_md5.update(zeros.constData(), size_t(std::min<qint64>(Offset - m_end, zeros.size())));
+  }
+  // The end of the bytes fed so far, and whether they were fed in the
+  // order of the file.
+  qint64 end() const { return m_end; }
+  bool inOrder() const { return m_inOrder; }
+
+private:
+  bool follow(qint64 Offset, qint64 Len) {
+    if (!m_inOrder)
+      return false;
+    if (Offset < m_end) {
+      m_inOrder = false;
+      return false;
+    }
+    fillTo(Offset);
+    m_end = Offset + Len;
     return true;
   }
 
-private:
   TFileSink &m_file;
   TMd5Pipeline &m_md5;
+  qint64 m_end = 0;
+  bool m_inOrder = true;
 };
 
 QString madeUpName(TArticleEncoding e) {
@@ -178,7 +213,6 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   params.SleepMs = m_settings.SleepMs;
   params.UpdateMD5 = false; // the sink feeds the MD5 pipeline
   TFileDecodeState state;
-  bool inOrder = true; // every part written right after the one before
   QElapsedTimer lastReport;
   lastReport.start();
 
@@ -192,13 +226,17 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
               QString::number(n),
           2);
     } else {
-      const qint64 before = state.Written;
+      const qint64 endBefore = sink.end();
+      const quint32 crcBefore = state.FileCRC;
       const TDecodeResult r = Decoder.Decode(Run.Encoding, *part.Body, sink, state, params);
       part.Body.reset();
       if (r.WriteFailed)
         throw std::runtime_error("cannot write the output: " + file.errorString().toStdString());
-      if (r.Length > 0 && r.Offset != before)
-        inOrder = false;
+      // A hole before the part: the file's CRC takes in its zeros too.
+      const qint64 hole = r.Offset - endBefore;
+      if (r.Length > 0 && hole > 0 && sink.inOrder())
+        state.FileCRC = DecoderCombineCRC32(DecoderCombineCRC32(crcBefore, zerosCRC32(hole), hole),
+                                            r.PartCRC, r.Length);
       if (Run.Encoding == TArticleEncoding::Yenc) {
         if (!r.Yenc.Name.isEmpty())
           Run.HeaderName = r.Yenc.Name;
@@ -222,12 +260,17 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   if (!file.resize(finalSize))
     throw std::runtime_error("cannot size the output: " + file.errorString().toStdString());
   quint32 crc = state.FileCRC;
+  if (sink.inOrder() && finalSize > sink.end()) { // a hole at the end
+    crc = DecoderCombineCRC32(crc, zerosCRC32(finalSize - sink.end()), finalSize - sink.end());
+    sink.fillTo(finalSize);
+  }
   QByteArray md5 = Md5.finish();
   if (!file.close())
     throw std::runtime_error("cannot close the output");
-  // The running digests follow the decode order; they describe the file
-  // only when the parts lie one after the other without holes.
-  if ((!inOrder || finalSize != state.Written) &&
+  // The running digests describe the file when every part lay at or after
+  // the end of the one before; otherwise (parts placed back over others)
+  // the file is read back.
+  if ((!sink.inOrder() || finalSize != sink.end()) &&
       !digestOfFile(Run.OutputPath, finalSize, crc, md5))
     throw std::runtime_error("cannot read the output back");
 

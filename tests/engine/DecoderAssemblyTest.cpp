@@ -159,6 +159,41 @@ TEST_F(DecoderAssemblyTest, MissingPartsAreLoggedAndLeaveHoles) {
   EXPECT_EQ(holes.Md5, Md5Of(expected));
 }
 
+// Holes anywhere (start, middle, end, several) are zeros in the file and in
+// its CRC-32 and MD5, whether the parts come from the cache or part files.
+TEST_F(DecoderAssemblyTest, HolesCountAsZerosInTheDigests) {
+  const QByteArray original = RandomBytes(12'000, 6);
+  const QList<QByteArray> parts = YencPosting(original, 2000); // six parts
+  const struct {
+    const char *id;
+    QList<int> present;
+    bool cached;
+  } cases[] = {
+      {"start", {2, 3, 4, 5, 6}, false}, {"middle", {1, 2, 4, 6}, true}, {"end", {1, 2, 3}, false},
+      {"several", {2, 4}, true},         {"only last", {6}, true},
+  };
+  m_host.Settings.CorrectPartOffset = true;
+  start();
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    QByteArray expected(original.size(), '\0');
+    for (int p : c.present) {
+      if (c.cached)
+        cachePart(QLatin1String(c.id), p, parts[p - 1]);
+      else
+        writePart(QLatin1String(c.id), p, parts[p - 1]);
+      expected.replace((p - 1) * 2000, 2000, original.mid((p - 1) * 2000, 2000));
+    }
+    queue(QLatin1String(c.id), 6, QStringLiteral("s"), m_dest + QLatin1Char('/') + c.id);
+    ASSERT_TRUE(m_host.waitReports(++n));
+    const TDecodedReport r = m_host.report(QLatin1String(c.id));
+    EXPECT_EQ(fileBytes(r.Path), expected);
+    EXPECT_EQ(r.Crc, QString::fromLatin1(CrcHex(Crc32Of(expected))));
+    EXPECT_EQ(r.Md5, Md5Of(expected));
+  }
+}
+
 TEST_F(DecoderAssemblyTest, CorrectPartOffsetPlacesPartsByBegin) {
   const QByteArray original = RandomBytes(10'000, 8);
   const QList<QByteArray> parts = YencPosting(original, 2500);
