@@ -8,7 +8,10 @@
 //   tmpfs  /dev/shm, where no disk takes part.
 // The parts stay shared between the cache and the decoder (no copy); the
 // counter rss_growth_MB is how much the process grew during the assembly
-// beyond the cached parts themselves, cpu_s the CPU seconds of all threads.
+// beyond the cached parts themselves, cpu_s the CPU seconds of all threads,
+// sync_s the wait for the disk after the file was reported. BM_Md5OneStream
+// is the ceiling: MD5 over one stream runs on one core, so no assembly that
+// computes the digest while writing can beat it.
 //
 //   bench_file_assembly [--benchmark_filter=disk] [--benchmark_min_time=...]
 //   BENCH_ASSEMBLY_DIR=/some/disk/folder  (default: a temporary folder)
@@ -25,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <fcntl.h>
@@ -151,6 +155,7 @@ void BM_AssembleCachedParts(benchmark::State &state, TPlace place) {
   thread.start();
   qint64 growth = 0;
   double cpu = 0;
+  double syncSeconds = 0; // the wait for the disk after the file was reported
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -168,8 +173,12 @@ void BM_AssembleCachedParts(benchmark::State &state, TPlace place) {
                  QStringLiteral("big")});
     thread.Resume();
     const QString path = host.waitDone(++n);
-    if (place == TPlace::Disk)
+    if (place == TPlace::Disk) {
+      const auto synced = std::chrono::steady_clock::now();
       syncFile(path);
+      syncSeconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - synced).count();
+    }
     cpu += processCpuSeconds() - cpuBefore;
     growth = std::max(growth, residentBytes() - before);
     if (QFileInfo(path).size() != qint64(parts) * PartBytes)
@@ -180,6 +189,8 @@ void BM_AssembleCachedParts(benchmark::State &state, TPlace place) {
   state.counters["encoded_MB"] = double(encoded) / 1e6;
   state.counters["rss_growth_MB"] = double(growth) / 1e6;
   state.counters["cpu_s"] = cpu / double(state.iterations());
+  if (place == TPlace::Disk)
+    state.counters["sync_s"] = syncSeconds / double(state.iterations());
 }
 
 // The same decoded bytes, in the same pieces at the same offsets, written
