@@ -89,23 +89,30 @@ TEST(NntpClient, FetchesBodyArticleAndHead) {
 
 TEST(NntpClient, ReceiveBufferStaysSmallAndGoesWhenIdle) {
   // A body of 8 MB passes through a receive buffer of a small fixed size, so
-  // 20 busy connections hold little besides the bodies themselves.
+  // 20 busy connections hold little besides the bodies themselves; over TLS
+  // the socket's own buffer is capped too and must not stall the transfer.
   const testsupport::GeneratedPosting big{43, 8'000'000, 8'000'000, "big.bin"};
   NewsServerProcess server;
   server.addPosting(big);
+  server.enableTls();
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
-  Client c(server.port());
-  ASSERT_EQ(c.connect(), 0);
-  c.cli.OnMessageLine = nullptr;
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    QByteArray body;
-    ASSERT_EQ(c.run([&] { c.cli.BodyByID(QString::fromStdString(big.messageId(1)), &body); }), 0);
-    EXPECT_EQ(body, expectedBody(big, 1));
-    EXPECT_GT(c.cli.ReceiveBufferBytes(), 0);
-    EXPECT_LE(c.cli.ReceiveBufferBytes(), 1 << 20);
-    c.cli.ReleaseIdleBuffers();
-    EXPECT_EQ(c.cli.ReceiveBufferBytes(), 0);
+  for (const bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "TLS" : "plain");
+    Client c(tls ? server.tlsPort() : server.port(), QStringLiteral("localhost"));
+    c.cli.setSslEnable(tls);
+    c.cli.setCaFile(server.caCertificatePath());
+    ASSERT_EQ(c.connect(), 0);
+    c.cli.OnMessageLine = nullptr;
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      QByteArray body;
+      ASSERT_EQ(c.run([&] { c.cli.BodyByID(QString::fromStdString(big.messageId(1)), &body); }), 0);
+      EXPECT_EQ(body, expectedBody(big, 1));
+      EXPECT_GT(c.cli.ReceiveBufferBytes(), 0);
+      EXPECT_LE(c.cli.ReceiveBufferBytes(), 1 << 20);
+      c.cli.ReleaseIdleBuffers();
+      EXPECT_EQ(c.cli.ReceiveBufferBytes(), 0);
+    }
   }
 }
 
