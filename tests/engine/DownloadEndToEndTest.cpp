@@ -232,7 +232,9 @@ TEST_F(EndToEnd, SearchAndGroupListResultsReachTheirLists) {
   const int matches = int(postings()[0].partCount());
   ASSERT_TRUE(spinUntil([&] { return XoverResults.count() == matches; }, 10000))
       << XoverResults.count();
-  EXPECT_TRUE(rig.handout.XPATButtons.XPATSearchDone);
+  // The other connection may fetch the last overview before the searching
+  // one reports the search's end.
+  EXPECT_TRUE(spinUntil([&] { return rig.handout.XPATButtons.XPATSearchDone; }, 5000));
   EXPECT_EQ(rig.host.XpatEdits.From,
             QString::number(postings()[0].partCount() + postings()[1].partCount() + 1));
   for (const QStringList &r : XoverResults.takeAll()) {
