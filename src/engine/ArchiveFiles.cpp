@@ -124,6 +124,10 @@ bool PendingFile::write(const char *data, qint64 len) {
   return true;
 }
 
+int PendingFile::handle() const {
+  return m_file ? m_file->handle() : -1;
+}
+
 bool PendingFile::commit(bool replace) {
   if (!m_file->flush()) {
     m_error = m_file->errorString();

@@ -43,6 +43,8 @@ public:
 
   bool open();
   bool write(const char *data, qint64 len);
+  // The open file's descriptor, for writing around write(); valid until commit.
+  int handle() const;
   // False when the target exists and replace is false, or on any I/O error.
   bool commit(bool replace);
   QString errorString() const { return m_error; }

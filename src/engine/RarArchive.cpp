@@ -304,9 +304,9 @@ bool RarArchive::handleIncomplete(const FileItem &item) {
   return false;
 }
 
-int RarArchive::writeEntry(const FileItem &item, const QString &destDir, bool withFolders,
-                           const std::function<qint64(const char *&)> &source, Progress &progress,
-                           QString &outPath) {
+int RarArchive::openTarget(const FileItem &item, const QString &destDir, bool withFolders,
+                           QString &outPath, bool &replace,
+                           std::unique_ptr<ArchiveFiles::PendingFile> &file) {
   const QString rel = withFolders ? ArchiveFiles::safeRelativePath(item.name)
                                   : ArchiveFiles::safeBareName(item.name);
   if (rel.isEmpty()) {
@@ -319,7 +319,7 @@ int RarArchive::writeEntry(const FileItem &item, const QString &destDir, bool wi
     m_lastError = QStringLiteral("cannot create %1").arg(target);
     return ErrCreate;
   }
-  bool replace = false;
+  replace = false;
   if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
     QString newName;
     const ReplaceAction action = events.onReplace ? events.onReplace(target, newName) : rrCancel;
@@ -346,10 +346,37 @@ int RarArchive::writeEntry(const FileItem &item, const QString &destDir, bool wi
     }
   }
   outPath = target;
-  ArchiveFiles::PendingFile file(target);
-  if (!file.open()) {
+  file = std::make_unique<ArchiveFiles::PendingFile>(target);
+  if (!file->open()) {
+    m_lastError = file->errorString();
+    return ErrCreate;
+  }
+  return Success;
+}
+
+int RarArchive::finishEntry(const FileItem &item, ArchiveFiles::PendingFile &file, qint64 written,
+                            quint32 crc, bool replace) {
+  if (written != item.unpackedSize || (item.hasCrc && crc != item.crc32)) {
+    m_lastError = QStringLiteral("%1: %2").arg(item.name, written != item.unpackedSize
+                                                              ? QStringLiteral("wrong size")
+                                                              : QStringLiteral("CRC mismatch"));
+    return item.encrypted ? ErrBadPassword : ErrBadData;
+  }
+  if (!file.commit(replace)) {
     m_lastError = file.errorString();
     return ErrCreate;
+  }
+  return Success;
+}
+
+int RarArchive::writeEntry(const FileItem &item, const QString &destDir, bool withFolders,
+                           const std::function<qint64(const char *&)> &source, Progress &progress,
+                           QString &outPath) {
+  bool replace = false;
+  std::unique_ptr<ArchiveFiles::PendingFile> file;
+  const int opened = openTarget(item, destDir, withFolders, outPath, replace, file);
+  if (opened != Success) {
+    return opened;
   }
   qint64 written = 0;
   quint32 crc = 0;
@@ -375,8 +402,8 @@ int RarArchive::writeEntry(const FileItem &item, const QString &destDir, bool wi
       break; // more than the header promised: damaged, reported below
     }
     crc = UpdateCRC32(crc, data, n);
-    if (!file.write(data, n)) {
-      m_lastError = file.errorString();
+    if (!file->write(data, n)) {
+      m_lastError = file->errorString();
       return ErrWrite;
     }
     progress.done += n;
@@ -384,17 +411,7 @@ int RarArchive::writeEntry(const FileItem &item, const QString &destDir, bool wi
       events.onProgress(progress.total, progress.done, item.unpackedSize, written);
     }
   }
-  if (written != item.unpackedSize || (item.hasCrc && crc != item.crc32)) {
-    m_lastError = QStringLiteral("%1: %2").arg(item.name, written != item.unpackedSize
-                                                              ? QStringLiteral("wrong size")
-                                                              : QStringLiteral("CRC mismatch"));
-    return item.encrypted ? ErrBadPassword : ErrBadData;
-  }
-  if (!file.commit(replace)) {
-    m_lastError = file.errorString();
-    return ErrCreate;
-  }
-  return Success;
+  return finishEntry(item, *file, written, crc, replace);
 }
 
 bool RarArchive::extract(const QString &destDir, bool withFolders, const QStringList &names,
@@ -464,16 +481,35 @@ int RarArchive::writeStoredEntry(int index, const QString &destDir, bool withFol
     spans.append({m_volumes[part.volume], part.offset, part.length});
   }
   RarStoredReader reader(spans);
-  return writeEntry(
-      m_files[index], destDir, withFolders,
-      [&](const char *&data) -> qint64 {
-        const qint64 n = reader.next(data);
-        if (n < 0) {
-          m_lastError = reader.errorString();
-        }
-        return n;
-      },
-      progress, outPath);
+  const FileItem &item = m_files[index];
+  if (MaxEntrySize >= 0 && reader.totalLength() > MaxEntrySize) {
+    m_lastError = QStringLiteral("%1 is larger than %2 bytes").arg(item.name).arg(MaxEntrySize);
+    return ErrTooLarge;
+  }
+  if (reader.totalLength() != item.unpackedSize) {
+    m_lastError = QStringLiteral("%1: wrong size").arg(item.name);
+    return ErrBadData;
+  }
+  bool replace = false;
+  std::unique_ptr<ArchiveFiles::PendingFile> file;
+  const int opened = openTarget(item, destDir, withFolders, outPath, replace, file);
+  if (opened != Success) {
+    return opened;
+  }
+  quint32 crc = 0;
+  const qint64 before = progress.done;
+  const qint64 written = reader.copyTo(file->handle(), crc, [&](qint64 done) {
+    progress.done = before + done;
+    if (events.onProgress) {
+      events.onProgress(progress.total, progress.done, item.unpackedSize, done);
+    }
+    return !m_aborted;
+  });
+  if (written < 0) {
+    m_lastError = reader.errorString();
+    return m_aborted ? ErrUnknown : ErrBadData;
+  }
+  return finishEntry(item, *file, written, crc, replace);
 }
 
 bool RarArchive::extractWithLibarchive(const QString &destDir, bool withFolders,

@@ -6,6 +6,11 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+
+namespace ArchiveFiles {
+class PendingFile;
+}
 
 struct RarHeaderScan;
 
@@ -119,6 +124,15 @@ private:
   bool askPassword(const QString &entryName);
   bool selected(const FileItem &item, const QStringList &names, const QStringList &masks) const;
   void reachVolume(int volume);
+  // The entry's path inside destDir after the replace policy (outPath),
+  // whether it may replace an existing file, and its file opened under a
+  // temporary name; Success, an error code, or -1 when the entry is skipped.
+  int openTarget(const FileItem &item, const QString &destDir, bool withFolders, QString &outPath,
+                 bool &replace, std::unique_ptr<ArchiveFiles::PendingFile> &file);
+  // Checks the size and CRC-32 of what was written and, when both hold, puts
+  // the file in place.
+  int finishEntry(const FileItem &item, ArchiveFiles::PendingFile &file, qint64 written,
+                  quint32 crc, bool replace);
   // Resolves the target path, the replace policy and writes one entry through
   // `source` (which points its argument at the next bytes and returns their
   // count, 0 at the end, -1 on error).

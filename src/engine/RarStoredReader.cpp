@@ -1,11 +1,16 @@
 #include "engine/RarStoredReader.h"
 
+#include "foundation/Crc32.h"
+
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -14,10 +19,135 @@ namespace {
 // piece checked for its CRC is still in the cache when it is written.
 constexpr qint64 kPiece = 1024 * 1024;
 constexpr qint64 kReadAhead = 32 * 1024 * 1024;
+// Below this an entry is written from the checked buffer: starting a copier
+// would cost more than the overlap gains.
+constexpr qint64 kCopierFrom = 8 * kPiece;
 
 QString systemError() {
   return QString::fromLocal8Bit(strerror(errno));
 }
+
+bool writeAll(int fd, const char *data, qint64 len, QString &error) {
+  while (len > 0) {
+    const ssize_t n = ::write(fd, data, size_t(len));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      error = n < 0 ? QStringLiteral("cannot write: %1").arg(systemError())
+                    : QStringLiteral("cannot write: no space");
+      return false;
+    }
+    data += n;
+    len -= n;
+  }
+  return true;
+}
+
+// Copies the spans into the output inside the kernel (copy_file_range: no
+// pass through our memory, a reflink where the file system shares blocks)
+// on its own thread, while the caller reads the same ranges for the CRC-32.
+class RangeCopier {
+public:
+  RangeCopier(const QList<RarStoredReader::Span> &spans, int out) : m_spans(spans), m_out(out) {}
+  ~RangeCopier() {
+    m_stop = true;
+    if (m_thread.joinable()) {
+      m_thread.join();
+    }
+  }
+  RangeCopier(const RangeCopier &) = delete;
+  RangeCopier &operator=(const RangeCopier &) = delete;
+
+  // Copies the first bytes here; true when the kernel can copy between these
+  // files, and then the rest follows on the copier's thread. False (with
+  // nothing written) when it cannot: the caller writes the data itself.
+  bool start() {
+    if (m_spans.isEmpty() || !openSpan(0)) {
+      return false;
+    }
+    const qint64 len = std::min(kPiece, m_spans[0].length);
+    loff_t in = m_spans[0].offset;
+    loff_t out = 0;
+    const ssize_t n = ::copy_file_range(m_in, &in, m_out, &out, size_t(len), 0);
+    if (n <= 0) {
+      ::close(m_in);
+      m_in = -1;
+      return false;
+    }
+    m_spanDone = n;
+    m_written = n;
+    m_thread = std::thread([this] { run(); });
+    return true;
+  }
+  // Waits for the copy; false with the reason after an error.
+  bool finish(QString &error) {
+    m_thread.join();
+    error = m_error;
+    return m_error.isEmpty();
+  }
+  void stop() { m_stop = true; }
+
+private:
+  bool openSpan(int index) {
+    if (m_in >= 0) {
+      ::close(m_in);
+    }
+    m_span = index;
+    m_spanDone = 0;
+    m_in = ::open(QFile::encodeName(m_spans[index].path).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_in < 0) {
+      m_error = QStringLiteral("cannot open %1: %2").arg(m_spans[index].path, systemError());
+    }
+    return m_in >= 0;
+  }
+
+  void run() {
+    while (!m_stop) {
+      if (m_spanDone >= m_spans[m_span].length) {
+        if (m_span + 1 >= m_spans.size() || !openSpan(m_span + 1)) {
+          break;
+        }
+        continue;
+      }
+      const RarStoredReader::Span &span = m_spans[m_span];
+      loff_t in = span.offset + m_spanDone;
+      loff_t out = m_written;
+      const qint64 len = std::min(kCopyPiece, span.length - m_spanDone);
+      const ssize_t n = ::copy_file_range(m_in, &in, m_out, &out, size_t(len), 0);
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n <= 0) {
+        m_error = n < 0 ? QStringLiteral("cannot copy %1: %2").arg(span.path, systemError())
+                        : QStringLiteral("%1 is shorter than its headers say").arg(span.path);
+        break;
+      }
+      m_spanDone += n;
+      m_written += n;
+    }
+    if (m_in >= 0) {
+      ::close(m_in);
+      m_in = -1;
+    }
+    if (m_stop && m_error.isEmpty()) {
+      m_error = QStringLiteral("aborted");
+    }
+  }
+
+  // Pieces the copier's stop request is checked between.
+  static constexpr qint64 kCopyPiece = 8 * kPiece;
+
+  const QList<RarStoredReader::Span> m_spans;
+  const int m_out;
+  int m_in = -1;
+  int m_span = 0;
+  qint64 m_spanDone = 0;
+  qint64 m_written = 0;
+  std::atomic<bool> m_stop{false};
+  QString m_error; // the thread's until it is joined
+  std::thread m_thread;
+};
 
 } // namespace
 
@@ -27,6 +157,14 @@ RarStoredReader::~RarStoredReader() {
   if (m_fd >= 0) {
     ::close(m_fd);
   }
+}
+
+qint64 RarStoredReader::totalLength() const {
+  qint64 total = 0;
+  for (const Span &span : m_spans) {
+    total += span.length;
+  }
+  return total;
 }
 
 bool RarStoredReader::openSpan() {
@@ -52,7 +190,7 @@ bool RarStoredReader::openSpan() {
   return true;
 }
 
-qint64 RarStoredReader::next(const char *&data) {
+qint64 RarStoredReader::readPiece(char *buffer) {
   while (m_span < 0 || (m_span < m_spans.size() && m_spanDone >= m_spans[m_span].length)) {
     if (++m_span >= m_spans.size()) {
       return 0;
@@ -71,11 +209,10 @@ qint64 RarStoredReader::next(const char *&data) {
     m_advisedUpTo += len;
   }
   const qint64 want = std::min(kPiece, span.length - m_spanDone);
-  m_buffer.resize(size_t(kPiece));
   qint64 got = 0;
   while (got < want) {
     const ssize_t n =
-        ::pread(m_fd, m_buffer.data() + got, size_t(want - got), span.offset + m_spanDone + got);
+        ::pread(m_fd, buffer + got, size_t(want - got), span.offset + m_spanDone + got);
     if (n < 0 && errno == EINTR) {
       continue;
     }
@@ -87,6 +224,46 @@ qint64 RarStoredReader::next(const char *&data) {
     got += n;
   }
   m_spanDone += got;
-  data = m_buffer.data();
   return got;
+}
+
+qint64 RarStoredReader::next(const char *&data) {
+  m_buffer.resize(size_t(kPiece));
+  const qint64 n = readPiece(m_buffer.data());
+  data = m_buffer.data();
+  return n;
+}
+
+qint64 RarStoredReader::copyTo(int fd, quint32 &crc, const std::function<bool(qint64)> &onPiece) {
+  m_buffer.resize(size_t(kPiece));
+  std::unique_ptr<RangeCopier> copier;
+  if (totalLength() >= kCopierFrom) {
+    copier = std::make_unique<RangeCopier>(m_spans, fd);
+    if (!copier->start()) {
+      copier.reset(); // another file system: written from the buffer below
+    }
+  }
+  qint64 done = 0;
+  for (;;) {
+    const qint64 n = readPiece(m_buffer.data());
+    if (n < 0) {
+      return -1;
+    }
+    if (n == 0) {
+      break;
+    }
+    if (!copier && !writeAll(fd, m_buffer.data(), n, m_error)) {
+      return -1;
+    }
+    crc = UpdateCRC32(crc, m_buffer.data(), n);
+    done += n;
+    if (onPiece && !onPiece(done)) {
+      m_error = QStringLiteral("aborted");
+      return -1;
+    }
+  }
+  if (copier && !copier->finish(m_error)) {
+    return -1;
+  }
+  return done;
 }

@@ -36,5 +36,6 @@ TPar2Settings ReadPar2Settings(const TOptions &O, const QString &DataDir) {
   s.UnimportantPatterns = ParsePatternSetting(O.UnImportantPAR2Files, true);
   s.DeletePatterns = ParsePatternSetting(O.DeleteFilesAfterUnrar, false);
   s.PauseCollonUnrecoverable = O.PauseCollonUnrecoverable;
+  s.TrayBalloon = O.TrayBalloon;
   return s;
 }

@@ -31,6 +31,7 @@ struct TPar2Settings {
   QStringList UnimportantPatterns; // UnImportantPAR2Files, lower-cased
   QStringList DeletePatterns;      // DeleteFilesAfterUnrar, case kept
   bool PauseCollonUnrecoverable = true;
+  bool TrayBalloon = true; // the "Unrar complete" notice
 };
 
 // The entries of a pattern setting ("1*.nfo|0*.jpg") that are switched on

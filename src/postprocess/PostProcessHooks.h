@@ -17,10 +17,12 @@ public:
   // 7 moving joined file, 8 joined file moved) with its percentage.
   virtual void ReportProgress(int code, int percent) = 0;
   // Unrar state of the set row (2 unraring, 3 unrared, 4 unrar failed) and
-  // whether the set is finished.
-  virtual void ReportUnrarState(int state, bool finished) {
+  // whether the set is finished; with state 3, the folder the set's files
+  // are in now (what the "Unrar complete" notice opens).
+  virtual void ReportUnrarState(int state, bool finished, const QString &destination) {
     (void)state;
     (void)finished;
+    (void)destination;
   }
   virtual void PauseDownloads() {}
   virtual void RestoreDownloads() {}

@@ -58,3 +58,11 @@ void TPostProcessIndication::SetProgressPosition(int Percent) {
     m_desktop->SetTaskbarProgressPosition(Percent);
   }
 }
+
+void TPostProcessIndication::ReportUnrarState(int State, bool TrayBalloon,
+                                              const QString &CollectionName,
+                                              const QString &Destination) {
+  if (m_desktop && State == 3 && TrayBalloon) {
+    m_desktop->ShowTrayBalloon(QStringLiteral("Unrar complete"), CollectionName, Destination);
+  }
+}

@@ -22,6 +22,9 @@ public:
   virtual void SetTaskbarProgressPosition(int Percent) = 0;
   virtual bool PauseButtonDown() const = 0;
   virtual void SetPauseButtonDown(bool Down) = 0;
+  // A tray balloon; clicking it opens Folder (the window's BalloonFolder).
+  virtual void ShowTrayBalloon(const QString &Title, const QString &Text,
+                               const QString &Folder) = 0;
 };
 
 // The busy indication and the pause hold of repairs and extractions. Main
@@ -36,6 +39,11 @@ public:
   void PauseDownloads();
   void RestoreDownloads();
   void SetProgressPosition(int Percent);
+  // The desktop's part of a set row's new unrar state: once a set is unrared
+  // (state 3) and TrayBalloon is on, the balloon "Unrar complete" with the
+  // collection's name, opening Destination.
+  void ReportUnrarState(int State, bool TrayBalloon, const QString &CollectionName,
+                        const QString &Destination);
 
 private:
   IPostProcessDesktop *m_desktop;

@@ -116,6 +116,7 @@ void RarExtractor::attachEvents(RarArchive &rar, const RarExtractJob &job,
     if (passwordIndex >= passwords.size()) {
       m_hooks.Log(false, QStringLiteral("Missing password!"), 2);
       m_failed = true;
+      m_passwordFailed = true;
       return false;
     }
     password = passwords[passwordIndex];
@@ -235,10 +236,12 @@ bool RarExtractor::extractVolume(const RarExtractJob &job, const QString &volume
         m_hooks.Log(true, quoted(volume) + " trying the next password", 1);
         continue;
       }
+      m_passwordFailed = m_passwordFailed || (m_failed && badPassword);
       break;
     }
   }
   if (m_failed) {
+    m_failedVolumes << volume;
     m_hooks.Log(false, quoted(volume) + " unrar failed", 2);
     m_extractedVolumes.clear();
     return false;
@@ -280,12 +283,15 @@ void RarExtractor::cleanUp(const RarExtractJob &job) {
 }
 
 RarExtractor::Result RarExtractor::ExtractSet(const RarExtractJob &job) {
-  m_hooks.ReportUnrarState(2, false);
+  m_hooks.ReportUnrarState(2, false, QString());
   PostProcessBusyScope busy(m_hooks, PostProcessBusyScope::Unraring, m_settings.PauseWhileUnraring);
   const QString folder = tidyFolder(job.Folder);
-  const QStringList firstVolumes = FindFirstVolumes(folder, job.Files);
+  // A retry names its volumes; one gone meanwhile fails as "doesnt exist".
+  const QStringList firstVolumes =
+      job.FirstVolumes.isEmpty() ? FindFirstVolumes(folder, job.Files) : job.FirstVolumes;
+  m_failedVolumes.clear();
+  m_passwordFailed = false;
   if (firstVolumes.isEmpty()) {
-    m_hooks.ReportUnrarState(3, true);
     m_hooks.ReportProgress(6, 0);
     bool moved = false;
     for (const QString &name : job.JoinedFiles) {
@@ -303,6 +309,9 @@ RarExtractor::Result RarExtractor::ExtractSet(const RarExtractJob &job) {
     if (moved) {
       cleanUp(job);
     }
+    // Nothing was extracted: the notice opens where the joined files went,
+    // or the set's own folder.
+    m_hooks.ReportUnrarState(3, true, moved ? m_destination : folder);
     if (!job.ExecuteCommand.trimmed().isEmpty()) {
       RunUserProgram(job.ExecuteCommand, folder, job.CollectionName,
                      UnrarDestination(job, QString()));
@@ -320,7 +329,7 @@ RarExtractor::Result RarExtractor::ExtractSet(const RarExtractJob &job) {
     return Result::Stopped;
   }
   if (failure) {
-    m_hooks.ReportUnrarState(4, false);
+    m_hooks.ReportUnrarState(4, false, QString());
     m_hooks.ReportProgress(1, std::max(0, m_lastPercent));
     return Result::Failed;
   }
@@ -328,6 +337,6 @@ RarExtractor::Result RarExtractor::ExtractSet(const RarExtractJob &job) {
   if (!job.ExecuteCommand.trimmed().isEmpty()) {
     RunUserProgram(job.ExecuteCommand, folder, job.CollectionName, m_destination);
   }
-  m_hooks.ReportUnrarState(3, true);
+  m_hooks.ReportUnrarState(3, true, m_destination);
   return Result::Extracted;
 }

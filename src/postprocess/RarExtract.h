@@ -31,6 +31,9 @@ struct RarExtractJob {
   QString DownloadDir;    // the collection's download folder
   int DeleteArchives = 0; // 0 as DeleteUnraredFiles says, 1 delete, 2 keep
   QString ExecuteCommand;
+  // Not empty: only these first volumes (paths) are extracted, as when a set
+  // is tried again with another password.
+  QStringList FirstVolumes;
 };
 
 // Extracts a set's RAR archives (every first volume in the set) into the
@@ -52,6 +55,10 @@ public:
   QString lastDestination() const { return m_destination; }
   // Volumes read by the last extraction.
   const QStringList &ExtractedVolumes() const { return m_extractedVolumes; }
+  // The first volumes whose extraction failed, and whether a missing or
+  // wrong password failed any of them.
+  const QStringList &FailedVolumes() const { return m_failedVolumes; }
+  bool PasswordFailed() const { return m_passwordFailed; }
 
   // The extraction folder for a volume: the set's folder, or UnrarDir (+ the
   // archive's base name with CreateDirArchiveName), created with its parents.
@@ -68,6 +75,8 @@ private:
   RarExtractSettings m_settings;
   QString m_destination;
   QStringList m_extractedVolumes;
+  QStringList m_failedVolumes;
   bool m_failed = false;
+  bool m_passwordFailed = false;
   int m_lastPercent = -1;
 };

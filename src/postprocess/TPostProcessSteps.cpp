@@ -16,6 +16,7 @@
 #include "postprocess/UserCommand.h"
 
 #include <QDir>
+#include <QTimer>
 
 namespace {
 
@@ -31,19 +32,25 @@ public:
   void ReportProgress(int code, int percent) override {
     m_thread.ReportProgress(quint8(std::clamp(percent, 0, 100)), quint8(code));
   }
-  void ReportUnrarState(int state, bool finished) override {
+  void ReportUnrarState(int state, bool finished, const QString &destination) override {
     m_set.UnrarState = state;
     m_set.Finished = finished;
     TPar2RowModel *rows = m_thread.Rows();
-    if (!rows) {
+    TPostProcessIndication *indication = m_thread.Indication();
+    if (!rows && !indication) {
       return;
     }
     TPar2 *set = &m_set;
-    m_thread.Sync([rows, set, state, finished] {
-      if (TPar2Row *row = rows->RowOfSet(set)) {
+    const bool balloon = m_thread.Settings().TrayBalloon;
+    const QString name = m_set.CollectionName;
+    m_thread.Sync([rows, indication, set, state, finished, balloon, name, destination] {
+      if (TPar2Row *row = rows ? rows->RowOfSet(set) : nullptr) {
         row->UnrarState = state;
         row->Finished = finished;
         rows->RowChanged(row);
+      }
+      if (indication) {
+        indication->ReportUnrarState(state, balloon, name, destination);
       }
     });
   }
@@ -182,7 +189,54 @@ void TPostProcessSteps::ExtractSet(TPar2thread &Thread, TPar2 &Set) {
   }
   ThreadHooks hooks(Thread, Set);
   RarExtractor extractor(hooks, settings);
-  extractor.ExtractSet(job);
+  if (extractor.ExtractSet(job) != RarExtractor::Result::Failed || !extractor.PasswordFailed() ||
+      !m_services.AskForPassword || Thread.Terminated()) {
+    return;
+  }
+  // A password was missing or wrong: the user is asked once, and the
+  // archives that failed are tried again with the answer. Cancel leaves the
+  // set failed as reported.
+  QString password;
+  bool given = false;
+  const QString id = Thread.CurrentFile().CollectionId;
+  const QString name = Set.CollectionName;
+  QueueModel *queue = m_services.Queue;
+  const auto ask = m_services.AskForPassword;
+  Thread.Sync([&given, &password, ask, queue, id, name] {
+    given = ask(name, password) && !password.isEmpty();
+    if (given && queue) {
+      if (QueueTreeNode *collection = queue->FindCollectionById(id)) {
+        queue->SetPassword(collection, password);
+      }
+    }
+  });
+  if (!given) {
+    return;
+  }
+  Set.Password = password;
+  job.Password = password;
+  job.FirstVolumes = extractor.FailedVolumes();
+  RarExtractor retry(hooks, settings);
+  retry.ExtractSet(job);
+}
+
+void TPostProcessSteps::ApplyPasswordAnswer(QueueModel &Queue, const QString &CollectionId,
+                                            bool WasPaused, bool Accepted,
+                                            const QString &Password) {
+  QueueTreeNode *collection = Queue.FindCollectionById(CollectionId);
+  if (!collection) {
+    return;
+  }
+  if (!Accepted) {
+    Queue.DeleteCollectionIfPresent(collection);
+    return;
+  }
+  if (!Password.isEmpty()) {
+    Queue.SetPassword(collection, Password);
+  }
+  if (!WasPaused) {
+    Queue.PauseResumeCollection(collection, false, false);
+  }
 }
 
 void TPostProcessSteps::RunUserProgram(TPar2thread &, const QString &Command, const QString &Folder,
@@ -200,18 +254,27 @@ void TPostProcessSteps::ShowPasswordNotice(TPar2thread &Thread) {
   QueueModel *queue = m_services.Queue;
   auto ask = m_services.AskForPassword;
   Thread.Sync([queue, ask, id, name] {
-    if (queue) {
-      QueueTreeNode *collection = queue->FindCollectionById(id);
-      if (!collection) {
-        return;
-      }
-      collection->Dirty = true;
-      collection->RefundEligible = false;
-      queue->PauseResumeCollection(collection, false, true);
+    if (!queue) {
+      return;
     }
-    if (ask) {
-      ask(id, name);
+    QueueTreeNode *collection = queue->FindCollectionById(id);
+    if (!collection) {
+      return;
     }
+    collection->Dirty = true;
+    collection->RefundEligible = false;
+    const bool wasPaused = collection->State == CollectionPaused;
+    queue->PauseResumeCollection(collection, false, true);
+    if (!ask) {
+      return;
+    }
+    // Asked from the main loop once this call has returned, so the thread
+    // goes on while the question waits for the user.
+    QTimer::singleShot(0, queue, [queue, ask, id, name, wasPaused] {
+      QString password;
+      const bool accepted = ask(name, password);
+      ApplyPasswordAnswer(*queue, id, wasPaused, accepted, password);
+    });
   });
 }
 

@@ -25,9 +25,10 @@ public:
     RefundRequests *Refunds = nullptr; // main thread; null: no refunds
     // Passwords tried after a set's own one.
     QStringList PasswordList;
-    // After a collection found protected was paused (main thread): the
-    // shell asks for the password (collection id, collection name).
-    std::function<void(const QString &, const QString &)> AskForPassword;
+    // Asks the user for a protected collection's password (main thread; a
+    // modal question, see PasswordPromptText): true with the text typed,
+    // false when cancelled. Null: nobody is asked.
+    std::function<bool(const QString &CollectionName, QString &Password)> AskForPassword;
   };
 
   explicit TPostProcessSteps(Services services) : m_services(std::move(services)) {}
@@ -52,6 +53,13 @@ public:
 
   // What the volume decisions read of a set.
   static Par2SetBlocks BlocksOf(const TPar2 &Set);
+
+  // The answer to the question after the password probe (main thread): OK
+  // stores a non-empty password as the collection's and resumes it unless it
+  // was paused before; Cancel deletes the collection. A collection gone
+  // meanwhile is left alone.
+  static void ApplyPasswordAnswer(QueueModel &Queue, const QString &CollectionId, bool WasPaused,
+                                  bool Accepted, const QString &Password);
 
 private:
   Services m_services;

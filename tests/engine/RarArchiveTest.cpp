@@ -1,6 +1,6 @@
 #include "engine/RarArchive.h"
 
-#include "support/RarWriter.h"
+#include "support/RarFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,24 +14,11 @@ namespace {
 using Format = RarFixtureOptions::Format;
 using Naming = RarFixtureOptions::Naming;
 
-QByteArray pattern(int size, char seed) {
-  QByteArray out(size, '\0');
-  for (int i = 0; i < size; ++i) {
-    out[i] = char(seed + (i * 7) % 61);
-  }
-  return out;
-}
-
 QList<RarFixtureEntry> sampleEntries() {
   return {{"readme.txt", "hello\n"},
           {"sub", {}, true},
-          {"sub/movie.mkv", pattern(9000, 'a')},
+          {"sub/movie.mkv", RarFixturePattern(9000, 'a')},
           {"show.nzb", "<nzb></nzb>\n"}};
-}
-
-QByteArray readAll(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 struct Outcome {
@@ -77,11 +64,8 @@ class RarSets : public ::testing::TestWithParam<SetCase> {};
 TEST_P(RarSets, ListsAndExtractsEveryEntryWithItsFolders) {
   const SetCase c = GetParam();
   QTemporaryDir dir;
-  RarFixtureOptions o;
-  o.format = c.format;
-  o.naming = c.naming;
-  o.volumeDataSize = c.volumeSize;
-  const QStringList paths = RarWriter::write(dir.filePath("set"), sampleEntries(), o);
+  const QStringList paths = RarWriter::write(dir.filePath("set"), sampleEntries(),
+                                             RarSetOptions(c.format, c.naming, c.volumeSize));
   ASSERT_EQ(paths.size(), c.volumes);
 
   RarArchive rar;
@@ -98,9 +82,9 @@ TEST_P(RarSets, ListsAndExtractsEveryEntryWithItsFolders) {
   ASSERT_TRUE(out.ok) << rar.lastError().toStdString();
   EXPECT_TRUE(out.failures.isEmpty());
   EXPECT_EQ(out.written.size(), 3);
-  EXPECT_EQ(readAll(dir.filePath("out/readme.txt")), "hello\n");
-  EXPECT_EQ(readAll(dir.filePath("out/sub/movie.mkv")), pattern(9000, 'a'));
-  EXPECT_EQ(readAll(dir.filePath("out/show.nzb")), "<nzb></nzb>\n");
+  EXPECT_EQ(RarFixtureRead(dir.filePath("out/readme.txt")), "hello\n");
+  EXPECT_EQ(RarFixtureRead(dir.filePath("out/sub/movie.mkv")), RarFixturePattern(9000, 'a'));
+  EXPECT_EQ(RarFixtureRead(dir.filePath("out/show.nzb")), "<nzb></nzb>\n");
   EXPECT_EQ(out.changedVolumes.size(), c.volumes - 1);
 }
 
@@ -118,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RarArchive, PlainSplitOfOneArchiveIntoNumberedPieces) {
   QTemporaryDir dir;
   const QStringList paths = RarWriter::write(dir.filePath("whole"), sampleEntries());
-  const QByteArray whole = readAll(paths.first());
+  const QByteArray whole = RarFixtureRead(paths.first());
   for (int i = 0; i * 3000 < whole.size(); ++i) {
     QFile piece(dir.filePath(QString("split.%1").arg(i + 1, 3, 10, QChar('0'))));
     ASSERT_TRUE(piece.open(QIODevice::WriteOnly));
@@ -129,7 +113,7 @@ TEST(RarArchive, PlainSplitOfOneArchiveIntoNumberedPieces) {
   EXPECT_EQ(rar.files().size(), 4);
   const Outcome out = extractAll(rar, dir.filePath("out"));
   ASSERT_TRUE(out.ok) << rar.lastError().toStdString();
-  EXPECT_EQ(readAll(dir.filePath("out/sub/movie.mkv")), pattern(9000, 'a'));
+  EXPECT_EQ(RarFixtureRead(dir.filePath("out/sub/movie.mkv")), RarFixturePattern(9000, 'a'));
 }
 
 TEST(RarArchive, CorruptStoredEntryFailsItsCrcAndLeavesNoFile) {
@@ -138,8 +122,8 @@ TEST(RarArchive, CorruptStoredEntryFailsItsCrcAndLeavesNoFile) {
     RarFixtureOptions o;
     o.format = format;
     const QString path = RarWriter::write(dir.filePath("bad"), sampleEntries(), o).first();
-    QByteArray bytes = readAll(path);
-    const int at = bytes.indexOf(pattern(9000, 'a').left(64)) + 4000;
+    QByteArray bytes = RarFixtureRead(path);
+    const int at = bytes.indexOf(RarFixturePattern(9000, 'a').left(64)) + 4000;
     bytes[at] = char(bytes[at] ^ 0x55);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -153,7 +137,7 @@ TEST(RarArchive, CorruptStoredEntryFailsItsCrcAndLeavesNoFile) {
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.failures, QList<int>{RarArchive::ErrBadData});
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/sub/movie.mkv")));
-    EXPECT_EQ(readAll(dir.filePath("out/show.nzb")), "<nzb></nzb>\n"); // the rest goes on
+    EXPECT_EQ(RarFixtureRead(dir.filePath("out/show.nzb")), "<nzb></nzb>\n"); // the rest goes on
     EXPECT_EQ(QDir(dir.filePath("out/sub")).entryList(QDir::Files | QDir::Hidden).size(), 0);
   }
 }
@@ -161,11 +145,8 @@ TEST(RarArchive, CorruptStoredEntryFailsItsCrcAndLeavesNoFile) {
 TEST(RarArchive, MissingVolumeIsReportedAndNothingTruncatedIsWritten) {
   for (Format format : {Format::Rar4, Format::Rar5}) {
     QTemporaryDir dir;
-    RarFixtureOptions o;
-    o.format = format;
-    o.naming = Naming::PartN;
-    o.volumeDataSize = 2500;
-    const QStringList paths = RarWriter::write(dir.filePath("set"), sampleEntries(), o);
+    const QStringList paths = RarWriter::write(dir.filePath("set"), sampleEntries(),
+                                               RarSetOptions(format, Naming::PartN, 2500));
     ASSERT_EQ(paths.size(), 4);
     QFile::remove(paths[2]);
 
@@ -177,7 +158,7 @@ TEST(RarArchive, MissingVolumeIsReportedAndNothingTruncatedIsWritten) {
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.requiredVolumes, QStringList{QFileInfo(paths[2]).fileName()});
     EXPECT_EQ(out.failures, QList<int>{RarArchive::ErrOpen});
-    EXPECT_EQ(readAll(dir.filePath("out/readme.txt")), "hello\n");
+    EXPECT_EQ(RarFixtureRead(dir.filePath("out/readme.txt")), "hello\n");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/sub/movie.mkv")));
   }
 }
@@ -199,7 +180,7 @@ TEST(RarArchive, NextVolumeEventCanNameTheVolumeElsewhere) {
   const Outcome out = extractAll(rar, dir.filePath("out"));
   ASSERT_TRUE(out.ok) << rar.lastError().toStdString();
   EXPECT_EQ(asked, paths[1]);
-  EXPECT_EQ(readAll(dir.filePath("out/sub/movie.mkv")), pattern(9000, 'a'));
+  EXPECT_EQ(RarFixtureRead(dir.filePath("out/sub/movie.mkv")), RarFixturePattern(9000, 'a'));
 }
 
 TEST(RarArchive, EncryptionFlagsAreReadFromTheHeaders) {
@@ -232,11 +213,8 @@ TEST(RarArchive, EncryptionFlagsAreReadFromTheHeaders) {
 class RarPassword : public ::testing::Test {
 protected:
   void SetUp() override {
-    RarFixtureOptions o;
-    o.format = Format::Rar5;
+    RarFixtureOptions o = RarSetOptions(Format::Rar5, Naming::Numbered, 4000);
     o.password = "s3cret pass";
-    o.naming = Naming::Numbered;
-    o.volumeDataSize = 4000;
     m_paths = RarWriter::write(m_dir.filePath("locked"), sampleEntries(), o);
     ASSERT_GT(m_paths.size(), 1);
   }
@@ -257,8 +235,8 @@ TEST_F(RarPassword, RightPasswordExtractsThroughUnar) {
   const Outcome out = extractAll(rar, m_dir.filePath("out"));
   ASSERT_TRUE(out.ok) << rar.lastError().toStdString();
   EXPECT_EQ(askedFor.size(), 1); // asked once, kept for the rest
-  EXPECT_EQ(readAll(m_dir.filePath("out/sub/movie.mkv")), pattern(9000, 'a'));
-  EXPECT_EQ(readAll(m_dir.filePath("out/readme.txt")), "hello\n");
+  EXPECT_EQ(RarFixtureRead(m_dir.filePath("out/sub/movie.mkv")), RarFixturePattern(9000, 'a'));
+  EXPECT_EQ(RarFixtureRead(m_dir.filePath("out/readme.txt")), "hello\n");
 }
 
 TEST_F(RarPassword, WrongOrMissingPasswordFailsClearly) {
@@ -305,7 +283,7 @@ TEST(RarArchive, HostileNamesLandInsideTheDestination) {
       const QString expected =
           QDir(dir.filePath("dest/inner")).filePath(withFolders ? c.withFolders : c.bare);
       EXPECT_EQ(out.written, QStringList{expected}) << c.name;
-      EXPECT_EQ(readAll(expected), "x") << c.name;
+      EXPECT_EQ(RarFixtureRead(expected), "x") << c.name;
     }
   }
 }
@@ -340,9 +318,9 @@ TEST(RarArchive, ExistingFilesAreReplacedOnlyWhenTheEventSaysSo) {
     }
     const Outcome out = extractAll(rar, dir.filePath("out"));
     EXPECT_EQ(out.ok, c.ok) << int(c.action);
-    EXPECT_EQ(readAll(dir.filePath("out/readme.txt")), c.existingAfter) << int(c.action);
+    EXPECT_EQ(RarFixtureRead(dir.filePath("out/readme.txt")), c.existingAfter) << int(c.action);
     if (c.other) {
-      EXPECT_EQ(readAll(dir.filePath(QString("out/") + c.other)), "new");
+      EXPECT_EQ(RarFixtureRead(dir.filePath(QString("out/") + c.other)), "new");
     }
   }
 }

@@ -3,7 +3,7 @@
 // (CRC-32, size, volumes cut short or gone, names kept inside the folder).
 
 #include "engine/RarArchive.h"
-#include "support/RarWriter.h"
+#include "support/RarFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,41 +19,11 @@ using Naming = RarFixtureOptions::Naming;
 
 constexpr qint64 kVolumeData = 1024 * 1024;
 
-QByteArray noise(qint64 size, quint32 seed) {
-  QByteArray out(size, Qt::Uninitialized);
-  for (qint64 i = 0; i < size; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    out[i] = char(seed >> 24);
-  }
-  return out;
-}
-
 // Larger than one read piece, spread over three and four volumes.
 QList<RarFixtureEntry> spanningEntries() {
   return {{"small.txt", "tiny\n"},
-          {"video/a.mkv", noise(2'500'000, 1)},
-          {"../escape/b.bin", noise(1'300'000, 2)}};
-}
-
-QByteArray readAll(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QStringList filesUnder(const QString &dir) {
-  QStringList out;
-  const QFileInfoList infos =
-      QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
-  for (const QFileInfo &info : infos) {
-    if (info.isDir()) {
-      for (const QString &inner : filesUnder(info.filePath())) {
-        out << info.fileName() + '/' + inner;
-      }
-    } else {
-      out << info.fileName();
-    }
-  }
-  return out;
+          {"video/a.mkv", RarFixtureNoise(2'500'000, 1)},
+          {"../escape/b.bin", RarFixtureNoise(1'300'000, 2)}};
 }
 
 struct Extraction {
@@ -73,11 +43,7 @@ Extraction extract(RarArchive &rar, const QString &dest) {
 }
 
 QStringList writeSet(const QString &base, Format format, Naming naming) {
-  RarFixtureOptions o;
-  o.format = format;
-  o.naming = naming;
-  o.volumeDataSize = kVolumeData;
-  return RarWriter::write(base, spanningEntries(), o);
+  return RarWriter::write(base, spanningEntries(), RarSetOptions(format, naming, kVolumeData));
 }
 
 struct Scheme {
@@ -105,10 +71,10 @@ TEST_P(RarStoredSets, EntriesSpanningVolumesArriveWhole) {
   EXPECT_EQ(run.results, QList<int>({0, 0, 0}));
   EXPECT_EQ(run.changedVolumes.size(), 3);
   EXPECT_EQ(done, 5 + 2'500'000 + 1'300'000);
-  EXPECT_EQ(readAll(dir.filePath("out/small.txt")), "tiny\n");
-  EXPECT_EQ(readAll(dir.filePath("out/video/a.mkv")), noise(2'500'000, 1));
-  EXPECT_EQ(readAll(dir.filePath("out/escape/b.bin")), noise(1'300'000, 2));
-  EXPECT_EQ(filesUnder(dir.filePath("out")).size(), 3); // no temporary files left
+  EXPECT_EQ(RarFixtureRead(dir.filePath("out/small.txt")), "tiny\n");
+  EXPECT_EQ(RarFixtureRead(dir.filePath("out/video/a.mkv")), RarFixtureNoise(2'500'000, 1));
+  EXPECT_EQ(RarFixtureRead(dir.filePath("out/escape/b.bin")), RarFixtureNoise(1'300'000, 2));
+  EXPECT_EQ(RarFixtureFilesUnder(dir.filePath("out")).size(), 3); // no temporary files left
 }
 
 TEST_P(RarStoredSets, CorruptByteInALaterVolumeFailsTheCrc) {
@@ -132,9 +98,9 @@ TEST_P(RarStoredSets, CorruptByteInALaterVolumeFailsTheCrc) {
   EXPECT_FALSE(run.ok);
   EXPECT_EQ(run.results, QList<int>({0, RarArchive::ErrBadData, 0}));
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/video/a.mkv")));
-  EXPECT_EQ(readAll(dir.filePath("out/escape/b.bin")), noise(1'300'000, 2));
-  EXPECT_EQ(filesUnder(dir.filePath("out")).size(), 2)
-      << filesUnder(dir.filePath("out")).join(' ').toStdString();
+  EXPECT_EQ(RarFixtureRead(dir.filePath("out/escape/b.bin")), RarFixtureNoise(1'300'000, 2));
+  EXPECT_EQ(RarFixtureFilesUnder(dir.filePath("out")).size(), 2)
+      << RarFixtureFilesUnder(dir.filePath("out")).join(' ').toStdString();
 }
 
 TEST_P(RarStoredSets, VolumesCutShortOrGoneFailTheEntry) {
@@ -174,7 +140,7 @@ TEST_P(RarStoredSets, VolumesCutShortOrGoneFailTheEntry) {
     EXPECT_FALSE(run.ok) << d.label;
     ASSERT_EQ(run.results.size(), 2) << d.label;
     EXPECT_EQ(run.results, QList<int>({0, d.expected})) << d.label;
-    EXPECT_EQ(filesUnder(dir.filePath("out")), QStringList{"small.txt"}) << d.label;
+    EXPECT_EQ(RarFixtureFilesUnder(dir.filePath("out")), QStringList{"small.txt"}) << d.label;
   }
 }
 

@@ -3,9 +3,12 @@
 #include "PostProcessTestSupport.h"
 #include "engine/QueueTestSupport.h"
 #include "foundation/JobList.h"
-#include "support/RarWriter.h"
+#include "support/RarFixtures.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -53,8 +56,7 @@ TEST(NzbPlayControl, PlayCommandMarksOneCollectionAndStartsTheThread) {
   QueueModel queue;
   QueueTreeNode *a = queuetest::addCollection(queue, "A", 0, 1);
   a->DownloadDir = dir.path() + '/';
-  for (const char *name :
-       {"movie.part3.rar", "movie.part1.rar", "movie.nfo", "movie.part2.rar"}) {
+  for (const char *name : {"movie.part3.rar", "movie.part1.rar", "movie.nfo", "movie.part2.rar"}) {
     queue.AppendFile(a, queuetest::makeFile(name, 1));
   }
   QueueTreeNode *b = queuetest::addCollection(queue, "B", 1, 1);
@@ -90,6 +92,41 @@ TEST(NzbPlayControl, PlayCommandMarksOneCollectionAndStartsTheThread) {
   EXPECT_FALSE(a->NZBPlay);
   EXPECT_FALSE(queue.NZBPlayActive);
   EXPECT_EQ(control.PlayThread(), nullptr);
+}
+
+TEST(NzbPlayControl, ProgramExitEndsAThreadWaitingForAVolume) {
+  QTemporaryDir dir;
+  const QStringList volumes = RarWriter::write(
+      dir.filePath("movie"), {{"movie.mkv", QByteArray(7000, 'v')}},
+      RarSetOptions(RarFixtureOptions::Format::Rar4, RarFixtureOptions::Naming::PartN, 3000));
+  ASSERT_EQ(volumes.size(), 3);
+  ASSERT_TRUE(QFile::remove(volumes[1])); // still downloading: the thread waits for it
+  std::mutex lock;
+  TJobList playQueue(1, lock);
+  QueueModel queue;
+  QueueTreeNode *a = queuetest::addCollection(queue, "A", 0, 1);
+  a->DownloadDir = dir.path() + '/';
+  for (const QString &v : volumes) {
+    queue.AppendFile(a, queuetest::makeFile(QFileInfo(v).fileName(), 1));
+  }
+  QElapsedTimer timer;
+  timer.start();
+  {
+    auto control = std::make_unique<NzbPlayControl>(
+        queue, playQueue, [] { return PlaySettings{}; },
+        [](const QString &, const QString &) { return true; });
+    control->dq_playbuttonClick(a);
+    ASSERT_NE(control->PlayThread(), nullptr);
+    const QDeadlineTimer deadline(10000);
+    while (!control->PlayThread()->playerStarted() && !deadline.hasExpired()) {
+      QThread::msleep(10);
+    }
+    // Playing from the first volume, waiting for movie.part2.rar.
+    ASSERT_TRUE(control->PlayThread()->playerStarted());
+    QThread::msleep(100);
+    EXPECT_FALSE(control->PlayThread()->idle());
+  } // the program ends: the control stops the thread and joins it
+  EXPECT_LT(timer.elapsed(), 10000);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // PAR2 list rows: the status and extraction-state rules, the model under
 // QAbstractItemModelTester, settings patterns and the busy indication.
+#include "PostProcessTestSupport.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
 #include "postprocess/Par2Settings.h"
@@ -104,29 +105,8 @@ TEST(Par2Settings, PatternsAndSnapshot) {
   EXPECT_TRUE(s.PauseCollonUnrecoverable);
 }
 
-namespace {
-
-struct FakeDesktop : IPostProcessDesktop {
-  void SetTrayIconList(const QString &Name) override { tray = Name; }
-  void SetApplicationIcon(const QString &Name) override { app = Name; }
-  void SetTaskbarProgress(Progress State, int Position) override {
-    progress = State;
-    position = Position;
-  }
-  void SetOverlayIcon(int Index) override { overlay = Index; }
-  void SetTaskbarProgressPosition(int Percent) override { position = Percent; }
-  bool PauseButtonDown() const override { return down; }
-  void SetPauseButtonDown(bool Down) override { down = Down; }
-  QString tray, app = QStringLiteral("program");
-  Progress progress = Progress::Hidden;
-  int position = -1, overlay = -2;
-  bool down = false;
-};
-
-} // namespace
-
 TEST(Par2Indication, BusyStatesAndThePauseHold) {
-  FakeDesktop d;
+  RecordingDesktop d;
   TPostProcessIndication ind(&d);
   ind.ShowRepairing(false);
   EXPECT_EQ(d.tray, QStringLiteral("OrangeZ16"));
@@ -152,6 +132,28 @@ TEST(Par2Indication, BusyStatesAndThePauseHold) {
     EXPECT_EQ(d.down, before);
     EXPECT_FALSE(PausedByPostProcessing);
   }
+}
+
+TEST(Par2Indication, UnrarCompleteBalloonOnlyForAnUnraredSetWithTheSettingOn) {
+  struct Case {
+    int state;
+    bool trayBalloon;
+    bool shown;
+  };
+  const Case cases[] = {{3, true, true}, {3, false, false}, {4, true, false}, {2, true, false}};
+  for (const Case &c : cases) {
+    RecordingDesktop d;
+    TPostProcessIndication ind(&d);
+    ind.ReportUnrarState(c.state, c.trayBalloon, QStringLiteral("My Movie"),
+                         QStringLiteral("/ex/My Movie"));
+    if (c.shown) {
+      EXPECT_EQ(d.balloons, QStringList{QStringLiteral("Unrar complete|My Movie|/ex/My Movie")});
+    } else {
+      EXPECT_TRUE(d.balloons.isEmpty()) << c.state << c.trayBalloon;
+    }
+  }
+  TPostProcessIndication none(nullptr);
+  none.ReportUnrarState(3, true, QStringLiteral("x"), QStringLiteral("/x")); // no desktop: no crash
 }
 
 TEST(Par2Job, FieldsAndTheExtraText) {

@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
+#include "postprocess/PostProcessIndication.h"
 #include "postprocess/TPar2Row.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/TPar2thread.h"
@@ -45,6 +46,7 @@ protected:
     ctx.Options = &options;
     ctx.DataDir = m_dir.path() + "/data/";
     ctx.Steps = &steps;
+    ctx.Indication = &indication;
     auto t = std::make_unique<TPar2thread>(ctx);
     t->ReadSettings();
     return t;
@@ -81,6 +83,8 @@ protected:
   TOptions options;
   TPar2RowModel rows;
   TPostProcessSteps steps{TPostProcessSteps::Services{}};
+  RecordingDesktop desktop;
+  TPostProcessIndication indication{&desktop};
 };
 
 TEST_F(PostProcessStepsTest, DamagedSetIsRepairedByThePar2Program) {
@@ -138,6 +142,9 @@ TEST_F(PostProcessStepsTest, VerifiedRarSetIsExtractedAndItsArchivesDeleted) {
   }
   ASSERT_NE(rows.SetRowAt(0), nullptr);
   EXPECT_EQ(rows.SetRowAt(0)->UnrarState, 3);
+  // The desktop showed the unrar state: busy while extracting, then the notice.
+  EXPECT_EQ(desktop.balloons, QStringList{"Unrar complete|My collection|" + m_dir.path() + "/out"});
+  EXPECT_EQ(desktop.tray, QStringLiteral("GreenZ16"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "postprocess/PostProcessHooks.h"
+#include "postprocess/PostProcessIndication.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -27,9 +28,10 @@ public:
     std::lock_guard lock(m_lock);
     progress << qMakePair(code, percent);
   }
-  void ReportUnrarState(int state, bool finished) override {
+  void ReportUnrarState(int state, bool finished, const QString &destination) override {
     unrarStates << state;
     lastFinished = finished;
+    lastDestination = destination;
   }
   void PauseDownloads() override { ++pauses; }
   void RestoreDownloads() override { ++restores; }
@@ -48,6 +50,7 @@ public:
   QList<QPair<int, int>> progress;
   QList<int> unrarStates;
   bool lastFinished = false;
+  QString lastDestination;
   int pauses = 0;
   int restores = 0;
   int busy = 0;
@@ -56,6 +59,29 @@ public:
 
 private:
   mutable std::mutex m_lock;
+};
+
+// Records what post-processing shows on the desktop.
+struct RecordingDesktop : IPostProcessDesktop {
+  void SetTrayIconList(const QString &Name) override { tray = Name; }
+  void SetApplicationIcon(const QString &Name) override { app = Name; }
+  void SetTaskbarProgress(Progress State, int Position) override {
+    progress = State;
+    position = Position;
+  }
+  void SetOverlayIcon(int Index) override { overlay = Index; }
+  void SetTaskbarProgressPosition(int Percent) override { position = Percent; }
+  bool PauseButtonDown() const override { return down; }
+  void SetPauseButtonDown(bool Down) override { down = Down; }
+  // "title|text|folder" per balloon.
+  void ShowTrayBalloon(const QString &Title, const QString &Text, const QString &Folder) override {
+    balloons << Title + '|' + Text + '|' + Folder;
+  }
+  QString tray, app = QStringLiteral("program");
+  Progress progress = Progress::Hidden;
+  int position = -1, overlay = -2;
+  bool down = false;
+  QStringList balloons;
 };
 
 inline QByteArray fileMd5(const QString &path) {

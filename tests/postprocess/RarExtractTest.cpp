@@ -4,7 +4,7 @@
 #include "postprocess/RarPasswordProbe.h"
 #include "postprocess/RarVolumes.h"
 #include "postprocess/UserCommand.h"
-#include "support/RarWriter.h"
+#include "support/RarFixtures.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,16 +19,8 @@ namespace {
 using Format = RarFixtureOptions::Format;
 using Naming = RarFixtureOptions::Naming;
 
-QByteArray pattern(int size, char seed) {
-  QByteArray out(size, '\0');
-  for (int i = 0; i < size; ++i) {
-    out[i] = char(seed + (i * 13) % 71);
-  }
-  return out;
-}
-
 QList<RarFixtureEntry> movieEntries() {
-  return {{"movie.mkv", pattern(12000, 'a')}, {"info/readme.txt", "hello\n"}};
+  return {{"movie.mkv", RarFixturePattern(12000, 'a')}, {"info/readme.txt", "hello\n"}};
 }
 
 QStringList names(const QStringList &paths) {
@@ -169,10 +161,7 @@ class RarExtractSchemes : public RarExtractFixture,
                           public ::testing::WithParamInterface<SchemeCase> {};
 
 TEST_P(RarExtractSchemes, ExtractsDeletesCleansUpAndRunsTheCommand) {
-  RarFixtureOptions o;
-  o.naming = GetParam().naming;
-  o.volumeDataSize = 4000;
-  const QStringList volumes = makeSet(o);
+  const QStringList volumes = makeSet(RarSetOptions(Format::Rar4, GetParam().naming, 4000));
   ASSERT_EQ(volumes.size(), GetParam().volumes);
   // Files of the collection and a stranger's files in the same folder.
   for (const char *name : {"movie.nfo", "movie.sfv"}) {
@@ -189,7 +178,7 @@ TEST_P(RarExtractSchemes, ExtractsDeletesCleansUpAndRunsTheCommand) {
   m_job.CollectionName = "Movie $(touch pwned)";
 
   ASSERT_EQ(run(), RarExtractor::Result::Extracted) << m_hooks.lines.join('\n').toStdString();
-  EXPECT_EQ(readFile(out("movie.mkv")), pattern(12000, 'a'));
+  EXPECT_EQ(readFile(out("movie.mkv")), RarFixturePattern(12000, 'a'));
   EXPECT_EQ(readFile(out("info/readme.txt")), "hello\n");
   EXPECT_EQ(filesIn(m_job.Folder), QStringList({"other.nfo", "other.sfv"}));
   EXPECT_EQ(filesIn(m_dir.filePath("out")), QStringList({"movie.mkv", "movie.nfo"}));
@@ -218,12 +207,10 @@ TEST_F(RarExtractFixture, ExistingFilePolicy) {
   };
   const Case cases[] = {
       {true, true, RarExtractor::Result::Extracted, "old", "movie.1.mkv"},
-      {false, true, RarExtractor::Result::Extracted, pattern(12000, 'a'), nullptr},
+      {false, true, RarExtractor::Result::Extracted, RarFixturePattern(12000, 'a'), nullptr},
       {false, false, RarExtractor::Result::Failed, "old", nullptr},
   };
-  RarFixtureOptions o;
-  o.volumeDataSize = 5000;
-  const QStringList volumes = makeSet(o);
+  const QStringList volumes = makeSet(RarSetOptions(Format::Rar4, Naming::OldStyle, 5000));
   for (const Case &c : cases) {
     QDir(m_dir.filePath("out")).removeRecursively();
     QDir().mkpath(m_dir.filePath("out"));
@@ -234,7 +221,7 @@ TEST_F(RarExtractFixture, ExistingFilePolicy) {
     EXPECT_EQ(run(), c.result) << c.rename << c.overwrite;
     EXPECT_EQ(readFile(out("movie.mkv")), c.existingAfter);
     if (c.renamed) {
-      EXPECT_EQ(readFile(out(c.renamed)), pattern(12000, 'a'));
+      EXPECT_EQ(readFile(out(c.renamed)), RarFixturePattern(12000, 'a'));
     }
     for (const QString &v : volumes) {
       EXPECT_TRUE(QFileInfo::exists(v)); // kept: deletion is off, or the set failed
@@ -242,6 +229,29 @@ TEST_F(RarExtractFixture, ExistingFilePolicy) {
   }
   EXPECT_TRUE(
       m_hooks.errors.contains('"' + out("movie.mkv") + "\" already exists - unraring aborted"));
+}
+
+TEST_F(RarExtractFixture, DeleteArchivesChoiceOfTheCollection) {
+  struct Case {
+    int deleteArchives; // 0 as the setting says, 1 delete, 2 keep
+    bool deleteUnraredFiles;
+    bool deleted;
+  };
+  const Case cases[] = {{0, true, true}, {0, false, false}, {1, false, true}, {2, true, false}};
+  for (const Case &c : cases) {
+    QDir(m_job.Folder).removeRecursively();
+    QDir(m_dir.filePath("out")).removeRecursively();
+    QDir().mkpath(m_job.Folder);
+    m_job.Files.clear();
+    const QStringList volumes = makeSet(RarSetOptions(Format::Rar4, Naming::PartN, 5000));
+    m_job.DeleteArchives = c.deleteArchives;
+    m_settings.DeleteUnraredFiles = c.deleteUnraredFiles;
+    ASSERT_EQ(run(), RarExtractor::Result::Extracted) << c.deleteArchives;
+    EXPECT_EQ(readFile(out("movie.mkv")), RarFixturePattern(12000, 'a'));
+    for (const QString &v : volumes) {
+      EXPECT_EQ(QFileInfo::exists(v), !c.deleted) << c.deleteArchives << c.deleteUnraredFiles;
+    }
+  }
 }
 
 TEST_F(RarExtractFixture, FailuresAreNeverSuccess) {
@@ -268,9 +278,7 @@ TEST_F(RarExtractFixture, FailuresAreNeverSuccess) {
     ASSERT_TRUE(writeScript(recorder, "touch \"$0.ran\"\n"));
     job.ExecuteCommand = recorder;
     QDir().mkpath(job.Folder);
-    RarFixtureOptions o;
-    o.naming = Naming::PartN;
-    o.volumeDataSize = 5000;
+    RarFixtureOptions o = RarSetOptions(Format::Rar4, Naming::PartN, 5000);
     if (c.damage == WrongPassword || c.damage == NoPassword) {
       o.format = Format::Rar5;
       o.password = "right one";
@@ -281,7 +289,7 @@ TEST_F(RarExtractFixture, FailuresAreNeverSuccess) {
     job.Files = names(volumes);
     if (c.damage == Crc) {
       QByteArray bytes = readFile(volumes[0]);
-      const qsizetype at = bytes.indexOf(pattern(12000, 'a').left(40)) + 100;
+      const qsizetype at = bytes.indexOf(RarFixturePattern(12000, 'a').left(40)) + 100;
       bytes[at] = char(bytes[at] ^ 1);
       ASSERT_TRUE(writeFile(volumes[0], bytes));
     }
@@ -304,16 +312,13 @@ TEST_F(RarExtractFixture, FailuresAreNeverSuccess) {
 }
 
 TEST_F(RarExtractFixture, PasswordsFromTheCollectionOrTheList) {
-  RarFixtureOptions o;
-  o.format = Format::Rar5;
+  RarFixtureOptions o = RarSetOptions(Format::Rar5, Naming::PartN, 5000);
   o.password = "s3cret";
-  o.naming = Naming::PartN;
-  o.volumeDataSize = 5000;
   const QStringList volumes = makeSet(o);
   m_settings.PasswordList = {"first guess", "s3cret", "never tried"};
   m_settings.DeleteUnraredFiles = false;
   ASSERT_EQ(run(), RarExtractor::Result::Extracted) << m_hooks.lines.join('\n').toStdString();
-  EXPECT_EQ(readFile(out("movie.mkv")), pattern(12000, 'a'));
+  EXPECT_EQ(readFile(out("movie.mkv")), RarFixturePattern(12000, 'a'));
   EXPECT_EQ(readFile(out("info/readme.txt")), "hello\n");
   EXPECT_FALSE(QFileInfo::exists(out("movie.1.mkv")));
 
@@ -321,7 +326,7 @@ TEST_F(RarExtractFixture, PasswordsFromTheCollectionOrTheList) {
   m_settings.PasswordList.clear();
   m_job.Password = "s3cret";
   ASSERT_EQ(run(), RarExtractor::Result::Extracted);
-  EXPECT_EQ(readFile(out("movie.mkv")), pattern(12000, 'a'));
+  EXPECT_EQ(readFile(out("movie.mkv")), RarFixturePattern(12000, 'a'));
   for (const QString &line : m_hooks.lines) {
     EXPECT_FALSE(line.contains("s3cret")) << line.toStdString();
   }
@@ -372,11 +377,11 @@ TEST(RarPasswordProbe, FindsProtectedArchives) {
       {"encrypted_entry", flagged, false, true},
       {"encrypted_headers", movieEntries(), true, true},
       {"entry_name",
-       {{"movie.mkv", pattern(900, 'b')}, {"Passwort.TXT", QByteArray(900, 'x')}},
+       {{"movie.mkv", RarFixturePattern(900, 'b')}, {"Passwort.TXT", QByteArray(900, 'x')}},
        false,
        true},
       {"small_text",
-       {{"movie.mkv", pattern(900, 'b')}, {"readme.txt", "Your PassWord: 1"}},
+       {{"movie.mkv", RarFixturePattern(900, 'b')}, {"readme.txt", "Your PassWord: 1"}},
        false,
        true},
       {"ten_small", tenSmall, false, false},
