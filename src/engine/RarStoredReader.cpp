@@ -4,11 +4,12 @@
 
 #include <QFile>
 
-#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -51,9 +52,15 @@ class RangeCopier {
 public:
   RangeCopier(const QList<RarStoredReader::Span> &spans, int out) : m_spans(spans), m_out(out) {}
   ~RangeCopier() {
-    m_stop = true;
-    if (m_thread.joinable()) {
-      m_thread.join();
+    {
+      std::lock_guard lock(m_lock);
+      m_stop = true;
+    }
+    m_progress.notify_all();
+    for (std::thread *t : {&m_thread, &m_ahead}) {
+      if (t->joinable()) {
+        t->join();
+      }
     }
   }
   RangeCopier(const RangeCopier &) = delete;
@@ -77,8 +84,18 @@ public:
     }
     m_spanDone = n;
     m_written = n;
+    m_ahead = std::thread([this] { readAhead(); });
     m_thread = std::thread([this] { run(); });
     return true;
+  }
+  // The caller's CRC has reached done bytes: the read-ahead keeps ahead of
+  // whichever of the two leads.
+  void checked(qint64 done) {
+    {
+      std::lock_guard lock(m_lock);
+      m_checked = done;
+    }
+    m_progress.notify_all();
   }
   // Waits for the copy; false with the reason after an error.
   bool finish(QString &error) {
@@ -86,9 +103,13 @@ public:
     error = m_error;
     return m_error.isEmpty();
   }
-  void stop() { m_stop = true; }
 
 private:
+  bool stopped() {
+    std::lock_guard lock(m_lock);
+    return m_stop;
+  }
+
   bool openSpan(int index) {
     if (m_in >= 0) {
       ::close(m_in);
@@ -103,7 +124,7 @@ private:
   }
 
   void run() {
-    while (!m_stop) {
+    while (!stopped()) {
       if (m_spanDone >= m_spans[m_span].length) {
         if (m_span + 1 >= m_spans.size() || !openSpan(m_span + 1)) {
           break;
@@ -125,13 +146,53 @@ private:
       }
       m_spanDone += n;
       m_written += n;
+      {
+        std::lock_guard lock(m_lock);
+        m_copied = m_written;
+      }
+      m_progress.notify_all();
     }
     if (m_in >= 0) {
       ::close(m_in);
       m_in = -1;
     }
-    if (m_stop && m_error.isEmpty()) {
+    if (stopped() && m_error.isEmpty()) {
       m_error = QStringLiteral("aborted");
+    }
+    {
+      std::lock_guard lock(m_lock);
+      m_copyDone = true;
+    }
+    m_progress.notify_all();
+  }
+
+  // Asks the kernel to read the spans in, a window ahead of the copy, from
+  // a thread of its own: filling the page cache costs time that neither the
+  // copy nor the CRC then spends, and the disk always has the next reads.
+  void readAhead() {
+    qint64 advised = 0; // over all spans
+    for (const RarStoredReader::Span &span : m_spans) {
+      const int fd = ::open(QFile::encodeName(span.path).constData(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        return; // the copy reports it
+      }
+      for (qint64 at = 0; at < span.length;) {
+        {
+          std::unique_lock lock(m_lock);
+          m_progress.wait(lock, [&] {
+            return m_stop || m_copyDone || advised - std::max(m_copied, m_checked) < kReadAhead;
+          });
+          if (m_stop || m_copyDone) {
+            ::close(fd);
+            return;
+          }
+        }
+        const qint64 len = std::min(kCopyPiece, span.length - at);
+        ::posix_fadvise(fd, span.offset + at, len, POSIX_FADV_WILLNEED);
+        at += len;
+        advised += len;
+      }
+      ::close(fd);
     }
   }
 
@@ -144,9 +205,15 @@ private:
   int m_span = 0;
   qint64 m_spanDone = 0;
   qint64 m_written = 0;
-  std::atomic<bool> m_stop{false};
-  QString m_error; // the thread's until it is joined
-  std::thread m_thread;
+  QString m_error; // the copier's until it is joined
+  std::mutex m_lock;
+  std::condition_variable m_progress;
+  bool m_stop = false;     // guarded by m_lock
+  bool m_copyDone = false; // guarded by m_lock
+  qint64 m_copied = 0;     // guarded by m_lock: m_written for the read-ahead
+  qint64 m_checked = 0;    // guarded by m_lock: the caller's CRC position
+  std::thread m_thread;    // the copy
+  std::thread m_ahead;     // the read-ahead
 };
 
 } // namespace
@@ -203,7 +270,7 @@ qint64 RarStoredReader::readPiece(char *buffer) {
     return 0;
   }
   const Span &span = m_spans[m_span];
-  if (m_spanDone + kReadAhead / 2 >= m_advisedUpTo && m_advisedUpTo < span.length) {
+  if (m_readsAhead && m_spanDone + kReadAhead / 2 >= m_advisedUpTo && m_advisedUpTo < span.length) {
     const qint64 len = std::min(kReadAhead, span.length - m_advisedUpTo);
     ::posix_fadvise(m_fd, span.offset + m_advisedUpTo, len, POSIX_FADV_WILLNEED);
     m_advisedUpTo += len;
@@ -239,7 +306,9 @@ qint64 RarStoredReader::copyTo(int fd, quint32 &crc, const std::function<bool(qi
   std::unique_ptr<RangeCopier> copier;
   if (totalLength() >= kCopierFrom) {
     copier = std::make_unique<RangeCopier>(m_spans, fd);
-    if (!copier->start()) {
+    if (copier->start()) {
+      m_readsAhead = false; // the copier's read-ahead thread does it
+    } else {
       copier.reset(); // another file system: written from the buffer below
     }
   }
@@ -257,6 +326,9 @@ qint64 RarStoredReader::copyTo(int fd, quint32 &crc, const std::function<bool(qi
     }
     crc = UpdateCRC32(crc, m_buffer.data(), n);
     done += n;
+    if (copier) {
+      copier->checked(done);
+    }
     if (onPiece && !onPiece(done)) {
       m_error = QStringLiteral("aborted");
       return -1;

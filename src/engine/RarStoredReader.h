@@ -56,6 +56,7 @@ private:
   int m_fd = -1;
   qint64 m_spanDone = 0;    // bytes of the current span handed out
   qint64 m_advisedUpTo = 0; // span-relative end of the range asked to be read ahead
+  bool m_readsAhead = true; // false while a copier's thread reads ahead
   std::vector<char> m_buffer;
   QString m_error;
 };

@@ -144,6 +144,57 @@ TEST_P(RarStoredSets, VolumesCutShortOrGoneFailTheEntry) {
   }
 }
 
+// Large entries go out through the kernel's copy while their CRC is taken
+// from the same ranges; to another file system (tmpfs) the checked buffer is
+// written instead. Both ways every check holds.
+TEST(RarStoredLargeEntries, KernelCopyAndBufferedWriteKeepEveryCheck) {
+  const QByteArray movie = RarFixtureNoise(12'000'000, 7);
+  struct Case {
+    const char *label;
+    bool otherFileSystem;
+    int damage; // 0 none, 1 a flipped byte in the middle volume, 2 that volume cut short
+    int expected;
+  };
+  const Case cases[] = {
+      {"same disk", false, 0, 0},
+      {"same disk, flipped byte", false, 1, RarArchive::ErrBadData},
+      {"same disk, cut short", false, 2, RarArchive::ErrBadData},
+      {"tmpfs", true, 0, 0},
+      {"tmpfs, flipped byte", true, 1, RarArchive::ErrBadData},
+  };
+  for (const Case &c : cases) {
+    QTemporaryDir dir;
+    QTemporaryDir shm(QStringLiteral("/dev/shm/zendrik-rar-XXXXXX"));
+    if (c.otherFileSystem && !shm.isValid()) {
+      continue; // no tmpfs here
+    }
+    const QStringList paths =
+        RarWriter::write(dir.filePath("big"), {{"movie.mkv", movie}},
+                         RarSetOptions(Format::Rar4, Naming::PartN, 4'500'000));
+    ASSERT_EQ(paths.size(), 3) << c.label;
+    RarArchive rar;
+    ASSERT_TRUE(rar.openAndList(paths.first())) << c.label;
+    if (c.damage == 1) {
+      QFile f(paths[1]);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.seek(f.size() / 2));
+      const char byte = f.peek(1)[0];
+      f.write(QByteArray(1, char(byte ^ 0x10)));
+    } else if (c.damage == 2) {
+      ASSERT_TRUE(QFile::resize(paths[1], QFileInfo(paths[1]).size() / 2));
+    }
+    const QString out = (c.otherFileSystem ? shm.path() : dir.filePath("out"));
+    const Extraction run = extract(rar, out);
+    EXPECT_EQ(run.ok, c.expected == 0) << c.label << rar.lastError().toStdString();
+    EXPECT_EQ(run.results, QList<int>{c.expected}) << c.label;
+    if (c.expected == 0) {
+      EXPECT_EQ(RarFixtureRead(out + "/movie.mkv"), movie) << c.label;
+    }
+    EXPECT_EQ(RarFixtureFilesUnder(out), c.expected == 0 ? QStringList{"movie.mkv"} : QStringList())
+        << c.label;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, RarStoredSets,
                          ::testing::Values(Scheme{"rar4_r00", Format::Rar4, Naming::OldStyle},
                                            Scheme{"rar4_001", Format::Rar4, Naming::Numbered},
