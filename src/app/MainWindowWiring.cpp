@@ -6,6 +6,7 @@
 #include "foundation/Options.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/ui/Par2Tab.h"
+#include "postprocess/ui/PasswordQuestionDialog.h"
 #include "shell/MainTimer.h"
 #include "shell/ProgramIdentity.h"
 #include "shell/ZendrikRuntime.h"
@@ -99,6 +100,17 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     box->open();
   });
 
+  runtime.setPasswordQuestion([this](const QString &name, QString &password) {
+    return PasswordQuestionDialog::Ask(m_window, name, password);
+  });
+  runtime.setTrayBalloon([this](const QString &title, const QString &text, const QString &folder) {
+    QSystemTrayIcon *tray = m_window->trayicon();
+    if (tray != nullptr && tray->isVisible()) {
+      m_window->BalloonFolder = folder;
+      tray->showMessage(title, text);
+    }
+  });
+
   connectButtons();
   connect(&runtime, &ZendrikRuntime::statusUpdated, this, &MainWindowWiring::showStatus);
   showStatus();
@@ -106,6 +118,8 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
 
 MainWindowWiring::~MainWindowWiring() {
   m_runtime.setImportWarningBox({});
+  m_runtime.setPasswordQuestion({});
+  m_runtime.setTrayBalloon({});
   m_runtime.setWindowServices(nullptr);
 }
 

@@ -264,10 +264,8 @@ void ZendrikRuntime::startThreads() {
   TPostProcessSteps::Services services;
   services.Queue = m_queue.get();
   services.Refunds = &m_refunds;
-  services.AskForPassword = [this](const QString &id, const QString &name) {
-    if (m_askForPassword) {
-      m_askForPassword(id, name);
-    }
+  services.AskForPassword = [this](const QString &name, QString &password) {
+    return m_askForPassword && m_askForPassword(name, password);
   };
   m_steps = std::make_unique<TPostProcessSteps>(std::move(services));
   m_indication = std::make_unique<TPostProcessIndication>(this);

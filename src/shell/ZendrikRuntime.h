@@ -92,9 +92,14 @@ public:
   // The window's dialogs: the close confirmation (true: close) and the error box.
   void setConfirmClose(std::function<bool()> confirm) { m_confirmClose = std::move(confirm); }
   void setErrorBox(std::function<void(const QString &)> box) { m_errorBox = std::move(box); }
-  // A password question for a protected collection (its id and name).
-  void setPasswordQuestion(std::function<void(const QString &, const QString &)> ask) {
+  // The question for a protected collection's password (its name; true with
+  // the password typed, false when cancelled).
+  void setPasswordQuestion(std::function<bool(const QString &, QString &)> ask) {
     m_askForPassword = std::move(ask);
+  }
+  // The tray balloon of post-processing (title, text, the folder a click opens).
+  void setTrayBalloon(std::function<void(const QString &, const QString &, const QString &)> show) {
+    m_trayBalloon = std::move(show);
   }
   // Longest wait of the shut-down for the threads: rounds of 10 ms.
   void setShutdownRounds(int rounds) { m_shutdownRounds = rounds; }
@@ -212,6 +217,11 @@ public:
   void SetTaskbarProgressPosition(int percent) override;
   bool PauseButtonDown() const override { return pauseDown(); }
   void SetPauseButtonDown(bool down) override { setPauseDown(down); }
+  void ShowTrayBalloon(const QString &title, const QString &text, const QString &folder) override {
+    if (m_trayBalloon) {
+      m_trayBalloon(title, text, folder);
+    }
+  }
 
   // RefundService: the provider services are not built; the request is logged.
   void SendRefundRequest(const QString &bytes) override;
@@ -246,7 +256,8 @@ private:
   LogModel *m_logView = nullptr;
   DownloadResultServices *m_windowServices = nullptr;
   ImportWarningBox m_importWarningBox;
-  std::function<void(const QString &, const QString &)> m_askForPassword;
+  std::function<bool(const QString &, QString &)> m_askForPassword;
+  std::function<void(const QString &, const QString &, const QString &)> m_trayBalloon;
   std::function<bool()> m_confirmClose;
   std::function<void(const QString &)> m_errorBox;
   int m_shutdownRounds = 1000;
