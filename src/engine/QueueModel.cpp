@@ -4,6 +4,7 @@
 #include "engine/QueueTime.h"
 #include "foundation/DateUtils.h"
 #include "foundation/DisplayFormats.h"
+#include "foundation/LangConsts.h"
 #include "foundation/Options.h"
 
 #include <QCryptographicHash>
@@ -69,6 +70,18 @@ int QueueModel::columnCount(const QModelIndex &) const {
   return ColumnCount;
 }
 
+bool QueueModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                               int role) {
+  // Column titles and hints of a translation.
+  if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount ||
+      (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)) {
+    return false;
+  }
+  m_headerTexts.insert(section * 2 + (role == Qt::ToolTipRole ? 1 : 0), value.toString());
+  emit headerDataChanged(orientation, section, section);
+  return true;
+}
+
 QModelIndex QueueModel::indexForNode(const QueueTreeNode *node, int column) const {
   if (!node) {
     return {};
@@ -98,8 +111,12 @@ QVariant QueueModel::headerData(int section, Qt::Orientation orientation, int ro
   if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) {
     return {};
   }
-  if (role == Qt::DisplayRole) {
-    return QString::fromLatin1(captions[section]);
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+    const auto own = m_headerTexts.constFind(section * 2 + (role == Qt::ToolTipRole ? 1 : 0));
+    if (own != m_headerTexts.cend()) {
+      return *own;
+    }
+    return role == Qt::DisplayRole ? QVariant(QString::fromLatin1(captions[section])) : QVariant();
   }
   if (role == Qt::TextAlignmentRole) {
     switch (section) {
@@ -153,16 +170,17 @@ QString statusWord(const QueueTreeNode *file) {
   if (file->Percent > 0 || (file->Percent == 0 && file->RunningParts > 0)) {
     return {};
   }
+  // The words of the chosen language (read at each paint).
   if (file->DecodePending) {
-    return QStringLiteral("Decoding");
+    return LangText(LangConst::str_decoding);
   }
   if (file->DownloadedBefore) {
-    return QStringLiteral("Downloaded");
+    return LangText(LangConst::str_downloaded);
   }
   if (file->Incomplete) {
-    return QStringLiteral("Incomplete");
+    return LangText(LangConst::str_incomplete);
   }
-  return QStringLiteral("OK");
+  return LangText(LangConst::str_ok);
 }
 } // namespace
 
@@ -200,8 +218,9 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const {
     if (index.column() != ColStatus || barStyle(node) == BarNone) {
       return QString();
     }
-    return barStyle(node) == BarDecoding ? QStringLiteral("Decoding %1%").arg(node->Percent)
-                                         : QString::number(node->Percent) + QLatin1Char('%');
+    return barStyle(node) == BarDecoding
+               ? LangText(LangConst::str_decoding) + QStringLiteral(" %1%").arg(node->Percent)
+               : QString::number(node->Percent) + QLatin1Char('%');
   case Qt::DisplayRole:
   case Qt::EditRole:
     break;

@@ -111,6 +111,8 @@ public:
   QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
+  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                     int role = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex &index) const override;
   // The in-place edit of a collection's name (column 0) or execute command
   // (column 9): downtreeNewText.
@@ -332,4 +334,5 @@ private:
   int m_updateDepth = 0;
   int m_sortColumn = -1;
   Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+  QHash<int, QString> m_headerTexts; // section * 2 (+1 for the hint)
 };

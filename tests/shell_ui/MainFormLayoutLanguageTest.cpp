@@ -205,6 +205,12 @@ TEST_F(MainFormKeeps, LanguageChangeReachesEveryWindow) {
   EXPECT_EQ(form->action("dq_unpausebutton")->toolTip(), "Ausgewählte Dateien fortsetzen");
   EXPECT_EQ(form->findChild<QMenu *>("tray_limit")->title(), "Limit");
   EXPECT_EQ(form->findChild<QMenu *>("tray_folders")->title(), "Ordner");
+  // The queue's status words follow too (a file downloaded before).
+  QueueTreeNode *file = queue.collection(0)->child(0);
+  file->DownloadedBefore = true;
+  EXPECT_EQ(queue.data(queue.indexForNode(file, QueueModel::ColStatus)).toString(),
+            "Heruntergeladen");
+  EXPECT_EQ(queue.headerData(QueueModel::ColPoster, Qt::Horizontal).toString(), "Absender");
   // The edit menu's items without their shortcut ("Copy\tCtrl+C").
   const auto editMenu = [&form] {
     std::unique_ptr<QMenu> edit(form->queueView()->filterEdit()->createStandardContextMenu());
@@ -231,6 +237,7 @@ TEST_F(MainFormKeeps, LanguageChangeReachesEveryWindow) {
   EXPECT_EQ(queueCaption(later), "Download queue");
   EXPECT_EQ(tabs->tabText(tabs->indexOf(form->tabSheet("log_tabsheet"))), "Log");
   EXPECT_EQ(form->action("DQ_deletemenuitem")->text(), "Delete");
+  EXPECT_EQ(queue.headerData(QueueModel::ColPoster, Qt::Horizontal).toString(), "Poster");
   texts = editMenu();
   EXPECT_TRUE(texts.contains("Copy")) << qPrintable(texts.join(", "));
 
