@@ -1,18 +1,21 @@
-// The main thread's 500 ms tick at full download speed: 200 download workers
-// each finish a 500 kB segment per tick (about 200 MB/s), log a line, and the
-// tick drains their results into the queue, shares the speed limit, moves the
-// log and, every second and minute, runs the status work (status file on).
+// The main thread's 500 ms tick at full download speed, through the running
+// program's own wiring: the runtime (its queue, hand-out, result processing,
+// connection control, log book and statistics) drives its main timer, while
+// 200 download workers each finish a 500 kB segment per tick (about 200 MB/s)
+// and log a line. The tick drains their results into the queue, shares the
+// speed limit, moves the log and, every second and minute, runs the status
+// work (status file on) and the statistics row. The decoder thread is stopped
+// first: its work runs on its own thread, not in the tick.
 #include "MainTimerFakes.h"
-#include "engine/DownloadResults.h"
 #include "engine/QueueModel.h"
 #include "engine/QueueTestSupport.h"
+#include "engine/TDecoderThread.h"
 #include "engine/TaskHandout.h"
 #include "foundation/Log.h"
-#include "foundation/LogBook.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
 #include "shell/MainTimer.h"
-#include "stats/TSessionStats.h"
+#include "shell/ZendrikRuntime.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -24,54 +27,35 @@ namespace {
 constexpr int Workers = 200;
 constexpr qint64 SegmentBytes = 500'000;
 
-// The main timer's host over the real queue, hand-out, result processing and
-// log.
-class BenchHost : public RecordingHost {
-public:
-  BenchHost(QueueModel &queue, DownloadResults &results, LogBook &log)
-      : m_queue(queue), m_results(results), m_log(log) {}
-  void updatefinishlist() override { m_results.updatefinishlist(); }
-  void ShareSpeedLimit() override {}
-  void Updatelog() override { m_log.Updatelog(); }
-  qint64 queueRemainingBytes() const override { return m_queue.QueueRemainingBytes; }
-  void Savelogbuffer() override { m_log.Savelogbuffer(); }
-  void AddSpeedHistoryRecord(qint64, qint64) override {}
-
-private:
-  QueueModel &m_queue;
-  DownloadResults &m_results;
-  LogBook &m_log;
-};
-
 void BM_MainTimerTickFullSpeed(benchmark::State &state) {
   int argc = 1;
   char name[] = "bench";
   char *argv[] = {name};
   QCoreApplication app(argc, argv);
-  QTemporaryDir dir;
-  TOptions &options = Options;
-  options.DownloadDir = dir.path();
-  options.LowFreeSpace = 0;
-  options.StatusXML = true;
-  options.MaxSpeed = 250'000;
-  options.TempDir = dir.path() + QStringLiteral("/temp");
-
-  QueueModel queue;
-  TaskHandout handout(queue);
-  handout.setTempDir(options.TempDir);
-  DownloadResults results(queue);
-  results.setOptions(&options);
-  LogBook log(nullptr, dir.path() + QStringLiteral("/log"));
-  BenchHost host(queue, results, log);
+  QTemporaryDir program;
+  QTemporaryDir home;
+  qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("xdg")));
+  qputenv("HOME", QFile::encodeName(home.filePath("home")));
+  Options = TOptions();
   FakeTickClock clock;
   FakeStandby standby;
-  MaxSpeedLearner learner;
-  TSessionStats stats;
-  MainTimer timer(host, options, stats, clock, standby, learner);
-  timer.setDataFolder(dir.path());
-  timer.start();
+  ZendrikRuntime runtime(program.path());
+  runtime.setClock(&clock);
+  runtime.setStandbyBlocker(&standby);
+  runtime.setShutdownRounds(100);
+  if (!runtime.FormCreate()) {
+    state.SkipWithError("no data folder");
+    return;
+  }
+  runtime.FormShow();
+  runtime.decoder()->stop(5000);
+  Options.LowFreeSpace = 0;
+  Options.StatusXML = true;
+  Options.MaxSpeed = 250'000;
+  runtime.OnStartup(); // the start-up timer's step: the main timer from now
   setThreadFlag(ConnectionsStopped, false);
 
+  QueueModel &queue = runtime.queue();
   auto refill = [&] {
     queue.Clear();
     queuetest::addCollection(queue, QStringLiteral("bench"), 1000, 100, SegmentBytes);
@@ -85,10 +69,10 @@ void BM_MainTimerTickFullSpeed(benchmark::State &state) {
     // What the workers did in this half second, outside the main thread's tick.
     for (QStringList &task : tasks) {
       task.clear();
-      handout.GTask(task);
+      runtime.handout().GTask(task);
       if (task.isEmpty()) {
         refill();
-        handout.GTask(task);
+        runtime.handout().GTask(task);
       }
     }
     for (int w = 0; w < Workers; ++w) {
@@ -101,11 +85,13 @@ void BM_MainTimerTickFullSpeed(benchmark::State &state) {
     clock.advance(500);
     state.ResumeTiming();
 
-    timer.OnMaintimer();
+    runtime.mainTimer().OnMaintimer();
   }
   state.counters["segments/tick"] = Workers;
   state.counters["MB/s"] = double(Workers * SegmentBytes) * 2 / 1e6;
-  setThreadFlag(ConnectionsStopped, true);
+  queue.Clear();
+  DecoderJobs.clear();
+  runtime.terminate();
 }
 BENCHMARK(BM_MainTimerTickFullSpeed)->Unit(benchmark::kMillisecond)->Iterations(600);
 

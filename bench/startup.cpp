@@ -1,14 +1,19 @@
-// Start-up to the first shown window with a saved queue of 100,000 segments:
-// the runtime's creation (data folder, settings, servers, threads, the queue
-// load, the databases, the download history) and its first-show work, as the
-// program runs them before the window paints.
+// Start-up to the first shown window with a saved queue of 100,000 segments,
+// as the program runs it: the runtime's creation (data folder, settings,
+// servers, the import, decoder and post-processing threads, the queue load,
+// the databases, the download history), the main window with its queue view,
+// connection list, log and PAR2 list joined to it, its showing and the
+// runtime's first-show work, up to the first paint (offscreen).
+#include "app/MainWindowWiring.h"
 #include "engine/QueueModel.h"
 #include "engine/QueueStore.h"
 #include "engine/QueueTestSupport.h"
+#include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "shell/ZendrikRuntime.h"
+#include "shell/ui/TZendrikMainForm.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -17,10 +22,11 @@
 namespace {
 
 void BM_StartupWithSavedQueue(benchmark::State &state) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
   int argc = 1;
   char name[] = "bench";
   char *argv[] = {name};
-  QCoreApplication app(argc, argv);
+  QApplication app(argc, argv);
   QTemporaryDir program;
   QTemporaryDir home;
   qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("xdg")));
@@ -39,19 +45,31 @@ void BM_StartupWithSavedQueue(benchmark::State &state) {
       return;
     }
   }
+  int collections = 0;
   for (auto _ : state) {
     Options = TOptions();
     Options.Connect = false;
+    LogModel logView;
     ZendrikRuntime runtime(program.path());
-    runtime.setShutdownRounds(0);
+    runtime.setLogView(&logView);
+    runtime.setWorkerWiring(&ZendrikRuntime::RealWorkers);
+    runtime.setShutdownRounds(100);
     runtime.FormCreate();
-    runtime.FormShow();
-    benchmark::DoNotOptimize(runtime.queue().collectionCount());
-    state.PauseTiming();
-    runtime.terminate();
+    auto *window = new TZendrikMainForm(MainFormParts(runtime, &logView));
+    {
+      MainWindowWiring wiring(runtime, *window);
+      window->show();
+      runtime.FormShow();
+      QApplication::processEvents(); // the first paint
+      collections = runtime.queue().collectionCount();
+      state.PauseTiming();
+      runtime.terminate();
+    }
+    delete window;
     state.ResumeTiming();
   }
   state.counters["segments"] = 100'000;
+  state.counters["collections"] = collections;
 }
 BENCHMARK(BM_StartupWithSavedQueue)->Unit(benchmark::kMillisecond)->Iterations(5);
 

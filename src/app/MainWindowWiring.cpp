@@ -3,6 +3,7 @@
 #include "engine/ConnectionControl.h"
 #include "engine/QueueModel.h"
 #include "engine/ui/ThreadTree.h"
+#include "foundation/ConfigFile.h"
 #include "foundation/Options.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/ui/Par2Tab.h"
@@ -51,6 +52,18 @@ void showDown(TZendrikMainForm &window, const char *name, bool down) {
 }
 
 } // namespace
+
+TMainFormParts MainFormParts(ZendrikRuntime &runtime, LogModel *log) {
+  TMainFormParts parts;
+  parts.Queue = &runtime.queue();
+  parts.Log = log;
+  parts.Settings = &Options;
+  parts.Import = runtime.importEntry();
+  parts.Connections = runtime.connections();
+  parts.Par2Rows = &runtime.par2Rows();
+  parts.LayoutFile = ConfigFile::DefaultFileName();
+  return parts;
+}
 
 void ShowErrorBox(QWidget *owner, const QString &text) {
   auto *box = new QMessageBox(QMessageBox::Critical, programTitleAndVersion(), text,
@@ -128,7 +141,8 @@ void MainWindowWiring::connectButtons() {
   ZendrikRuntime &rt = m_runtime;
   connect(&w, &TZendrikMainForm::connectToggled, &rt,
           [&rt](bool down) { rt.mtb_connect_buttonClick(down); });
-  connect(&w, &TZendrikMainForm::pauseToggled, &rt, [&rt](bool down) { rt.setPauseDown(down); });
+  connect(&w, &TZendrikMainForm::pauseToggled, &rt,
+          [&rt](bool down) { rt.pauseButtonClick(down); });
   connect(&w, &TZendrikMainForm::schedulerToggled, &rt,
           [&rt](bool down) { rt.mainTimer().mtb_scheduler_buttonClick(down); });
   connect(&w, &TZendrikMainForm::shutdownToggled, &rt, [&rt](bool down) {

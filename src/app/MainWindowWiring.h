@@ -4,11 +4,18 @@
 #include <QPointer>
 #include <QString>
 
+struct TMainFormParts;
+
+class LogModel;
 class QTreeView;
 class QWidget;
 class ThreadTree;
 class TZendrikMainForm;
 class ZendrikRuntime;
+
+// What the main window shows of the running program: its queue, import,
+// connections and settings, and the log view.
+TMainFormParts MainFormParts(ZendrikRuntime &runtime, LogModel *log);
 
 // A modeless error box over the owner: nothing waits for the user.
 void ShowErrorBox(QWidget *owner, const QString &text);

@@ -1,7 +1,6 @@
 #include "app/MainWindowWiring.h"
 #include "app/Version.h"
 #include "foundation/AppPaths.h"
-#include "foundation/ConfigFile.h"
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "shell/ProgramIdentity.h"
@@ -40,15 +39,7 @@ int main(int argc, char *argv[]) {
     return 1;
   }
 
-  TMainFormParts parts;
-  parts.Queue = &runtime.queue();
-  parts.Log = &logView;
-  parts.Settings = &Options;
-  parts.Import = runtime.importEntry();
-  parts.Connections = runtime.connections();
-  parts.Par2Rows = &runtime.par2Rows();
-  parts.LayoutFile = ConfigFile::DefaultFileName();
-  window = new TZendrikMainForm(parts);
+  window = new TZendrikMainForm(MainFormParts(runtime, &logView));
   MainWindowWiring wiring(runtime, *window);
 
   // Termination signals and the program's own "quit when done" take the

@@ -1,10 +1,11 @@
 #include "shell/StatusFile.h"
 
-#include "foundation/FileOps.h"
 #include "shell/StatusTexts.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <cstdio>
 
 StatusFile::StatusFile(const QString &dataFolder) : m_path(QDir(dataFolder).filePath(FileName)) {}
 
@@ -67,7 +68,17 @@ StatusFile::Request StatusFile::read(bool connected) const {
 }
 
 void StatusFile::write(const TStatusFileValues &values, const QString &freeSpaceFormat) const {
-  replaceFileContents(m_path, m_path + QStringLiteral(".tmp"), build(values, freeSpaceFormat));
+  // Rewritten every second for other programs: the rename keeps a reader
+  // from seeing half a file, and no flush to the disk holds up the main
+  // thread (the next second writes it anew anyway).
+  const QString temp = m_path + QStringLiteral(".tmp");
+  const QByteArray data = build(values, freeSpaceFormat);
+  QFile file(temp);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()) {
+    return;
+  }
+  file.close();
+  std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(m_path).constData());
 }
 
 void StatusFile::remove() const {

@@ -92,6 +92,12 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
   m_factory = std::make_unique<ForwardingWorkerFactory>();
   m_control = std::make_unique<ConnectionControl>(*m_factory, Servers);
   m_control->setOptions(&Options);
+  // The scheduler resumes downloading unless the user, a timed pause or the
+  // free-space guard paused it.
+  m_control->setPauseHolds([this] {
+    return PausedByHand ||
+           (m_timer && (m_timer->Pause.TimedPauseActive || m_timer->FreeSpace.LowSpaceWarned));
+  });
   m_maintimer.setTimerType(Qt::PreciseTimer);
 }
 
@@ -381,7 +387,7 @@ void ZendrikRuntime::ApplyStartupActions() {
     mtb_connect_buttonClick(true);
   }
   if (Options.Pause) {
-    setPauseDown(true);
+    pauseButtonClick(true);
   }
   if (Options.Scheduler) {
     m_timer->mtb_scheduler_buttonClick(true);
@@ -465,10 +471,10 @@ void ZendrikRuntime::processcmdlineparametars(const QStringList &arguments) {
       }
       break;
     case TCommandLineItem::Pause:
-      setPauseDown(true);
+      pauseButtonClick(true);
       break;
     case TCommandLineItem::Unpause:
-      setPauseDown(false);
+      pauseButtonClick(false);
       break;
     case TCommandLineItem::Nzb:
       queueNzb(item);
@@ -502,6 +508,11 @@ void ZendrikRuntime::mtb_connect_buttonClick(bool down) {
 void ZendrikRuntime::setPauseDown(bool down) {
   m_control->PauseButtonDown = down;
   emit statusUpdated();
+}
+
+void ZendrikRuntime::pauseButtonClick(bool down) {
+  PausedByHand = down;
+  setPauseDown(down);
 }
 
 void ZendrikRuntime::setSchedulerDown(bool down) {

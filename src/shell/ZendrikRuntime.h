@@ -123,6 +123,10 @@ public:
   // Buttons.
   void mtb_connect_buttonClick(bool down);
   void setPauseDown(bool down) override;
+  // The user's Pause (button, menus, start-up action, command line): a pause
+  // the scheduler leaves alone.
+  void pauseButtonClick(bool down);
+  bool PausedByHand = false;
   void setSchedulerDown(bool down) override;
   // A speed-limit menu item (0 no limit, 1..9 tenths): the user's level.
   void chooseSpeedLevel(int level);

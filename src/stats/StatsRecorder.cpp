@@ -14,6 +14,19 @@ namespace {
 
 using OpenMode = SqliteDatabase::OpenMode;
 
+// Runs work in one transaction: committed when it returns, rolled back when
+// it throws (and the error passed on).
+void inTransaction(SqliteDatabase &db, const std::function<void()> &work) {
+  db.begin();
+  try {
+    work();
+    db.commit();
+  } catch (const SqliteError &) {
+    db.rollback();
+    throw;
+  }
+}
+
 QStringList requiredTables(const QString &file) {
   if (file == StatsRecorder::MiscStatFile) {
     return {QStringLiteral("conf"), QStringLiteral("main")};
@@ -110,18 +123,13 @@ bool StatsRecorder::createDatabase(const QString &file, const QStringList &state
   }
   try {
     SqliteDatabase db(path(file), OpenMode::CreateIfMissing);
-    try {
-      db.begin();
+    inTransaction(db, [&] {
       for (const QString &sql : statements) {
         db.exec(sql);
       }
       firstRows(db);
-      db.commit();
-      return true;
-    } catch (const SqliteError &) {
-      db.rollback();
-      throw;
-    }
+    });
+    return true;
   } catch (const SqliteError &e) {
     showError(errorLine, QString::fromStdString(e.what()));
     return false;
@@ -196,8 +204,7 @@ bool StatsRecorder::CreateDownloadHistoryDatabase() {
 bool StatsRecorder::LoadMiscStats() {
   try {
     SqliteDatabase db(path(MiscStatFile), OpenMode::ExistingOnly);
-    try {
-      db.begin();
+    inTransaction(db, [&] {
       SqliteStatement totals = db.prepare(QStringLiteral(
           "SELECT total_uptime, total_collections_nr, total_downloaded_kbytes, "
           "total_rss_allowed_nr, total_rss_denied_nr,longest_uptime, longest_uptime_date_start, "
@@ -213,14 +220,22 @@ bool StatsRecorder::LoadMiscStats() {
         m_stats.LongestUptimeEnd = totals.columnInt64(7);
       }
       db.exec(QStringLiteral("UPDATE main SET total_zendrik_startups=total_zendrik_startups+1"));
-      db.commit();
-      return true;
-    } catch (const SqliteError &) {
-      db.rollback();
-      throw;
-    }
+    });
+    return true;
   } catch (const SqliteError &e) {
     showError(m_texts.WorkingWithMiscStat, QString::fromStdString(e.what()));
+    return false;
+  }
+}
+
+bool StatsRecorder::writeToDatabase(const QString &file, const QString &failure,
+                                    const std::function<void(SqliteDatabase &)> &write) const {
+  try {
+    SqliteDatabase db(path(file), OpenMode::ExistingOnly);
+    write(db);
+    return true;
+  } catch (const SqliteError &e) {
+    transmitmsg(false, failure + QString::fromStdString(e.what()), 2);
     return false;
   }
 }
@@ -230,69 +245,50 @@ bool StatsRecorder::SaveMiscStats() {
   // A clock set back never makes the session negative, so the totals never
   // shrink below what was stored.
   const qint64 session = qMax<qint64>(0, now - m_stats.StartTime);
-  try {
-    SqliteDatabase db(path(MiscStatFile), OpenMode::ExistingOnly);
-    db.prepare(QStringLiteral("UPDATE main SET total_uptime=?, total_collections_nr=?, "
-                              "total_downloaded_kbytes=?, total_rss_allowed_nr=?, "
-                              "total_rss_denied_nr=?;"))
-        .bind(1, m_stats.TotalUptime + session)
-        .bind(2, m_stats.TotalCollections + m_stats.Collections)
-        .bind(3, m_stats.TotalKBytes + m_stats.TransferredBytes / 1000)
-        .bind(4, m_stats.TotalRSSAllowed + m_stats.RSSAllowed)
-        .bind(5, m_stats.TotalRSSDenied + m_stats.RSSDenied)
-        .step();
-    if (session > m_stats.LongestUptime) {
-      db.prepare(QStringLiteral("UPDATE main SET longest_uptime=?, longest_uptime_date_start=?, "
-                                "longest_uptime_date_end=?;"))
-          .bind(1, session)
-          .bind(2, m_stats.StartTime)
-          .bind(3, now)
-          .step();
-    }
-    return true;
-  } catch (const SqliteError &e) {
-    transmitmsg(false,
-                QStringLiteral("Statistics totals not saved: ") + QString::fromStdString(e.what()),
-                2);
-    return false;
-  }
+  return writeToDatabase(
+      MiscStatFile, QStringLiteral("Statistics totals not saved: "), [&](SqliteDatabase &db) {
+        db.prepare(QStringLiteral("UPDATE main SET total_uptime=?, total_collections_nr=?, "
+                                  "total_downloaded_kbytes=?, total_rss_allowed_nr=?, "
+                                  "total_rss_denied_nr=?;"))
+            .bind(1, m_stats.TotalUptime + session)
+            .bind(2, m_stats.TotalCollections + m_stats.Collections)
+            .bind(3, m_stats.TotalKBytes + m_stats.TransferredBytes / 1000)
+            .bind(4, m_stats.TotalRSSAllowed + m_stats.RSSAllowed)
+            .bind(5, m_stats.TotalRSSDenied + m_stats.RSSDenied)
+            .step();
+        if (session > m_stats.LongestUptime) {
+          db.prepare(QStringLiteral("UPDATE main SET longest_uptime=?, "
+                                    "longest_uptime_date_start=?, longest_uptime_date_end=?;"))
+              .bind(1, session)
+              .bind(2, m_stats.StartTime)
+              .bind(3, now)
+              .step();
+        }
+      });
 }
 
 bool StatsRecorder::AddSpeedHistoryRecord(qint64 Speed, qint64 Bytes) {
-  try {
-    SqliteDatabase db(path(SpeedHistoryFile), OpenMode::ExistingOnly);
-    db.prepare(QStringLiteral("INSERT INTO by_minute (date, speed, bytes) VALUES (?, ?, ?);"))
-        .bind(1, m_clock())
-        .bind(2, Speed)
-        .bind(3, Bytes)
-        .step();
-    return true;
-  } catch (const SqliteError &e) {
-    transmitmsg(false,
-                QStringLiteral("Speed history row not saved: ") + QString::fromStdString(e.what()),
-                2);
-    return false;
-  }
+  return writeToDatabase(
+      SpeedHistoryFile, QStringLiteral("Speed history row not saved: "), [&](SqliteDatabase &db) {
+        db.prepare(QStringLiteral("INSERT INTO by_minute (date, speed, bytes) VALUES (?, ?, ?);"))
+            .bind(1, m_clock())
+            .bind(2, Speed)
+            .bind(3, Bytes)
+            .step();
+      });
 }
 
 bool StatsRecorder::AddDownloadHistoryRecord(const QString &Name) {
-  try {
-    SqliteDatabase db(path(DownloadHistoryFile), OpenMode::ExistingOnly);
-    try {
-      db.begin();
-      db.prepare(QStringLiteral("INSERT INTO history (Id, name, date) VALUES (NULL, ?, ?);"))
-          .bind(1, Name)
-          .bind(2, m_clock())
-          .step();
-      db.commit();
-      return true;
-    } catch (const SqliteError &) {
-      db.rollback();
-      return false;
-    }
-  } catch (const SqliteError &) {
-    return false;
-  }
+  return writeToDatabase(DownloadHistoryFile, QStringLiteral("Download history row not saved: "),
+                         [&](SqliteDatabase &db) {
+                           inTransaction(db, [&] {
+                             db.prepare(QStringLiteral("INSERT INTO history (Id, name, date) "
+                                                       "VALUES (NULL, ?, ?);"))
+                                 .bind(1, Name)
+                                 .bind(2, m_clock())
+                                 .step();
+                           });
+                         });
 }
 
 void StatsRecorder::OpenDatabasesAtStart(qint64 transferredBytes) {

@@ -74,6 +74,10 @@ private:
                       const std::function<void(class SqliteDatabase &)> &firstRows,
                       const QString &errorLine);
   void showError(const QString &line, const QString &detail) const;
+  // One write on the database file; a failure is logged (failure + the
+  // reason) and costs only this write.
+  bool writeToDatabase(const QString &file, const QString &failure,
+                       const std::function<void(class SqliteDatabase &)> &write) const;
   bool prepareForCreation(const QString &file) const;
 
   QString m_miscFolder;

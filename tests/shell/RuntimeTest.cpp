@@ -1,9 +1,14 @@
 #include "MainTimerFakes.h"
+#include "engine/ArticleCache.h"
 #include "engine/QueueModel.h"
+#include "engine/QueueStore.h"
+#include "engine/QueueTestSupport.h"
+#include "engine/TDecoderThread.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
+#include "postprocess/TPar2thread.h"
 #include "shell/MainTimer.h"
 #include "shell/ZendrikRuntime.h"
 #include "stats/SqliteDatabase.h"
@@ -15,6 +20,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -110,6 +116,117 @@ TEST_F(RuntimeFixture, StartsAndStopsInItsOrder) {
   EXPECT_FALSE(rt.connected());
   rt.processcmdlineparametars({"zendrik", "/connect"});
   EXPECT_FALSE(rt.connected());
+}
+
+TEST_F(RuntimeFixture, DataFolderIsTheProgramFolderOnlyWithAWritableMiscFolder) {
+  struct Case {
+    const char *name;
+    std::function<void(const QString &program)> prepare;
+    bool portable;
+  };
+  const Case cases[] = {
+      {"no misc folder", [](const QString &) {}, false},
+      {"misc folder", [](const QString &p) { QDir(p).mkdir("misc"); }, true},
+      {"misc is a file",
+       [](const QString &p) {
+         QFile f(p + "/misc");
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+       },
+       false},
+  };
+  for (const Case &c : cases) {
+    QTemporaryDir folder;
+    c.prepare(folder.path());
+    Options = TOptions();
+    ZendrikRuntime &rt = make(folder.path());
+    ASSERT_TRUE(rt.FormCreate()) << c.name;
+    EXPECT_EQ(ProgramFolderIsDataFolder, c.portable) << c.name;
+    const QString expected = c.portable
+                                 ? QDir(folder.path()).canonicalPath()
+                                 : QDir(home.filePath("xdg") + "/Zendrik.HOV").canonicalPath();
+    EXPECT_EQ(QDir(DataDir).canonicalPath(), expected) << c.name;
+    EXPECT_TRUE(QFileInfo(DataDir + "misc").isDir()) << c.name;
+    rt.terminate();
+    runtime.reset();
+  }
+}
+
+TEST_F(RuntimeFixture, ShutDownStopsEveryThreadAndSavesCachedArticlesFirst) {
+  ZendrikRuntime &rt = make(program.path());
+  ASSERT_TRUE(rt.FormCreate());
+  rt.FormShow();
+  ASSERT_TRUE(rt.decoder()->isRunning());
+  ASSERT_TRUE(rt.par2Thread()->isRunning());
+
+  // A file whose three parts are done, two of them still in the article
+  // cache; the part file of part 2 cannot be written.
+  QueueTreeNode *coll = queuetest::addCollection(rt.queue(), "cached", 1, 3);
+  QueueTreeNode *file = coll->child(0);
+  for (int p = 0; p < 3; ++p) {
+    rt.queue().SetPartState(file, p, PartDone);
+  }
+  coll->Dirty = true; // as the import leaves it: saved at the shut-down
+  const QString id = file->Id;
+  ArticleCache().setPartFileWriter([](const QString &path, const QByteArray &data, QString *error) {
+    if (path.endsWith("part.2")) {
+      *error = "disk full";
+      return false;
+    }
+    return WritePartFile(path, data, error);
+  });
+  for (int part : {1, 2}) {
+    QByteArray body = "=ybegin line=128 size=4 name=x\r\nabcd\r\n=yend size=4\r\n";
+    ArticleCache().AddToArticleCache(Options.TempDir, id, part, std::move(body), 1 << 20);
+  }
+
+  rt.terminate();
+  ArticleCache().setPartFileWriter(WritePartFile);
+  EXPECT_FALSE(rt.decoder()->isRunning());
+  EXPECT_FALSE(rt.par2Thread()->isRunning());
+  EXPECT_TRUE(allThreadsDone());
+  EXPECT_EQ(ArticleCache().entryCount(), 0);
+  EXPECT_TRUE(QFile::exists(CachedPartFilePath(Options.TempDir, id, 1)));
+
+  // The saved queue fetches the lost part again; nothing else changed.
+  QueueModel saved;
+  QueueStore(saved).downloadtreeLoad(DataDir + "queue", Options.TempDir);
+  ASSERT_EQ(saved.collectionCount(), 1);
+  const QueueTreeNode *again = saved.collection(0)->child(0);
+  const char states[] = {PartDone, PartWaiting, PartDone};
+  EXPECT_EQ(again->PartStates, QByteArray(states, 3));
+}
+
+TEST_F(RuntimeFixture, BrokenStatisticsDatabasesNeverStallTheMainTimer) {
+  ZendrikRuntime &rt = make(program.path());
+  int errorBoxes = 0;
+  rt.setErrorBox([&](const QString &) { ++errorBoxes; });
+  ASSERT_TRUE(rt.FormCreate());
+  rt.FormShow();
+  rt.OnStartup();
+  Options.SpeedAndBytes = true;
+  // The speed history is damaged, the totals are locked by another program.
+  {
+    QFile damaged(DataDir + "misc/speed_history.zdk");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QByteArray(4096, 'x'));
+  }
+  SqliteDatabase locker(DataDir + "misc/misc_stat.zdk", SqliteDatabase::OpenMode::ExistingOnly);
+  locker.exec("BEGIN EXCLUSIVE;");
+  LogQueue.clear();
+
+  for (int tick = 0; tick < 20 * 120; ++tick) { // 20 minutes
+    addReceivedBytes(5000);
+    clock.advance(500);
+    rt.mainTimer().OnMaintimer();
+  }
+  EXPECT_EQ(rt.mainTimer().MinuteTicks, 20u);
+  EXPECT_EQ(rt.mainTimer().LastTick, clock.tick);
+  EXPECT_EQ(errorBoxes, 0); // logged, no box every minute
+  locker.rollback();
+  rt.terminate();
+  const QString log = todaysLog();
+  EXPECT_TRUE(log.contains("Speed history row not saved")) << qPrintable(log.right(2000));
+  EXPECT_TRUE(log.contains("Statistics totals not saved")) << qPrintable(log.right(2000));
 }
 
 TEST_F(RuntimeFixture, WritableMiscBesideTheProgramMakesItPortable) {

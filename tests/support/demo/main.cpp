@@ -3,10 +3,10 @@
 // PAR2 set), writes a server list and settings for it into a data folder of
 // its own, runs zendrik with the NZB and "/connect", waits for it to close on
 // its own and checks every downloaded file's CRC-32.
-#include "SamplePosting.h"
 #include "foundation/Crc32.h"
 #include "foundation/ServersFile.h"
 #include "support/NewsServerProcess.h"
+#include "support/SamplePosting.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -98,7 +98,11 @@ int main(int argc, char **argv) {
   const QCommandLineOption freshOption("fresh",
                                        "Empty the work folder first (the data folder of an "
                                        "earlier run would remember its downloads).");
-  parser.addOptions({zendrikOption, workOption, screenshotOption, timeoutOption, freshOption});
+  const QCommandLineOption damageOption(
+      "damage", "The news server lacks one article, so zendrik must repair the file with "
+                "the PAR2 set (it fetches a recovery volume for it).");
+  parser.addOptions(
+      {zendrikOption, workOption, screenshotOption, timeoutOption, freshOption, damageOption});
   parser.process(app);
 
   QString work;
@@ -128,6 +132,12 @@ int main(int argc, char **argv) {
   server.addSpool(posting.spoolFolder());
   for (const auto &p : posting.postings()) {
     server.addPosting(p, SamplePosting::Group);
+  }
+  if (parser.isSet(damageOption) && posting.hasPar2()) {
+    const auto &damaged = posting.postings()[2];
+    server.addFault(QStringLiteral("missing id=") + QString::fromStdString(damaged.messageId(3)));
+    say(QStringLiteral("The news server lacks article 3 of ") +
+        QString::fromStdString(damaged.fileName()));
   }
   if (!server.start()) {
     return fail(QStringLiteral("news server: ") + server.errorString());
@@ -195,7 +205,8 @@ int main(int argc, char **argv) {
     const quint32 crc = path.isEmpty() ? 0 : fileCrc(path);
     const bool ok = !path.isEmpty() && crc == f.crc32 && QFileInfo(path).size() == f.size;
     if (path.isEmpty() && f.recoveryVolume) {
-      say(QStringLiteral("PAUSED  %1 %2 (recovery volume, not needed)")
+      say(QStringLiteral("-       %1 %2 (recovery volume: left paused, or used for the repair "
+                         "and deleted)")
               .arg(QString::number(f.crc32, 16).rightJustified(8, QLatin1Char('0')).toUpper())
               .arg(f.name));
       continue;

@@ -1,4 +1,4 @@
-#include "SamplePosting.h"
+#include "support/SamplePosting.h"
 
 #include "support/ArticleEncoder.h"
 #include "support/GeneratedFiles.h"

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "app/MainWindowWiring.h"
+#include "foundation/AppPaths.h"
+#include "foundation/LogModel.h"
+#include "foundation/Options.h"
+#include "foundation/ServersFile.h"
+#include "foundation/SharedState.h"
+#include "shell/StandbyBlocker.h"
+#include "shell/ZendrikRuntime.h"
+#include "shell/ui/TZendrikMainForm.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The program as main() puts it together: the runtime with the real download
+// workers, decoder and post-processing threads, the real main window and the
+// wiring between them, in a data folder of the test's own (XDG rule).
+class ProgramFixture : public ::testing::Test {
+protected:
+  ProgramFixture() {
+    Options = TOptions();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("xdg")));
+    qputenv("HOME", QFile::encodeName(home.filePath("home")));
+    for (bool *flag :
+         {&ConnectionsStopped, &DecoderThreadDone, &ImportThreadDone, &Par2ThreadDone}) {
+      setThreadFlag(*flag, false);
+    }
+    for (TJobList *list : {&FinishList, &DecoderJobs, &Par2Jobs, &ImportJobs}) {
+      list->clear();
+    }
+    QDir().mkpath(misc());
+  }
+  ~ProgramFixture() override {
+    if (runtime && !runtime->ShutdownDone) {
+      runtime->terminate();
+    }
+    wiring.reset();
+    delete window;
+    runtime.reset();
+  }
+
+  QString misc() const { return home.filePath("xdg") + "/Zendrik.HOV/misc"; }
+  QString downloads() const { return home.filePath("downloads"); }
+
+  // One server group per entry: the loopback server with that many
+  // connections; the first server of the first group carries the login.
+  void writeServers(quint16 port, const QList<int> &connections, const QString &user = {},
+                    const QString &password = {}) {
+    TMultiservers servers;
+    for (int n : connections) {
+      Tserver s;
+      s.Enabled = true;
+      s.Name = QStringLiteral("loopback %1").arg(servers.size() + 1);
+      s.Host = QStringLiteral("127.0.0.1");
+      s.Port = QString::number(port);
+      s.Connections = QString::number(n);
+      s.LoginRequired = !user.isEmpty();
+      s.UserName = user;
+      s.Password = password;
+      servers.append(Tserversarray{s});
+    }
+    QString error;
+    ASSERT_TRUE(saveServersTo(servers, misc(), QStringLiteral("servers.zdk"), &error))
+        << qPrintable(error);
+  }
+
+  // config.zdk: the download folder, no close question, no version check,
+  // and the given extra lines.
+  void writeSettings(const QByteArray &extra = {}) {
+    QDir().mkpath(downloads());
+    QFile file(misc() + "/config.zdk");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Basic]\r\nDownloadDir=" + downloads().toUtf8() +
+               "/\r\n[Dialogs]\r\nClose=0\r\n[Startup]\r\nVersion=0\r\n" + extra);
+  }
+
+  // Creation, the window and its first showing, in main()'s order.
+  void start(const std::function<void(ZendrikRuntime &)> &before = {}) {
+    runtime = std::make_unique<ZendrikRuntime>(program.path());
+    runtime->setStandbyBlocker(&standby);
+    runtime->setWorkerWiring(&ZendrikRuntime::RealWorkers);
+    runtime->setLogView(&log);
+    runtime->setShutdownRounds(1000);
+    if (before) {
+      before(*runtime);
+    }
+    ASSERT_TRUE(runtime->FormCreate());
+    window = new TZendrikMainForm(MainFormParts(*runtime, &log));
+    wiring = std::make_unique<MainWindowWiring>(*runtime, *window);
+    window->show();
+    runtime->FormShow();
+  }
+
+  QAction *action(const char *name) const { return window->action(QString::fromLatin1(name)); }
+
+  static bool spinUntil(const std::function<bool()> &done, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+      if (waited.elapsed() > timeoutMs) {
+        return false;
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+  }
+
+  QTemporaryDir program;
+  QTemporaryDir home;
+  NoStandbyBlocker standby;
+  LogModel log;
+  std::unique_ptr<ZendrikRuntime> runtime;
+  TZendrikMainForm *window = nullptr;
+  std::unique_ptr<MainWindowWiring> wiring;
+};

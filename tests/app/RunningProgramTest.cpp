@@ -1,0 +1,208 @@
+// The running program as main() wires it, against the project's loopback
+// news server: downloads through the real workers, decoder and
+// post-processing (with a PAR2 repair), the close road of the real window,
+// its buttons and menus, and the start-up actions at the first showing.
+#include "ProgramFixture.h"
+#include "engine/ConnectionControl.h"
+#include "engine/TDecoderThread.h"
+#include "engine/TImportnzbThread.h"
+#include "engine/ui/ThreadTree.h"
+#include "foundation/Crc32.h"
+#include "postprocess/TPar2RowModel.h"
+#include "postprocess/TPar2thread.h"
+#include "support/NewsServerProcess.h"
+#include "support/SamplePosting.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDirIterator>
+#include <QLabel>
+#include <QTreeView>
+
+namespace {
+
+quint32 fileCrc(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return 0;
+  }
+  const QByteArray data = file.readAll();
+  return UpdateCRC32(0, data.constData(), data.size());
+}
+
+QString findFile(const QString &folder, const QString &name) {
+  QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
+  return it.hasNext() ? it.next() : QString();
+}
+
+QString todaysLog() {
+  const QStringList logs = QDir(DataDir + "log").entryList({"*.log"}, QDir::Files);
+  QFile file(logs.isEmpty() ? QString() : DataDir + "log/" + logs.first());
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+using RunningProgram = ProgramFixture;
+
+TEST_F(RunningProgram, DownloadsRepairsWithPar2AndClosesWhenDone) {
+  SamplePosting posting(home.filePath("posting"));
+  QString error;
+  ASSERT_TRUE(posting.build(&error)) << qPrintable(error);
+  if (!posting.hasPar2()) {
+    GTEST_SKIP() << "par2 is not installed";
+  }
+  NewsServerProcess server;
+  server.addSpool(posting.spoolFolder());
+  for (const auto &p : posting.postings()) {
+    server.addPosting(p, SamplePosting::Group);
+  }
+  // One article is gone: the file is decoded with a hole, the PAR2 set asks
+  // for a recovery volume and the par2 program repairs the file.
+  server.addFault(QStringLiteral("missing id=") +
+                  QString::fromStdString(posting.postings()[2].messageId(3)));
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  writeServers(server.port(), {4});
+  writeSettings();
+  start();
+  bool closeAsked = false;
+  QObject::connect(runtime.get(), &ZendrikRuntime::closeRequested, [&] { closeAsked = true; });
+
+  runtime->processcmdlineparametars({"zendrik", posting.nzbPath(), "/connect", "/quitwhendone"});
+  EXPECT_TRUE(action("mtb_connect_button")->isChecked());
+  // The connection list shows the four workers.
+  EXPECT_TRUE(spinUntil([&] { return wiring->connectionList()->model()->rowCount() == 4; }, 5000));
+  ASSERT_TRUE(spinUntil([&] { return closeAsked; }, 25000));
+
+  for (const TSampleFile &f : posting.files()) {
+    const QString path = findFile(downloads(), f.name);
+    if (f.recoveryVolume) {
+      continue; // fetched for the repair, then deleted with the set
+    }
+    ASSERT_FALSE(path.isEmpty()) << qPrintable(f.name);
+    EXPECT_EQ(fileCrc(path), f.crc32) << qPrintable(f.name);
+    EXPECT_EQ(QFileInfo(path).size(), f.size) << qPrintable(f.name);
+  }
+  EXPECT_GE(runtime->par2Rows().SetRowCount(), 1);
+  EXPECT_EQ(wiring->par2List()->model(), &runtime->par2Rows());
+
+  // The window's close takes the close road: everything stops, is saved.
+  EXPECT_TRUE(window->close());
+  EXPECT_TRUE(runtime->ShutdownDone);
+  EXPECT_EQ(runtime->connections()->count(), 0);
+  EXPECT_FALSE(runtime->decoder()->isRunning());
+  EXPECT_FALSE(runtime->par2Thread()->isRunning());
+  EXPECT_EQ(ImportThread, nullptr);
+  EXPECT_TRUE(QFile::exists(DataDir + "queue/queue.idx"));
+  EXPECT_TRUE(QFile::exists(DataDir + "misc/par2info.zdk"));
+  const QString log = todaysLog();
+  EXPECT_TRUE(log.contains("needs 5 more blocks") || log.contains("more blocks"))
+      << qPrintable(log);
+  EXPECT_TRUE(log.contains("Par2 repair successful")) << qPrintable(log);
+}
+
+TEST_F(RunningProgram, CloseRoadRunsOnceAndASecondCloseIsIgnored) {
+  writeServers(1, {2});
+  writeSettings();
+  bool secondCloseAccepted = true;
+  // Told to stop during the shut-down, this thread asks the window to close
+  // once more.
+  start([&](ZendrikRuntime &rt) {
+    rt.addThread({{}, [&] {
+                    QCloseEvent again;
+                    QCoreApplication::sendEvent(window, &again);
+                    secondCloseAccepted = again.isAccepted();
+                  }});
+  });
+
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(secondCloseAccepted);
+  EXPECT_TRUE(runtime->ShutdownDone);
+  EXPECT_FALSE(window->isVisible());
+  for (const char *file : {"misc/config.zdk", "queue/queue.idx", "misc/dhistory.zdk"}) {
+    EXPECT_TRUE(QFile::exists(DataDir + file)) << file;
+  }
+  // Nothing restarts work once the shut-down began.
+  action("mtb_connect_button")->trigger();
+  EXPECT_FALSE(runtime->connected());
+  EXPECT_EQ(runtime->connections()->count(), 0);
+}
+
+TEST_F(RunningProgram, CloseToTrayKeepsRunningUntilTheTraysExit) {
+  writeSettings("[Basic]\r\nMinimizeToTrayOnClose=1\r\n");
+  start();
+  ASSERT_TRUE(Options.MinimizeToTrayOnClose);
+  EXPECT_FALSE(window->close());
+  EXPECT_FALSE(runtime->ShutdownDone);
+  action("Tray_exit")->trigger();
+  EXPECT_TRUE(runtime->ShutdownDone);
+}
+
+TEST_F(RunningProgram, ButtonsAndMenusDriveTheRuntimeAndShowItsState) {
+  NewsServerProcess server;
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  writeServers(server.port(), {2});
+  writeSettings("[Connection]\r\nMaxSpeed=1000\r\n");
+  start();
+
+  struct Toggle {
+    const char *button;
+    std::function<bool()> state;
+  };
+  const Toggle toggles[] = {
+      {"mtb_pause_button", [&] { return runtime->pauseDown(); }},
+      {"mtb_shutdown_button", [&] { return runtime->ShutdownButtonDown; }},
+      {"mtb_connect_button", [&] { return runtime->connected(); }},
+      {"mtb_scheduler_button", [&] { return runtime->schedulerDown(); }},
+  };
+  for (const Toggle &t : toggles) {
+    action(t.button)->trigger();
+    EXPECT_TRUE(t.state()) << t.button;
+    action(t.button)->trigger();
+    EXPECT_FALSE(t.state()) << t.button;
+  }
+
+  // The scheduler connected (every hour at level 10 by default); released,
+  // it stays connected.
+  EXPECT_TRUE(runtime->connected());
+  action("mtb_connect_button")->trigger();
+  EXPECT_FALSE(runtime->connected());
+
+  // The runtime's own changes show on the buttons without running them.
+  runtime->processcmdlineparametars({"zendrik", "/connect", "/pause"});
+  EXPECT_EQ(runtime->connections()->count(), 2);
+  EXPECT_TRUE(action("mtb_connect_button")->isChecked());
+  EXPECT_TRUE(action("mtb_pause_button")->isChecked());
+  EXPECT_EQ(runtime->connections()->count(), 2);
+
+  // A speed menu item sets the user's level; the panel shows the limit.
+  action("tray_50")->trigger();
+  EXPECT_EQ(runtime->connections()->AppliedSpeedLevel, 5);
+  EXPECT_EQ(runtime->globalSpeedLimit(), 500'000);
+  EXPECT_EQ(window->statusPanel("msb_speedlimit")->text(), runtime->speedLimitText());
+  EXPECT_NE(runtime->speedLimitText(), "No limit");
+}
+
+TEST_F(RunningProgram, FirstShowingRunsTheStartupActions) {
+  NewsServerProcess server;
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  // Two groups: the provider account is the first server's login.
+  writeServers(server.port(), {2, 1}, "someone", "secret");
+  writeSettings("[Startup]\r\nConnect=1\r\nPause=1\r\nScheduler=1\r\nShutdown=1\r\n"
+                "SpeedLimit=12\r\n[Connection]\r\nMaxSpeed=1000\r\n");
+  start();
+  EXPECT_EQ(runtime->AccountUser, "someone");
+  EXPECT_TRUE(runtime->connected());
+  EXPECT_EQ(runtime->connections()->count(), 3);
+  EXPECT_TRUE(runtime->pauseDown());
+  EXPECT_TRUE(runtime->schedulerDown());
+  EXPECT_TRUE(runtime->ShutdownButtonDown);
+  EXPECT_EQ(Options.SpeedLimit, 9); // 12 is stored back as 9: level 1, 10 %
+  EXPECT_EQ(runtime->connections()->AppliedSpeedLevel, 1);
+  for (const char *button :
+       {"mtb_connect_button", "mtb_pause_button", "mtb_scheduler_button", "mtb_shutdown_button"}) {
+    EXPECT_TRUE(action(button)->isChecked()) << button;
+  }
+  runtime->terminate();
+  EXPECT_EQ(runtime->connections()->count(), 0);
+}
+
+} // namespace
