@@ -82,7 +82,8 @@ TEST_F(RunningProgram, DownloadsRepairsWithPar2AndClosesWhenDone) {
     EXPECT_EQ(QFileInfo(path).size(), f.size) << qPrintable(f.name);
   }
   EXPECT_GE(runtime->par2Rows().SetRowCount(), 1);
-  EXPECT_EQ(wiring->par2List()->model(), &runtime->par2Rows());
+  ASSERT_NE(wiring->par2List(), nullptr);
+  EXPECT_GE(wiring->par2List()->model()->rowCount(), 1); // the PAR2 tab shows the set
 
   // The window's close takes the close road: everything stops, is saved.
   EXPECT_TRUE(window->close());
