@@ -4,6 +4,7 @@
 #include "engine/QueueModel.h"
 #include "engine/ui/ThreadTree.h"
 #include "foundation/ConfigFile.h"
+#include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/ui/Par2Tab.h"
@@ -77,6 +78,17 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     : m_runtime(runtime), m_window(&window) {
   window.installEventFilter(this);
   runtime.setWindowServices(&window);
+  // The language of the settings; without its files the English texts stay
+  // and the setting is emptied (saved so at exit).
+  if (!Options.Language.isEmpty()) {
+    QString errors;
+    if (!window.ChangeLanguage(Options.Language, &errors)) {
+      Options.Language.clear();
+    }
+    if (!errors.isEmpty()) {
+      transmitmsg(false, errors, 2);
+    }
+  }
 
   if (runtime.connections() != nullptr) {
     m_threads = new ThreadTree(*runtime.connections(), &window);
