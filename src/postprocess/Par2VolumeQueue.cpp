@@ -1,8 +1,12 @@
 #include "postprocess/Par2VolumeQueue.h"
 
 #include "engine/QueueModel.h"
+#include "foundation/JobList.h"
 #include "foundation/Log.h"
 #include "postprocess/RefundRequests.h"
+#include "postprocess/TPar2Job.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -16,6 +20,9 @@ void log(bool detail, const QString &text, quint8 level) {
 }
 
 } // namespace
+
+Par2VolumeQueue::Par2VolumeQueue(QueueModel &queue, RefundRequests &refunds, TJobList &decodedJobs)
+    : m_queue(queue), m_refunds(refunds), m_decodedJobs(decodedJobs) {}
 
 QueueTreeNode *Par2VolumeQueue::collection(const QString &id) const {
   for (int row = 0; row < m_queue.collectionCount(); ++row) {
@@ -34,6 +41,17 @@ int Par2VolumeQueue::CountQueuedVolumeBlocks(const QString &collectionId,
   for (int i = 0; c && i < c->childCount(); ++i) {
     sum += std::max(0, VolumeBlockCount(c->child(i)->Name.toLower(), base));
   }
+  sum += m_decodedJobs.withLock([&](const std::deque<QString> &strings) {
+    const size_t size = size_t(m_decodedJobs.groupSize());
+    qint64 waiting = 0;
+    for (size_t job = 0; job + size <= strings.size(); job += size) {
+      if (strings[job + JobCollectionId] == collectionId) {
+        const QString name = QFileInfo(strings[job + JobFilePath]).fileName().toLower();
+        waiting += std::max(0, VolumeBlockCount(name, base));
+      }
+    }
+    return waiting;
+  });
   return int(std::min<qint64>(sum, INT32_MAX));
 }
 

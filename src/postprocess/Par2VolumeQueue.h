@@ -7,6 +7,7 @@
 class QueueModel;
 class QueueTreeNode;
 class RefundRequests;
+class TJobList;
 
 // The queue side of the volume decisions: counts and resumes PAR2 volumes of
 // one collection, pauses a collection that cannot be repaired and asks for
@@ -21,10 +22,15 @@ public:
     qint64 CollectionBytes = 0;
   };
 
-  Par2VolumeQueue(QueueModel &queue, RefundRequests &refunds)
-      : m_queue(queue), m_refunds(refunds) {}
+  // decodedJobs: the post-processing thread's waiting jobs (Par2Jobs).
+  Par2VolumeQueue(QueueModel &queue, RefundRequests &refunds, TJobList &decodedJobs);
 
-  // Sum of the volume counts of all files (any state) of the collection.
+  // The recovery blocks still coming for the collection: the volume counts
+  // of all its files in the queue (any state: paused, resumed, fetching,
+  // waiting for or in the decoder) and of its decoded volumes whose jobs
+  // wait for the post-processing thread. A decoded file leaves the queue in
+  // the same main-thread step that queues its job, so no volume falls
+  // between the two.
   int CountQueuedVolumeBlocks(const QString &collectionId, const QString &base) const;
 
   // After a verified file: when the set misses more blocks than the queued
@@ -47,4 +53,5 @@ private:
 
   QueueModel &m_queue;
   RefundRequests &m_refunds;
+  TJobList &m_decodedJobs;
 };

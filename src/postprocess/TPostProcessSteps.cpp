@@ -1,6 +1,7 @@
 #include "postprocess/TPostProcessSteps.h"
 
 #include "engine/QueueModel.h"
+#include "foundation/SharedState.h"
 #include "postprocess/Par2Repair.h"
 #include "postprocess/Par2VolumeQueue.h"
 #include "postprocess/Par2Volumes.h"
@@ -288,7 +289,7 @@ void TPostProcessSteps::UnpauseSmallestPar2(TPar2thread &Thread, const QString &
   }
   const QString id = Thread.CurrentFile().CollectionId;
   Thread.Sync([this, id, LowerBaseName] {
-    Par2VolumeQueue(*m_services.Queue, *m_services.Refunds)
+    Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Par2Jobs)
         .UnpauseSmallestVolume(id, SetBaseName(LowerBaseName + ".par2", true));
   });
 }
@@ -312,7 +313,8 @@ void TPostProcessSteps::HandleNotEnoughBlocks(TPar2thread &Thread, TPar2 &Set) {
   const Par2SetBlocks blocks = BlocksOf(Set);
   const Par2VolumeQueue::Job job = jobOf(Thread.CurrentFile());
   Thread.Sync([this, blocks, job, largest] {
-    Par2VolumeQueue(*m_services.Queue, *m_services.Refunds).UnpauseVolumes(job, blocks, largest);
+    Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Par2Jobs)
+        .UnpauseVolumes(job, blocks, largest);
   });
 }
 
@@ -326,7 +328,7 @@ int TPostProcessSteps::QueuedRecoveryBlocks(TPar2thread &Thread, const QString &
   const QString base = SetBaseName(set->SetFileName, true);
   int count = 0;
   Thread.Sync([this, &count, CollectionId, base] {
-    count = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds)
+    count = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Par2Jobs)
                 .CountQueuedVolumeBlocks(CollectionId, base);
   });
   return count;

@@ -4,6 +4,7 @@
 // its buttons and menus, and the start-up actions at the first showing.
 #include "ProgramFixture.h"
 #include "engine/ConnectionControl.h"
+#include "engine/QueueModel.h"
 #include "engine/TDecoderThread.h"
 #include "engine/TImportnzbThread.h"
 #include "engine/ui/ThreadTree.h"
@@ -65,6 +66,11 @@ TEST_F(RunningProgram, DownloadsRepairsWithPar2AndClosesWhenDone) {
   start();
   bool closeAsked = false;
   QObject::connect(runtime.get(), &ZendrikRuntime::closeRequested, [&] { closeAsked = true; });
+  // The fetched volume is on its way while the damaged file is checked: the
+  // collection is never judged beyond repair.
+  int damagedPauses = 0;
+  QObject::connect(&runtime->queue(), &QueueModel::damagedCollectionPaused,
+                   [&] { ++damagedPauses; });
 
   runtime->processcmdlineparametars({"zendrik", posting.nzbPath(), "/connect", "/quitwhendone"});
   EXPECT_TRUE(action("mtb_connect_button")->isChecked());
@@ -98,6 +104,8 @@ TEST_F(RunningProgram, DownloadsRepairsWithPar2AndClosesWhenDone) {
   EXPECT_TRUE(log.contains("needs 5 more blocks") || log.contains("more blocks"))
       << qPrintable(log);
   EXPECT_TRUE(log.contains("Par2 repair successful")) << qPrintable(log);
+  EXPECT_EQ(damagedPauses, 0);
+  EXPECT_FALSE(log.contains("Refund request")) << qPrintable(log);
 }
 
 TEST_F(RunningProgram, CloseRoadRunsOnceAndASecondCloseIsIgnored) {

@@ -1,12 +1,16 @@
 #include "postprocess/Par2Volumes.h"
 
 #include "engine/QueueTestSupport.h"
+#include "foundation/JobList.h"
+#include "foundation/SharedState.h"
 #include "postprocess/Par2VolumeQueue.h"
 #include "postprocess/RefundRequests.h"
+#include "postprocess/TPar2Job.h"
 
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -113,15 +117,35 @@ protected:
     return out;
   }
 
+  QueueTreeNode *file(const QString &name) const {
+    for (int i = 0; i < m_collection->childCount(); ++i) {
+      if (m_collection->child(i)->Name == name) {
+        return m_collection->child(i);
+      }
+    }
+    return nullptr;
+  }
+  // What the main thread does when a file is decoded: the node leaves the
+  // queue and its job waits for the post-processing thread.
+  void decode(QueueTreeNode *f, const QString &collectionId) {
+    QStringList job(Par2JobSize, QStringLiteral("0"));
+    job[JobFilePath] = "/downloads/Movie/" + f->Name;
+    job[JobCollectionId] = collectionId;
+    m_jobs.append(job);
+    m_queue.RemoveNode(f);
+  }
+
   QueueModel m_queue;
   QueueTreeNode *m_collection = nullptr;
   RecordingRefunds m_service;
   RefundRequests m_refunds{&m_service};
+  std::mutex m_jobLock;
+  TJobList m_jobs{Par2JobSize, m_jobLock};
   Par2VolumeQueue::Job m_job;
 };
 
 TEST_F(VolumeQueueFixture, ResumesExactlyTheChosenVolumes) {
-  Par2VolumeQueue volumes(m_queue, m_refunds);
+  Par2VolumeQueue volumes(m_queue, m_refunds, m_jobs);
   Par2SetBlocks set;
   set.SetFileName = "movie.vol00+01.par2"; // loaded from a volume: base "movie"
   set.TotalBlocks = 100;
@@ -134,7 +158,7 @@ TEST_F(VolumeQueueFixture, ResumesExactlyTheChosenVolumes) {
 }
 
 TEST_F(VolumeQueueFixture, TooFewBlocksAskForOneRefundAndResumeNothing) {
-  Par2VolumeQueue volumes(m_queue, m_refunds);
+  Par2VolumeQueue volumes(m_queue, m_refunds, m_jobs);
   Par2SetBlocks set;
   set.SetFileName = "movie.par2";
   set.TotalBlocks = 100;
@@ -149,7 +173,7 @@ TEST_F(VolumeQueueFixture, TooFewBlocksAskForOneRefundAndResumeNothing) {
 }
 
 TEST_F(VolumeQueueFixture, UnrecoverableCollectionIsPausedAndRefundedOnce) {
-  Par2VolumeQueue volumes(m_queue, m_refunds);
+  Par2VolumeQueue volumes(m_queue, m_refunds, m_jobs);
   Par2SetBlocks set;
   set.SetFileName = "movie.par2";
   set.TotalBlocks = 100;
@@ -168,7 +192,7 @@ TEST_F(VolumeQueueFixture, UnrecoverableCollectionIsPausedAndRefundedOnce) {
   // Not eligible (a password was found): paused without a request.
   RecordingRefunds other;
   RefundRequests refunds(&other);
-  Par2VolumeQueue second(m_queue, refunds);
+  Par2VolumeQueue second(m_queue, refunds, m_jobs);
   Par2VolumeQueue::Job job = m_job;
   job.RefundEligible = false;
   set.RecoveryBlocks = 0;
@@ -176,8 +200,80 @@ TEST_F(VolumeQueueFixture, UnrecoverableCollectionIsPausedAndRefundedOnce) {
   EXPECT_TRUE(other.requests.isEmpty());
 }
 
+// The largest volume (16 blocks) is needed; in every state from resumed to
+// loaded into the set it is on its way and the collection stays active.
+TEST_F(VolumeQueueFixture, VolumesOnTheirWayCountAsComing) {
+  enum Stage {
+    Paused,
+    Resumed,
+    Fetching,
+    Downloaded,
+    Decoded,
+    DecodedElsewhere,
+    CollectionGone,
+    Loaded
+  };
+  struct Case {
+    Stage stage;
+    bool paused;
+  };
+  const Case cases[] = {
+      {Paused, false},          {Resumed, false}, {Fetching, false},
+      {Downloaded, false},      {Decoded, false}, // its job waits for the thread
+      {DecodedElsewhere, true},                   // the job is another collection's
+      {CollectionGone, false}, // every file decoded, the collection left the queue
+      {Loaded, false},         // its blocks are in the set
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(int(c.stage));
+    TearDown();
+    m_queue.Clear();
+    m_jobs.clear();
+    SetUp();
+    RecordingRefunds service;
+    RefundRequests refunds(&service);
+    Par2VolumeQueue volumes(m_queue, refunds, m_jobs);
+    Par2SetBlocks set;
+    set.SetFileName = "movie.par2";
+    set.TotalBlocks = 100;
+    set.Files = {{"movie.mkv", 69, 100, false}}; // 31 missing: every volume is needed
+    QueueTreeNode *needed = file("movie.vol15+16.par2");
+    ASSERT_NE(needed, nullptr);
+    if (c.stage >= Resumed) {
+      m_queue.ResumeFile(needed);
+    }
+    if (c.stage >= Fetching) {
+      m_queue.SetFileState(needed, FileRunning);
+      m_queue.SetPartState(needed, 0, PartDone);
+    }
+    if (c.stage >= Downloaded) {
+      m_queue.SetPartState(needed, 1, PartDone);
+      needed->DecodePending = true;
+    }
+    if (c.stage == Decoded || c.stage == DecodedElsewhere) {
+      decode(needed, c.stage == Decoded ? m_job.CollectionId : QStringLiteral("another"));
+    }
+    if (c.stage == CollectionGone) {
+      while (m_collection->childCount() > 0) {
+        decode(m_collection->child(0), m_job.CollectionId);
+      }
+      m_queue.RemoveNode(m_collection);
+      m_collection = nullptr;
+    }
+    if (c.stage == Loaded) {
+      m_queue.RemoveNode(needed);
+      set.RecoveryBlocks = 16;
+    }
+    EXPECT_EQ(volumes.CheckUnrecoverable(m_job, set), c.paused);
+    if (m_collection) {
+      EXPECT_EQ(m_collection->State == CollectionPaused, c.paused);
+    }
+    EXPECT_EQ(service.requests.size(), c.paused ? 1 : 0);
+  }
+}
+
 TEST_F(VolumeQueueFixture, BadlyCreatedSetResumesTheSmallestVolumeAtTheTop) {
-  Par2VolumeQueue volumes(m_queue, m_refunds);
+  Par2VolumeQueue volumes(m_queue, m_refunds, m_jobs);
   EXPECT_TRUE(volumes.UnpauseSmallestVolume(m_job.CollectionId, "movie"));
   EXPECT_EQ(m_collection->child(0)->Name, "movie.vol00+01.par2");
   EXPECT_NE(m_collection->child(0)->State, 2);
