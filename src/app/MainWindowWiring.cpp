@@ -125,9 +125,10 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     box->open();
   });
 
-  runtime.setPasswordQuestion([this](const QString &name, QString &password) {
-    return PasswordQuestionDialog::Ask(m_window, name, password);
-  });
+  runtime.setPasswordQuestion(
+      [this](const QString &name, std::function<void(bool, const QString &)> answer) {
+        PasswordQuestionDialog::Ask(m_window, name, std::move(answer));
+      });
   runtime.setTrayBalloon([this](const QString &title, const QString &text, const QString &folder) {
     QSystemTrayIcon *tray = m_window->trayicon();
     if (tray != nullptr && tray->isVisible()) {

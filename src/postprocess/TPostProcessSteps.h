@@ -25,10 +25,13 @@ public:
     RefundRequests *Refunds = nullptr; // main thread; null: no refunds
     // Passwords tried after a set's own one.
     QStringList PasswordList;
-    // Asks the user for a protected collection's password (main thread; a
-    // modal question, see PasswordPromptText): true with the text typed,
-    // false when cancelled. Null: nobody is asked.
-    std::function<bool(const QString &CollectionName, QString &Password)> AskForPassword;
+    // Asks the user for a protected collection's password (main thread, see
+    // PasswordPromptText). Returns at once: the question must not hold the
+    // main loop or this thread. Answer runs later on the main thread, at
+    // most once: true with the text typed, false when cancelled; a question
+    // dropped (at shut-down) is never answered. Null: nobody is asked.
+    using PasswordAnswer = std::function<void(bool Accepted, const QString &Password)>;
+    std::function<void(const QString &CollectionName, PasswordAnswer Answer)> AskForPassword;
   };
 
   explicit TPostProcessSteps(Services services) : m_services(std::move(services)) {}

@@ -270,8 +270,13 @@ void ZendrikRuntime::startThreads() {
   TPostProcessSteps::Services services;
   services.Queue = m_queue.get();
   services.Refunds = &m_refunds;
-  services.AskForPassword = [this](const QString &name, QString &password) {
-    return m_askForPassword && m_askForPassword(name, password);
+  services.AskForPassword = [this](const QString &name,
+                                   TPostProcessSteps::Services::PasswordAnswer answer) {
+    // A question dropped at shut-down leaves the collection as it is; the
+    // post-processing thread stops waiting for it when told to stop.
+    if (m_askForPassword && !ShuttingDown) {
+      m_askForPassword(name, std::move(answer));
+    }
   };
   m_steps = std::make_unique<TPostProcessSteps>(std::move(services));
   m_indication = std::make_unique<TPostProcessIndication>(this);

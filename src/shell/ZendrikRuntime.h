@@ -92,9 +92,12 @@ public:
   // The window's dialogs: the close confirmation (true: close) and the error box.
   void setConfirmClose(std::function<bool()> confirm) { m_confirmClose = std::move(confirm); }
   void setErrorBox(std::function<void(const QString &)> box) { m_errorBox = std::move(box); }
-  // The question for a protected collection's password (its name; true with
-  // the password typed, false when cancelled).
-  void setPasswordQuestion(std::function<bool(const QString &, QString &)> ask) {
+  // The question for a protected collection's password (its name, and where
+  // the answer goes: true with the password typed, false when cancelled).
+  // It must return at once and answer later; from the shut-down on no
+  // question is put any more.
+  void setPasswordQuestion(
+      std::function<void(const QString &, std::function<void(bool, const QString &)>)> ask) {
     m_askForPassword = std::move(ask);
   }
   // The tray balloon of post-processing (title, text, the folder a click opens).
@@ -260,7 +263,7 @@ private:
   LogModel *m_logView = nullptr;
   DownloadResultServices *m_windowServices = nullptr;
   ImportWarningBox m_importWarningBox;
-  std::function<bool(const QString &, QString &)> m_askForPassword;
+  std::function<void(const QString &, std::function<void(bool, const QString &)>)> m_askForPassword;
   std::function<void(const QString &, const QString &, const QString &)> m_trayBalloon;
   std::function<bool()> m_confirmClose;
   std::function<void(const QString &)> m_errorBox;

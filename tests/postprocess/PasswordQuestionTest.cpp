@@ -14,10 +14,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -40,10 +43,10 @@ struct Answerer {
   TPostProcessSteps::Services services(QueueModel *queue) {
     TPostProcessSteps::Services s;
     s.Queue = queue;
-    s.AskForPassword = [this](const QString &name, QString &password) {
+    s.AskForPassword = [this](const QString &name,
+                              TPostProcessSteps::Services::PasswordAnswer answer) {
       askedFor << name;
-      password = reply;
-      return accept;
+      answer(accept, reply);
     };
     return s;
   }
@@ -158,6 +161,61 @@ TEST_F(ExtractPasswordQuestion, NotAskedWhenTheFailureIsNoPasswordMatter) {
   EXPECT_TRUE(answerer.askedFor.isEmpty());
   EXPECT_EQ(m_set.UnrarState, 4);
   EXPECT_TRUE(logTexts().contains("Error, file is missing: movie.part2.rar"));
+}
+
+// The question is put from the post-processing thread while the main loop
+// runs on: nobody answers it (a dialog left open), and the thread told to
+// stop ends its wait at once; an answer arriving afterwards is harmless.
+TEST_F(ExtractPasswordQuestion, UnansweredQuestionDoesNotHoldTheThreadAtShutDown) {
+  TPostProcessSteps::Services::PasswordAnswer pending;
+  TPostProcessSteps::Services services;
+  services.Queue = &m_queue;
+  services.AskForPassword = [&pending](const QString &,
+                                       TPostProcessSteps::Services::PasswordAnswer answer) {
+    pending = std::move(answer); // returns at once, answers later
+  };
+  TPostProcessSteps steps(services);
+  QObject mainObject;
+  TPar2thread::Context ctx;
+  ctx.Options = &m_options;
+  ctx.DataDir = m_dir.filePath("data/");
+  ctx.Steps = &steps;
+  ctx.MainObject = &mainObject;
+  TPar2thread thread(ctx);
+  thread.ReadSettings();
+  thread.CurrentFile().CollectionId = m_collection->Id;
+
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    steps.ExtractSet(thread, m_set);
+    done = true;
+  });
+  // The main loop stays free while the question is open.
+  QElapsedTimer clock;
+  clock.start();
+  while (!pending && clock.elapsed() < 20000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  ASSERT_TRUE(pending) << "never asked";
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(done); // waiting for the answer, not given up on its own
+
+  thread.Terminate();
+  clock.restart();
+  while (!done && clock.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  const bool ended = done;
+  EXPECT_TRUE(ended) << "the thread still waits for the answer";
+  if (!ended) {
+    pending(false, {}); // let the worker end before the fixture goes
+  }
+  worker.join();
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_EQ(m_set.UnrarState, 4);
+  EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("out/movie.mkv")));
+  pending(true, QStringLiteral("right one")); // the dialog closed late
+  EXPECT_EQ(m_collection->Password, QStringLiteral("right one"));
 }
 
 class ProbePasswordQuestion : public ExtractPasswordQuestion {

@@ -371,13 +371,18 @@ void MainFormLayout::loadUiMisc(const IniFile &ini) {
           total += s;
         }
         sizes[at] = height;
-        sizes[at == 0 ? 1 : 0] = qMax(total - height, 0);
+        // Before the window is laid out the splitter has no size yet: the
+        // other side must not get 0, which the splitter takes as collapsed.
+        sizes[at == 0 ? 1 : 0] = qMax(total - height, qMax(height, 1));
         splitter->setSizes(sizes);
       }
     }
     panel->resize(panel->width(), height);
     panel->setVisible(visible);
-    if (QWidget *splitterHandle = find("threadspanelsplitter")) {
+    // A splitter hides the handle of a hidden side itself; only a separate
+    // splitter widget is hidden here, never the splitter holding the queue.
+    QWidget *splitterHandle = find("threadspanelsplitter");
+    if (splitterHandle && splitterHandle != panel->parentWidget()) {
       splitterHandle->setVisible(visible);
     }
   }

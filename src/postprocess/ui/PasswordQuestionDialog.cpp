@@ -30,12 +30,16 @@ QString PasswordQuestionDialog::Password() const {
   return m_password->text();
 }
 
-bool PasswordQuestionDialog::Ask(QWidget *Parent, const QString &CollectionName,
-                                 QString &Password) {
-  PasswordQuestionDialog dialog(CollectionName, Parent);
-  if (dialog.exec() != QDialog::Accepted) {
-    return false;
-  }
-  Password = dialog.Password();
-  return true;
+PasswordQuestionDialog *
+PasswordQuestionDialog::Ask(QWidget *Parent, const QString &CollectionName,
+                            std::function<void(bool, const QString &)> Answer) {
+  auto *dialog = new PasswordQuestionDialog(CollectionName, Parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::finished, dialog, [dialog, answer = std::move(Answer)](int result) {
+    if (answer) {
+      answer(result == QDialog::Accepted, dialog->Password());
+    }
+  });
+  dialog->open();
+  return dialog;
 }

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLineEdit;
 
 // The question for a protected collection's password: the warning caption,
@@ -13,9 +15,13 @@ public:
 
   QString Password() const;
 
-  // Shows the question modally: true with the text typed on OK, false on
-  // Cancel. The shape of TPostProcessSteps::Services::AskForPassword.
-  static bool Ask(QWidget *Parent, const QString &CollectionName, QString &Password);
+  // Opens the question and returns at once (never a nested event loop):
+  // Answer runs when the user closes it, true with the text typed on OK,
+  // false on Cancel; the dialog deletes itself then. A dialog destroyed
+  // unanswered (with its parent at shut-down) never calls Answer. The shape
+  // of TPostProcessSteps::Services::AskForPassword.
+  static PasswordQuestionDialog *Ask(QWidget *Parent, const QString &CollectionName,
+                                     std::function<void(bool, const QString &)> Answer);
 
 private:
   QLineEdit *m_password;

@@ -206,8 +206,14 @@ void TZendrikMainForm::buildTabs() {
   auto *panelLayout = new QVBoxLayout(m_threadsPanel);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   m_queueSplitter->addWidget(m_threadsPanel);
-  m_queueSplitter->setStretchFactor(0, 4);
-  m_queueSplitter->setStretchFactor(1, 1);
+  // The connections panel keeps its height as the window grows or shrinks;
+  // the queue takes the rest.
+  m_queueSplitter->setStretchFactor(m_queueSplitter->indexOf(m_threadsPanel), 0);
+  if (m_queueView) {
+    const int queueAt = m_queueSplitter->indexOf(m_queueView);
+    m_queueSplitter->setStretchFactor(queueAt, 1);
+    m_queueSplitter->setCollapsible(queueAt, false);
+  }
   queueSheet->layout()->addWidget(m_queueSplitter);
 
   if (m_par2Rows) {
