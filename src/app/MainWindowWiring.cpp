@@ -12,6 +12,7 @@
 #include "shell/MainTimer.h"
 #include "shell/ProgramIdentity.h"
 #include "shell/ZendrikRuntime.h"
+#include "shell/ui/SpeedGraphView.h"
 #include "shell/ui/TZendrikMainForm.h"
 
 #include <QAction>
@@ -187,6 +188,10 @@ void MainWindowWiring::showStatus() {
                                                               : timer.Caption.TrayHint);
   }
   setPanel(w, "msb_speedlimit", m_runtime.speedLimitText());
+  if (SpeedGraphView *graph = w.speedGraph()) {
+    graph->showGraph(timer.Graph); // repaints only when a second was added
+  }
+  w.setTrayImage(m_runtime.TrayIconList, timer.TrayIconIndex);
   if (!timer.SpeedPanelText.isEmpty()) {
     setPanel(w, "msb_speed", timer.SpeedPanelText);
     setPanel(w, "msb_queue", timer.QueuePanelText);

@@ -20,6 +20,7 @@ void SpeedGraph::reset(int height) {
   m_points[122] = QPoint(-1, height);
   m_points[123] = QPoint(-1, height);
   LimitLineY = height;
+  ++Samples; // a new start is a change the view must show too
 }
 
 int SpeedGraph::speedY(quint32 speed, int maxSpeedKB, int height) {
@@ -55,6 +56,7 @@ void SpeedGraph::addSecond(quint32 currentSpeed, bool connected, qint64 limitByt
   m_points[1] = QPoint(Width, y);
   m_points[122].setY(m_points[121].y());
   m_points[122].setX(-1);
+  ++Samples;
 }
 
 int trayIconIndex(bool speedInTray, bool connected, quint32 currentSpeed, int maxSpeedKB) {

@@ -33,6 +33,9 @@ public:
   const std::array<QPoint, PointCount> &polygon() const { return m_points; }
   int height() const { return m_height; }
   int LimitLineY = 0;
+  // Counts the changes (each reset and each second), so a view repaints
+  // only when a sample came in.
+  quint64 Samples = 0;
 
 private:
   std::array<QPoint, PointCount> m_points{};

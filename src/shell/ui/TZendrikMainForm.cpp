@@ -15,9 +15,12 @@
 #include "foundation/ui/MainWindowSettings.h"
 #include "foundation/ui/SkinColors.h"
 #include "postprocess/ui/Par2Tab.h"
+#include "shell/SpeedGraph.h"
 #include "shell/ui/LogTab.h"
 #include "shell/ui/ShellImages.h"
 #include "shell/ui/ShellSkins.h"
+#include "shell/ui/SpeedGraphView.h"
+#include "shell/ui/TrayIconImages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -117,6 +120,17 @@ QAction *TZendrikMainForm::action(const QString &objectName) const {
 
 QLabel *TZendrikMainForm::statusPanel(const QString &objectName) const {
   return m_panels.value(objectName);
+}
+
+void TZendrikMainForm::setTrayImage(const QString &list, int index) {
+  if (list == m_trayList && index == m_trayIndex) {
+    return;
+  }
+  m_trayList = list;
+  m_trayIndex = index;
+  if (m_tray) {
+    m_tray->setIcon(TrayIconImage(list, index));
+  }
 }
 
 QWidget *TZendrikMainForm::tabSheet(const QString &objectName) const {
@@ -440,8 +454,8 @@ void TZendrikMainForm::buildKeyboardActions() {
 void TZendrikMainForm::buildStatusBar() {
   QStatusBar *bar = statusBar();
   bar->setObjectName(QStringLiteral("mainstatusbar"));
-  for (const char *name : {"msb_springpanel", "msb_queue", "msb_eta", "msb_speed", "msb_transfered",
-                           "msb_freespace", "msb_unrarspace", "msb_speedlimit"}) {
+  for (const char *name : {"msb_springpanel", "msb_queue", "msb_eta", "msb_speed", "msb_speedgraph",
+                           "msb_transfered", "msb_freespace", "msb_unrarspace", "msb_speedlimit"}) {
     auto *label = new QLabel(bar);
     label->setObjectName(QString::fromLatin1(name));
     label->setMinimumWidth(60);
@@ -454,6 +468,11 @@ void TZendrikMainForm::buildStatusBar() {
     m_panels.insert(label->objectName(), label);
   }
   m_panels.value(QStringLiteral("msb_speedlimit"))->setText(QStringLiteral("No limit"));
+  QLabel *graphPanel = m_panels.value(QStringLiteral("msb_speedgraph"));
+  graphPanel->setToolTip(QStringLiteral("Speed graph (2 min)"));
+  graphPanel->setMinimumWidth(SpeedGraph::Width + 4);
+  m_speedGraph = new SpeedGraphView(graphPanel);
+  m_speedGraph->move(2, 1);
   m_threadButton = new QToolButton(bar);
   m_threadButton->setObjectName(QStringLiteral("msb_thread_button"));
   m_threadButton->setIcon(ShellImage(19, 16));
@@ -539,7 +558,7 @@ void TZendrikMainForm::buildTray() {
   });
   connect(m_trayPopup, &QMenu::aboutToShow, this, &TZendrikMainForm::tray_popupPopup);
 
-  m_tray = new QSystemTrayIcon(ShellImage(0, 16), this);
+  m_tray = new QSystemTrayIcon(TrayIconImage(m_trayList, m_trayIndex), this);
   m_tray->setObjectName(QStringLiteral("trayicon"));
   m_tray->setToolTip(QStringLiteral("Zendrik"));
   m_tray->setContextMenu(m_trayPopup);

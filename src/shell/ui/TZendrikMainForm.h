@@ -23,6 +23,7 @@ class QLabel;
 class QMenu;
 class QSplitter;
 class QSystemTrayIcon;
+class SpeedGraphView;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -73,6 +74,13 @@ public:
   QAction *action(const QString &objectName) const;
   // A status-bar panel by its object name (msb_springpanel, msb_queue, ...).
   QLabel *statusPanel(const QString &objectName) const;
+  // The speed graph inside the panel msb_speedgraph.
+  SpeedGraphView *speedGraph() const { return m_speedGraph; }
+  // The tray icon's picture: the icon list ("GreenZ16", "OrangeZ16",
+  // "PurpleZ16") and the image index 0 to 17; set only when it changes.
+  void setTrayImage(const QString &list, int index);
+  QString trayImageList() const { return m_trayList; }
+  int trayImageIndex() const { return m_trayIndex; }
   // The tab sheet with this object name ("download_queue_tabsheet", ...).
   QWidget *tabSheet(const QString &objectName) const;
   // Puts a content widget on a tab sheet (PAR2 list, search windows, ...).
@@ -219,6 +227,9 @@ private:
   QMenu *m_shutdownMethodMenu = nullptr;
   QMenu *m_trayLimitMenu = nullptr;
   QSystemTrayIcon *m_tray = nullptr;
+  QString m_trayList = QStringLiteral("GreenZ16");
+  int m_trayIndex = 0;
+  SpeedGraphView *m_speedGraph = nullptr;
   DownloadQueueView *m_queueView = nullptr;
   Par2Tab *m_par2Tab = nullptr;
   LogTree *m_logTree = nullptr;
