@@ -16,6 +16,7 @@
 #include "foundation/SharedState.h"
 #include "shell/MainTimer.h"
 #include "shell/ZendrikRuntime.h"
+#include "support/PrivateHome.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -33,10 +34,7 @@ void BM_MainTimerTickFullSpeed(benchmark::State &state) {
   char *argv[] = {name};
   QCoreApplication app(argc, argv);
   QTemporaryDir program;
-  QTemporaryDir home;
-  qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("xdg")));
-  qputenv("HOME", QFile::encodeName(home.filePath("home")));
-  Options = TOptions();
+  PrivateHome home;
   FakeTickClock clock;
   FakeStandby standby;
   ZendrikRuntime runtime(program.path());

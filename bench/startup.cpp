@@ -12,6 +12,7 @@
 #include "foundation/Options.h"
 #include "shell/ZendrikRuntime.h"
 #include "shell/ui/TZendrikMainForm.h"
+#include "support/PrivateHome.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,10 +29,8 @@ void BM_StartupWithSavedQueue(benchmark::State &state) {
   char *argv[] = {name};
   QApplication app(argc, argv);
   QTemporaryDir program;
-  QTemporaryDir home;
-  qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("xdg")));
-  qputenv("HOME", QFile::encodeName(home.filePath("home")));
-  const QString queueFolder = home.filePath("xdg") + QStringLiteral("/Zendrik.HOV/queue");
+  PrivateHome home;
+  const QString queueFolder = home.dataFolder() + QStringLiteral("/queue");
   QDir().mkpath(queueFolder);
   {
     // 100 collections of 20 files of 50 segments: 100,000 segments.

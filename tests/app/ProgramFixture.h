@@ -9,6 +9,7 @@
 #include "shell/StandbyBlocker.h"
 #include "shell/ZendrikRuntime.h"
 #include "shell/ui/TZendrikMainForm.h"
+#include "support/PrivateHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,19 +26,7 @@
 // wiring between them, in a data folder of the test's own (XDG rule).
 class ProgramFixture : public ::testing::Test {
 protected:
-  ProgramFixture() {
-    Options = TOptions();
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("xdg")));
-    qputenv("HOME", QFile::encodeName(home.filePath("home")));
-    for (bool *flag :
-         {&ConnectionsStopped, &DecoderThreadDone, &ImportThreadDone, &Par2ThreadDone}) {
-      setThreadFlag(*flag, false);
-    }
-    for (TJobList *list : {&FinishList, &DecoderJobs, &Par2Jobs, &ImportJobs}) {
-      list->clear();
-    }
-    QDir().mkpath(misc());
-  }
+  ProgramFixture() { QDir().mkpath(misc()); }
   ~ProgramFixture() override {
     if (runtime && !runtime->ShutdownDone) {
       runtime->terminate();
@@ -47,7 +36,7 @@ protected:
     runtime.reset();
   }
 
-  QString misc() const { return home.filePath("xdg") + "/Zendrik.HOV/misc"; }
+  QString misc() const { return home.dataFolder() + "/misc"; }
   QString downloads() const { return home.filePath("downloads"); }
 
   // One server group per entry: the loopback server with that many
@@ -114,7 +103,7 @@ protected:
   }
 
   QTemporaryDir program;
-  QTemporaryDir home;
+  PrivateHome home;
   NoStandbyBlocker standby;
   LogModel log;
   std::unique_ptr<ZendrikRuntime> runtime;

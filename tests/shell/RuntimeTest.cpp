@@ -12,6 +12,7 @@
 #include "shell/MainTimer.h"
 #include "shell/ZendrikRuntime.h"
 #include "stats/SqliteDatabase.h"
+#include "support/PrivateHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,16 +40,7 @@ QString todaysLog() {
 // A program folder and a home of the test's own; the runtime on fake time.
 class RuntimeFixture : public ::testing::Test {
 protected:
-  RuntimeFixture() {
-    Options = TOptions();
-    Options.Close = false;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("xdg")));
-    qputenv("HOME", QFile::encodeName(home.filePath("home")));
-    for (bool *flag :
-         {&ConnectionsStopped, &DecoderThreadDone, &ImportThreadDone, &Par2ThreadDone}) {
-      setThreadFlag(*flag, false);
-    }
-  }
+  RuntimeFixture() { Options.Close = false; }
   ~RuntimeFixture() override { runtime.reset(); }
 
   ZendrikRuntime &make(const QString &programFolder) {
@@ -60,7 +52,7 @@ protected:
   }
 
   QTemporaryDir program;
-  QTemporaryDir home;
+  PrivateHome home;
   FakeTickClock clock;
   FakeStandby standby;
   std::unique_ptr<ZendrikRuntime> runtime;
@@ -69,7 +61,7 @@ protected:
 TEST_F(RuntimeFixture, StartsAndStopsInItsOrder) {
   ZendrikRuntime &rt = make(program.path());
   ASSERT_TRUE(rt.FormCreate());
-  EXPECT_EQ(DataDir, home.filePath("xdg") + "/Zendrik.HOV/");
+  EXPECT_EQ(DataDir, home.dataFolder() + "/");
   EXPECT_FALSE(ProgramFolderIsDataFolder);
   for (const char *folder : {"misc", "queue", "log"}) {
     EXPECT_TRUE(QFileInfo(DataDir + folder).isDir()) << folder;
@@ -141,9 +133,8 @@ TEST_F(RuntimeFixture, DataFolderIsTheProgramFolderOnlyWithAWritableMiscFolder) 
     ZendrikRuntime &rt = make(folder.path());
     ASSERT_TRUE(rt.FormCreate()) << c.name;
     EXPECT_EQ(ProgramFolderIsDataFolder, c.portable) << c.name;
-    const QString expected = c.portable
-                                 ? QDir(folder.path()).canonicalPath()
-                                 : QDir(home.filePath("xdg") + "/Zendrik.HOV").canonicalPath();
+    const QString expected =
+        c.portable ? QDir(folder.path()).canonicalPath() : QDir(home.dataFolder()).canonicalPath();
     EXPECT_EQ(QDir(DataDir).canonicalPath(), expected) << c.name;
     EXPECT_TRUE(QFileInfo(DataDir + "misc").isDir()) << c.name;
     rt.terminate();

@@ -1,0 +1,23 @@
+#include "support/PrivateHome.h"
+
+#include "foundation/JobList.h"
+#include "foundation/Options.h"
+#include "foundation/SharedState.h"
+
+#include <QFile>
+
+PrivateHome::PrivateHome() {
+  qputenv("XDG_DATA_HOME", QFile::encodeName(filePath(QStringLiteral("xdg"))));
+  qputenv("HOME", QFile::encodeName(filePath(QStringLiteral("home"))));
+  Options = TOptions();
+  for (bool *flag : {&ConnectionsStopped, &DecoderThreadDone, &ImportThreadDone, &Par2ThreadDone}) {
+    setThreadFlag(*flag, false);
+  }
+  for (TJobList *list : {&FinishList, &DecoderJobs, &Par2Jobs, &ImportJobs}) {
+    list->clear();
+  }
+}
+
+QString PrivateHome::dataFolder() const {
+  return filePath(QStringLiteral("xdg/Zendrik.HOV"));
+}
