@@ -507,7 +507,10 @@ int RarArchive::writeStoredEntry(int index, const QString &destDir, bool withFol
   });
   if (written < 0) {
     m_lastError = reader.errorString();
-    return m_aborted ? ErrUnknown : ErrBadData;
+    if (m_aborted || reader.failure() == RarStoredReader::Failure::Stopped) {
+      return ErrUnknown;
+    }
+    return reader.failure() == RarStoredReader::Failure::Write ? ErrWrite : ErrBadData;
   }
   return finishEntry(item, *file, written, crc, replace);
 }

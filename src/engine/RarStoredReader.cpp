@@ -1,230 +1,242 @@
 #include "engine/RarStoredReader.h"
 
+#include "engine/DecoderCrc.h"
 #include "foundation/Crc32.h"
 
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-// Large enough that a system call costs little per byte, small enough that a
-// piece checked for its CRC is still in the cache when it is written.
-constexpr qint64 kPiece = 1024 * 1024;
-constexpr qint64 kReadAhead = 32 * 1024 * 1024;
-// Below this an entry is written from the checked buffer: starting a copier
-// would cost more than the overlap gains.
-constexpr qint64 kCopierFrom = 8 * kPiece;
+// How often the calling thread reports progress and looks for a stop.
+constexpr auto kProgressInterval = std::chrono::milliseconds(25);
 
 QString systemError() {
   return QString::fromLocal8Bit(strerror(errno));
 }
 
-bool writeAll(int fd, const char *data, qint64 len, QString &error) {
-  while (len > 0) {
-    const ssize_t n = ::write(fd, data, size_t(len));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      error = n < 0 ? QStringLiteral("cannot write: %1").arg(systemError())
-                    : QStringLiteral("cannot write: no space");
-      return false;
-    }
-    data += n;
-    len -= n;
-  }
-  return true;
+unsigned workerCount(qint64 chunks) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned workers = std::min(cores, RarStoredReader::kMaxWorkers);
+  return unsigned(std::min<qint64>(workers, chunks));
 }
 
-// Copies the spans into the output inside the kernel (copy_file_range: no
-// pass through our memory, a reflink where the file system shares blocks)
-// on its own thread, while the caller reads the same ranges for the CRC-32.
-class RangeCopier {
+// One volume's part of the entry, opened when a worker first needs it and
+// closed once all of it has been read.
+struct Source {
+  QString path;
+  qint64 offset = 0; // in the volume
+  qint64 length = 0;
+  qint64 start = 0; // in the entry
+  int fd = -1;      // guarded by ChunkCopy::m_openLock
+  bool opened = false;
+  std::atomic<qint64> unread{0};
+};
+
+struct FreeDeleter {
+  void operator()(char *p) const { std::free(p); }
+};
+
+class ChunkCopy {
 public:
-  RangeCopier(const QList<RarStoredReader::Span> &spans, int out) : m_spans(spans), m_out(out) {}
-  ~RangeCopier() {
-    {
-      std::lock_guard lock(m_lock);
-      m_stop = true;
+  ChunkCopy(const QList<RarStoredReader::Span> &spans, int out, qint64 total)
+      : m_sources(size_t(spans.size())), m_out(out), m_total(total),
+        m_chunks((total + RarStoredReader::kChunk - 1) / RarStoredReader::kChunk),
+        m_crcs(size_t(m_chunks)) {
+    qint64 start = 0;
+    for (int i = 0; i < spans.size(); ++i) {
+      Source &s = m_sources[size_t(i)];
+      s.path = spans[i].path;
+      s.offset = spans[i].offset;
+      s.length = spans[i].length;
+      s.start = start;
+      s.unread = s.length;
+      start += s.length;
     }
-    m_progress.notify_all();
-    for (std::thread *t : {&m_thread, &m_ahead}) {
-      if (t->joinable()) {
-        t->join();
+  }
+  ~ChunkCopy() {
+    for (Source &s : m_sources) {
+      if (s.fd >= 0) {
+        ::close(s.fd);
       }
     }
   }
-  RangeCopier(const RangeCopier &) = delete;
-  RangeCopier &operator=(const RangeCopier &) = delete;
+  ChunkCopy(const ChunkCopy &) = delete;
+  ChunkCopy &operator=(const ChunkCopy &) = delete;
 
-  // Copies the first bytes here; true when the kernel can copy between these
-  // files, and then the rest follows on the copier's thread. False (with
-  // nothing written) when it cannot: the caller writes the data itself.
-  bool start() {
-    if (m_spans.isEmpty() || !openSpan(0)) {
-      return false;
+  qint64 chunks() const { return m_chunks; }
+  qint64 done() const { return m_done; }
+
+  // Takes chunks until none is left or the copy stops.
+  void work() {
+    std::unique_ptr<char, FreeDeleter> buffer(
+        static_cast<char *>(std::aligned_alloc(4096, size_t(RarStoredReader::kChunk))));
+    if (!buffer) {
+      fail(QStringLiteral("out of memory"));
+      return;
     }
-    const qint64 len = std::min(kPiece, m_spans[0].length);
-    loff_t in = m_spans[0].offset;
-    loff_t out = 0;
-    const ssize_t n = ::copy_file_range(m_in, &in, m_out, &out, size_t(len), 0);
-    if (n <= 0) {
-      ::close(m_in);
-      m_in = -1;
-      return false;
+    while (!m_stop) {
+      const qint64 k = m_next++;
+      if (k >= m_chunks) {
+        break;
+      }
+      const qint64 at = k * RarStoredReader::kChunk;
+      const qint64 len = std::min(RarStoredReader::kChunk, m_total - at);
+      if (!readChunk(at, len, buffer.get())) {
+        break;
+      }
+      m_crcs[size_t(k)] = UpdateCRC32(0, buffer.get(), len);
+      if (!writeChunk(at, len, buffer.get())) {
+        break;
+      }
+      m_done += len;
     }
-    m_spanDone = n;
-    m_written = n;
-    m_ahead = std::thread([this] { readAhead(); });
-    m_thread = std::thread([this] { run(); });
-    return true;
   }
-  // The caller's CRC has reached done bytes: the read-ahead keeps ahead of
-  // whichever of the two leads.
-  void checked(qint64 done) {
+
+  // Stops every worker after its chunk; the first reason given is kept.
+  void fail(const QString &why, RarStoredReader::Failure kind = RarStoredReader::Failure::Source) {
     {
-      std::lock_guard lock(m_lock);
-      m_checked = done;
+      std::lock_guard lock(m_errorLock);
+      if (m_error.isEmpty()) {
+        m_error = why;
+        m_failure = kind;
+      }
     }
-    m_progress.notify_all();
+    m_stop = true;
   }
-  // Waits for the copy; false with the reason after an error.
-  bool finish(QString &error) {
-    m_thread.join();
-    error = m_error;
-    return m_error.isEmpty();
+  QString error(RarStoredReader::Failure &kind) {
+    std::lock_guard lock(m_errorLock);
+    kind = m_failure;
+    return m_error;
+  }
+
+  // The entry's CRC-32 from the chunks' CRCs; valid once every chunk is done.
+  quint32 crc() const {
+    quint32 crc = 0;
+    for (qint64 k = 0; k < m_chunks; ++k) {
+      const qint64 len = std::min(RarStoredReader::kChunk, m_total - k * RarStoredReader::kChunk);
+      crc = DecoderCombineCRC32(crc, m_crcs[size_t(k)], len);
+    }
+    return crc;
   }
 
 private:
-  bool stopped() {
-    std::lock_guard lock(m_lock);
-    return m_stop;
+  // The source's descriptor, opening it on first use; -1 on error.
+  int sourceFd(Source &s) {
+    std::lock_guard lock(m_openLock);
+    if (s.opened) {
+      return s.fd;
+    }
+    s.opened = true;
+    s.fd = ::open(QFile::encodeName(s.path).constData(), O_RDONLY | O_CLOEXEC);
+    if (s.fd < 0) {
+      fail(QStringLiteral("cannot open %1: %2").arg(s.path, systemError()));
+      return -1;
+    }
+    struct stat st {};
+    if (::fstat(s.fd, &st) != 0 || s.offset < 0 || s.length < 0 ||
+        s.offset > qint64(st.st_size) - s.length) {
+      fail(QStringLiteral("%1 is shorter than its headers say").arg(s.path));
+      return -1;
+    }
+    return s.fd;
   }
 
-  bool openSpan(int index) {
-    if (m_in >= 0) {
-      ::close(m_in);
+  // The last reader of a source closes it: no other read of it is left.
+  void doneWith(Source &s, qint64 len) {
+    if (s.unread.fetch_sub(len) == len) {
+      std::lock_guard lock(m_openLock);
+      ::close(s.fd);
+      s.fd = -1;
     }
-    m_span = index;
-    m_spanDone = 0;
-    m_in = ::open(QFile::encodeName(m_spans[index].path).constData(), O_RDONLY | O_CLOEXEC);
-    if (m_in < 0) {
-      m_error = QStringLiteral("cannot open %1: %2").arg(m_spans[index].path, systemError());
-    }
-    return m_in >= 0;
   }
 
-  void run() {
-    while (!stopped()) {
-      if (m_spanDone >= m_spans[m_span].length) {
-        if (m_span + 1 >= m_spans.size() || !openSpan(m_span + 1)) {
-          break;
-        }
-        continue;
+  bool readChunk(qint64 at, qint64 len, char *buffer) {
+    // The source holding the entry's byte at.
+    auto it = std::upper_bound(m_sources.begin(), m_sources.end(), at,
+                               [](qint64 v, const Source &s) { return v < s.start; });
+    Source *s = &*(it - 1);
+    while (len > 0) {
+      while (at >= s->start + s->length) {
+        ++s; // a part of no length, or the chunk runs on into the next volume
       }
-      const RarStoredReader::Span &span = m_spans[m_span];
-      loff_t in = span.offset + m_spanDone;
-      loff_t out = m_written;
-      const qint64 len = std::min(kCopyPiece, span.length - m_spanDone);
-      const ssize_t n = ::copy_file_range(m_in, &in, m_out, &out, size_t(len), 0);
+      const int fd = sourceFd(*s);
+      if (fd < 0) {
+        return false;
+      }
+      const qint64 part = std::min(len, s->start + s->length - at);
+      for (qint64 got = 0; got < part;) {
+        const ssize_t n =
+            ::pread(fd, buffer + got, size_t(part - got), s->offset + (at - s->start) + got);
+        if (n < 0 && errno == EINTR) {
+          continue;
+        }
+        if (n <= 0) {
+          fail(n < 0 ? QStringLiteral("cannot read %1: %2").arg(s->path, systemError())
+                     : QStringLiteral("%1 is shorter than its headers say").arg(s->path));
+          return false;
+        }
+        got += n;
+      }
+      doneWith(*s, part);
+      buffer += part;
+      at += part;
+      len -= part;
+    }
+    return true;
+  }
+
+  bool writeChunk(qint64 at, qint64 len, const char *data) {
+    while (len > 0) {
+      const ssize_t n = ::pwrite(m_out, data, size_t(len), at);
       if (n < 0 && errno == EINTR) {
         continue;
       }
       if (n <= 0) {
-        m_error = n < 0 ? QStringLiteral("cannot copy %1: %2").arg(span.path, systemError())
-                        : QStringLiteral("%1 is shorter than its headers say").arg(span.path);
-        break;
+        fail(n < 0 ? QStringLiteral("cannot write: %1").arg(systemError())
+                   : QStringLiteral("cannot write: no space"),
+             RarStoredReader::Failure::Write);
+        return false;
       }
-      m_spanDone += n;
-      m_written += n;
-      {
-        std::lock_guard lock(m_lock);
-        m_copied = m_written;
-      }
-      m_progress.notify_all();
+      data += n;
+      at += n;
+      len -= n;
     }
-    if (m_in >= 0) {
-      ::close(m_in);
-      m_in = -1;
-    }
-    if (stopped() && m_error.isEmpty()) {
-      m_error = QStringLiteral("aborted");
-    }
-    {
-      std::lock_guard lock(m_lock);
-      m_copyDone = true;
-    }
-    m_progress.notify_all();
+    return true;
   }
 
-  // Asks the kernel to read the spans in, a window ahead of the copy, from
-  // a thread of its own: filling the page cache costs time that neither the
-  // copy nor the CRC then spends, and the disk always has the next reads.
-  void readAhead() {
-    qint64 advised = 0; // over all spans
-    for (const RarStoredReader::Span &span : m_spans) {
-      const int fd = ::open(QFile::encodeName(span.path).constData(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) {
-        return; // the copy reports it
-      }
-      for (qint64 at = 0; at < span.length;) {
-        {
-          std::unique_lock lock(m_lock);
-          m_progress.wait(lock, [&] {
-            return m_stop || m_copyDone || advised - std::max(m_copied, m_checked) < kReadAhead;
-          });
-          if (m_stop || m_copyDone) {
-            ::close(fd);
-            return;
-          }
-        }
-        const qint64 len = std::min(kCopyPiece, span.length - at);
-        ::posix_fadvise(fd, span.offset + at, len, POSIX_FADV_WILLNEED);
-        at += len;
-        advised += len;
-      }
-      ::close(fd);
-    }
-  }
-
-  // Pieces the copier's stop request is checked between.
-  static constexpr qint64 kCopyPiece = 8 * kPiece;
-
-  const QList<RarStoredReader::Span> m_spans;
+  std::vector<Source> m_sources;
   const int m_out;
-  int m_in = -1;
-  int m_span = 0;
-  qint64 m_spanDone = 0;
-  qint64 m_written = 0;
-  QString m_error; // the copier's until it is joined
-  std::mutex m_lock;
-  std::condition_variable m_progress;
-  bool m_stop = false;     // guarded by m_lock
-  bool m_copyDone = false; // guarded by m_lock
-  qint64 m_copied = 0;     // guarded by m_lock: m_written for the read-ahead
-  qint64 m_checked = 0;    // guarded by m_lock: the caller's CRC position
-  std::thread m_thread;    // the copy
-  std::thread m_ahead;     // the read-ahead
+  const qint64 m_total;
+  const qint64 m_chunks;
+  std::vector<quint32> m_crcs; // per chunk, each written by the worker that copied it
+  std::atomic<qint64> m_next{0};
+  std::atomic<qint64> m_done{0};
+  std::atomic<bool> m_stop{false};
+  std::mutex m_openLock;
+  std::mutex m_errorLock;
+  QString m_error;                                                     // guarded by m_errorLock
+  RarStoredReader::Failure m_failure = RarStoredReader::Failure::None; // guarded by m_errorLock
 };
 
 } // namespace
 
 RarStoredReader::RarStoredReader(QList<Span> spans) : m_spans(std::move(spans)) {}
-
-RarStoredReader::~RarStoredReader() {
-  if (m_fd >= 0) {
-    ::close(m_fd);
-  }
-}
 
 qint64 RarStoredReader::totalLength() const {
   qint64 total = 0;
@@ -234,108 +246,76 @@ qint64 RarStoredReader::totalLength() const {
   return total;
 }
 
-bool RarStoredReader::openSpan() {
-  if (m_fd >= 0) {
-    ::close(m_fd);
-    m_fd = -1;
-  }
-  const Span &span = m_spans[m_span];
-  m_spanDone = 0;
-  m_advisedUpTo = 0;
-  m_fd = ::open(QFile::encodeName(span.path).constData(), O_RDONLY | O_CLOEXEC);
-  if (m_fd < 0) {
-    m_error = QStringLiteral("cannot open %1: %2").arg(span.path, systemError());
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(m_fd, &st) != 0 || span.offset < 0 || span.length < 0 ||
-      span.offset > qint64(st.st_size) - span.length) {
-    m_error = QStringLiteral("%1 is shorter than its headers say").arg(span.path);
-    return false;
-  }
-  ::posix_fadvise(m_fd, span.offset, span.length, POSIX_FADV_SEQUENTIAL);
-  return true;
-}
-
-qint64 RarStoredReader::readPiece(char *buffer) {
-  while (m_span < 0 || (m_span < m_spans.size() && m_spanDone >= m_spans[m_span].length)) {
-    if (++m_span >= m_spans.size()) {
-      return 0;
-    }
-    if (!openSpan()) {
+qint64 RarStoredReader::copyTo(int fd, quint32 &crc,
+                               const std::function<bool(qint64)> &onProgress) {
+  const qint64 total = totalLength();
+  m_error.clear();
+  m_failure = Failure::None;
+  for (const Span &span : m_spans) {
+    if (span.offset < 0 || span.length < 0) {
+      m_error = QStringLiteral("%1 is shorter than its headers say").arg(span.path);
+      m_failure = Failure::Source;
       return -1;
     }
   }
-  if (m_span >= m_spans.size()) {
-    return 0;
-  }
-  const Span &span = m_spans[m_span];
-  if (m_readsAhead && m_spanDone + kReadAhead / 2 >= m_advisedUpTo && m_advisedUpTo < span.length) {
-    const qint64 len = std::min(kReadAhead, span.length - m_advisedUpTo);
-    ::posix_fadvise(m_fd, span.offset + m_advisedUpTo, len, POSIX_FADV_WILLNEED);
-    m_advisedUpTo += len;
-  }
-  const qint64 want = std::min(kPiece, span.length - m_spanDone);
-  qint64 got = 0;
-  while (got < want) {
-    const ssize_t n =
-        ::pread(m_fd, buffer + got, size_t(want - got), span.offset + m_spanDone + got);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      m_error = n < 0 ? QStringLiteral("cannot read %1: %2").arg(span.path, systemError())
-                      : QStringLiteral("%1 is shorter than its headers say").arg(span.path);
-      return -1;
-    }
-    got += n;
-  }
-  m_spanDone += got;
-  return got;
-}
-
-qint64 RarStoredReader::next(const char *&data) {
-  m_buffer.resize(size_t(kPiece));
-  const qint64 n = readPiece(m_buffer.data());
-  data = m_buffer.data();
-  return n;
-}
-
-qint64 RarStoredReader::copyTo(int fd, quint32 &crc, const std::function<bool(qint64)> &onPiece) {
-  m_buffer.resize(size_t(kPiece));
-  std::unique_ptr<RangeCopier> copier;
-  if (totalLength() >= kCopierFrom) {
-    copier = std::make_unique<RangeCopier>(m_spans, fd);
-    if (copier->start()) {
-      m_readsAhead = false; // the copier's read-ahead thread does it
-    } else {
-      copier.reset(); // another file system: written from the buffer below
+  ChunkCopy copy(m_spans, fd, total);
+  std::vector<std::thread> workers;
+  std::mutex lock;
+  std::condition_variable finished;
+  unsigned running = 0; // guarded by lock
+  const unsigned wanted = workerCount(copy.chunks());
+  if (wanted > 1) {
+    for (unsigned i = 0; i < wanted; ++i) {
+      {
+        std::lock_guard guard(lock);
+        ++running;
+      }
+      try {
+        workers.emplace_back([&] {
+          copy.work();
+          std::lock_guard guard(lock);
+          --running;
+          finished.notify_all();
+        });
+      } catch (const std::system_error &) {
+        std::lock_guard guard(lock);
+        --running;
+        break; // no more threads: the ones started do the work
+      }
     }
   }
-  qint64 done = 0;
-  for (;;) {
-    const qint64 n = readPiece(m_buffer.data());
-    if (n < 0) {
-      return -1;
-    }
-    if (n == 0) {
+  if (workers.empty()) {
+    copy.work(); // a single chunk, or no thread could be started
+  }
+  std::unique_lock guard(lock);
+  while (running > 0) {
+    finished.wait_for(guard, kProgressInterval, [&] { return running == 0; });
+    if (running == 0) {
       break;
     }
-    if (!copier && !writeAll(fd, m_buffer.data(), n, m_error)) {
-      return -1;
+    guard.unlock();
+    if (onProgress && !onProgress(copy.done())) {
+      copy.fail(QStringLiteral("aborted"), Failure::Stopped);
     }
-    crc = UpdateCRC32(crc, m_buffer.data(), n);
-    done += n;
-    if (copier) {
-      copier->checked(done);
-    }
-    if (onPiece && !onPiece(done)) {
-      m_error = QStringLiteral("aborted");
-      return -1;
-    }
+    guard.lock();
   }
-  if (copier && !copier->finish(m_error)) {
+  guard.unlock();
+  for (std::thread &t : workers) {
+    t.join();
+  }
+  m_error = copy.error(m_failure);
+  if (m_error.isEmpty() && copy.done() != total) {
+    m_error = QStringLiteral("the copy ended early");
+    m_failure = Failure::Source;
+  }
+  if (!m_error.isEmpty()) {
     return -1;
   }
-  return done;
+  if (onProgress && !onProgress(total)) {
+    m_error = QStringLiteral("aborted");
+    m_failure = Failure::Stopped;
+    return -1;
+  }
+  crc = copy.crc();
+  return total;
 }

@@ -3,6 +3,7 @@
 // (CRC-32, size, volumes cut short or gone, names kept inside the folder).
 
 #include "engine/RarArchive.h"
+#include "engine/RarStoredReader.h"
 #include "support/RarFixtures.h"
 
 #include <QDir>
@@ -10,7 +11,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -109,13 +112,17 @@ TEST_P(RarStoredSets, VolumesCutShortOrGoneFailTheEntry) {
     int volume;
     bool afterListing; // damaged between listing and extraction
     bool remove;       // else cut to half its size
-    int expected;
+    QList<int> results;
+    QStringList files;
   };
+  const QStringList first{"small.txt"};
+  const QStringList firstTwo{"small.txt", "video/a.mkv"};
   const Damage cases[] = {
-      {"middle cut short", 1, false, false, RarArchive::ErrBadData},
-      {"middle cut after listing", 1, true, false, RarArchive::ErrBadData},
-      {"middle removed after listing", 1, true, true, RarArchive::ErrBadData},
-      {"middle missing", 1, false, true, RarArchive::ErrOpen},
+      {"middle cut short", 1, false, false, {0, RarArchive::ErrBadData}, first},
+      {"middle cut after listing", 1, true, false, {0, RarArchive::ErrBadData}, first},
+      {"middle removed after listing", 1, true, true, {0, RarArchive::ErrBadData}, first},
+      {"middle missing", 1, false, true, {0, RarArchive::ErrOpen}, first},
+      {"last cut after listing", 3, true, false, {0, 0, RarArchive::ErrBadData}, firstTwo},
   };
   for (const Damage &d : cases) {
     QTemporaryDir dir;
@@ -138,16 +145,125 @@ TEST_P(RarStoredSets, VolumesCutShortOrGoneFailTheEntry) {
     }
     const Extraction run = extract(rar, dir.filePath("out"));
     EXPECT_FALSE(run.ok) << d.label;
-    ASSERT_EQ(run.results.size(), 2) << d.label;
-    EXPECT_EQ(run.results, QList<int>({0, d.expected})) << d.label;
-    EXPECT_EQ(RarFixtureFilesUnder(dir.filePath("out")), QStringList{"small.txt"}) << d.label;
+    EXPECT_EQ(run.results, d.results) << d.label;
+    EXPECT_EQ(RarFixtureFilesUnder(dir.filePath("out")), d.files) << d.label;
   }
 }
 
-// Large entries go out through the kernel's copy while their CRC is taken
-// from the same ranges; to another file system (tmpfs) the checked buffer is
-// written instead. Both ways every check holds.
-TEST(RarStoredLargeEntries, KernelCopyAndBufferedWriteKeepEveryCheck) {
+// Entries cut into chunks that the workers copy in any order: volume ends
+// fall inside chunks, entries are shorter than one chunk or empty, and one
+// runs across three volumes.
+TEST_P(RarStoredSets, ChunksAcrossVolumeEndsAndTinyEntries) {
+  constexpr qint64 C = RarStoredReader::kChunk;
+  const QList<RarFixtureEntry> entries{{"empty.nfo", {}},
+                                       {"one.txt", "x"},
+                                       {"under.bin", RarFixtureNoise(C - 1, 3)},
+                                       {"over.bin", RarFixtureNoise(C + 1, 4)},
+                                       {"empty2.nfo", {}},
+                                       {"long.mkv", RarFixtureNoise(3 * C + 777, 5)}};
+  QTemporaryDir dir;
+  const QStringList paths =
+      RarWriter::write(dir.filePath("set"), entries,
+                       RarSetOptions(GetParam().format, GetParam().naming, C + C / 2 + 7));
+  ASSERT_GE(paths.size(), 4);
+  RarArchive rar;
+  ASSERT_TRUE(rar.openAndList(paths.first())) << rar.lastError().toStdString();
+  ASSERT_EQ(rar.files().size(), entries.size());
+  EXPECT_GE(rar.files().last().lastVolume - rar.files().last().firstVolume, 2);
+
+  qint64 total = 0;
+  qint64 last = -1;
+  bool monotonic = true;
+  QList<qint64> fileEnds; // fileDone when it reached fileTotal
+  rar.events.onProgress = [&](qint64 archiveTotal, qint64 done, qint64 fileTotal, qint64 fileDone) {
+    total = archiveTotal;
+    monotonic = monotonic && done >= last && fileDone <= fileTotal;
+    last = done;
+    if (fileDone == fileTotal) {
+      fileEnds << fileDone;
+    }
+  };
+  const Extraction run = extract(rar, dir.filePath("out"));
+  ASSERT_TRUE(run.ok) << rar.lastError().toStdString();
+  EXPECT_EQ(run.results, QList<int>(entries.size(), 0));
+  EXPECT_TRUE(monotonic);
+  EXPECT_EQ(last, total);
+  EXPECT_EQ(total, 1 + (C - 1) + (C + 1) + 3 * C + 777);
+  EXPECT_TRUE(fileEnds.contains(3 * C + 777));
+  for (const RarFixtureEntry &e : entries) {
+    EXPECT_EQ(RarFixtureRead(dir.filePath("out/" + e.name)), e.data) << e.name.toStdString();
+  }
+  EXPECT_EQ(RarFixtureFilesUnder(dir.filePath("out")).size(), entries.size());
+}
+
+// One flipped byte in a chunk that the other workers copy around: the CRC
+// of the whole fails and nothing is left behind.
+TEST_P(RarStoredSets, CorruptByteInTheMiddleChunkFailsTheEntry) {
+  constexpr qint64 C = RarStoredReader::kChunk;
+  const QByteArray data = RarFixtureNoise(5 * C + 100, 9);
+  QTemporaryDir dir;
+  const QStringList paths =
+      RarWriter::write(dir.filePath("set"), {{"movie.mkv", data}},
+                       RarSetOptions(GetParam().format, GetParam().naming, 2 * C + 333));
+  ASSERT_EQ(paths.size(), 3);
+  // Entry offset 2.5 chunks lies in the second volume: find it by its bytes.
+  const qint64 at = 2 * C + C / 2;
+  QFile f(paths[1]);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  const qint64 pos = f.readAll().indexOf(data.mid(at, 64));
+  ASSERT_GE(pos, 0);
+  ASSERT_TRUE(f.seek(pos));
+  f.write(QByteArray(1, char(data[at] ^ 0x40)));
+  f.close();
+
+  RarArchive rar;
+  ASSERT_TRUE(rar.openAndList(paths.first()));
+  const Extraction run = extract(rar, dir.filePath("out"));
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(run.results, QList<int>{RarArchive::ErrBadData});
+  EXPECT_TRUE(rar.lastError().contains("CRC")) << rar.lastError().toStdString();
+  EXPECT_TRUE(RarFixtureFilesUnder(dir.filePath("out")).isEmpty());
+}
+
+// A stop asked for from the progress event, and a write that the file size
+// limit refuses: the entry fails with its own code and leaves no file.
+TEST(RarStoredStops, StopAndWriteErrorLeaveNoFile) {
+  const QByteArray data = RarFixtureNoise(6 * RarStoredReader::kChunk + 5, 11);
+  for (const bool writeError : {false, true}) {
+    QTemporaryDir dir;
+    const QStringList paths =
+        RarWriter::write(dir.filePath("set"), {{"movie.mkv", data}},
+                         RarSetOptions(Format::Rar5, Naming::PartN, 2 * RarStoredReader::kChunk));
+    RarArchive rar;
+    ASSERT_TRUE(rar.openAndList(paths.first()));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    if (writeError) {
+      rlimit limited = saved;
+      limited.rlim_cur = rlim_t(3 * RarStoredReader::kChunk);
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    } else {
+      rar.events.onProgress = [&](qint64, qint64, qint64, qint64) { rar.abort(); };
+    }
+    const Extraction run = extract(rar, dir.filePath("out"));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(run.ok);
+    if (writeError) {
+      EXPECT_EQ(run.results, QList<int>{RarArchive::ErrWrite});
+      EXPECT_TRUE(rar.lastError().startsWith("cannot write")) << rar.lastError().toStdString();
+    } else {
+      EXPECT_EQ(run.results, QList<int>{RarArchive::ErrUnknown});
+      EXPECT_EQ(rar.lastError(), "aborted");
+    }
+    EXPECT_TRUE(RarFixtureFilesUnder(dir.filePath("out")).isEmpty()) << writeError;
+  }
+}
+
+// Large entries, written to the same disk and to another file system
+// (tmpfs): every check holds both ways.
+TEST(RarStoredLargeEntries, EveryCheckHoldsOnAnyFileSystem) {
   const QByteArray movie = RarFixtureNoise(12'000'000, 7);
   struct Case {
     const char *label;
