@@ -13,10 +13,23 @@
 // is the ceiling: MD5 over one stream runs on one core, so no assembly that
 // computes the digest while writing can beat it.
 //
+// BM_AssembleHashedParts: the same, but the parts were admitted with the
+// leading-parts hasher running and it caught up before the job was queued
+// (untimed; hasher_cpu_s is its CPU time for the file), so the assembly
+// only decodes, checks and writes.
+// BM_AssembleAtDownloadRate: a feeder thread admits the parts at a steady
+// download rate (BENCH_RATE_MBS MB/s of article bytes, default 1000) with
+// the hasher running, and queues the job with the last part, as the download
+// does. The time is from the last part's arrival to the report, so a hasher
+// that fell behind shows; hashed_share is the part of the file the hasher
+// had done by then.
+//
 //   bench_file_assembly [--benchmark_filter=disk] [--benchmark_min_time=...]
 //   BENCH_ASSEMBLY_DIR=/some/disk/folder  (default: a temporary folder)
+//   BENCH_RATE_MBS=400                    (the feeder's rate)
 #include "engine/ArticleCache.h"
 #include "engine/DecoderHost.h"
+#include "engine/LeadingDigest.h"
 #include "engine/Md5Context.h"
 #include "engine/TDecoderThread.h"
 #include "foundation/JobList.h"
@@ -33,11 +46,19 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 constexpr qsizetype PartBytes = 768'000; // decoded bytes per part
+constexpr double DownloadRateMBs = 1000; // BM_AssembleAtDownloadRate
+
+enum class TArrival {
+  Cached, // the parts are in the cache, no hasher
+  Hashed, // admitted with the hasher running, which caught up
+  Rate,   // admitted at a download rate with the hasher running
+};
 
 class BenchHost : public TDecoderHost {
 public:
@@ -82,6 +103,12 @@ qint64 residentBytes() {
 }
 
 enum class TPlace { Disk, Cache, Tmpfs };
+
+// MB/s of article bytes the feeder of BM_AssembleAtDownloadRate admits.
+double downloadRateMBs() {
+  const double rate = qEnvironmentVariable("BENCH_RATE_MBS").toDouble();
+  return rate > 0 ? rate : 1000;
+}
 
 // A fresh folder for one run: under BENCH_ASSEMBLY_DIR (or the system's
 // temporary folder) on disk, under /dev/shm for tmpfs.
@@ -131,7 +158,7 @@ QList<QByteArray> posting(int parts) {
   return out;
 }
 
-void BM_AssembleCachedParts(benchmark::State &state, TPlace place) {
+void BM_AssembleCachedParts(benchmark::State &state, TPlace place, TArrival arrival) {
   const int parts = int(state.range(0));
   static QList<QByteArray> articles;
   if (articles.size() != parts)
@@ -148,47 +175,98 @@ void BM_AssembleCachedParts(benchmark::State &state, TPlace place) {
   const QString root = tmp.path();
   std::recursive_mutex cacheLock;
   TArticleCache cache(cacheLock);
+  std::unique_ptr<TLeadingDigest> hasher;
+  if (arrival != TArrival::Cached) {
+    hasher = std::make_unique<TLeadingDigest>(cache);
+    hasher->start();
+  }
   std::mutex jobLock;
   TJobList jobs(5, jobLock);
   BenchHost host;
   TDecoderThread thread(host, &jobs, &cache);
+  thread.setLeadingDigest(hasher.get());
   thread.start();
   qint64 growth = 0;
   double cpu = 0;
   double syncSeconds = 0; // the wait for the disk after the file was reported
+  double hasherCpu = 0;
+  double hashedShare = 0;
   int n = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     const QString dest = root + QStringLiteral("/out");
     QDir(dest).removeRecursively();
     settle(root);
-    for (int p = 0; p < parts; ++p) {
-      QByteArray shared = articles[p]; // shares the bytes: no copy
-      cache.Admit(root, QStringLiteral("big"), p + 1, shared, qint64(1) << 40);
+    const QStringList job{root + QStringLiteral("/big"), dest, QString::number(parts),
+                          QStringLiteral("s"), QStringLiteral("big")};
+    const double hasherBefore = hasher ? hasher->cpuSeconds() : 0;
+    const qint64 hashedBefore = hasher ? hasher->hashedBytes() : 0;
+    std::chrono::steady_clock::time_point from;
+    qint64 before = 0;
+    double cpuBefore = 0;
+    if (arrival == TArrival::Rate) {
+      // The feeder: each part arrives when the bytes before it would have
+      // at the download rate; the job is queued with the last one.
+      std::thread feeder([&] {
+        const double rate = downloadRateMBs();
+        const auto start = std::chrono::steady_clock::now();
+        qint64 sent = 0;
+        for (int p = 0; p < parts; ++p) {
+          sent += articles[p].size();
+          std::this_thread::sleep_until(start +
+                                        std::chrono::microseconds(qint64(double(sent) / rate)));
+          QByteArray shared = articles[p];
+          cache.Admit(root, QStringLiteral("big"), p + 1, shared, qint64(1) << 40);
+        }
+        from = std::chrono::steady_clock::now();
+        hashedShare += double(hasher->hashedBytes() - hashedBefore);
+        jobs.append(job);
+        thread.Resume();
+      });
+      feeder.join();
+    } else {
+      for (int p = 0; p < parts; ++p) {
+        QByteArray shared = articles[p]; // shares the bytes: no copy
+        cache.Admit(root, QStringLiteral("big"), p + 1, shared, qint64(1) << 40);
+      }
+      if (hasher && !hasher->waitIdle(600'000))
+        state.SkipWithError("the hasher did not catch up");
+      before = residentBytes();
+      cpuBefore = processCpuSeconds();
+      from = std::chrono::steady_clock::now();
+      jobs.append(job);
+      thread.Resume();
     }
-    const qint64 before = residentBytes();
-    const double cpuBefore = processCpuSeconds();
-    state.ResumeTiming();
-    jobs.append({root + QStringLiteral("/big"), dest, QString::number(parts), QStringLiteral("s"),
-                 QStringLiteral("big")});
-    thread.Resume();
     const QString path = host.waitDone(++n);
+    if (hasher) // it leaves the file alone once the job has taken it over
+      hasherCpu += hasher->cpuSeconds() - hasherBefore;
     if (place == TPlace::Disk) {
       const auto synced = std::chrono::steady_clock::now();
       syncFile(path);
       syncSeconds +=
           std::chrono::duration<double>(std::chrono::steady_clock::now() - synced).count();
     }
-    cpu += processCpuSeconds() - cpuBefore;
-    growth = std::max(growth, residentBytes() - before);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
+    if (arrival != TArrival::Rate) {
+      cpu += processCpuSeconds() - cpuBefore;
+      growth = std::max(growth, residentBytes() - before);
+    }
     if (QFileInfo(path).size() != qint64(parts) * PartBytes)
       state.SkipWithError("wrong size");
   }
   thread.stop(-1);
+  hasher.reset();
+  const double total = double(state.iterations()) * double(parts) * double(PartBytes);
   state.SetBytesProcessed(state.iterations() * qint64(parts) * PartBytes);
   state.counters["encoded_MB"] = double(encoded) / 1e6;
-  state.counters["rss_growth_MB"] = double(growth) / 1e6;
-  state.counters["cpu_s"] = cpu / double(state.iterations());
+  if (arrival != TArrival::Rate) {
+    state.counters["rss_growth_MB"] = double(growth) / 1e6;
+    state.counters["cpu_s"] = cpu / double(state.iterations());
+  }
+  if (arrival != TArrival::Cached)
+    state.counters["hasher_cpu_s"] = hasherCpu / double(state.iterations());
+  if (arrival == TArrival::Rate)
+    state.counters["hashed_share"] = hashedShare / total;
   if (place == TPlace::Disk)
     state.counters["sync_s"] = syncSeconds / double(state.iterations());
 }
@@ -242,22 +320,29 @@ BENCHMARK(BM_Md5OneStream);
 void registerPairs() {
   const std::pair<TPlace, const char *> places[] = {
       {TPlace::Disk, "disk"}, {TPlace::Cache, "cache"}, {TPlace::Tmpfs, "tmpfs"}};
+  const std::pair<TArrival, const char *> arrivals[] = {
+      {TArrival::Cached, "BM_AssembleCachedParts/"},
+      {TArrival::Hashed, "BM_AssembleHashedParts/"},
+      {TArrival::Rate, "BM_AssembleAtDownloadRate/"}};
   for (const auto &[place, name] : places) {
     if (place == TPlace::Tmpfs && !QFileInfo(benchRoot(place)).isWritable())
       continue;
-    for (const bool assemble : {true, false}) {
-      const std::string label =
-          std::string(assemble ? "BM_AssembleCachedParts/" : "BM_PlainWrite/") + name;
-      benchmark::RegisterBenchmark(label.c_str(),
-                                   [place = place, assemble](benchmark::State &s) {
-                                     assemble ? BM_AssembleCachedParts(s, place)
-                                              : BM_PlainWrite(s, place);
+    for (const auto &[arrival, label] : arrivals) {
+      benchmark::RegisterBenchmark((std::string(label) + name).c_str(),
+                                   [place = place, arrival = arrival](benchmark::State &s) {
+                                     BM_AssembleCachedParts(s, place, arrival);
                                    })
           ->Arg(1400)
           ->Iterations(3)
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+          ->UseManualTime();
     }
+    benchmark::RegisterBenchmark((std::string("BM_PlainWrite/") + name).c_str(),
+                                 [place = place](benchmark::State &s) { BM_PlainWrite(s, place); })
+        ->Arg(1400)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ArticleCacheListener.h"
 #include "engine/ArticleEncoding.h"
 #include "engine/WorkerHost.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -74,6 +76,10 @@ public:
   using TPartFileWriter =
       std::function<bool(const QString &Path, const QByteArray &Data, QString *Error)>;
   void setPartFileWriter(TPartFileWriter Writer) { m_writer = std::move(Writer); }
+  // Told of every add, discard and flush from now on; null stops it. The
+  // cache keeps a reference, so a call already under way may still reach a
+  // listener that was just replaced.
+  void setListener(std::shared_ptr<TArticleCacheListener> Listener);
 
   // The worker's admission and add in one step: with S the body's size, when
   // the limit is 0 or less, or S + CachedBytesInUse (+ the bytes of entries
@@ -104,6 +110,10 @@ public:
   // The first entry of that file and part is marked InUse and its body
   // returned (shared, not copied); nullopt when it is not cached.
   std::optional<QByteArray> TakeCachedArticle(const QString &FileId, int PartNumber);
+  // That part's body, shared, without marking the entry InUse (it may be
+  // written and removed meanwhile; the shared bytes stay valid); nullopt when
+  // it is not cached or is to be dropped.
+  std::optional<QByteArray> PeekCachedArticle(const QString &FileId, int PartNumber) const;
   // Clears InUse on every entry; entries written meanwhile are dropped.
   void ReleaseCachedArticles();
   // Size of that part's cached body; -1 when it is not cached.
@@ -142,6 +152,7 @@ private:
   quint64 m_nextSerial = 1;
   std::function<qint64()> m_nowMs;
   TPartFileWriter m_writer;
+  std::shared_ptr<TArticleCacheListener> m_listener;
 };
 
 // The program's article cache, guarded by ArticleCacheLock.

@@ -17,6 +17,11 @@ void TMd5Context::reset() {
   EVP_DigestInit_ex(m_ctx, EVP_md5(), nullptr);
 }
 
+void TMd5Context::copyFrom(const TMd5Context &Other) {
+  if (EVP_MD_CTX_copy_ex(m_ctx, Other.m_ctx) != 1)
+    throw std::bad_alloc();
+}
+
 void TMd5Context::update(const void *Data, size_t Len) {
   if (Len > 0)
     EVP_DigestUpdate(m_ctx, Data, Len);

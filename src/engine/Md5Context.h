@@ -15,6 +15,8 @@ public:
   TMd5Context &operator=(const TMd5Context &) = delete;
 
   void reset();
+  // Continues from where Other stands (the same bytes fed so far).
+  void copyFrom(const TMd5Context &Other);
   void update(const void *Data, size_t Len);
   // The 16 digest bytes; the context starts again afterwards.
   QByteArray finish();

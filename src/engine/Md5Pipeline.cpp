@@ -73,10 +73,11 @@ QByteArray TMd5Pipeline::finish() {
   return std::exchange(m_digest, QByteArray());
 }
 
-void TMd5Pipeline::reset() {
+void TMd5Pipeline::reset(const TMd5Context *Seed) {
   m_current.Used = 0;
   std::unique_lock lock(m_lock);
   m_restart = true;
+  m_seed = Seed;
   m_changed.notify_all();
   m_changed.wait(lock, [&] { return !m_restart; });
 }
@@ -90,7 +91,11 @@ void TMd5Pipeline::run() {
       for (Block &b : m_pending)
         m_free.push_back(std::move(b.Bytes));
       m_pending.clear();
-      ctx.reset();
+      if (m_seed)
+        ctx.copyFrom(*m_seed);
+      else
+        ctx.reset();
+      m_seed = nullptr;
       m_restart = false;
       m_changed.notify_all();
       continue;

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+class TMd5Context;
+
 // The MD5 of a byte stream, computed on a helper thread, so the digest (far
 // slower than decoding) runs beside the decoding and the writes. The writer
 // of a large file hands over the buffer it has just written (take): the
@@ -36,8 +38,9 @@ public:
   // The 16 digest bytes of everything fed since the start or the last
   // finish; the pipeline then starts again.
   QByteArray finish();
-  // Forgets what was fed.
-  void reset();
+  // Forgets what was fed; with Seed, the stream goes on from the bytes Seed
+  // has digested (Seed is copied before this returns).
+  void reset(const TMd5Context *Seed = nullptr);
 
 private:
   struct Block {
@@ -52,9 +55,10 @@ private:
   std::condition_variable m_changed;
   std::deque<Block> m_pending;
   std::vector<QByteArray> m_free;
-  Block m_current;        // the block update copies into
-  bool m_finish = false;  // finish() waits for the digest
-  bool m_restart = false; // reset() asks for a fresh context
+  Block m_current;                     // the block update copies into
+  bool m_finish = false;               // finish() waits for the digest
+  bool m_restart = false;              // reset() asks for a fresh context
+  const TMd5Context *m_seed = nullptr; // ... or one that goes on from this
   bool m_quit = false;
   QByteArray m_digest;
   std::thread m_thread;

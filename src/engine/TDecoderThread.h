@@ -17,6 +17,7 @@ class TArticleDecoder;
 class TFileDecodeState;
 class TFileSink;
 class TJobList;
+class TLeadingDigest;
 class TMd5Pipeline;
 struct TDecodeParams;
 
@@ -52,6 +53,9 @@ public:
   void setFreeSpace(TFreeSpace FreeSpace) { m_freeSpace = std::move(FreeSpace); }
   const TFreeSpace &freeSpace() const { return m_freeSpace; }
   void setTimings(const TDecoderTimings &Timings) { m_timings = Timings; }
+  // The hasher of the files' leading cached parts, whose digest a job takes
+  // over (set before start; it must outlive the thread's loop).
+  void setLeadingDigest(TLeadingDigest *Hasher) { m_leading = Hasher; }
 
   // Starts the loop; Priority is TOptions.DecodeThreadPriority (0 idle to 6
   // time-critical, 3 normal).
@@ -98,6 +102,7 @@ private:
   TJobList &m_jobs;
   TArticleCache &m_cache;
   TFreeSpace m_freeSpace;
+  TLeadingDigest *m_leading = nullptr;
   TDecoderTimings m_timings;
   TDecoderSettings m_settings;
   QHash<QString, int> m_putBacks; // file id -> put-backs so far

@@ -6,6 +6,7 @@
 #include "engine/DecodeSink.h"
 #include "engine/DecodedFileName.h"
 #include "engine/DecoderCrc.h"
+#include "engine/LeadingDigest.h"
 #include "engine/Md5Context.h"
 #include "engine/Md5Pipeline.h"
 #include "engine/TDecoderThread.h"
@@ -59,31 +60,41 @@ quint32 zerosCRC32(qint64 Len) {
 // fed as the zeros the file holds there. Once a write goes back before the
 // end of what was fed, the running digest no longer describes the file and
 // feeding stops.
+//
+// With Seed (the digest of the file's leading parts, computed before), the
+// pipeline goes on from it and nothing is fed until setFeeding(true), once
+// those parts have been written again; the sink still keeps count of the end.
 class TDigestingSink : public TDecodeSink {
 public:
-  TDigestingSink(TFileSink &file, TMd5Pipeline &md5) : m_file(file), m_md5(md5) { md5.reset(); }
+  TDigestingSink(TFileSink &file, TMd5Pipeline &md5, const TMd5Context *Seed)
+      : m_file(file), m_md5(md5), m_feeding(Seed == nullptr) {
+    md5.reset(Seed);
+  }
   bool writeAt(qint64 Offset, const char *Data, qint64 Len) override {
     if (!m_file.writeAt(Offset, Data, Len))
       return false;
-    if (follow(Offset, Len))
+    if (follow(Offset, Len) && m_feeding)
       m_md5.update(Data, size_t(Len));
     return true;
   }
   bool writeBuffer(qint64 Offset, QByteArray &Buffer, qint64 Len) override {
     if (!m_file.writeAt(Offset, Buffer.constData(), Len))
       return false;
-    if (follow(Offset, Len))
+    if (follow(Offset, Len) && m_feeding)
       m_md5.take(Buffer, Len);
     return true;
   }
-  // Feeds zeros up to Offset (a hole at the end of the file).
+  // Feeds zeros up to Offset (a hole).
   void fillTo(qint64 Offset) {
     static const QByteArray zeros(1 << 16, '\0');
+    if (!m_feeding)
+      m_end = std::max(m_end, Offset);
     for (; m_end < Offset; m_end += std::min<qint64>(Offset - m_end, zeros.size()))
       m_md5.update(zeros.constData(), size_t(std::min<qint64>(Offset - m_end, zeros.size())));
   }
-  // The end of the bytes fed so far, and whether they were fed in the
-  // order of the file.
+  void setFeeding(bool Feeding) { m_feeding = Feeding; }
+  // The end of the bytes written in order so far, and whether they were
+  // written in the order of the file.
   qint64 end() const { return m_end; }
   bool inOrder() const { return m_inOrder; }
 
@@ -104,6 +115,7 @@ private:
   TMd5Pipeline &m_md5;
   qint64 m_end = 0;
   bool m_inOrder = true;
+  bool m_feeding = true;
 };
 
 QString madeUpName(TArticleEncoding e) {
@@ -198,9 +210,23 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   if (!waitForSpace(Run))
     return TAttempt::Stopped;
 
+  // The digest of the file's leading parts, when the hasher got to them
+  // while the file downloaded: those parts are written but not fed again.
+  // Each must decode to the place, length and CRC-32 the hasher saw; should
+  // one not, the file is read back at the end instead.
+  std::unique_ptr<TLeadingRun> lead;
+  if (m_leading) {
+    lead = m_leading->TakeOver(Run.Job.FileId);
+    if (lead && lead->Encoding != Run.Encoding)
+      lead.reset();
+  }
+  const size_t leadParts = lead ? lead->Parts.size() : 0;
+  size_t leadChecked = 0;
+  bool digestLost = false;
+
   Run.OutputPath = Run.DestDir + QLatin1Char('/') + TempOutputName;
   TFileSink file;
-  TDigestingSink sink(file, Md5);
+  TDigestingSink sink(file, Md5, lead ? &lead->Md5 : nullptr);
   if (!file.create(Run.OutputPath))
     throw std::runtime_error("cannot create the output: " + file.errorString().toStdString());
   Run.OutputCreated = true;
@@ -221,6 +247,8 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
       return TAttempt::Stopped;
     TPart part = fetchPart(Run, n);
     if (part.Missing) {
+      if (size_t(n) <= leadParts)
+        digestLost = true;
       state.MarkMissingPart();
       Log(QStringLiteral("File ") + Run.HeaderName + QStringLiteral(" is missing part ") +
               QString::number(n),
@@ -232,6 +260,16 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
       part.Body.reset();
       if (r.WriteFailed)
         throw std::runtime_error("cannot write the output: " + file.errorString().toStdString());
+      if (size_t(n) <= leadParts && !digestLost) {
+        const TLeadingPart &hashed = lead->Parts[size_t(n) - 1];
+        if (r.Offset == endBefore && r.Length == hashed.Length && r.PartCRC == hashed.Crc &&
+            sink.inOrder()) {
+          if (++leadChecked == leadParts)
+            sink.setFeeding(true); // the saved digest goes on from here
+        } else {
+          digestLost = true;
+        }
+      }
       // A hole before the part: the file's CRC takes in its zeros too.
       const qint64 hole = r.Offset - endBefore;
       if (r.Length > 0 && hole > 0 && sink.inOrder())
@@ -256,6 +294,8 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
     }
   }
 
+  if (leadChecked < leadParts)
+    digestLost = true;
   const qint64 finalSize = state.FinalSize(params.CorrectPartOffset);
   if (!file.resize(finalSize))
     throw std::runtime_error("cannot size the output: " + file.errorString().toStdString());
@@ -268,9 +308,10 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   if (!file.close())
     throw std::runtime_error("cannot close the output");
   // The running digests describe the file when every part lay at or after
-  // the end of the one before; otherwise (parts placed back over others)
-  // the file is read back.
-  if ((!sink.inOrder() || finalSize != sink.end()) &&
+  // the end of the one before; otherwise (parts placed back over others, or
+  // leading parts that differ from what was hashed before) the file is read
+  // back.
+  if ((digestLost || !sink.inOrder() || finalSize != sink.end()) &&
       !digestOfFile(Run.OutputPath, finalSize, crc, md5))
     throw std::runtime_error("cannot read the output back");
 

@@ -5,6 +5,7 @@
 #include "engine/ConnectionWorker.h"
 #include "engine/DecoderMainHost.h"
 #include "engine/DownloadResults.h"
+#include "engine/LeadingDigest.h"
 #include "engine/LostCachedParts.h"
 #include "engine/MainWorkerHost.h"
 #include "engine/NzbImportEntry.h"
@@ -118,6 +119,7 @@ ZendrikRuntime::~ZendrikRuntime() {
       } else if (thread == m_decoder.get()) {
         (void)m_decoder.release();
         (void)m_decoderHost.release();
+        (void)m_leadingDigest.release();
       } else {
         (void)m_par2.release();
         (void)m_steps.release();
@@ -262,6 +264,9 @@ void ZendrikRuntime::startThreads() {
 
   m_decoderHost = std::make_unique<TDecoderMainHost>(*m_results, this);
   m_decoder = std::make_unique<TDecoderThread>(*m_decoderHost);
+  m_leadingDigest = std::make_unique<TLeadingDigest>(ArticleCache());
+  m_leadingDigest->start();
+  m_decoder->setLeadingDigest(m_leadingDigest.get());
   m_decoderHost->setThread(m_decoder.get());
   m_decoderHost->DecoderIdle = true;
   m_decoder->start(Options.DecodeThreadPriority);
@@ -327,6 +332,9 @@ void ZendrikRuntime::stopThreads() {
     if (thread != nullptr) {
       thread->wait(100);
     }
+  }
+  if (m_leadingDigest) {
+    m_leadingDigest->stop(); // a decoder still running then finds nothing to take over
   }
   if (m_importThread && !m_importThread->isRunning()) {
     ImportThread = nullptr;

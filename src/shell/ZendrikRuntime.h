@@ -31,6 +31,7 @@ class StatsRecorder;
 class TDecoderMainHost;
 class TDecoderThread;
 class TImportnzbThread;
+class TLeadingDigest;
 class TPar2RowModel;
 class TPar2thread;
 class TPostProcessSteps;
@@ -283,6 +284,7 @@ private:
   std::unique_ptr<NzbImportEntry> m_importEntry;
   std::unique_ptr<TImportnzbThread> m_importThread;
   std::unique_ptr<TDecoderMainHost> m_decoderHost;
+  std::unique_ptr<TLeadingDigest> m_leadingDigest; // outlives the decoder thread
   std::unique_ptr<TDecoderThread> m_decoder;
   std::unique_ptr<TPar2RowModel> m_par2Rows;
   RefundRequests m_refunds{this};

@@ -1,0 +1,287 @@
+#include "engine/LeadingDigest.h"
+
+#include "engine/ArticleCache.h"
+#include "engine/ArticleCacheListener.h"
+#include "engine/ArticleDecoder.h"
+
+#include <QSet>
+
+#include <atomic>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace {
+
+// Below the downloads and the decoder, but never starved as SCHED_IDLE
+// would be on a busy machine.
+constexpr int HasherNice = 10;
+
+qint64 threadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Feeds the decoded bytes of one part to the run's MD5, provided they start
+// exactly at the run's end; a part placed anywhere else is refused before a
+// byte of it is digested.
+class TLeadingSink : public TDecodeSink {
+public:
+  TLeadingSink(TMd5Context &md5, qint64 end) : m_md5(md5), m_end(end) {}
+  bool writeAt(qint64 Offset, const char *Data, qint64 Len) override {
+    if (Offset != m_end)
+      return false;
+    m_md5.update(Data, size_t(Len));
+    m_end += Len;
+    return true;
+  }
+
+private:
+  TMd5Context &m_md5;
+  qint64 m_end;
+};
+
+} // namespace
+
+class TLeadingDigest::TCore : public TArticleCacheListener {
+public:
+  struct TFile {
+    std::unique_ptr<TLeadingRun> Run = std::make_unique<TLeadingRun>();
+    int Next = 1;         // the part the run waits for
+    bool Ended = false;   // the run cannot go on
+    bool Queued = false;  // in m_ready
+    bool Poked = false;   // its next part came while it was being hashed
+    bool Dropped = false; // discarded while being hashed
+  };
+
+  void ArticleCached(const QString &FileId, int PartNumber) override {
+    std::lock_guard guard(m_lock);
+    if (m_quit)
+      return;
+    auto it = m_files.find(FileId);
+    if (it == m_files.end()) {
+      if (PartNumber != 1 || m_taken.contains(FileId))
+        return;
+      it = m_files.emplace(FileId, std::make_unique<TFile>()).first;
+    }
+    TFile &f = *it->second;
+    if (f.Ended || PartNumber != f.Next)
+      return;
+    if (m_busy == FileId)
+      f.Poked = true;
+    else
+      enqueue(FileId, f);
+  }
+
+  void ArticlesDiscarded(const QString &FileId) override {
+    std::lock_guard guard(m_lock);
+    m_taken.remove(FileId);
+    drop(FileId);
+  }
+
+  void CacheFlushed() override {
+    std::lock_guard guard(m_lock);
+    dropAll();
+  }
+
+  std::unique_ptr<TLeadingRun> takeOver(const QString &FileId) {
+    std::unique_lock lock(m_lock);
+    m_changed.wait(lock, [&] { return m_busy != FileId; });
+    if (m_quit)
+      return nullptr;
+    m_taken.insert(FileId);
+    const auto it = m_files.find(FileId);
+    if (it == m_files.end())
+      return nullptr;
+    std::unique_ptr<TLeadingRun> run = std::move(it->second->Run);
+    m_files.erase(it);
+    m_changed.notify_all();
+    if (run->Parts.empty())
+      return nullptr;
+    return run;
+  }
+
+  void quit() {
+    std::lock_guard guard(m_lock);
+    m_quit = true;
+    dropAll();
+    m_taken.clear();
+    m_changed.notify_all();
+  }
+
+  bool waitIdle(int TimeoutMs) {
+    std::unique_lock lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(TimeoutMs),
+                              [&] { return m_quit || (m_ready.empty() && m_busy.isEmpty()); });
+  }
+
+  int fileCount() const {
+    std::lock_guard guard(m_lock);
+    return int(m_files.size());
+  }
+
+  double cpuSeconds() const { return double(m_cpuNs.load()) / 1e9; }
+  qint64 hashedBytes() const { return m_hashedBytes.load(); }
+
+  void run(TArticleCache &Cache) {
+    ::setpriority(PRIO_PROCESS, pid_t(::gettid()), HasherNice);
+    TArticleDecoder decoder; // the reusable decode buffer
+    std::unique_lock lock(m_lock);
+    for (;;) {
+      m_changed.wait(lock, [&] { return m_quit || !m_ready.empty(); });
+      if (m_quit)
+        return;
+      const QString id = m_ready.front();
+      m_ready.pop_front();
+      const auto it = m_files.find(id);
+      TFile *f = it == m_files.end() ? nullptr : it->second.get();
+      if (f) {
+        f->Queued = false;
+        f->Poked = false;
+      }
+      if (!f || f->Ended) {
+        m_changed.notify_all(); // maybe idle now
+        continue;
+      }
+      // While m_busy names the file, this thread alone touches its state.
+      m_busy = id;
+      lock.unlock();
+      bool advanced = false;
+      if (std::optional<QByteArray> body = Cache.PeekCachedArticle(id, f->Next))
+        advanced = hashPart(decoder, *f, *body);
+      if (advanced)
+        m_hashedBytes += f->Run->Parts.back().Length;
+      m_cpuNs = threadCpuNs();
+      lock.lock();
+      m_busy.clear();
+      if (f->Dropped)
+        m_files.erase(id);
+      else if (!f->Ended && (advanced || f->Poked))
+        enqueue(id, *f); // one part at a time, in turn with the other files
+      m_changed.notify_all();
+    }
+  }
+
+private:
+  // Decodes the body, digests it when it follows on the run, records it.
+  // Runs without the lock.
+  static bool hashPart(TArticleDecoder &decoder, TFile &f, const QByteArray &body) {
+    TLeadingRun &run = *f.Run;
+    if (f.Next == 1) {
+      run.Encoding = DetectEncodingInBuffer(body).Encoding;
+      if (run.Encoding == TArticleEncoding::Unknown) {
+        f.Ended = true;
+        return false;
+      }
+    }
+    TLeadingSink sink(run.Md5, run.Bytes);
+    TFileDecodeState state;
+    state.Written = run.Bytes;
+    TDecodeParams params;
+    // A yEnc part goes where its begin= says, so one that does not start at
+    // the run's end is refused (with or without the setting, the assembly
+    // then places it elsewhere or the run could not tell).
+    params.CorrectPartOffset = true;
+    params.FileSizeLimit = MaxYencFileSize;
+    params.SleepMs = 0;
+    params.UpdateMD5 = false;
+    const TDecodeResult r = decoder.Decode(run.Encoding, body, sink, state, params);
+    if (r.WriteFailed || r.Length <= 0 || r.Offset != run.Bytes) {
+      f.Ended = true;
+      return false;
+    }
+    run.Parts.push_back({r.Length, r.PartCRC});
+    run.Bytes += r.Length;
+    ++f.Next;
+    return true;
+  }
+
+  void enqueue(const QString &id, TFile &f) {
+    if (f.Queued)
+      return;
+    f.Queued = true;
+    m_ready.push_back(id);
+    m_changed.notify_all();
+  }
+
+  void drop(const QString &id) {
+    const auto it = m_files.find(id);
+    if (it == m_files.end())
+      return;
+    if (m_busy == id)
+      it->second->Dropped = true;
+    else
+      m_files.erase(it);
+  }
+
+  void dropAll() {
+    for (auto it = m_files.begin(); it != m_files.end();) {
+      if (m_busy == it->first) {
+        it->second->Dropped = true;
+        ++it;
+      } else {
+        it = m_files.erase(it);
+      }
+    }
+    m_taken.clear();
+    m_changed.notify_all();
+  }
+
+  mutable std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::unordered_map<QString, std::unique_ptr<TFile>> m_files;
+  std::deque<QString> m_ready; // files whose next part may be cached
+  QSet<QString> m_taken;       // taken over by the decoder: left alone
+  QString m_busy;              // the file being hashed outside the lock
+  bool m_quit = false;
+  std::atomic<qint64> m_cpuNs{0};
+  std::atomic<qint64> m_hashedBytes{0};
+};
+
+TLeadingDigest::TLeadingDigest(TArticleCache &Cache)
+    : m_cache(Cache), m_core(std::make_shared<TCore>()) {}
+
+TLeadingDigest::~TLeadingDigest() {
+  stop();
+}
+
+void TLeadingDigest::start() {
+  if (m_thread)
+    return;
+  m_cache.setListener(m_core);
+  m_thread.reset(QThread::create([core = m_core, &cache = m_cache] { core->run(cache); }));
+  m_thread->start();
+}
+
+void TLeadingDigest::stop() {
+  if (!m_thread)
+    return;
+  m_cache.setListener(nullptr);
+  m_core->quit();
+  m_thread->wait();
+}
+
+std::unique_ptr<TLeadingRun> TLeadingDigest::TakeOver(const QString &FileId) {
+  return m_core->takeOver(FileId);
+}
+
+bool TLeadingDigest::waitIdle(int TimeoutMs) {
+  return m_core->waitIdle(TimeoutMs);
+}
+
+int TLeadingDigest::fileCount() const {
+  return m_core->fileCount();
+}
+
+double TLeadingDigest::cpuSeconds() const {
+  return m_core->cpuSeconds();
+}
+
+qint64 TLeadingDigest::hashedBytes() const {
+  return m_core->hashedBytes();
+}
