@@ -57,6 +57,7 @@ public:
     bool Queued = false;  // in m_ready
     bool Poked = false;   // its next part came while it was being hashed
     bool Dropped = false; // discarded while being hashed
+    bool Wanted = false;  // the decoder waits to take it over
   };
 
   void ArticleCached(const QString &FileId, int PartNumber) override {
@@ -70,7 +71,7 @@ public:
       it = m_files.emplace(FileId, std::make_unique<TFile>()).first;
     }
     TFile &f = *it->second;
-    if (f.Ended || PartNumber != f.Next)
+    if (f.Ended || f.Wanted || PartNumber != f.Next)
       return;
     if (m_busy == FileId)
       f.Poked = true;
@@ -91,6 +92,9 @@ public:
 
   std::unique_ptr<TLeadingRun> takeOver(const QString &FileId) {
     std::unique_lock lock(m_lock);
+    // The hasher would otherwise go straight on with the file's next part.
+    if (const auto it = m_files.find(FileId); it != m_files.end())
+      it->second->Wanted = true;
     m_changed.wait(lock, [&] { return m_busy != FileId; });
     if (m_quit)
       return nullptr;
@@ -144,40 +148,47 @@ public:
         f->Queued = false;
         f->Poked = false;
       }
-      if (!f || f->Ended) {
+      if (!f || f->Ended || f->Wanted) {
         m_changed.notify_all(); // maybe idle now
         continue;
       }
-      // While m_busy names the file, this thread alone touches its state.
+      // While m_busy names the file, this thread alone touches its run; the
+      // flags stay under the lock.
       m_busy = id;
+      const int next = f->Next;
+      TLeadingRun &run = *f->Run;
       lock.unlock();
-      bool advanced = false;
-      if (std::optional<QByteArray> body = Cache.PeekCachedArticle(id, f->Next))
-        advanced = hashPart(decoder, *f, *body);
-      if (advanced)
-        m_hashedBytes += f->Run->Parts.back().Length;
+      THashed hashed = THashed::NotCached;
+      if (std::optional<QByteArray> body = Cache.PeekCachedArticle(id, next))
+        hashed = hashPart(decoder, run, next, *body);
+      if (hashed == THashed::Added)
+        m_hashedBytes += run.Parts.back().Length;
       m_cpuNs = threadCpuNs();
       lock.lock();
       m_busy.clear();
+      if (hashed == THashed::Added)
+        ++f->Next;
+      else if (hashed == THashed::RunEnds)
+        f->Ended = true;
       if (f->Dropped)
         m_files.erase(id);
-      else if (!f->Ended && (advanced || f->Poked))
+      else if (!f->Ended && !f->Wanted && (hashed == THashed::Added || f->Poked))
         enqueue(id, *f); // one part at a time, in turn with the other files
       m_changed.notify_all();
     }
   }
 
 private:
-  // Decodes the body, digests it when it follows on the run, records it.
+  enum class THashed { Added, NotCached, RunEnds };
+
+  // Decodes part N, digests it when it follows on the run and records it.
   // Runs without the lock.
-  static bool hashPart(TArticleDecoder &decoder, TFile &f, const QByteArray &body) {
-    TLeadingRun &run = *f.Run;
-    if (f.Next == 1) {
+  static THashed hashPart(TArticleDecoder &decoder, TLeadingRun &run, int n,
+                          const QByteArray &body) {
+    if (n == 1) {
       run.Encoding = DetectEncodingInBuffer(body).Encoding;
-      if (run.Encoding == TArticleEncoding::Unknown) {
-        f.Ended = true;
-        return false;
-      }
+      if (run.Encoding == TArticleEncoding::Unknown)
+        return THashed::RunEnds;
     }
     TLeadingSink sink(run.Md5, run.Bytes);
     TFileDecodeState state;
@@ -191,14 +202,11 @@ private:
     params.SleepMs = 0;
     params.UpdateMD5 = false;
     const TDecodeResult r = decoder.Decode(run.Encoding, body, sink, state, params);
-    if (r.WriteFailed || r.Length <= 0 || r.Offset != run.Bytes) {
-      f.Ended = true;
-      return false;
-    }
+    if (r.WriteFailed || r.Length <= 0 || r.Offset != run.Bytes)
+      return THashed::RunEnds;
     run.Parts.push_back({r.Length, r.PartCRC});
     run.Bytes += r.Length;
-    ++f.Next;
-    return true;
+    return THashed::Added;
   }
 
   void enqueue(const QString &id, TFile &f) {

@@ -229,6 +229,20 @@ QList<QByteArray> bigPosting(QByteArray *file) {
 TEST(LeadingDigestTest, JobQueuedWhileTheHasherIsBehind) {
   QByteArray file;
   const QList<QByteArray> articles = bigPosting(&file);
+  {
+    // Taken over at once, not after the hasher has gone through the file.
+    TRig rig(true);
+    for (int n = 1; n <= articles.size(); ++n)
+      rig.admit(n, articles[n - 1]);
+    std::unique_ptr<TLeadingRun> run = rig.hasher->TakeOver(QStringLiteral("f1"));
+    const qsizetype hashed = run ? qsizetype(run->Parts.size()) : 0;
+    EXPECT_LT(hashed, articles.size());
+    if (run) {
+      EXPECT_EQ(run->Md5.finish(), Md5Of(file.left(run->Bytes)));
+    }
+    ASSERT_TRUE(rig.hasher->waitIdle(10000));
+    EXPECT_EQ(rig.hasher->hashedBytes(), run ? run->Bytes : 0); // and left alone since
+  }
   TRig rig(true);
   for (int n = 1; n <= articles.size(); ++n)
     rig.admit(n, articles[n - 1]);
