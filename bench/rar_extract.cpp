@@ -9,6 +9,7 @@
 //
 //   build/bench/bench_rar_extract --benchmark_min_time=6
 //   build/bench/bench_rar_extract --benchmark_filter=cold:1 --benchmark_min_time=6
+//   build/bench/bench_rar_extract --benchmark_filter=Versus --benchmark_min_time=6
 //
 // The set is generated once under $TMPDIR/zendrik-bench-rar and kept; remove
 // the folder when done.
@@ -23,11 +24,14 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -171,17 +175,26 @@ void BM_CatVolumesToFile(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * setBytes());
 }
 
-void BM_ExtractStoredSet(benchmark::State &state) {
-  const QStringList vols = volumes();
-  QuietHooks hooks;
-  RarExtractSettings settings;
-  settings.DeleteUnraredFiles = false;
+RarExtractJob benchJob() {
   RarExtractJob job;
   job.Folder = benchFolder() + "/set";
-  for (const QString &v : vols) {
+  for (const QString &v : volumes()) {
     job.Files << QFileInfo(v).fileName();
   }
   job.UnrarDir = benchFolder() + "/out";
+  return job;
+}
+
+bool extractSet(const RarExtractJob &job) {
+  QuietHooks hooks;
+  RarExtractSettings settings;
+  settings.DeleteUnraredFiles = false;
+  RarExtractor extractor(hooks, settings);
+  return extractor.ExtractSet(job) == RarExtractor::Result::Extracted;
+}
+
+void BM_ExtractStoredSet(benchmark::State &state) {
+  const RarExtractJob job = benchJob();
   const bool cold = state.range(0) != 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -190,13 +203,82 @@ void BM_ExtractStoredSet(benchmark::State &state) {
     if (!prepareIteration(state, cold)) {
       break;
     }
-    RarExtractor extractor(hooks, settings);
-    if (extractor.ExtractSet(job) != RarExtractor::Result::Extracted) {
+    if (!extractSet(job)) {
       state.SkipWithError("extraction failed");
     }
   }
   QDir(job.UnrarDir).removeRecursively();
   state.SetBytesProcessed(state.iterations() * EntryCount * EntrySize);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Cold cat to /dev/null and the cold extraction in turn within each
+// iteration: the disk's speed drifts over seconds on a shared machine, so the
+// ratio of each pair holds better than figures from runs apart. The time
+// shown is the extraction's; the counters give the medians of both speeds
+// and of the pairs' ratios (extraction over cat, 1 = as fast as cat), and
+// the lowest and highest ratio.
+void BM_ColdExtractVersusCat(benchmark::State &state) {
+  const QStringList vols = volumes();
+  const RarExtractJob job = benchJob();
+  std::vector<double> catSpeeds;     // GB/s per pair
+  std::vector<double> extractSpeeds; // GB/s per pair
+  std::vector<double> ratios;        // extraction over cat per pair
+  const auto timed = [](const auto &step) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = step();
+    return ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+              : -1.0;
+  };
+  qint64 pairs = 0;
+  for (auto _ : state) {
+    QDir(job.UnrarDir).removeRecursively();
+    QString why;
+    // Each goes first in every other iteration: neither gains from the order.
+    const bool catFirst = (pairs++ % 2) == 0;
+    double cat = 0;
+    double extract = 0;
+    for (int step = 0; step < 2; ++step) {
+      if (!dropPageCache(why)) {
+        break;
+      }
+      if ((step == 0) == catFirst) {
+        cat = timed([&] {
+          QProcess p;
+          p.setStandardOutputFile(QProcess::nullDevice());
+          p.start("cat", vols);
+          return p.waitForFinished(-1) && p.exitCode() == 0;
+        });
+      } else {
+        extract = timed([&] { return extractSet(job); });
+      }
+    }
+    if (!why.isEmpty()) {
+      state.SkipWithError(why.toLocal8Bit().constData());
+      break;
+    }
+    if (cat < 0 || extract < 0) {
+      state.SkipWithError("cat or the extraction failed");
+      break;
+    }
+    catSpeeds.push_back(double(setBytes()) / cat / 1e9);
+    extractSpeeds.push_back(double(EntryCount * EntrySize) / extract / 1e9);
+    ratios.push_back(extractSpeeds.back() / catSpeeds.back());
+    state.SetIterationTime(extract);
+  }
+  QDir(job.UnrarDir).removeRecursively();
+  if (!ratios.empty()) {
+    state.counters["cat_GBps"] = median(catSpeeds);
+    state.counters["extract_GBps"] = median(extractSpeeds);
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  }
 }
 
 // Argument 0: from the page cache; 1 (the "Cold" runs): from the disk.
@@ -207,6 +289,7 @@ void warmAndCold(benchmark::internal::Benchmark *b) {
 BENCHMARK(BM_CatVolumes)->Apply(warmAndCold);
 BENCHMARK(BM_CatVolumesToFile)->Apply(warmAndCold);
 BENCHMARK(BM_ExtractStoredSet)->Apply(warmAndCold);
+BENCHMARK(BM_ColdExtractVersusCat)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

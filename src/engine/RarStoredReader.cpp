@@ -25,6 +25,8 @@ namespace {
 
 // How often the calling thread reports progress and looks for a stop.
 constexpr auto kProgressInterval = std::chrono::milliseconds(25);
+// How far ahead of the chunk being taken the kernel is asked to read.
+constexpr qint64 kAheadChunks = 16;
 
 QString systemError() {
   return QString::fromLocal8Bit(strerror(errno));
@@ -37,15 +39,16 @@ unsigned workerCount(qint64 chunks) {
 }
 
 // One volume's part of the entry, opened when a worker first needs it and
-// closed once all of it has been read.
+// closed once all of it has been read and no one uses it.
 struct Source {
   QString path;
   qint64 offset = 0; // in the volume
   qint64 length = 0;
   qint64 start = 0; // in the entry
-  int fd = -1;      // guarded by ChunkCopy::m_openLock
-  bool opened = false;
-  std::atomic<qint64> unread{0};
+  // Guarded by ChunkCopy::m_openLock:
+  int fd = -1;
+  int users = 0;
+  qint64 unread = 0;
 };
 
 struct FreeDeleter {
@@ -97,6 +100,12 @@ public:
       }
       const qint64 at = k * RarStoredReader::kChunk;
       const qint64 len = std::min(RarStoredReader::kChunk, m_total - at);
+      // Keep the disk a few chunks ahead of the workers, beyond what the
+      // kernel reads ahead on its own, also across volume ends.
+      if (k == 0) {
+        advise(RarStoredReader::kChunk, (kAheadChunks - 1) * RarStoredReader::kChunk);
+      }
+      advise((k + kAheadChunks) * RarStoredReader::kChunk, RarStoredReader::kChunk);
       if (!readChunk(at, len, buffer.get())) {
         break;
       }
@@ -136,50 +145,84 @@ public:
   }
 
 private:
-  // The source's descriptor, opening it on first use; -1 on error.
-  int sourceFd(Source &s) {
+  // The source's descriptor, opened on first use, for one read or advice;
+  // -1 on error (reported when report is set) or when all of it is read.
+  int acquire(Source &s, bool report) {
     std::lock_guard lock(m_openLock);
-    if (s.opened) {
-      return s.fd;
-    }
-    s.opened = true;
-    s.fd = ::open(QFile::encodeName(s.path).constData(), O_RDONLY | O_CLOEXEC);
     if (s.fd < 0) {
-      fail(QStringLiteral("cannot open %1: %2").arg(s.path, systemError()));
-      return -1;
+      if (s.unread == 0) {
+        return -1;
+      }
+      s.fd = ::open(QFile::encodeName(s.path).constData(), O_RDONLY | O_CLOEXEC);
+      if (s.fd < 0) {
+        if (report) {
+          fail(QStringLiteral("cannot open %1: %2").arg(s.path, systemError()));
+        }
+        return -1;
+      }
+      struct stat st {};
+      if (::fstat(s.fd, &st) != 0 || s.offset > qint64(st.st_size) - s.length) {
+        ::close(s.fd);
+        s.fd = -1;
+        if (report) {
+          fail(QStringLiteral("%1 is shorter than its headers say").arg(s.path));
+        }
+        return -1;
+      }
     }
-    struct stat st {};
-    if (::fstat(s.fd, &st) != 0 || s.offset < 0 || s.length < 0 ||
-        s.offset > qint64(st.st_size) - s.length) {
-      fail(QStringLiteral("%1 is shorter than its headers say").arg(s.path));
-      return -1;
-    }
+    ++s.users;
     return s.fd;
   }
 
-  // The last reader of a source closes it: no other read of it is left.
-  void doneWith(Source &s, qint64 len) {
-    if (s.unread.fetch_sub(len) == len) {
-      std::lock_guard lock(m_openLock);
+  // Gives back what acquire() gave, after reading bytes of it; the last user
+  // of a source read to its end closes it.
+  void release(Source &s, qint64 bytes) {
+    std::lock_guard lock(m_openLock);
+    --s.users;
+    s.unread -= bytes;
+    if (s.users == 0 && s.unread == 0) {
       ::close(s.fd);
       s.fd = -1;
     }
   }
 
-  bool readChunk(qint64 at, qint64 len, char *buffer) {
-    // The source holding the entry's byte at.
+  Source *sourceAt(qint64 at) {
     auto it = std::upper_bound(m_sources.begin(), m_sources.end(), at,
                                [](qint64 v, const Source &s) { return v < s.start; });
-    Source *s = &*(it - 1);
-    while (len > 0) {
-      while (at >= s->start + s->length) {
-        ++s; // a part of no length, or the chunk runs on into the next volume
+    return &*(it - 1);
+  }
+
+  // Asks the kernel to start reading the entry's bytes [at, at + len).
+  void advise(qint64 at, qint64 len) {
+    len = std::min(len, m_total - at);
+    if (len <= 0) {
+      return;
+    }
+    for (Source *s = sourceAt(at); len > 0; ++s) {
+      const qint64 part = std::min(len, s->start + s->length - at);
+      if (part <= 0) {
+        continue;
       }
-      const int fd = sourceFd(*s);
+      const int fd = acquire(*s, false);
+      if (fd >= 0) {
+        ::posix_fadvise(fd, s->offset + (at - s->start), part, POSIX_FADV_WILLNEED);
+        release(*s, 0);
+      }
+      at += part;
+      len -= part;
+    }
+  }
+
+  bool readChunk(qint64 at, qint64 len, char *buffer) {
+    for (Source *s = sourceAt(at); len > 0; ++s) {
+      const qint64 part = std::min(len, s->start + s->length - at);
+      if (part <= 0) {
+        continue; // a part of no length
+      }
+      const int fd = acquire(*s, true);
       if (fd < 0) {
         return false;
       }
-      const qint64 part = std::min(len, s->start + s->length - at);
       for (qint64 got = 0; got < part;) {
         const ssize_t n =
             ::pread(fd, buffer + got, size_t(part - got), s->offset + (at - s->start) + got);
@@ -189,11 +232,12 @@ private:
         if (n <= 0) {
           fail(n < 0 ? QStringLiteral("cannot read %1: %2").arg(s->path, systemError())
                      : QStringLiteral("%1 is shorter than its headers say").arg(s->path));
+          release(*s, 0);
           return false;
         }
         got += n;
       }
-      doneWith(*s, part);
+      release(*s, part);
       buffer += part;
       at += part;
       len -= part;

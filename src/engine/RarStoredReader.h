@@ -11,8 +11,9 @@
 // in turn, whatever volumes a chunk runs across; each worker reads its chunk
 // into a small buffer of its own, takes the chunk's CRC-32 while the bytes are
 // still in the processor's cache and writes them at their place in the
-// output. Several reads in flight keep a cold disk busy, and every byte passes
-// through memory once. The chunks' CRCs are folded into the entry's in order
+// output. Several reads in flight, and the kernel asked to read a few chunks
+// ahead of them (across volume ends too), keep a cold disk busy; every byte
+// passes through memory once. The chunks' CRCs are folded into the entry's in order
 // at the end. (Plain reads rather than a mapping: a volume cut short while it
 // is read gives an error here, not a crash.)
 class RarStoredReader {
