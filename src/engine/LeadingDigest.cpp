@@ -40,6 +40,7 @@ public:
     m_end += Len;
     return true;
   }
+  qint64 end() const { return m_end; }
 
 private:
   TMd5Context &m_md5;
@@ -110,6 +111,18 @@ public:
     return run;
   }
 
+  std::optional<TLeadingPart> hashedPart(const QString &FileId, int N,
+                                         TArticleEncoding Encoding) const {
+    std::lock_guard guard(m_lock);
+    const auto it = m_files.find(FileId);
+    if (it == m_files.end() || N < 1)
+      return std::nullopt;
+    const TLeadingRun &run = *it->second->Run;
+    if (run.Encoding != Encoding || size_t(N) > run.Parts.size())
+      return std::nullopt;
+    return run.Parts[size_t(N) - 1];
+  }
+
   void quit() {
     std::lock_guard guard(m_lock);
     m_quit = true;
@@ -152,24 +165,33 @@ public:
         m_changed.notify_all(); // maybe idle now
         continue;
       }
-      // While m_busy names the file, this thread alone touches its run; the
-      // flags stay under the lock.
+      // While m_busy names the file, this thread alone feeds its MD5; the
+      // numbers and flags change under the lock, where HashedPart reads them.
       m_busy = id;
       const int next = f->Next;
       TLeadingRun &run = *f->Run;
+      TArticleEncoding encoding = run.Encoding;
+      const qint64 end = run.Bytes;
       lock.unlock();
       THashed hashed = THashed::NotCached;
+      TLeadingPart part;
       if (std::optional<QByteArray> body = Cache.PeekCachedArticle(id, next))
-        hashed = hashPart(decoder, run, next, *body);
-      if (hashed == THashed::Added)
-        m_hashedBytes += run.Parts.back().Length;
+        hashed = hashPart(decoder, run.Md5, encoding, next, end, *body, part);
       m_cpuNs = threadCpuNs();
       lock.lock();
       m_busy.clear();
-      if (hashed == THashed::Added)
+      if (hashed == THashed::Added) {
+        run.Encoding = encoding;
+        run.Parts.push_back(part);
+        run.Bytes += part.Length;
+        m_hashedBytes += part.Length;
         ++f->Next;
-      else if (hashed == THashed::RunEnds)
+      } else if (hashed == THashed::RunEnds) {
         f->Ended = true;
+      } else if (hashed == THashed::Spoilt) {
+        f->Ended = true;
+        run.Parts.clear();
+      }
       if (f->Dropped)
         m_files.erase(id);
       else if (!f->Ended && !f->Wanted && (hashed == THashed::Added || f->Poked))
@@ -179,20 +201,21 @@ public:
   }
 
 private:
-  enum class THashed { Added, NotCached, RunEnds };
+  enum class THashed { Added, NotCached, RunEnds, Spoilt };
 
-  // Decodes part N, digests it when it follows on the run and records it.
-  // Runs without the lock.
-  static THashed hashPart(TArticleDecoder &decoder, TLeadingRun &run, int n,
-                          const QByteArray &body) {
+  // Decodes part N (the first one also gives the encoding), digests it when
+  // it starts at End, the run's end, and tells its numbers. Runs without the
+  // lock.
+  static THashed hashPart(TArticleDecoder &decoder, TMd5Context &md5, TArticleEncoding &encoding,
+                          int n, qint64 end, const QByteArray &body, TLeadingPart &part) {
     if (n == 1) {
-      run.Encoding = DetectEncodingInBuffer(body).Encoding;
-      if (run.Encoding == TArticleEncoding::Unknown)
+      encoding = DetectEncodingInBuffer(body).Encoding;
+      if (encoding == TArticleEncoding::Unknown)
         return THashed::RunEnds;
     }
-    TLeadingSink sink(run.Md5, run.Bytes);
+    TLeadingSink sink(md5, end);
     TFileDecodeState state;
-    state.Written = run.Bytes;
+    state.Written = end;
     TDecodeParams params;
     // A yEnc part goes where its begin= says, so one that does not start at
     // the run's end is refused (with or without the setting, the assembly
@@ -201,11 +224,12 @@ private:
     params.FileSizeLimit = MaxYencFileSize;
     params.SleepMs = 0;
     params.UpdateMD5 = false;
-    const TDecodeResult r = decoder.Decode(run.Encoding, body, sink, state, params);
-    if (r.WriteFailed || r.Length <= 0 || r.Offset != run.Bytes)
-      return THashed::RunEnds;
-    run.Parts.push_back({r.Length, r.PartCRC});
-    run.Bytes += r.Length;
+    const TDecodeResult r = decoder.Decode(encoding, body, sink, state, params);
+    if (r.WriteFailed || r.Length <= 0 || r.Offset != end)
+      // Bytes digested for a part that is not recorded: the digest no
+      // longer matches the parts, so none of it may be used.
+      return sink.end() == end ? THashed::RunEnds : THashed::Spoilt;
+    part = {r.Length, r.PartCRC};
     return THashed::Added;
   }
 
@@ -288,6 +312,11 @@ int TLeadingDigest::fileCount() const {
 
 double TLeadingDigest::cpuSeconds() const {
   return m_core->cpuSeconds();
+}
+
+std::optional<TLeadingPart> TLeadingDigest::HashedPart(const QString &FileId, int N,
+                                                       TArticleEncoding Encoding) const {
+  return m_core->hashedPart(FileId, N, Encoding);
 }
 
 qint64 TLeadingDigest::hashedBytes() const {

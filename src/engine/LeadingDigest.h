@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TArticleCache;
@@ -59,6 +60,12 @@ public:
   // call more than once; TakeOver then finds nothing.
   void stop();
 
+  // Part N of the file's run as hashed so far (decoded in Encoding); nullopt
+  // when the run has not got there. The hasher goes on meanwhile, so the
+  // decoder thread can write the parts it has hashed while it hashes the
+  // next ones, and takes the run over at the first part it has not.
+  std::optional<TLeadingPart> HashedPart(const QString &FileId, int N,
+                                         TArticleEncoding Encoding) const;
   // The decoder thread's take-over: waits for a part of the file being
   // hashed right now, then hands over what was done (null when nothing) and
   // never looks at the file again until its entries are discarded.

@@ -6,7 +6,7 @@
 #include "engine/DecodeSink.h"
 #include "engine/DecodedFileName.h"
 #include "engine/DecoderCrc.h"
-#include "engine/LeadingDigest.h"
+#include "engine/LeadingTakeOver.h"
 #include "engine/Md5Context.h"
 #include "engine/Md5Pipeline.h"
 #include "engine/TDecoderThread.h"
@@ -61,14 +61,16 @@ quint32 zerosCRC32(qint64 Len) {
 // end of what was fed, the running digest no longer describes the file and
 // feeding stops.
 //
-// With Seed (the digest of the file's leading parts, computed before), the
-// pipeline goes on from it and nothing is fed until setFeeding(true), once
-// those parts have been written again; the sink still keeps count of the end.
+// Deferred (the leading parts were hashed before), nothing is fed until
+// resume, which goes on from the hashed digest; the sink still keeps count
+// of the end.
 class TDigestingSink : public TDecodeSink {
 public:
-  TDigestingSink(TFileSink &file, TMd5Pipeline &md5, const TMd5Context *Seed)
-      : m_file(file), m_md5(md5), m_feeding(Seed == nullptr) {
-    md5.reset(Seed);
+  TDigestingSink(TFileSink &file, TMd5Pipeline &md5) : m_file(file), m_md5(md5) { md5.reset(); }
+  void defer() { m_feeding = false; }
+  void resume(const TMd5Context *Seed) {
+    m_md5.reset(Seed);
+    m_feeding = true;
   }
   bool writeAt(qint64 Offset, const char *Data, qint64 Len) override {
     if (!m_file.writeAt(Offset, Data, Len))
@@ -92,7 +94,6 @@ public:
     for (; m_end < Offset; m_end += std::min<qint64>(Offset - m_end, zeros.size()))
       m_md5.update(zeros.constData(), size_t(std::min<qint64>(Offset - m_end, zeros.size())));
   }
-  void setFeeding(bool Feeding) { m_feeding = Feeding; }
   // The end of the bytes written in order so far, and whether they were
   // written in the order of the file.
   qint64 end() const { return m_end; }
@@ -212,21 +213,13 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
 
   // The digest of the file's leading parts, when the hasher got to them
   // while the file downloaded: those parts are written but not fed again.
-  // Each must decode to the place, length and CRC-32 the hasher saw; should
-  // one not, the file is read back at the end instead.
-  std::unique_ptr<TLeadingRun> lead;
-  if (m_leading) {
-    lead = m_leading->TakeOver(Run.Job.FileId);
-    if (lead && lead->Encoding != Run.Encoding)
-      lead.reset();
-  }
-  const size_t leadParts = lead ? lead->Parts.size() : 0;
-  size_t leadChecked = 0;
-  bool digestLost = false;
-
   Run.OutputPath = Run.DestDir + QLatin1Char('/') + TempOutputName;
   TFileSink file;
-  TDigestingSink sink(file, Md5, lead ? &lead->Md5 : nullptr);
+  TDigestingSink sink(file, Md5);
+  TLeadingTakeOver lead(m_leading, Run.Job.FileId, Run.Encoding,
+                        [&](const TMd5Context *Seed) { sink.resume(Seed); });
+  if (lead.deferred())
+    sink.defer();
   if (!file.create(Run.OutputPath))
     throw std::runtime_error("cannot create the output: " + file.errorString().toStdString());
   Run.OutputCreated = true;
@@ -245,10 +238,10 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   for (int n = 1; n <= Run.PartCount; ++n) {
     if (terminating())
       return TAttempt::Stopped;
+    lead.before(n);
     TPart part = fetchPart(Run, n);
     if (part.Missing) {
-      if (size_t(n) <= leadParts)
-        digestLost = true;
+      lead.after(true, 0, 0, 0, 0, sink.inOrder());
       state.MarkMissingPart();
       Log(QStringLiteral("File ") + Run.HeaderName + QStringLiteral(" is missing part ") +
               QString::number(n),
@@ -260,16 +253,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
       part.Body.reset();
       if (r.WriteFailed)
         throw std::runtime_error("cannot write the output: " + file.errorString().toStdString());
-      if (size_t(n) <= leadParts && !digestLost) {
-        const TLeadingPart &hashed = lead->Parts[size_t(n) - 1];
-        if (r.Offset == endBefore && r.Length == hashed.Length && r.PartCRC == hashed.Crc &&
-            sink.inOrder()) {
-          if (++leadChecked == leadParts)
-            sink.setFeeding(true); // the saved digest goes on from here
-        } else {
-          digestLost = true;
-        }
-      }
+      lead.after(false, r.Offset, endBefore, r.Length, r.PartCRC, sink.inOrder());
       // A hole before the part: the file's CRC takes in its zeros too.
       const qint64 hole = r.Offset - endBefore;
       if (r.Length > 0 && hole > 0 && sink.inOrder())
@@ -294,8 +278,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
     }
   }
 
-  if (leadChecked < leadParts)
-    digestLost = true;
+  lead.finish();
   const qint64 finalSize = state.FinalSize(params.CorrectPartOffset);
   if (!file.resize(finalSize))
     throw std::runtime_error("cannot size the output: " + file.errorString().toStdString());
@@ -311,7 +294,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   // the end of the one before; otherwise (parts placed back over others, or
   // leading parts that differ from what was hashed before) the file is read
   // back.
-  if ((digestLost || !sink.inOrder() || finalSize != sink.end()) &&
+  if ((lead.lost() || !sink.inOrder() || finalSize != sink.end()) &&
       !digestOfFile(Run.OutputPath, finalSize, crc, md5))
     throw std::runtime_error("cannot read the output back");
 
