@@ -9,6 +9,7 @@
 #include "shell/StandbyBlocker.h"
 #include "shell/ZendrikRuntime.h"
 #include "shell/ui/TZendrikMainForm.h"
+#include "support/LoopbackServers.h"
 #include "support/PrivateHome.h"
 
 #include <QCoreApplication>
@@ -45,16 +46,10 @@ protected:
                     const QString &password = {}) {
     TMultiservers servers;
     for (int n : connections) {
-      Tserver s;
-      s.Enabled = true;
-      s.Name = QStringLiteral("loopback %1").arg(servers.size() + 1);
-      s.Host = QStringLiteral("127.0.0.1");
-      s.Port = QString::number(port);
-      s.Connections = QString::number(n);
+      Tserver &s = AppendLoopbackGroup(servers, port, n);
       s.LoginRequired = !user.isEmpty();
       s.UserName = user;
       s.Password = password;
-      servers.append(Tserversarray{s});
     }
     QString error;
     ASSERT_TRUE(saveServersTo(servers, misc(), QStringLiteral("servers.zdk"), &error))

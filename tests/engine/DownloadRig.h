@@ -11,6 +11,7 @@
 #include "engine/TleechthFactory.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
+#include "support/LoopbackServers.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -52,14 +53,7 @@ public:
 
   // One server group whose first server is this loopback server.
   Tserver &addServer(quint16 port, int connections) {
-    Tserver s;
-    s.Enabled = true;
-    s.Name = QStringLiteral("loopback %1").arg(servers.size() + 1);
-    s.Host = QStringLiteral("127.0.0.1");
-    s.Port = QString::number(port);
-    s.Connections = QString::number(connections);
-    servers.append(Tserversarray{s});
-    return servers.last().first();
+    return AppendLoopbackGroup(servers, port, connections);
   }
 
   // Imports one NZB file through the import thread into a new collection,
