@@ -25,9 +25,15 @@ qint64 BoundFileSize(qint64 HeaderSize, qint64 PartCount, qint64 LargestPartByte
 }
 
 qint64 TFileDecodeState::FinalSize(bool CorrectPartOffset) const {
-  if (CorrectPartOffset && HeaderSize > 0)
-    return std::max(HeaderSize, HighestEnd);
-  return Written;
+  if (!CorrectPartOffset || HeaderSize <= 0)
+    return Written;
+  // A header size beyond what came is padding, except where parts are missing.
+  qint64 holes = 0;
+  if (MissingParts > 0 && LargestPart > 0)
+    holes =
+        LargestPart > MaxYencFileSize / MissingParts ? MaxYencFileSize : LargestPart * MissingParts;
+  const qint64 reach = Written > MaxYencFileSize - holes ? MaxYencFileSize : Written + holes;
+  return std::max(HighestEnd, std::min(HeaderSize, reach));
 }
 
 QString TFileDecodeState::CRCHex() const {
@@ -116,6 +122,7 @@ public:
     m_state.FileCRC = DecoderCombineCRC32(m_state.FileCRC, m_res.PartCRC, m_res.Length);
     m_state.Written += m_res.Length;
     m_state.HighestEnd = std::max(m_state.HighestEnd, m_res.Offset + m_res.Length);
+    m_state.LargestPart = std::max(m_state.LargestPart, m_res.Length);
     if (m_res.WriteFailed)
       m_state.Broken = true;
   }
@@ -226,6 +233,21 @@ inline void decodeGroups(const unsigned char *src, size_t groups, const unsigned
   }
 }
 
+// A UU/XX "begin" line: the word "begin" alone or before a blank. An XX data
+// line may start with the letters "begin" (its count character is "b").
+bool isBeginLine(QByteArrayView line) {
+  return line.startsWith("begin") && (line.size() == 5 || line[5] == ' ');
+}
+
+// Base64 data: the alphabet and "=" padding only. Such a line is never a
+// MIME header, whatever letters it spells.
+bool isBase64Data(QByteArrayView line) {
+  for (const char c : line)
+    if (!tables.b64First[static_cast<unsigned char>(c)] && c != '=')
+      return false;
+  return true;
+}
+
 // The name of a UU/XX "begin" line: from the 7th character on; a leading
 // three-digit mode and blank are dropped when a name follows them.
 bool beginLineName(QByteArrayView line, QByteArrayView &name) {
@@ -310,7 +332,8 @@ TDecodeResult TArticleDecoder::DecodeYenc(QByteArrayView Input, TDecodeSink &Sin
       case TYencControl::Begin:
         if (headerSeen) {
           done = true; // the next article's header: this one ends here
-        } else if (line.contains("name=")) {
+        } else {
+          // Also without name=: the data follows, and the caller names it.
           headerSeen = true;
           res.HeaderFound = true;
         }
@@ -382,7 +405,7 @@ TDecodeResult TArticleDecoder::decodeUUFamily(TUUAlphabet Alphabet, QByteArrayVi
     sleeper.lines(1);
     if (line.isEmpty())
       continue;
-    if (line.startsWith("begin")) {
+    if (isBeginLine(line)) {
       QByteArrayView name;
       if (beginLineName(line, name))
         takeName(res, name);
@@ -439,9 +462,11 @@ TDecodeResult TArticleDecoder::DecodeBase64(QByteArrayView Input, TDecodeSink &S
     sleeper.lines(1);
     if (line.isEmpty())
       continue;
-    // Data lines hold "=" only as padding: look for the key only then.
-    const qsizetype key =
-        std::memchr(line.data(), '=', size_t(line.size())) ? line.indexOf("filename=") : -1;
+    // The key counts on header lines only: data lines hold nothing but the
+    // alphabet and "=" padding (and seldom an "=" at all).
+    const qsizetype key = std::memchr(line.data(), '=', size_t(line.size())) && !isBase64Data(line)
+                              ? line.indexOf("filename=")
+                              : -1;
     if (key >= 0) {
       // The name after "filename=", its quotes removed.
       QByteArrayView rest = line.sliced(key + 9);

@@ -41,20 +41,26 @@ struct TDecodeParams {
 // The running state of one output file, handed from part to part.
 class TFileDecodeState {
 public:
-  quint32 FileCRC = 0;   // standard CRC-32 of all decoded bytes, in decode order
-  TMd5Context Md5;       // MD5 of the same bytes
-  qint64 Written = 0;    // decoded bytes written so far ("written")
-  qint64 HighestEnd = 0; // end of the furthest byte written
-  qint64 HeaderSize = 0; // size= of the first yEnc part that had a number, bounded
-  bool Broken = false;   // a part was missing or failed its CRC check
-  QString FileName;      // the first non-empty safe name a part reported
+  quint32 FileCRC = 0;    // standard CRC-32 of all decoded bytes, in decode order
+  TMd5Context Md5;        // MD5 of the same bytes
+  qint64 Written = 0;     // decoded bytes written so far ("written")
+  qint64 HighestEnd = 0;  // end of the furthest byte written
+  qint64 HeaderSize = 0;  // size= of the first yEnc part that had a number, bounded
+  qint64 LargestPart = 0; // the most bytes one part decoded to
+  int MissingParts = 0;
+  bool Broken = false; // a part was missing or failed its CRC check
+  QString FileName;    // the first non-empty safe name a part reported
 
   // A part that does not exist: the file is broken; with CorrectPartOffset
   // its place stays a hole of zeros, otherwise the next part follows on.
-  void MarkMissingPart() { Broken = true; }
+  void MarkMissingPart() {
+    Broken = true;
+    ++MissingParts;
+  }
   // The size the output is cut to at the end: with CorrectPartOffset and a
-  // header size, the larger of it and the furthest byte written; otherwise the
-  // bytes written.
+  // header size, the header size as far as the bytes written and the holes of
+  // the missing parts (each at most the largest part) reach it, but never
+  // less than the furthest byte written; otherwise the bytes written.
   qint64 FinalSize(bool CorrectPartOffset) const;
   // CRC-32 as 8 upper-case hexadecimal digits.
   QString CRCHex() const;
@@ -69,7 +75,7 @@ struct TDecodeResult {
   qint64 Offset = 0;          // where the part's bytes were written
   qint64 Length = 0;          // decoded bytes written
   quint32 PartCRC = 0;        // CRC-32 of this part's decoded bytes
-  bool HeaderFound = false;   // yEnc: a ybegin line with name= was seen
+  bool HeaderFound = false;   // yEnc: a ybegin line was seen (with or without name=)
   bool PlacedByBegin = false; // written at begin - 1 (CorrectPartOffset)
   bool BeginRejected = false; // begin= outside the file's bounds: written at Written
   bool CRCFailed = false;     // yEnc: the part's CRC is missing or differs

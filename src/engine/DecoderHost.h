@@ -30,6 +30,12 @@ public:
   virtual QObject *mainContext() { return nullptr; }
   virtual TDecoderSettings CopySettings() = 0;
   virtual void DecodeProgress(const QString &FileId, int Percent) = 0;
+  // The name the queue shows for the file (taken from its NZB subject), for
+  // a file whose articles name none; empty when unknown.
+  virtual QString QueueFileName(const QString &FileId) {
+    Q_UNUSED(FileId);
+    return {};
+  }
   // The file is done. DecodedPath is empty when nothing could be made of it
   // (no part found, or its assembly failed); FileMD5 holds the 16 digest
   // bytes (empty for a file stored undecoded), CRCHex 8 upper-case digits.

@@ -25,6 +25,10 @@ void TDecoderMainHost::DecodeProgress(const QString &FileId, int Percent) {
   m_results.DecodeProgress(FileId, Percent);
 }
 
+QString TDecoderMainHost::QueueFileName(const QString &FileId) {
+  return m_results.QueueFileName(FileId);
+}
+
 void TDecoderMainHost::FileDecoded(const QString &FileId, bool NoPostProcessing,
                                    const QString &DecodedPath, const QByteArray &FileMD5,
                                    const QString &CRCHex) {

@@ -31,6 +31,7 @@ public:
   QObject *mainContext() override { return m_context; }
   TDecoderSettings CopySettings() override;
   void DecodeProgress(const QString &FileId, int Percent) override;
+  QString QueueFileName(const QString &FileId) override;
   void FileDecoded(const QString &FileId, bool NoPostProcessing, const QString &DecodedPath,
                    const QByteArray &FileMD5, const QString &CRCHex) override;
   void SetIdle() override { DecoderIdle = true; }

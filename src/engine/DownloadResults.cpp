@@ -303,6 +303,11 @@ void DownloadResults::DecodeProgress(const QString &FileId, int Percent) {
   m_queue.NodeChanged(file);
 }
 
+QString DownloadResults::QueueFileName(const QString &FileId) const {
+  QueueTreeNode *file = m_queue.DecodeIndex.Find(FileId);
+  return file ? QueueModel::DisplayFileName(file) : QString();
+}
+
 void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
                                   const QString &DecodedPath, const QByteArray &FileMD5,
                                   const QString &CRCHex) {

@@ -27,6 +27,8 @@ public:
   // Consumes every result in FinishList.
   void updatefinishlist();
   void DecodeProgress(const QString &FileId, int Percent);
+  // The queue's name of a file waiting for the decoder; empty when gone.
+  QString QueueFileName(const QString &FileId) const;
   void FileDecoded(const QString &FileId, bool NoPostProcessing, const QString &DecodedPath,
                    const QByteArray &FileMD5, const QString &CRCHex);
 

@@ -262,6 +262,12 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
       if (Run.Encoding == TArticleEncoding::Yenc) {
         if (!r.Yenc.Name.isEmpty())
           Run.HeaderName = r.Yenc.Name;
+        if (r.BeginRejected)
+          Log(QStringLiteral("File ") + Run.HeaderName + QStringLiteral(" part ") +
+                  QString::number(n) + QStringLiteral(" begin=") +
+                  QString::fromLatin1(r.Yenc.PartBegin) +
+                  QStringLiteral(" lies beyond the file's size; written after the bytes before it"),
+              2);
         if (r.CRCFailed)
           Log(QStringLiteral("File ") + r.Yenc.Name + QStringLiteral(" part ") +
                   QString::fromLatin1(r.Yenc.Part) +
@@ -308,6 +314,12 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   } else {
     name = Run.Encoding == TArticleEncoding::Yenc && !Run.FileName.isEmpty() ? Run.FileName
                                                                              : state.FileName;
+    // Articles without a usable name: the name the queue shows for the file.
+    if (name.isEmpty()) {
+      QString queued;
+      sync([&] { queued = m_host.QueueFileName(Run.Job.FileId); });
+      name = ArticleSafeFileName(queued);
+    }
     madeUp = name.isEmpty();
     if (madeUp)
       name = madeUpName(Run.Encoding);

@@ -74,7 +74,9 @@ QByteArray crcValue(QByteArrayView line, QByteArrayView key) {
 } // namespace
 
 TYencControl ParseYencControlLine(QByteArrayView Line, Yencres &Res, bool HeaderSeen) {
-  if (Line.contains("ybegin ")) {
+  // The kind is the word the line begins with: a garbled line may carry the
+  // words of another control line further on.
+  if (Line.startsWith("ybegin ")) {
     if (HeaderSeen)
       return TYencControl::Begin;
     YencValueToBlank(Line, "line=", Res.Line);
@@ -91,7 +93,7 @@ TYencControl ParseYencControlLine(QByteArrayView Line, Yencres &Res, bool Header
       Res.TotalValue = BoundedNumber(Res.Total, MaxYencPartNumber);
     return TYencControl::Begin;
   }
-  if (Line.contains("yend")) {
+  if (Line.startsWith("yend")) {
     if (YencValueToBlank(Line, "size=", Res.EndSize))
       Res.EndSizeValue = BoundedNumber(Res.EndSize, MaxYencFileSize);
     Res.CRC32 = crcValue(Line, " crc32=");
@@ -99,7 +101,7 @@ TYencControl ParseYencControlLine(QByteArrayView Line, Yencres &Res, bool Header
       Res.PCRC32 = crcValue(Line, " pcrc32=");
     return TYencControl::End;
   }
-  if (Line.contains("ypart")) {
+  if (Line.startsWith("ypart")) {
     QByteArray v;
     Res.PartBegin = YencValueToBlank(Line, "begin=", v) ? v : QByteArray("1");
     Res.PartEnd = YencRestAfter(Line, "end=", v) ? v.trimmed() : QByteArray("1");

@@ -23,6 +23,7 @@ bool ParseInt64(QByteArrayView Text, qint64 &Value);
 qint64 BoundedNumber(QByteArrayView Text, qint64 Max);
 
 // Fills Res from the text of a "=ybegin", "=yend" or "=ypart" line (without
-// the leading "=", CRs removed). Returns which kind it was.
+// the leading "=", CRs removed). Returns which kind it was, by the word the
+// line begins with ("ybegin " with its blank, "yend", "ypart").
 enum class TYencControl { Begin, End, Part, Other };
 TYencControl ParseYencControlLine(QByteArrayView Line, Yencres &Res, bool HeaderSeen);

@@ -149,6 +149,18 @@ TEST(DecodeBase64, FileNames) {
             QStringLiteral("x"));
 }
 
+// Markers count only where they can stand: an XX data line whose count is
+// "b" may spell "begin", and a Base64 data line may spell "filename=".
+TEST(DecodeLineMarkers, DataLinesThatSpellAMarkerAreData) {
+  const QByteArray xxData = QByteArray("\xAA\xCB\xB3") + RandomBytes(36, 8);
+  const QByteArray xxLine = XXEncodeLines(xxData, true);
+  ASSERT_TRUE(xxLine.startsWith("begin"));
+  EXPECT_EQ(decode(TArticleEncoding::Xxencode, "begin 644 x.bin\r\n" + xxLine).Data, xxData);
+  const TDecoded b64 = decode(TArticleEncoding::Base64, "QUJD\r\nAAAfilename=\r\n");
+  EXPECT_EQ(b64.Data, QByteArray::fromHex("41424300001f8a57a76a67"));
+  EXPECT_TRUE(b64.Result.FileName.isEmpty());
+}
+
 TEST(DecodeUndecoded, StoresTheBodyAfterTheEarlierParts) {
   TArticleDecoder decoder;
   TByteArraySink sink;

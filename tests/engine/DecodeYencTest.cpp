@@ -2,6 +2,8 @@
 #include "engine/YencKernel.h"
 #include "support/ArticleEncoder.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -115,12 +117,53 @@ TEST(DecodeYenc, EscapedAndPlainBytes) {
   EXPECT_EQ(d.Data, QByteArray("\xe0\x00", 2));
 }
 
-TEST(DecodeYenc, WithoutNameNothingIsDecoded) {
+// A ybegin line without name= still starts the data; the name is left to
+// the caller (the queue's file name).
+TEST(DecodeYenc, WithoutNameTheDataIsStillDecoded) {
   const TDecoded d =
       decodeYenc(QByteArray("=ybegin size=1000 line=128\r\nkkk\r\n=yend size=3\r\n"));
-  EXPECT_TRUE(d.Data.isEmpty());
-  EXPECT_FALSE(d.Result.HeaderFound);
+  EXPECT_EQ(d.Data, QByteArray("AAA"));
+  EXPECT_TRUE(d.Result.HeaderFound);
+  EXPECT_TRUE(d.Result.SafeFileName.isEmpty());
   EXPECT_EQ(d.Result.Yenc.SizeValue, 1000);
+}
+
+// Control lines are known by the word they begin with: a ypart or yend line
+// that holds "ybegin " further on is not a second header, and data lines
+// never start one.
+TEST(DecodeYenc, ControlLinesAreKnownByTheirFirstWord) {
+  TFileDecodeState state;
+  const TDecoded d = decodeYenc(QByteArray("=ybegin part=1 line=128 size=2 name=a\r\n"
+                                           "=ypart begin=1 end=2 ybegin part=1 name=b\r\nkk\r\n"
+                                           "=yend size=2 part=1 pcrc32=") +
+                                    CrcHex(Crc32Of("AA")) + " ybegin \r\n",
+                                state);
+  EXPECT_EQ(d.Data, QByteArray("AA"));
+  EXPECT_EQ(d.Result.Yenc.PartBegin, "1");
+  EXPECT_EQ(d.Result.Yenc.Name, QStringLiteral("a"));
+  EXPECT_FALSE(d.Result.CRCFailed);
+}
+
+// Articles as real posters wrote them, kept in tests/engine/data/yenc (see
+// make_fixtures.py there): 38,400 bytes each, CRC-32 6BB638F1.
+TEST(DecodeYencFixtures, RealWorldHeadersDecodeToTheFullData) {
+  const struct {
+    const char *file;
+    const char *name;
+  } cases[] = {{"noname.ync", ""}, {"garbled-ypart.ync", "garbled.bin"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    QFile f(QStringLiteral(ZENDRIK_TEST_DATA_DIR "/yenc/") + QLatin1String(c.file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    TFileDecodeState state;
+    const TDecoded d = decodeYenc(f.readAll(), state);
+    EXPECT_EQ(d.Data.size(), 38400);
+    EXPECT_EQ(d.Result.Yenc.CalcCRC32, "6BB638F1");
+    EXPECT_FALSE(d.Result.CRCFailed);
+    EXPECT_EQ(state.FileCRC, 0x6BB638F1u);
+    EXPECT_FALSE(state.Broken);
+    EXPECT_EQ(state.FileName, QLatin1String(c.name));
+  }
 }
 
 TEST(DecodeYenc, ASecondBeginEndsThePart) {
@@ -279,6 +322,53 @@ TEST(DecodeYencPosting, MissingPartsLeaveHolesWhenPlacedAndCloseUpOtherwise) {
     TAssembly a;
     assemble(parts, {0, 1, 2, -1}, p, a);
     EXPECT_EQ(a.Data, file.left(3000) + QByteArray(1000, '\0'));
+  }
+}
+
+// A begin= beyond the file's bound is rejected (the part follows the bytes
+// before it), and a header size larger than the parts give is no reason to
+// pad: with both parts present the file is exactly their bytes.
+TEST(DecodeYencPosting, ImplausibleBeginNeverPadsBeyondTheParts) {
+  const QByteArray file = RandomBytes(768000, 15);
+  TYencFixture o;
+  QByteArray first = YencPartArticle(file, 1, 2, 1, 384000, o);
+  QByteArray second = YencPartArticle(file, 2, 2, 384001, 768000, o);
+  for (QByteArray *a : {&first, &second})
+    a->replace("size=768000 name", "size=1000000 name");
+  second.replace("begin=384001 end=768000", "begin=900001 end=1284000");
+  TDecodeParams p;
+  p.CorrectPartOffset = true;
+  p.FileSizeLimit = BoundFileSize(1000000, 2, second.size());
+  TAssembly a;
+  assemble({first, second}, {0, 1}, p, a);
+  EXPECT_TRUE(a.Results[1].BeginRejected);
+  EXPECT_EQ(a.Results[1].Offset, 384000);
+  EXPECT_EQ(a.State.FinalSize(true), 768000);
+  EXPECT_EQ(a.Data, file);
+}
+
+// With parts missing, the file keeps their holes (up to its header size), but
+// a header size beyond the parts and their holes is not padded.
+TEST(DecodeYencPosting, MissingPartsKeepTheirHolesButNoMore) {
+  const QByteArray file = RandomBytes(3 * 384000, 16);
+  QList<QByteArray> parts = YencPosting(file, 384000);
+  for (QByteArray &a : parts)
+    a.replace("size=1152000 name", "size=2000000 name");
+  TDecodeParams p;
+  p.CorrectPartOffset = true;
+  p.FileSizeLimit = BoundFileSize(2000000, 3, parts[0].size());
+  ASSERT_GT(p.FileSizeLimit, file.size());
+  const QByteArray hole(384000, '\0');
+  const struct {
+    QList<int> order;
+    QByteArray expected;
+  } cases[] = {{{0, -1, 2}, file.left(384000) + hole + file.mid(768000)},
+               {{0, 1, -1}, file.left(768000) + hole}};
+  for (const auto &c : cases) {
+    TAssembly a;
+    assemble(parts, c.order, p, a);
+    EXPECT_EQ(a.State.FinalSize(true), file.size());
+    EXPECT_EQ(a.Data, c.expected);
   }
 }
 

@@ -217,6 +217,28 @@ TEST_F(DecoderAssemblyTest, CorrectPartOffsetPlacesPartsByBegin) {
   EXPECT_EQ(fileBytes(m_host.report(QStringLiteral("joined")).Path), joined);
 }
 
+// A part whose begin= lies beyond the plausible size is said so in the log
+// (file and part) and written after the bytes before it; the file is not
+// padded up to the header's size.
+TEST_F(DecoderAssemblyTest, RejectedBeginIsLoggedAndTheFileIsNotPadded) {
+  const QByteArray original = RandomBytes(768000, 10);
+  QByteArray first = YencPartArticle(original, 1, 2, 1, 384000);
+  QByteArray second = YencPartArticle(original, 2, 2, 384001, 768000);
+  for (QByteArray *a : {&first, &second})
+    a->replace("size=768000 name", "size=1000000 name");
+  second.replace("begin=384001 end=768000", "begin=900001 end=1284000");
+  writePart(QStringLiteral("far"), 1, first);
+  writePart(QStringLiteral("far"), 2, second);
+  m_host.Settings.CorrectPartOffset = true;
+  queue(QStringLiteral("far"), 2);
+  runJobs(1);
+  const TDecodedReport r = m_host.report(QStringLiteral("far"));
+  EXPECT_EQ(fileBytes(r.Path), original);
+  EXPECT_EQ(r.Crc, QString::fromLatin1(CrcHex(Crc32Of(original))));
+  EXPECT_TRUE(anyContains(logLines(), QStringLiteral("File file.bin part 2 begin=900001 lies "
+                                                     "beyond the file's size")));
+}
+
 // The case options and taken names: a decoded file never replaces another.
 TEST_F(DecoderAssemblyTest, CaseOptionsAndTakenNamesNeverOverwrite) {
   const QByteArray original = RandomBytes(3000, 9);

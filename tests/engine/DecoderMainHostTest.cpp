@@ -2,112 +2,26 @@
 // queues the file, the thread decodes it in synchronised calls to this
 // (main) thread, and FileDecoded takes it off the queue; the hold for space
 // is released by the one-second watcher.
-#include "engine/DecoderMainHost.h"
-
-#include "QueueTestSupport.h"
-#include "engine/DownloadResults.h"
-#include "engine/TDecoderThread.h"
-#include "engine/TaskRecords.h"
-#include "foundation/Log.h"
-#include "foundation/SharedState.h"
-#include "support/ArticleEncoder.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <atomic>
-#include <gtest/gtest.h>
+#include "DecoderMainHostFixture.h"
 
 namespace {
 
-class ResumingServices : public DownloadResultServices {
-public:
-  explicit ResumingServices(TDecoderMainHost &host) : m_host(host) {}
-  void ResumeDecoder() override { m_host.ResumeDecoder(); }
-
-private:
-  TDecoderMainHost &m_host;
-};
-
-template <typename P> bool spinUntil(P pred, int ms = 10000) {
-  QDeadlineTimer deadline(ms);
-  while (!pred()) {
-    if (deadline.hasExpired())
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
-class DecoderMainHostTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ASSERT_TRUE(m_dir.isValid());
-    m_coll = queuetest::addCollection(m_model, QStringLiteral("set"), 1, 2, 3000);
-    m_coll->DownloadDir = m_dir.filePath(QStringLiteral("dest"));
-    m_file = m_coll->child(0);
-    m_file->TempDir = m_dir.filePath(QStringLiteral("temp"));
-    m_fileId = m_file->Id;
-    const QList<QByteArray> parts = YencPosting(m_original, 3000);
-    const QString folder = m_file->TempDir + QLatin1Char('/') + m_fileId;
-    QDir().mkpath(folder);
-    for (int p = 0; p < 2; ++p) {
-      QFile f(folder + QStringLiteral("/part.") + QString::number(p + 1));
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(parts[p]);
-      m_model.SetPartState(m_file, p, PartFetching);
-    }
-    m_file->RunningParts = m_coll->RunningParts = 2;
-    m_results.setServices(&m_services);
-    m_host.setThread(&m_thread);
-    m_thread.setFreeSpace([this](const QString &) { return m_free.load(); });
-    m_thread.start();
-  }
-  void TearDown() override { EXPECT_TRUE(m_thread.stop(10000)); }
-
-  void finishParts() {
-    for (int p = 1; p <= 2; ++p)
-      FinishList.append(TDownloadResult{QStringLiteral("id%1").arg(p), m_fileId, QString::number(p),
-                                        m_file->TempDir, resultstatus::Done, QStringLiteral("3100"),
-                                        m_coll->Id}
-                            .toStrings());
-    m_results.updatefinishlist();
-  }
-  QString decodedPath() const { return m_coll->DownloadDir + QStringLiteral("/file.bin"); }
-  QByteArray decoded() const {
-    QFile f(decodedPath());
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
-
-  QTemporaryDir m_dir;
-  const QByteArray m_original = RandomBytes(6000, 12);
-  QueueModel m_model;
-  QueueTreeNode *m_coll = nullptr;
-  QueueTreeNode *m_file = nullptr;
-  QString m_fileId;
-  QObject m_mainWindow;
-  DownloadResults m_results{m_model};
-  TDecoderMainHost m_host{m_results, &m_mainWindow};
-  ResumingServices m_services{m_host};
-  std::atomic<qint64> m_free{qint64(1) << 40};
-  TDecoderThread m_thread{m_host};
-};
+class DecoderMainHostTest : public DecoderMainHostFixture {};
 
 TEST_F(DecoderMainHostTest, LastPartQueuesTheFileAndItIsDecodedAndTakenOffTheQueue) {
+  addFile();
   ASSERT_TRUE(spinUntil([&] { return m_host.DecoderIdle; }));
   finishParts();
   EXPECT_FALSE(m_host.DecoderIdle);
   EXPECT_TRUE(m_file->DecodePending);
-  ASSERT_TRUE(spinUntil([&] { return m_model.FindFileById(m_fileId) == nullptr; }));
+  ASSERT_TRUE(decodedAndGone());
   EXPECT_EQ(decoded(), m_original);
   EXPECT_EQ(m_model.collectionCount(), 0);
   EXPECT_TRUE(spinUntil([&] { return m_host.DecoderIdle; }));
 }
 
 TEST_F(DecoderMainHostTest, HoldForSpaceIsReleasedByTheWatcher) {
+  addFile();
   m_free = 100;
   finishParts();
   ASSERT_TRUE(spinUntil([&] { return m_host.DecoderHeldForSpace; }));
@@ -129,8 +43,38 @@ TEST_F(DecoderMainHostTest, HoldForSpaceIsReleasedByTheWatcher) {
   for (const auto &e : LogQueue.takeAll())
     logged |= e->Text.endsWith(QStringLiteral("[Dec] Resuming thread.")) && e->Level == 1;
   EXPECT_TRUE(logged);
-  ASSERT_TRUE(spinUntil([&] { return m_model.FindFileById(m_fileId) == nullptr; }));
+  ASSERT_TRUE(decodedAndGone());
   EXPECT_EQ(decoded(), m_original);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray fixture(const char *name) {
+  QFile f(QStringLiteral(ZENDRIK_TEST_DATA_DIR "/yenc/") + QLatin1String(name));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// yEnc articles whose headers real posters got wrong: one without name=
+// takes the name the queue shows for the file (from the NZB's subject), one
+// with a garbled ypart line keeps its own. Both come out whole.
+TEST_F(DecoderMainHostTest, HeadersWithoutANameOrWithAGarbledPartLineDecodeWhole) {
+  const struct {
+    const char *fixture;
+    QString expectedName;
+  } cases[] = {{"noname.ync", QStringLiteral("holiday.mkv")},
+               {"garbled-ypart.ync", QStringLiteral("garbled.bin")}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fixture);
+    addFile({fixture(c.fixture)}, QStringLiteral("[3/7] - \"holiday.mkv\" yEnc (1/1)"));
+    finishParts();
+    ASSERT_TRUE(decodedAndGone());
+    const QByteArray data = bytesOf(decodedPath(c.expectedName));
+    EXPECT_EQ(data.size(), 38400);
+    EXPECT_EQ(Crc32Of(data), 0x6BB638F1u);
+  }
+  EXPECT_EQ(QDir(m_dest).entryList(QDir::Files).size(), 2);
 }
 
 } // namespace
