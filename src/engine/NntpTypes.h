@@ -67,5 +67,6 @@ inline constexpr int TlsFailed = 10200;     // handshake, certificate or host na
 inline constexpr int ProxyFailed = 10201;   // the SOCKS proxy refused or broke the handshake
 inline constexpr int LineTooLong = 10202;   // a reply line longer than LineLimit
 inline constexpr int ReplyTooLarge = 10203; // a multi-line reply past its size limit
+inline constexpr int BadGreeting = 10204;   // the server's greeting is not a status number
 inline constexpr int SocketError = 10000;   // any other socket error
 } // namespace nntperror

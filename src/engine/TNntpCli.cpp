@@ -699,14 +699,16 @@ void TNntpCli::handleLine(QByteArrayView line) {
     return;
   qsizetype pos = 0;
   if (m_state == TNntpState::nntpWaitingBanner) {
+    const bool numeric = !line.isEmpty() && line[0] >= '0' && line[0] <= '9';
     m_statusCode = readNumber(line, pos);
     m_postingPermitted = m_statusCode == 200;
     StateChange(TNntpState::nntpReady);
     if (OnSessionConnected)
       OnSessionConnected(0);
-    if (m_statusCode < 200 || m_statusCode >= 400) {
-      // "400 service unavailable" and friends: the connect failed.
-      failAndClose(m_statusCode);
+    if (!numeric || m_statusCode < 200 || m_statusCode >= 400) {
+      // "400 service unavailable" and friends, or a greeting that is no
+      // status line at all: the connect failed.
+      failAndClose(numeric && m_statusCode != 0 ? m_statusCode : nntperror::BadGreeting);
       return;
     }
     postDone(TNntpRequest::nntpConnect, 0);

@@ -74,6 +74,7 @@ void Tleechth::PostAbortXPAT() {
     if (m_current.type == TWorkerTask::Type::Special && m_current.special.Kind == taskkind::Xpat &&
         m_tickState == 6) {
       setTickState(0);
+      m_sessionOpen = false;
       DropConnection();
       m_current = {};
     }
@@ -241,13 +242,48 @@ QString Tleechth::connectionText() const {
 }
 
 int Tleechth::effectiveRetryDelay() const {
-  // Refused logins back off, so a wrong password is not hammered at the
-  // server on every connection every few seconds.
+  // Failures in a row back off, so a wrong password, a server that closes
+  // every connection at once or one that greets with nonsense is not hammered
+  // on every connection every few seconds.
   const int base = std::max(0, m_settings.ConnectionRetryDelay);
-  if (m_loginRefusals <= 1)
+  if (m_connectFailures <= 1)
     return base;
-  const qint64 d = qint64(std::max(base, 1)) << std::min(m_loginRefusals - 1, 6);
+  const qint64 d = qint64(std::max(base, 1)) << std::min(m_connectFailures - 1, 6);
   return int(std::min<qint64>(d, 3600));
+}
+
+void Tleechth::sessionOpened() {
+  m_sessionOpen = true;
+  m_sessionProved = false;
+  m_sessionStartMs = m_clock.elapsed();
+}
+
+void Tleechth::noteReply(int errCode) {
+  const int status = m_client->StatusCode();
+  if (status != 0 && (errCode == 0 || errCode == status)) {
+    m_sessionProved = true;
+    m_connectFailures = 0;
+  }
+}
+
+bool Tleechth::lostAtOnce() {
+  if (!m_sessionOpen)
+    return false;
+  m_sessionOpen = false;
+  // A session that lasted longer than the reconnect delay cannot make
+  // reconnects come faster than the delay would.
+  const qint64 window =
+      qint64(std::max(1, m_settings.ConnectionRetryDelay)) * std::max(1, m_settings.TickIntervalMs);
+  return !m_sessionProved && m_clock.elapsed() - m_sessionStartMs <= window;
+}
+
+void Tleechth::connectionFailed() {
+  ++m_connectFailures;
+  m_sessionOpen = false;
+  m_tickCount = 0;
+  setTickState(1);
+  UpdateRow(true, QStringLiteral("Could not connect (retry in ") +
+                      QString::number(effectiveRetryDelay() + 1) + QStringLiteral(" sec)"));
 }
 
 void Tleechth::releaseIdleMemory() {
@@ -266,6 +302,16 @@ void Tleechth::idleRule() {
 }
 
 void Tleechth::startConnect() {
+  if (lostAtOnce()) {
+    Log(true,
+        QStringLiteral("Connection lost at once (") + m_server.Name +
+            QStringLiteral("); retry in ") + QString::number(effectiveRetryDelay() + 1) +
+            QStringLiteral(" sec"),
+        1);
+    connectionFailed();
+    return;
+  }
+  m_sessionOpen = false;
   Log(true, QStringLiteral("Connecting (") + m_server.Name + QLatin1Char(')'), 0);
   UpdateRow(true, QStringLiteral("Connecting..."), QStringLiteral(" "), speedText(),
             QStringLiteral("-1"));
@@ -351,6 +397,7 @@ void Tleechth::Tick() {
       Log(true, QStringLiteral("Could not connect (") + m_server.Name + QStringLiteral(") ") + text,
           1);
       UpdateRow(true, QStringLiteral("Could not connect"), text);
+      ++m_connectFailures;
       m_tickCount = 0;
       DropConnection();
     }
@@ -453,23 +500,27 @@ void Tleechth::RequestDone(TNntpRequest rq, int errCode) {
         Log(true, QStringLiteral("Connected (") + name + QStringLiteral(") - ") + m_banner, 0);
         UpdateRow(true, QStringLiteral("Connected"));
         m_banner.clear();
+        sessionOpened();
         setTickState(0);
         postTick();
       }
     } else {
+      // Also a connection reported once more when it closed before its first
+      // request: either way the reconnect waits.
       m_addresses.advance();
-      Log(true,
-          QStringLiteral("Could not connect (") + name + QStringLiteral(") - Error ") +
-              QString::number(errCode),
-          1);
-      UpdateRow(true, QStringLiteral("Could not connect"),
-                QStringLiteral("Error ") + QString::number(errCode));
+      const QString reason = QStringLiteral("Error ") + QString::number(errCode);
+      Log(true, QStringLiteral("Could not connect (") + name + QStringLiteral(") - ") + reason, 1);
+      UpdateRow(true, QStringLiteral("Could not connect"), reason);
+      ++m_connectFailures;
+      m_sessionOpen = false;
+      if (m_tickState == 0)
+        setTickState(1);
       postTick();
     }
     break;
   case TNntpRequest::nntpAuthenticate:
     if (errCode == 0) {
-      m_loginRefusals = 0;
+      sessionOpened();
       Log(true,
           QStringLiteral("Connected & Authenticated (") + name + QStringLiteral(") - ") + m_banner,
           0);
@@ -478,7 +529,7 @@ void Tleechth::RequestDone(TNntpRequest rq, int errCode) {
       setTickState(0);
       postTick();
     } else {
-      ++m_loginRefusals;
+      ++m_connectFailures;
       const QString response = m_client->LastResponse();
       Log(true, QStringLiteral("Could not connect (") + name + QStringLiteral(") - ") + response,
           1);
@@ -493,6 +544,7 @@ void Tleechth::RequestDone(TNntpRequest rq, int errCode) {
     }
     break;
   case TNntpRequest::nntpQuit:
+    m_sessionProved = true; // our own choice to end it
     if (errCode == 0) {
       Log(true, QStringLiteral("Quit - ") + m_client->LastResponse(), 0);
       UpdateRow(true, QStringLiteral("Idle"));
@@ -517,22 +569,28 @@ void Tleechth::RequestDone(TNntpRequest rq, int errCode) {
     post([this] { Tick(); });
     break;
   case TNntpRequest::nntpGroup:
+    noteReply(errCode);
     groupDone(errCode);
     break;
   case TNntpRequest::nntpList:
+    noteReply(errCode);
     listDone(errCode);
     break;
   case TNntpRequest::nntpArticleByID:
   case TNntpRequest::nntpBodyByID:
+    noteReply(errCode);
     post([this, errCode] { articleEnd(false, errCode); });
     break;
   case TNntpRequest::nntpHeadByID:
+    noteReply(errCode);
     post([this, errCode] { articleEnd(true, errCode); });
     break;
   case TNntpRequest::nntpXOver:
+    noteReply(errCode);
     post([this, errCode] { xoverEnd(errCode); });
     break;
   case TNntpRequest::nntpXPAT:
+    noteReply(errCode);
     post([this, errCode] { xpatEnd(errCode); });
     break;
   default:
@@ -567,6 +625,7 @@ void Tleechth::DnsLookupDone(const QList<QHostAddress> &resolved, QHostAddress &
 void Tleechth::SetDisabled(bool disable) {
   m_disabled = disable;
   m_tickCount = 0;
+  m_sessionOpen = false; // ended by the user, not by the server
   if (disable) {
     if (m_client->State() != TNntpState::nntpNotConnected) {
       setTickState(3);

@@ -88,6 +88,16 @@ private:
   QString speedText() const;
   QString connectionText() const;
   int effectiveRetryDelay() const;
+  // The session is open (logged in) from here on; it has not yet served a
+  // request.
+  void sessionOpened();
+  // A request of this session ended with a reply of the server.
+  void noteReply(int errCode);
+  // Counts a failed connection and waits the reconnect delay in state 1.
+  void connectionFailed();
+  // The last session ended, not by this worker's choice, before it served
+  // anything and soon after it opened.
+  bool lostAtOnce();
 
   // Tasks.
   void startTask();
@@ -145,7 +155,10 @@ private:
   int m_tickState = 0;
   int m_tickCount = 0;
   int m_groupPurpose = 0;
-  int m_loginRefusals = 0;
+  int m_connectFailures = 0; // in a row: failed connects, refused logins, sessions lost at once
+  bool m_sessionOpen = false;
+  bool m_sessionProved = false;
+  qint64 m_sessionStartMs = 0;
   QString m_banner;
   QString m_currentGroup;
   QString m_headerText;

@@ -142,6 +142,63 @@ TEST_F(NewsServerFaultTest, CutClosesAfterTheGivenBytes) {
             testsupport::generatedFile(kPosting));
 }
 
+TEST_F(NewsServerFaultTest, GreetingsThatFailAndConnectionsThatCloseAtOnce) {
+  start(
+      {QStringLiteral("greeting conn=1 text=hello there"), QStringLiteral("drop after=0 conn=2")});
+  auto first = open();
+  EXPECT_EQ(first->banner, "hello there");
+  EXPECT_TRUE(first->line->command("GROUP alt.binaries.test").startsWith("211 "));
+  auto second = open(false);
+  QByteArray all;
+  ASSERT_TRUE(second->line->readUntilClosed(all));
+  EXPECT_TRUE(all.startsWith("200 ") && all.endsWith("\r\n")) << all.constData();
+  EXPECT_EQ(all.count("\r\n"), 1);
+}
+
+// Replies that do not end: a stall keeps the connection open and sends
+// nothing after its bytes; a line without an end, then the close; a body
+// whose lines never stop. The rest of the server goes on serving.
+TEST_F(NewsServerFaultTest, StallLongLineAndEndlessBody) {
+  const QString id = QString::fromLatin1(partId());
+  start({QStringLiteral("stall bytes=500 conn=1 id=") + id,
+         QStringLiteral("longline bytes=3000000 conn=2 id=") + id,
+         QStringLiteral("endless conn=3 id=") + id});
+  auto stalled = open();
+  stalled->line->send("BODY <" + partId() + ">");
+  const QByteArray status = stalled->line->readLine();
+  EXPECT_TRUE(status.startsWith("222 "));
+  QByteArray all;
+  EXPECT_FALSE(stalled->line->readUntilClosed(all, 600)) << "the connection stays open";
+  EXPECT_EQ(all.size(), 500 - status.size() - 2);
+  stalled->line->send("DATE");
+  EXPECT_TRUE(stalled->line->staysSilent(200));
+
+  auto longLine = open();
+  longLine->line->send("BODY <" + partId() + ">");
+  EXPECT_TRUE(longLine->line->readLine().startsWith("222 "));
+  ASSERT_TRUE(longLine->line->readUntilClosed(all));
+  EXPECT_EQ(all.size(), 3'000'000);
+  EXPECT_FALSE(all.contains('\n'));
+
+  auto endless = open();
+  endless->line->send("BODY <" + partId() + ">");
+  EXPECT_TRUE(endless->line->readLine().startsWith("222 "));
+  qint64 received = 0;
+  for (int i = 0; i < 20000 && received < 5'000'000; ++i) {
+    bool ok = false;
+    const QByteArray line = endless->line->readLine(2000, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_NE(line, ".");
+    received += line.size() + 2;
+  }
+  EXPECT_GE(received, 2'000'000);
+
+  auto after = open();
+  EXPECT_TRUE(after->line->command("BODY <" + partId() + ">").startsWith("222 "));
+  EXPECT_EQ(decodeYencBody(NewsServerTestClient::unstuff(after->line->readBlock())).data,
+            testsupport::generatedFile(kPosting));
+}
+
 TEST_F(NewsServerFaultTest, CorruptBodyFailsItsCrcOnce) {
   start({QStringLiteral("corrupt id=%1 bytes=3 times=1").arg(QString::fromLatin1(partId()))});
   auto s = open();

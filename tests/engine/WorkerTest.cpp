@@ -2,12 +2,14 @@
 #include "WorkerTestHost.h"
 #include "engine/Tleechth.h"
 #include "engine/XpatSearchState.h"
+#include "foundation/Log.h"
 #include "foundation/SharedState.h"
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,23 @@ const QString Group = QStringLiteral("alt.binaries.zendrik.test");
 
 QString msgId(uint part) {
   return QString::fromStdString(posting().messageId(part));
+}
+
+Tserver serverAt(const QString &host, quint16 port) {
+  Tserver s;
+  s.Name = QStringLiteral("test");
+  s.Host = host;
+  s.Port = QString::number(port);
+  return s;
+}
+
+// Short ticks (50 ms) and time-outs, so a test sees many of them.
+TConnectionSettings quickSettings(int retryDelayTicks) {
+  TConnectionSettings c;
+  c.TickIntervalMs = 50;
+  c.ConnectionTimeout = 10;
+  c.ConnectionRetryDelay = retryDelayTicks;
+  return c;
 }
 
 QByteArray expectedBody(uint part) {
@@ -188,16 +207,9 @@ TEST_F(WorkerFixture, SegmentOutcomes) {
     ASSERT_TRUE(s.start()) << qPrintable(s.errorString());
     FinishList.clear();
     host.tasks = {articleTask(1), articleTask(2)};
-    Tserver ws;
-    ws.Name = "t";
-    ws.Host = "127.0.0.1";
-    ws.Port = QString::number(s.port());
+    Tserver ws = serverAt("127.0.0.1", s.port());
     ws.SelectGroup = k.selectGroup;
-    TConnectionSettings cs;
-    cs.TickIntervalMs = 50;
-    cs.ConnectionTimeout = 10;
-    cs.ConnectionRetryDelay = 1;
-    Tleechth w(0, ws, cs, &host);
+    Tleechth w(0, ws, quickSettings(1), &host);
     w.start();
     const auto results = waitForResults(2);
     w.requestQuit();
@@ -244,6 +256,51 @@ TEST_F(WorkerFixture, VolumeRefusalRaisesTheNoticeAndBacksOff) {
   for (const QString &l : server.commandLog())
     logins += l.contains(QLatin1String("AUTHINFO USER")) ? 1 : 0;
   EXPECT_LE(logins, 10);
+}
+
+// A server that greets and closes at once, or greets with no status number:
+// two workers must not reconnect at the speed of the loopback. Every such
+// connection counts as a failure, and the waits grow: with a 2-tick (100 ms)
+// delay about six connects per worker in 3 s, instead of thousands.
+TEST_F(WorkerFixture, ConnectionsLostAtOnceOrBadGreetingsDoNotStorm) {
+  for (const QString &fault : {QStringLiteral("drop after=0"),
+                               QStringLiteral("greeting text=hello, this is no status line")}) {
+    SCOPED_TRACE(fault.toStdString());
+    NewsServerProcess s;
+    s.setLogCommands(true);
+    s.addFault(fault);
+    ASSERT_TRUE(s.start()) << qPrintable(s.errorString());
+    LogQueue.clear();
+    std::vector<std::unique_ptr<Tleechth>> pair;
+    for (int i = 0; i < 2; ++i) {
+      pair.push_back(
+          std::make_unique<Tleechth>(i, serverAt("127.0.0.1", s.port()), quickSettings(2), &host));
+      pair.back()->start();
+    }
+    // Connects per second over three seconds.
+    QList<int> perSecond;
+    int before = 0;
+    for (int second = 0; second < 3; ++second) {
+      spinUntil([] { return false; }, 1000);
+      const int now = int(s.commandLog().filter(QRegularExpression("^CONN ")).size());
+      perSecond << now - before;
+      before = now;
+    }
+    for (auto &w : pair) {
+      w->requestQuit();
+      EXPECT_TRUE(w->waitForEnd(6000));
+    }
+    EXPECT_GE(before, 2);
+    for (int n : perSecond)
+      EXPECT_LE(n, 10) << "connects per second: " << n;
+    EXPECT_LE(before, 16);
+    EXPECT_LE(LogQueue.count(), 120);
+    bool failureLogged = false;
+    for (const auto &e : LogQueue.takeAll())
+      failureLogged = failureLogged || e->Text.contains(QLatin1String("Could not connect")) ||
+                      e->Text.contains(QLatin1String("lost at once"));
+    EXPECT_TRUE(failureLogged);
+  }
 }
 
 TEST_F(WorkerFixture, GetGroupsReplacesTheGroupList) {

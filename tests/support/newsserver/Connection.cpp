@@ -96,10 +96,16 @@ Connection::Io Connection::readAvailable(std::string &input) {
 
 Connection::Io Connection::flush() {
   m_blocked = false;
-  while (!m_slices.empty()) {
+  for (;;) {
+    if (m_slices.empty() && m_filler) {
+      queueShared(m_filler, *m_filler);
+    }
+    if (m_slices.empty()) {
+      break;
+    }
     std::size_t limit = std::min<std::uint64_t>(kMaxBytesPerWrite, m_cutAt - m_totalWritten);
     if (limit == 0) {
-      return Io::Closed; // the scripted cut
+      return m_stall ? Io::Ok : Io::Closed; // the scripted stall or cut
     }
     limit = std::min(limit, allowance());
     if (limit == 0) {
@@ -169,7 +175,7 @@ Connection::Io Connection::flush() {
     }
   }
   m_throttled = false;
-  if (m_totalWritten >= m_cutAt || m_closeWhenFlushed) {
+  if ((m_totalWritten >= m_cutAt && !m_stall) || m_closeWhenFlushed) {
     return Io::Closed;
   }
   return Io::Ok;

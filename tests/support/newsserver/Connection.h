@@ -27,6 +27,13 @@ public:
   void queueShared(std::shared_ptr<const void> owner, std::string_view bytes);
   // Close once `bytes` more bytes (from the next one queued) have been sent.
   void cutAfter(std::uint64_t bytes) { m_cutAt = m_totalQueued + bytes; }
+  // Send `bytes` more bytes, then nothing at all, the connection left open.
+  void stallAfter(std::uint64_t bytes) {
+    m_cutAt = m_totalQueued + bytes;
+    m_stall = true;
+  }
+  // Once the queue is empty, send `filler` again and again, for ever.
+  void repeatForever(std::shared_ptr<const std::string> filler) { m_filler = std::move(filler); }
   void closeWhenFlushed() { m_closeWhenFlushed = true; }
   void limitRate(long long bytesPerSecond);
 
@@ -63,6 +70,8 @@ private:
   std::uint64_t m_totalWritten = 0;
   std::uint64_t m_cutAt = UINT64_MAX;
   bool m_closeWhenFlushed = false;
+  bool m_stall = false;
+  std::shared_ptr<const std::string> m_filler;
   bool m_blocked = false;
   bool m_sslWantsWrite = false;
 

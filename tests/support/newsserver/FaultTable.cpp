@@ -10,11 +10,13 @@ struct KindName {
 };
 
 constexpr KindName kKinds[] = {
-    {"missing", FaultKind::Missing}, {"nogroup", FaultKind::NoGroup},
-    {"volume", FaultKind::Volume},   {"banner400", FaultKind::Banner400},
-    {"silent", FaultKind::Silent},   {"drop", FaultKind::Drop},
-    {"slow", FaultKind::Slow},       {"cut", FaultKind::Cut},
-    {"corrupt", FaultKind::Corrupt}, {"respond", FaultKind::Respond},
+    {"missing", FaultKind::Missing},   {"nogroup", FaultKind::NoGroup},
+    {"volume", FaultKind::Volume},     {"banner400", FaultKind::Banner400},
+    {"silent", FaultKind::Silent},     {"drop", FaultKind::Drop},
+    {"slow", FaultKind::Slow},         {"cut", FaultKind::Cut},
+    {"corrupt", FaultKind::Corrupt},   {"respond", FaultKind::Respond},
+    {"greeting", FaultKind::Greeting}, {"stall", FaultKind::Stall},
+    {"longline", FaultKind::LongLine}, {"endless", FaultKind::Endless},
 };
 
 std::string_view stripBrackets(std::string_view id) {
@@ -101,6 +103,14 @@ std::optional<FaultRule> parseFaultRule(std::string_view line, std::string &erro
   }
   if (rule.kind == FaultKind::Respond && (rule.command.empty() || rule.text.empty())) {
     error = "respond needs cmd= and text=";
+    return std::nullopt;
+  }
+  if (rule.kind == FaultKind::Greeting && rule.text.empty()) {
+    error = "greeting needs text=";
+    return std::nullopt;
+  }
+  if ((rule.kind == FaultKind::Stall || rule.kind == FaultKind::LongLine) && rule.bytes <= 0) {
+    error = "stall and longline need bytes=N";
     return std::nullopt;
   }
   if (rule.kind == FaultKind::Volume && rule.command.empty()) {

@@ -23,13 +23,22 @@
 //   missing  [code=430] [text=...]   article commands answer code (423, 430, 499 ...)
 //   nogroup                          GROUP answers "411 No such newsgroup"
 //   volume   [at=user|pass]          AUTHINFO USER (default) or PASS answers "502 ...
-//   downloadvolumen ..." banner400                        the connection gets a 400 banner and is
-//   closed silent   [after=N]               answer N commands, then read and never answer
+//                                    downloadvolumen ..."
+//   banner400                        the connection gets a 400 banner and is closed
+//   greeting text=LINE               the connection is greeted with LINE (stays open)
+//   silent   [after=N]               answer N commands, then read and never answer
 //                                    (after=0: not even a banner)
-//   drop     [after=N]               close the connection after N commands
+//   drop     [after=N]               close the connection after N commands (after=0:
+//                                    right after the banner)
 //   slow     rate=BYTES_PER_SECOND   cap the connection's sending rate
 //   cut      bytes=N                 send N bytes of an ARTICLE/BODY/HEAD reply
 //                                    (status line included), then close
+//   stall    bytes=N                 send N bytes of such a reply, then send nothing
+//                                    more and answer nothing, the connection open
+//   longline bytes=N                 answer such a request with its status line and a
+//                                    line of N bytes that never ends, then close
+//   endless                          answer such a request with its status line and
+//                                    body lines that never end
 //   corrupt  [bytes=N]               flip N data bytes of the body (yEnc CRC fails)
 //   respond  cmd=WORD text=LINE      answer that command with LINE (text= takes the
 //                                    rest of the rule, blanks included)
@@ -43,7 +52,11 @@ enum class FaultKind {
   Slow,
   Cut,
   Corrupt,
-  Respond
+  Respond,
+  Greeting,
+  Stall,
+  LongLine,
+  Endless
 };
 
 struct FaultRule {

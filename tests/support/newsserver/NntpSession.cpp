@@ -57,6 +57,21 @@ std::string corrupted(std::string_view wire, long long count) {
   return copy;
 }
 
+// One megabyte of filler: body lines of 127 bytes each ended by CR LF, or one
+// piece of a line without an end; shared by every connection that sends it.
+std::shared_ptr<const std::string> fillerBlock(bool lines) {
+  static const std::shared_ptr<const std::string> withLines = [] {
+    std::string block;
+    while (block.size() < (std::size_t(1) << 20)) {
+      block += std::string(127, 'y') + "\r\n";
+    }
+    return std::make_shared<const std::string>(std::move(block));
+  }();
+  static const std::shared_ptr<const std::string> withoutLines =
+      std::make_shared<const std::string>(std::size_t(1) << 20, 'x');
+  return lines ? withLines : withoutLines;
+}
+
 std::string overviewField(std::string value) {
   std::replace(value.begin(), value.end(), '\t', ' ');
   return value;
@@ -117,8 +132,16 @@ void NntpSession::start(bool refuseForLimit) {
       return;
     }
   }
-  reply(m_context.config.postingAllowed ? "200 Zendrik test news server ready (posting ok)"
-                                        : "201 Zendrik test news server ready (no posting)");
+  if (const auto rule = faults.fire(FaultKind::Greeting, event())) {
+    reply(rule->text);
+  } else {
+    reply(m_context.config.postingAllowed ? "200 Zendrik test news server ready (posting ok)"
+                                          : "201 Zendrik test news server ready (no posting)");
+  }
+  if (m_dropAfter == 0) {
+    m_connection.closeWhenFlushed();
+    m_closing = true;
+  }
 }
 
 void NntpSession::handleLine(std::string_view line) {
@@ -384,10 +407,33 @@ void NntpSession::article(std::string_view command, std::string_view argument) {
     reply("223 " + tail + " article exists");
     return;
   }
+  const FaultEvent articleEvent = event(found->messageId, groupName);
+  if (const auto rule = m_context.faults.fire(FaultKind::LongLine, articleEvent)) {
+    m_connection.queue(std::move(status));
+    const std::shared_ptr<const std::string> block = fillerBlock(false);
+    for (long long left = rule->bytes; left > 0; left -= static_cast<long long>(block->size())) {
+      m_connection.queueShared(block, std::string_view(*block).substr(
+                                          0, static_cast<std::size_t>(std::min<long long>(
+                                                 left, static_cast<long long>(block->size())))));
+    }
+    m_connection.closeWhenFlushed();
+    m_closing = true;
+    return;
+  }
+  if (m_context.faults.fire(FaultKind::Endless, articleEvent)) {
+    m_connection.queue(std::move(status));
+    m_connection.repeatForever(fillerBlock(true));
+    m_closing = true;
+    return;
+  }
   const std::uint64_t replyLength = status.size() + content.size() + terminator.size();
-  if (const auto rule = m_context.faults.fire(FaultKind::Cut, event(found->messageId, groupName))) {
+  if (const auto rule = m_context.faults.fire(FaultKind::Cut, articleEvent)) {
     m_connection.cutAfter(
         std::min<std::uint64_t>(static_cast<std::uint64_t>(rule->bytes), replyLength));
+    m_closing = true;
+  } else if (const auto stall = m_context.faults.fire(FaultKind::Stall, articleEvent)) {
+    m_connection.stallAfter(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(stall->bytes), replyLength));
     m_closing = true;
   }
   m_connection.queue(std::move(status));
