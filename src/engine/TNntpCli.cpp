@@ -9,6 +9,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QStringList>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -195,6 +196,7 @@ void TNntpCli::Connect() {
   m_inPos = 0;
   m_runBegin = m_runEnd = nullptr;
   m_lastSocketError = 0;
+  m_connectErrorText.clear();
   m_closeReported = false;
   m_socksReply.clear();
   ++m_generation;
@@ -377,10 +379,37 @@ void TNntpCli::onSocketError(int error) {
   m_lastSocketError = error;
   if (m_phase == Phase::Lookup || m_phase == Phase::TcpConnecting || m_phase == Phase::Socks4 ||
       m_phase == Phase::Tls) {
-    if (m_requestType != TNntpRequest::nntpAbort)
+    if (m_requestType != TNntpRequest::nntpAbort) {
+      if (error == nntperror::TlsFailed)
+        describeTlsFailure();
       failConnect(error);
+    }
   }
   // An open connection ends through disconnected().
+}
+
+void TNntpCli::describeTlsFailure() {
+  auto *ssl = qobject_cast<QSslSocket *>(m_socket.data());
+  if (!ssl)
+    return;
+  const QString peer = m_connectName + QLatin1Char(':') + QString::number(portNumber());
+  QStringList reasons;
+  QString subject;
+  for (const QSslError &e : ssl->sslHandshakeErrors()) {
+    if (!reasons.contains(e.errorString()))
+      reasons << e.errorString();
+    if (subject.isEmpty() && !e.certificate().isNull())
+      subject = e.certificate().subjectInfo(QSslCertificate::CommonName).join(QLatin1Char(','));
+  }
+  if (reasons.isEmpty()) {
+    m_connectErrorText = QStringLiteral("TLS handshake with ") + peer +
+                         QStringLiteral(" failed: ") + ssl->errorString();
+    return;
+  }
+  m_connectErrorText = QStringLiteral("TLS certificate of ") + peer + QStringLiteral(" refused");
+  if (!subject.isEmpty())
+    m_connectErrorText += QStringLiteral(" (issued to \"") + subject + QStringLiteral("\")");
+  m_connectErrorText += QStringLiteral(": ") + reasons.join(QStringLiteral("; "));
 }
 
 void TNntpCli::onDisconnected() {

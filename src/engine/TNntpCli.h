@@ -97,6 +97,10 @@ public:
   void setRcvdCount(qint32 v) { m_rcvdCount = v & CounterMask; }
   qint32 SentCount() const { return m_sentCount; }
   bool isTcpConnected() const;
+  // Why the last Connect failed, in words, when there is more to say than its
+  // error code (a refused TLS certificate: what was refused and for which
+  // host); empty otherwise.
+  QString ConnectErrorText() const { return m_connectErrorText; }
 
   // Events, all on this object's thread.
   std::function<void(TNntpRequest, int errCode)> OnRequestDone;
@@ -141,6 +145,7 @@ private:
   void onDisconnected();
   void sessionEnded(); // the connection has closed: report it once
   void onSocketError(int error);
+  void describeTlsFailure();
   void failConnect(int errCode);
   void startSession(); // the connection is open: limiter set-up, wait for the banner
   void processInput();
@@ -182,6 +187,7 @@ private:
   qint32 m_rcvdCount = 0;
   qint32 m_sentCount = 0;
   int m_lastSocketError = 0;
+  QString m_connectErrorText;
   bool m_closeReported = true; // the open session's end was reported
 
   // Receive buffer: bytes [m_inPos, size) are not parsed yet.

@@ -508,7 +508,9 @@ void Tleechth::RequestDone(TNntpRequest rq, int errCode) {
       // Also a connection reported once more when it closed before its first
       // request: either way the reconnect waits.
       m_addresses.advance();
-      const QString reason = QStringLiteral("Error ") + QString::number(errCode);
+      QString reason = QStringLiteral("Error ") + QString::number(errCode);
+      if (!m_client->ConnectErrorText().isEmpty())
+        reason += QStringLiteral(" - ") + m_client->ConnectErrorText();
       Log(true, QStringLiteral("Could not connect (") + name + QStringLiteral(") - ") + reason, 1);
       UpdateRow(true, QStringLiteral("Could not connect"), reason);
       ++m_connectFailures;

@@ -6,6 +6,7 @@
 #include "foundation/SharedState.h"
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
+#include "support/TestCertificates.h"
 
 #include <QDir>
 #include <QFile>
@@ -300,6 +301,69 @@ TEST_F(WorkerFixture, ConnectionsLostAtOnceOrBadGreetingsDoNotStorm) {
       failureLogged = failureLogged || e->Text.contains(QLatin1String("Could not connect")) ||
                       e->Text.contains(QLatin1String("lost at once"));
     EXPECT_TRUE(failureLogged);
+  }
+}
+
+// A certificate the worker refuses: the log and the row say what was wrong
+// with it and for which host, not only the error number.
+TEST_F(WorkerFixture, RefusedCertificatesSayWhatAndForWhichHost) {
+  struct Case {
+    const char *name;
+    testsupport::TestCertificate certificate;
+    bool trustCa;
+    QString reason; // part of Qt's text for the refusal, lower case
+  };
+  testsupport::TestCertificate otherHost;
+  otherHost.commonName = QStringLiteral("news.example.invalid");
+  otherHost.dnsNames = {QStringLiteral("news.example.invalid")};
+  otherHost.ipAddresses.clear();
+  testsupport::TestCertificate expired;
+  expired.validFrom = -3 * 86400;
+  expired.validUntil = -86400;
+  const std::vector<Case> cases = {
+      {"untrusted issuer", {}, false, QStringLiteral("issuer")},
+      {"wrong host name", otherHost, true, QStringLiteral("host name")},
+      {"expired", expired, true, QStringLiteral("expired")},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    NewsServerProcess s;
+    s.setLogCommands(true);
+    s.enableTls();
+    QString error;
+    ASSERT_TRUE(testsupport::writeTestCertificates(s.temporaryPath(), k.certificate, &error))
+        << qPrintable(error);
+    ASSERT_TRUE(s.start()) << qPrintable(s.errorString());
+    LogQueue.clear();
+    host.rows.clear();
+    Tserver ws = serverAt("localhost", s.tlsPort());
+    ws.UseSSL = true;
+    TConnectionSettings cs = quickSettings(100);
+    if (k.trustCa)
+      cs.CaFile = s.caCertificatePath();
+    Tleechth w(0, ws, cs, &host);
+    w.start();
+    QString line;
+    spinUntil(
+        [&] {
+          for (const auto &e : LogQueue.takeAll())
+            if (e->Text.contains(QLatin1String("Could not connect")))
+              line = e->Text;
+          return !line.isEmpty();
+        },
+        8000);
+    w.requestQuit();
+    EXPECT_TRUE(w.waitForEnd(6000));
+    const QString where = QStringLiteral("localhost:") + QString::number(s.tlsPort());
+    EXPECT_TRUE(line.contains(QStringLiteral("Error 10200 - TLS certificate of ") + where +
+                              QStringLiteral(" refused")))
+        << line.toStdString();
+    EXPECT_TRUE(line.toLower().contains(k.reason)) << line.toStdString();
+    bool rowSays = false;
+    for (const auto &row : host.rows)
+      rowSays = rowSays || (row.Name.contains(where) && row.Name.toLower().contains(k.reason));
+    EXPECT_TRUE(rowSays);
+    EXPECT_EQ(s.commandLog().filter(QStringLiteral("CMD ")).size(), 0);
   }
 }
 

@@ -1,29 +1,11 @@
 #include "support/NewsServerProcess.h"
 
+#include "support/TestCertificates.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-
-bool runOpenssl(const QStringList &arguments, const QString &dir, QString *error) {
-  QProcess process;
-  process.setWorkingDirectory(dir);
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(QStringLiteral("openssl"), arguments);
-  if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-      process.exitCode() != 0) {
-    if (error != nullptr) {
-      *error = QStringLiteral("openssl %1 failed: %2")
-                   .arg(arguments.value(0), QString::fromLocal8Bit(process.readAll()));
-    }
-    return false;
-  }
-  return true;
-}
-
-} // namespace
 
 NewsServerProcess::NewsServerProcess() = default;
 
@@ -78,44 +60,7 @@ QString NewsServerProcess::caCertificatePath() const {
 }
 
 bool NewsServerProcess::makeTestCertificates(const QString &dir, QString *error) {
-  const QString extensions = QDir(dir).filePath(QStringLiteral("server.ext"));
-  QFile ext(extensions);
-  if (!ext.open(QIODevice::WriteOnly)) {
-    if (error != nullptr) {
-      *error = QStringLiteral("cannot write ") + extensions;
-    }
-    return false;
-  }
-  ext.write("basicConstraints=critical,CA:FALSE\n"
-            "keyUsage=critical,digitalSignature,keyEncipherment\n"
-            "extendedKeyUsage=serverAuth\n"
-            "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
-  ext.close();
-  const QStringList ecKey = {
-      QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-      QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-  return runOpenssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey +
-                        QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"),
-                                    QStringLiteral("-out"), QStringLiteral("ca.pem"),
-                                    QStringLiteral("-days"), QStringLiteral("3"),
-                                    QStringLiteral("-subj"), QStringLiteral("/CN=Zendrik Test CA"),
-                                    QStringLiteral("-addext"),
-                                    QStringLiteral("basicConstraints=critical,CA:TRUE"),
-                                    QStringLiteral("-addext"),
-                                    QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
-                    dir, error) &&
-         runOpenssl(QStringList{QStringLiteral("req")} + ecKey +
-                        QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"),
-                                    QStringLiteral("-out"), QStringLiteral("server.csr"),
-                                    QStringLiteral("-subj"), QStringLiteral("/CN=localhost")},
-                    dir, error) &&
-         runOpenssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                     QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
-                     QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
-                     QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
-                     QStringLiteral("server.pem"), QStringLiteral("-days"), QStringLiteral("3"),
-                     QStringLiteral("-extfile"), QStringLiteral("server.ext")},
-                    dir, error);
+  return testsupport::writeTestCertificates(dir, {}, error);
 }
 
 bool NewsServerProcess::start(int timeoutMs) {

@@ -65,6 +65,8 @@ public:
   void addSpool(const QString &dir);
   // Serves TLS on a second port with a certificate for "localhost" and
   // 127.0.0.1, signed by a CA made for this server (caCertificatePath()).
+  // Certificates a test wrote into temporaryPath() before start() are used
+  // instead (support/TestCertificates.h).
   void enableTls() { m_tls = true; }
   void enableSocks(const QString &requiredUser = QString());
   void setLogCommands(bool on) { m_logCommands = on; }
@@ -88,7 +90,7 @@ public:
 
   static QString programPath();
   // Writes ca.pem, server.pem and server.key (CN and SAN localhost, SAN IP
-  // 127.0.0.1) into dir with the openssl program.
+  // 127.0.0.1) into dir (testsupport::writeTestCertificates).
   static bool makeTestCertificates(const QString &dir, QString *error);
 
 private:
