@@ -72,6 +72,12 @@ public:
     ++m_done;
     m_cv.notify_all();
   }
+  void DecodeFailed(const QString &, const QString &, bool) override {
+    std::lock_guard g(m_lock);
+    m_path.clear();
+    ++m_done;
+    m_cv.notify_all();
+  }
   void SetIdle() override {}
   void HoldForSpace(qint64, const QString &) override {}
   QString waitDone(int n) {

@@ -13,7 +13,12 @@
 #include <QPointer>
 #include <QTextStream>
 
+#include <csignal>
+
 int main(int argc, char *argv[]) {
+  // A write beyond a file-size limit fails (EFBIG) like one on a full disk,
+  // and is handled as such, instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zendrik"));
   QApplication::setApplicationVersion(QStringLiteral(ZENDRIK_VERSION));

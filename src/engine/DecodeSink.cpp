@@ -31,7 +31,7 @@ bool TFileSink::create(const QString &Path) {
   m_fd = ::open(QFile::encodeName(Path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   m_runStart = m_runEnd = 0;
   if (m_fd < 0) {
-    m_error = QString::fromLocal8Bit(std::strerror(errno));
+    setError(errno);
     return false;
   }
   return true;
@@ -51,7 +51,7 @@ bool TFileSink::resize(qint64 Size) {
   if (m_fd < 0 || Size < 0)
     return false;
   if (::ftruncate(m_fd, off_t(Size)) != 0) {
-    m_error = QString::fromLocal8Bit(std::strerror(errno));
+    setError(errno);
     return false;
   }
   return true;
@@ -62,8 +62,15 @@ bool TFileSink::close() {
     return true;
   m_behind.reset();
   const bool ok = ::close(m_fd) == 0;
+  if (!ok)
+    setError(errno);
   m_fd = -1;
   return ok;
+}
+
+void TFileSink::setError(int Code) {
+  m_errorCode = Code;
+  m_error = QString::fromLocal8Bit(std::strerror(Code));
 }
 
 bool TFileSink::writeAt(qint64 Offset, const char *Data, qint64 Len) {
@@ -75,7 +82,7 @@ bool TFileSink::writeAt(qint64 Offset, const char *Data, qint64 Len) {
     if (n < 0) {
       if (errno == EINTR)
         continue;
-      m_error = QString::fromLocal8Bit(std::strerror(errno));
+      setError(errno);
       return false;
     }
     Data += n;

@@ -59,7 +59,9 @@ public:
   bool resize(qint64 Size);
   bool close();
   bool isOpen() const { return m_fd >= 0; }
+  // The system's reason for the last failure, and its errno.
   QString errorString() const { return m_error; }
+  int errorCode() const { return m_errorCode; }
 
   bool writeAt(qint64 Offset, const char *Data, qint64 Len) override;
 
@@ -68,8 +70,11 @@ public:
 private:
   void writeBehind(qint64 Offset, qint64 Len);
 
+  void setError(int Code);
+
   int m_fd = -1;
   QString m_error;
+  int m_errorCode = 0;
   std::unique_ptr<TWriteBehind> m_behind; // started by the first long run
   qint64 m_runStart = 0; // bytes written one after the other, not yet handed to the disk
   qint64 m_runEnd = 0;

@@ -36,11 +36,17 @@ public:
     Q_UNUSED(FileId);
     return {};
   }
-  // The file is done. DecodedPath is empty when nothing could be made of it
-  // (no part found, or its assembly failed); FileMD5 holds the 16 digest
-  // bytes (empty for a file stored undecoded), CRCHex 8 upper-case digits.
+  // The file is done. DecodedPath is empty when no part of it was found;
+  // FileMD5 holds the 16 digest bytes (empty for a file stored undecoded),
+  // CRCHex 8 upper-case digits.
   virtual void FileDecoded(const QString &FileId, bool NoPostProcessing, const QString &DecodedPath,
                            const QByteArray &FileMD5, const QString &CRCHex) = 0;
+  // The file's assembly failed; Error says what, with the system's reason.
+  // Nothing of it was lost: its parts stay and it is not reported decoded.
+  // WaitsForSpace: the destination had no room; HoldForSpace follows and the
+  // thread tries the file again once resumed. Otherwise the file waits until
+  // it is queued again (the user's retry, the next start).
+  virtual void DecodeFailed(const QString &FileId, const QString &Error, bool WaitsForSpace) = 0;
   // The job list ran empty (DecoderIdle := true).
   virtual void SetIdle() = 0;
   // The destination lacks room: DecoderHeldForSpace := true, SpaceNeeded,

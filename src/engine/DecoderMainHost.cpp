@@ -32,13 +32,47 @@ QString TDecoderMainHost::QueueFileName(const QString &FileId) {
 void TDecoderMainHost::FileDecoded(const QString &FileId, bool NoPostProcessing,
                                    const QString &DecodedPath, const QByteArray &FileMD5,
                                    const QString &CRCHex) {
+  endSpacePause();
   m_results.FileDecoded(FileId, NoPostProcessing, DecodedPath, FileMD5, CRCHex);
+}
+
+void TDecoderMainHost::DecodeFailed(const QString &FileId, const QString &Error,
+                                    bool WaitsForSpace) {
+  if (!WaitsForSpace)
+    endSpacePause(); // room was found; this file failed for another reason
+  m_results.DecodeFailed(FileId, Error, WaitsForSpace);
 }
 
 void TDecoderMainHost::HoldForSpace(qint64 Needed, const QString &Drive) {
   DecoderHeldForSpace = true;
   SpaceNeeded = Needed;
   SpaceDrive = Drive;
+  pauseForSpace();
+}
+
+void TDecoderMainHost::pauseForSpace() {
+  if (PausedForSpace || !m_pause.down || !m_pause.setDown)
+    return;
+  // Downloading on would only fill the drive further.
+  logWithTag(LogTagMain, false,
+             QStringLiteral("Error! Not enough free space on destination drive to decode. "
+                            "Downloading will be paused."),
+             2);
+  PausedForSpace = true;
+  m_pauseWasDown = m_pause.down();
+  if (!m_pauseWasDown)
+    m_pause.setDown(true);
+  logWithTag(LogTagMain, false, QStringLiteral("Downloading paused."), 2);
+}
+
+void TDecoderMainHost::endSpacePause() {
+  if (!PausedForSpace)
+    return;
+  PausedForSpace = false;
+  if (!m_pauseWasDown && m_pause.down()) {
+    m_pause.setDown(false);
+    logWithTag(LogTagMain, false, QStringLiteral("Downloading resumed."), 1);
+  }
 }
 
 void TDecoderMainHost::ResumeDecoder() {

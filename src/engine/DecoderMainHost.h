@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class DownloadResults;
 class TDecoderThread;
 struct TOptions;
@@ -20,6 +22,10 @@ struct TOptions;
 //   // result services: ResumeDecoder() -> host.ResumeDecoder()
 //   // one-second tick:  host.WatchSpaceHold()
 //   // shut-down:        decoder.stop(timeout), then ArticleCache().FlushArticleCache()
+//
+// While the thread holds for space the download is paused (the Pause button
+// pressed, PausedForSpace set, so that the scheduler leaves it down); the
+// button gets back its earlier state when a file is decoded again.
 class TDecoderMainHost : public TDecoderHost {
 public:
   TDecoderMainHost(DownloadResults &Results, QObject *MainContext);
@@ -27,6 +33,12 @@ public:
   void setThread(TDecoderThread *Thread) { m_thread = Thread; }
   // The settings read by CopySettings; the global Options unless set.
   void setOptions(const TOptions *Options) { m_options = Options; }
+  // The Pause button of the main window.
+  struct TPauseButton {
+    std::function<bool()> down;
+    std::function<void(bool Down)> setDown;
+  };
+  void setPauseButton(TPauseButton Button) { m_pause = std::move(Button); }
 
   QObject *mainContext() override { return m_context; }
   TDecoderSettings CopySettings() override;
@@ -34,6 +46,7 @@ public:
   QString QueueFileName(const QString &FileId) override;
   void FileDecoded(const QString &FileId, bool NoPostProcessing, const QString &DecodedPath,
                    const QByteArray &FileMD5, const QString &CRCHex) override;
+  void DecodeFailed(const QString &FileId, const QString &Error, bool WaitsForSpace) override;
   void SetIdle() override { DecoderIdle = true; }
   void HoldForSpace(qint64 Needed, const QString &Drive) override;
 
@@ -49,10 +62,16 @@ public:
   bool DecoderHeldForSpace = false;
   qint64 SpaceNeeded = 0;
   QString SpaceDrive;
+  bool PausedForSpace = false; // the hold pressed the Pause button
 
 private:
+  void pauseForSpace();
+  void endSpacePause();
+
   DownloadResults &m_results;
   QObject *m_context;
   const TOptions *m_options;
   TDecoderThread *m_thread = nullptr;
+  TPauseButton m_pause;
+  bool m_pauseWasDown = false;
 };

@@ -160,7 +160,10 @@ void DownloadResults::afterPartSettled(QueueTreeNode *file) {
 }
 
 void DownloadResults::AddtoDecoderthread(QueueTreeNode *file) {
-  DecoderJobs.append({file->TempDir + QLatin1Char('/') + file->Id, file->parent()->DownloadDir,
+  // A file loaded waiting for the decoder has not been given its temporary
+  // folder by the hand-out: its parts lie in the settings' one.
+  const QString tempDir = file->TempDir.isEmpty() ? m_options->TempDir : file->TempDir;
+  DecoderJobs.append({tempDir + QLatin1Char('/') + file->Id, file->parent()->DownloadDir,
                       QString::number(file->MessageIds.size()), file->Name, file->Id});
   m_services->ResumeDecoder();
 }
@@ -306,6 +309,29 @@ void DownloadResults::DecodeProgress(const QString &FileId, int Percent) {
 QString DownloadResults::QueueFileName(const QString &FileId) const {
   QueueTreeNode *file = m_queue.DecodeIndex.Find(FileId);
   return file ? QueueModel::DisplayFileName(file) : QString();
+}
+
+void DownloadResults::DecodeFailed(const QString &FileId, const QString &Error,
+                                   bool WaitsForSpace) {
+  QueueTreeNode *file = m_queue.DecodeIndex.Find(FileId);
+  if (!file || !file->DecodePending) {
+    return;
+  }
+  file->DecodeError = Error.isEmpty() ? QStringLiteral("?") : Error;
+  file->DecodeWaitsForSpace = WaitsForSpace;
+  file->Percent = -1;
+  m_queue.NodeChanged(file);
+}
+
+bool DownloadResults::RetryDecode(QueueTreeNode *file) {
+  if (!file || !file->DecodePending || file->DecodeError.isEmpty() || file->DecodeWaitsForSpace ||
+      !file->parent()) {
+    return false;
+  }
+  file->DecodeError.clear();
+  AddtoDecoderthread(file);
+  m_queue.NodeChanged(file);
+  return true;
 }
 
 void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,

@@ -31,6 +31,13 @@ public:
   QString QueueFileName(const QString &FileId) const;
   void FileDecoded(const QString &FileId, bool NoPostProcessing, const QString &DecodedPath,
                    const QByteArray &FileMD5, const QString &CRCHex);
+  // The decoder could not assemble the file: it stays in the queue waiting
+  // for the decoder (its parts kept), its row shows Error. WaitsForSpace: the
+  // decoder holds it until there is room and tries again by itself.
+  void DecodeFailed(const QString &FileId, const QString &Error, bool WaitsForSpace);
+  // Queues a file whose assembly failed for the decoder again (the user's
+  // Unpause); false when there is nothing to retry.
+  bool RetryDecode(QueueTreeNode *file);
 
   // Quota count-down with a finished file's or a vanished file's bytes.
   void CountDownQuota(qint64 bytes);

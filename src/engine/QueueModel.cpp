@@ -171,6 +171,9 @@ QString statusWord(const QueueTreeNode *file) {
     return {};
   }
   // The words of the chosen language (read at each paint).
+  if (file->DecodePending && !file->DecodeError.isEmpty()) {
+    return LangText(LangConst::str_decode_failed) + QStringLiteral(": ") + file->DecodeError;
+  }
   if (file->DecodePending) {
     return LangText(LangConst::str_decoding);
   }

@@ -300,6 +300,8 @@ signals:
 private:
   friend class QueueStore;
 
+  // A file whose assembly failed goes to the decoder again (Unpause).
+  void retryFailedDecode(QueueTreeNode *file);
   std::vector<std::unique_ptr<QueueTreeNode>> &siblingsOf(QueueTreeNode *node);
   void renumber(std::vector<std::unique_ptr<QueueTreeNode>> &list, int from);
   void registerTree(QueueTreeNode *node);

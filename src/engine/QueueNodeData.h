@@ -77,6 +77,8 @@ struct TQueueNodeData {
   bool Unpack = false;                 // C
   bool DownloadedBefore = false;       // F
   bool DecodePending = false;          // F
+  QString DecodeError;                 // F, never saved: why its assembly failed (parts kept)
+  bool DecodeWaitsForSpace = false;    // F, never saved: the decoder retries it when there is room
   bool OpenAfterDecode = false;        // C, F
   bool NZBPlay = false;                // C
   bool Incomplete = false;             // F

@@ -56,9 +56,21 @@ void QueueModel::UpdateCollectionSummary(QueueTreeNode *Collection) {
   }
 }
 
+void QueueModel::retryFailedDecode(QueueTreeNode *file) {
+  if (file && file->isFile() && !file->DecodeError.isEmpty() && m_services) {
+    m_services->RetryDecode(file);
+  }
+}
+
 void QueueModel::PauseResumeCollection(QueueTreeNode *Node, bool Toggle, bool Pause) {
   if (!Node || !Node->isCollection()) {
     return;
+  }
+  // Unpausing also retries the files whose assembly failed.
+  if (Toggle ? Node->State == CollectionPaused : !Pause) {
+    for (const auto &file : Node->m_children) {
+      retryFailedDecode(file.get());
+    }
   }
   if (!Toggle &&
       ((Pause && Node->State == CollectionPaused) || (!Pause && Node->State == CollectionActive))) {
@@ -115,6 +127,7 @@ void QueueModel::PauseFile(QueueTreeNode *Node) {
 }
 
 void QueueModel::ResumeFile(QueueTreeNode *Node) {
+  retryFailedDecode(Node);
   if (!Node || !Node->isFile() || !Node->m_parent || Node->State != FilePaused) {
     return;
   }

@@ -43,6 +43,9 @@ public:
   }
   // Refreshes the queue-size text of the status bar.
   virtual void Updatequeuesizepanel() {}
+  // Queues a file whose assembly failed (DecodeError set) for the decoder
+  // again: the user unpaused it or its collection.
+  virtual void RetryDecode(QueueTreeNode *FileNode) { Q_UNUSED(FileNode); }
   // The translated text of a key; the English default when there is none.
   virtual QString Translate(const QString &key, const QString &english) const {
     Q_UNUSED(key);

@@ -28,6 +28,12 @@ struct TDecoderTimings {
   int ReadAttempts = 50;   // attempts at reading a stored part
   int PutBackLimit = 50;   // put-backs of one file before its unreadable part counts as missing
   int ProgressEveryMs = 300;
+  // After a write refused for lack of room and the hold that follows, the
+  // wait before the file is tried again: doubled with each refusal of the
+  // same file, up to SpaceRetryMaxMs (a file-size limit or a quota leaves
+  // free space that the hold cannot see).
+  int SpaceRetryMs = 5000;
+  int SpaceRetryMaxMs = 60000;
 };
 
 // The decoder thread: takes the jobs of DecoderJobs one at a time and turns
@@ -77,6 +83,7 @@ private:
   enum class TFirst { Found, None, PutBack };
   struct TPart;
   struct TJobRun;
+  struct TFailure;
 
   void DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder, TMd5Pipeline &Md5);
   TAttempt decodeParts(TJobRun &Run, TArticleDecoder &Decoder, TMd5Pipeline &Md5);
@@ -84,6 +91,9 @@ private:
   void prepareDestination(TJobRun &Run);
   void addUpSizes(TJobRun &Run);
   bool waitForSpace(TJobRun &Run);
+  // After a failed assembly: tells the main window; for lack of room holds
+  // and waits out the back-off. True when the job is to be tried again.
+  bool afterFailure(const TJobRun &Run, const TFailure &Failure, int SpaceFailures);
   TPart fetchPart(TJobRun &Run, int N);
   void cleanUpParts(TJobRun &Run);
   void report(TJobRun &Run);

@@ -20,12 +20,29 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
 #include <optional>
 #include <stdexcept>
 
 namespace {
 
 const QString TempOutputName = QStringLiteral("zendrik.temp");
+
+// A failed step of the assembly with the system's reason. NoSpace: the drive
+// is full, or a quota or file-size limit refused the bytes.
+class TAssemblyError : public std::runtime_error {
+public:
+  TAssemblyError(const QString &What, int Code)
+      : std::runtime_error(What.toStdString()),
+        NoSpace(Code == ENOSPC || Code == EDQUOT || Code == EFBIG) {}
+  bool NoSpace;
+};
+
+[[noreturn]] void failOutput(const char *step, const TFileSink &file) {
+  throw TAssemblyError(
+      QStringLiteral("cannot %1 the output: %2").arg(QLatin1String(step), file.errorString()),
+      file.errorCode());
+}
 
 // The CRC-32 and MD5 of the first Size bytes of a file, for output whose
 // parts were not written one after the other.
@@ -137,6 +154,11 @@ QString madeUpName(TArticleEncoding e) {
 
 } // namespace
 
+struct TDecoderThread::TFailure {
+  QString Error;
+  bool NoSpace = false;
+};
+
 struct TDecoderThread::TPart {
   std::optional<QByteArray> Body;
   bool Missing = false;
@@ -166,33 +188,74 @@ struct TDecoderThread::TJobRun {
 };
 
 void TDecoderThread::DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder, TMd5Pipeline &Md5) {
-  TJobRun run;
-  run.Job = std::move(Job);
-  bool ok = false;
-  run.PartCount = std::max(0, run.Job.PartCount.toInt(&ok));
-  run.Started.start();
-  TAttempt attempt = TAttempt::Done;
-  try {
-    attempt = decodeParts(run, Decoder, Md5);
-  } catch (const std::exception &e) {
-    Log(EncodingName(run.Encoding) + QStringLiteral(", Filename: ") + run.OutputPath, 2);
-    Log(QStringLiteral("Exception ") + QString::fromLocal8Bit(e.what()), 2);
-    // Reported as failed, so the file does not stay "Decoding"; the part
-    // files stay where they are.
-    run.DecodedPath.clear();
-    run.FileMD5.clear();
-    run.CRCHex.clear();
-    run.NoPostProcessing = true;
-    attempt = TAttempt::Done;
-  }
-  if (run.OutputCreated)
-    QFile::remove(run.OutputPath);
-  if (run.CachedParts > 0)
-    m_cache.ReleaseCachedArticles();
-  if (attempt != TAttempt::Done)
+  for (int spaceFailures = 0;;) {
+    TJobRun run;
+    run.Job = Job;
+    bool ok = false;
+    run.PartCount = std::max(0, run.Job.PartCount.toInt(&ok));
+    run.Started.start();
+    TAttempt attempt = TAttempt::Done;
+    std::optional<TFailure> failure;
+    try {
+      attempt = decodeParts(run, Decoder, Md5);
+    } catch (const TAssemblyError &e) {
+      failure = TFailure{QString::fromUtf8(e.what()), e.NoSpace};
+    } catch (const std::exception &e) {
+      failure = TFailure{QString::fromUtf8(e.what()), false};
+    }
+    if (run.OutputCreated)
+      QFile::remove(run.OutputPath);
+    if (run.CachedParts > 0)
+      m_cache.ReleaseCachedArticles();
+    if (failure) {
+      // Never reported decoded: the file keeps its parts (cached ones stay
+      // in the cache) and waits for the decoder in the queue.
+      if (afterFailure(run, *failure, failure->NoSpace ? ++spaceFailures : 0))
+        continue;
+      return;
+    }
+    if (attempt != TAttempt::Done)
+      return;
+    m_putBacks.remove(run.Job.FileId);
+    report(run);
     return;
-  m_putBacks.remove(run.Job.FileId);
-  report(run);
+  }
+}
+
+bool TDecoderThread::afterFailure(const TJobRun &Run, const TFailure &Failure, int SpaceFailures) {
+  Log(EncodingName(Run.Encoding) + QStringLiteral(", Filename: ") + Run.OutputPath, 2);
+  Log(QStringLiteral("Exception ") + Failure.Error, 2);
+  if (!Failure.NoSpace) {
+    Log(QStringLiteral("Decoding of ") + Run.Job.Name +
+            QStringLiteral(" failed; its parts are kept until it is decoded again (Unpause, or "
+                           "the next start)"),
+        2);
+    sync([&] { m_host.DecodeFailed(Run.Job.FileId, Failure.Error, false); });
+    return false;
+  }
+  Log(QStringLiteral("Suspending decoder thread! No free space on destination drive ") +
+          Run.DestDir,
+      2);
+  Log(QStringLiteral("Decoding of ") + Run.Job.Name +
+          QStringLiteral(" is tried again when there is room"),
+      2);
+  const qint64 free = m_freeSpace(Run.DestDir);
+  sync([&] {
+    m_host.DecodeFailed(Run.Job.FileId, Failure.Error, true);
+    m_host.HoldForSpace(Run.TotalSize, Run.DestDir);
+  });
+  waitFor(-1, true);
+  if (terminating())
+    return false;
+  // Free space that looked sufficient all along (a quota, a file-size limit)
+  // tells nothing when the hold ends: each refusal of the file waits longer.
+  if (free < 0 || free > Run.TotalSize) {
+    const qint64 backOff =
+        std::min<qint64>(qint64(m_timings.SpaceRetryMs) << std::min(SpaceFailures - 1, 16),
+                         m_timings.SpaceRetryMaxMs);
+    waitFor(int(backOff), false);
+  }
+  return !terminating();
 }
 
 TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecoder &Decoder,
@@ -221,7 +284,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   if (lead.deferred())
     sink.defer();
   if (!file.create(Run.OutputPath))
-    throw std::runtime_error("cannot create the output: " + file.errorString().toStdString());
+    failOutput("create", file);
   Run.OutputCreated = true;
   file.preallocate(Run.TotalSize);
 
@@ -252,7 +315,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
       const TDecodeResult r = Decoder.Decode(Run.Encoding, *part.Body, sink, state, params);
       part.Body.reset();
       if (r.WriteFailed)
-        throw std::runtime_error("cannot write the output: " + file.errorString().toStdString());
+        failOutput("write", file);
       lead.after(false, r.Offset, endBefore, r.Length, r.PartCRC, sink.inOrder());
       // A hole before the part: the file's CRC takes in its zeros too.
       const qint64 hole = r.Offset - endBefore;
@@ -287,7 +350,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   lead.finish();
   const qint64 finalSize = state.FinalSize(params.CorrectPartOffset);
   if (!file.resize(finalSize))
-    throw std::runtime_error("cannot size the output: " + file.errorString().toStdString());
+    failOutput("size", file);
   quint32 crc = state.FileCRC;
   if (sink.inOrder() && finalSize > sink.end()) { // a hole at the end
     crc = DecoderCombineCRC32(crc, zerosCRC32(finalSize - sink.end()), finalSize - sink.end());
@@ -295,7 +358,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   }
   QByteArray md5 = Md5.finish();
   if (!file.close())
-    throw std::runtime_error("cannot close the output");
+    failOutput("close", file);
   // The running digests describe the file when every part lay at or after
   // the end of the one before; otherwise (parts placed back over others, or
   // leading parts that differ from what was hashed before) the file is read
@@ -332,18 +395,14 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   if (finalName.isEmpty() && Run.Encoding == TArticleEncoding::Unknown)
     finalName = RenameToUniqueName(Run.OutputPath, Run.DestDir, QStringLiteral("body.txt"), &error);
   if (finalName.isEmpty()) {
-    if (Run.Encoding != TArticleEncoding::Unknown)
-      throw std::runtime_error("cannot rename the output to " + name.toStdString() + ": " +
-                               error.toStdString());
-    Log(QStringLiteral("Unknown encoder, Unable to rename temp file to  ") + Run.DestDir +
-            QLatin1Char('/') + name,
-        0);
-    // The bytes stay under the temporary name, and the report says so.
-    finalName = TempOutputName;
-    Run.OutputCreated = false;
-  } else {
-    Run.OutputCreated = false;
+    if (Run.Encoding == TArticleEncoding::Unknown)
+      Log(QStringLiteral("Unknown encoder, Unable to rename temp file to  ") + Run.DestDir +
+              QLatin1Char('/') + name,
+          0);
+    // Left under the temporary name, the next file would write over it.
+    throw TAssemblyError(QStringLiteral("cannot rename the output to %1: %2").arg(name, error), 0);
   }
+  Run.OutputCreated = false;
   cleanUpParts(Run);
 
   const QString ms = QString::number(Run.Started.elapsed());

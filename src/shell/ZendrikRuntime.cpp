@@ -93,11 +93,12 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
   m_factory = std::make_unique<ForwardingWorkerFactory>();
   m_control = std::make_unique<ConnectionControl>(*m_factory, Servers);
   m_control->setOptions(&Options);
-  // The scheduler resumes downloading unless the user, a timed pause or the
-  // free-space guard paused it.
+  // The scheduler resumes downloading unless the user, a timed pause, the
+  // free-space guard or the decoder's hold for space paused it.
   m_control->setPauseHolds([this] {
     return PausedByHand ||
-           (m_timer && (m_timer->Pause.TimedPauseActive || m_timer->FreeSpace.LowSpaceWarned));
+           (m_timer && (m_timer->Pause.TimedPauseActive || m_timer->FreeSpace.LowSpaceWarned)) ||
+           (m_decoderHost && m_decoderHost->PausedForSpace);
   });
   m_maintimer.setTimerType(Qt::PreciseTimer);
 }
@@ -268,6 +269,13 @@ void ZendrikRuntime::startThreads() {
   m_leadingDigest->start();
   m_decoder->setLeadingDigest(m_leadingDigest.get());
   m_decoderHost->setThread(m_decoder.get());
+  // The decoder's hold for space pauses downloading; a pause by hand stays.
+  m_decoderHost->setPauseButton({[this] { return pauseDown(); },
+                                 [this](bool down) {
+                                   if (down || !PausedByHand) {
+                                     setPauseDown(down);
+                                   }
+                                 }});
   m_decoderHost->DecoderIdle = true;
   m_decoder->start(Options.DecodeThreadPriority);
 
@@ -835,6 +843,10 @@ void ZendrikRuntime::StartNoPar2Dialog() {
 
 void ZendrikRuntime::DiscardCachedArticles(const QString &fileId) {
   ArticleCache().DiscardCachedArticles(fileId);
+}
+
+void ZendrikRuntime::RetryDecode(QueueTreeNode *file) {
+  m_results->RetryDecode(file);
 }
 
 void ZendrikRuntime::ShowImportWarning(TImportWarning kind, const QString &text, bool wasPaused,

@@ -214,6 +214,7 @@ public:
 
   // NzbImportServices (queue and import)
   void DiscardCachedArticles(const QString &fileId) override;
+  void RetryDecode(QueueTreeNode *file) override;
   void ShowImportWarning(TImportWarning kind, const QString &text, bool wasPaused,
                          QueueTreeNode *collection) override;
 

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 
 // Result services that wake the decoder, and record what the shell is told.
@@ -35,6 +36,19 @@ public:
 
 private:
   TDecoderMainHost &m_host;
+};
+
+// The main window's side, with a look at the progress calls (on the main
+// thread, while the decoder waits in its synchronised call).
+class HookedDecoderHost : public TDecoderMainHost {
+public:
+  using TDecoderMainHost::TDecoderMainHost;
+  void DecodeProgress(const QString &FileId, int Percent) override {
+    if (onProgress)
+      onProgress(Percent);
+    TDecoderMainHost::DecodeProgress(FileId, Percent);
+  }
+  std::function<void(int Percent)> onProgress;
 };
 
 template <typename P> bool spinUntil(P pred, int ms = 10000) {
@@ -115,7 +129,7 @@ protected:
   QString m_fileId;
   QObject m_mainWindow;
   DownloadResults m_results{m_model};
-  TDecoderMainHost m_host{m_results, &m_mainWindow};
+  HookedDecoderHost m_host{m_results, &m_mainWindow};
   DecoderTestServices m_services{m_host};
   std::atomic<qint64> m_free{qint64(1) << 40};
   TDecoderThread m_thread{m_host};

@@ -20,13 +20,18 @@ TEST_F(DecoderMainHostTest, LastPartQueuesTheFileAndItIsDecodedAndTakenOffTheQue
   EXPECT_TRUE(spinUntil([&] { return m_host.DecoderIdle; }));
 }
 
+// The hold pauses downloading until the file is decoded.
 TEST_F(DecoderMainHostTest, HoldForSpaceIsReleasedByTheWatcher) {
+  bool pauseDown = false;
+  m_host.setPauseButton({[&] { return pauseDown; }, [&](bool down) { pauseDown = down; }});
   addFile();
   m_free = 100;
   finishParts();
   ASSERT_TRUE(spinUntil([&] { return m_host.DecoderHeldForSpace; }));
   EXPECT_EQ(m_host.SpaceNeeded, 6000);
   EXPECT_EQ(m_host.SpaceDrive, m_coll->DownloadDir);
+  EXPECT_TRUE(pauseDown);
+  EXPECT_TRUE(m_host.PausedForSpace);
   // Still short: the watcher keeps the hold; a new job does not wake it.
   m_host.WatchSpaceHold();
   m_host.ResumeDecoder();
@@ -45,6 +50,8 @@ TEST_F(DecoderMainHostTest, HoldForSpaceIsReleasedByTheWatcher) {
   EXPECT_TRUE(logged);
   ASSERT_TRUE(decodedAndGone());
   EXPECT_EQ(decoded(), m_original);
+  EXPECT_FALSE(pauseDown);
+  EXPECT_FALSE(m_host.PausedForSpace);
 }
 
 } // namespace

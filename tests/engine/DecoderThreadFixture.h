@@ -28,6 +28,12 @@ struct TDecodedReport {
   QString Crc;
 };
 
+struct TDecodeFailure {
+  QString FileId;
+  QString Error;
+  bool WaitsForSpace = false;
+};
+
 // Runs on the decoder thread (no main context): every member is guarded.
 class RecordingDecoderHost : public TDecoderHost {
 public:
@@ -43,6 +49,11 @@ public:
                    const QByteArray &FileMD5, const QString &CRCHex) override {
     std::lock_guard g(m_lock);
     Reports.push_back({FileId, NoPostProcessing, DecodedPath, FileMD5, CRCHex});
+    m_changed.notify_all();
+  }
+  void DecodeFailed(const QString &FileId, const QString &Error, bool WaitsForSpace) override {
+    std::lock_guard g(m_lock);
+    Failures.push_back({FileId, Error, WaitsForSpace});
     m_changed.notify_all();
   }
   void SetIdle() override {
@@ -66,6 +77,13 @@ public:
   bool waitReports(int N) {
     return waitUntil([&] { return int(Reports.size()) >= N; });
   }
+  bool waitFailures(int N) {
+    return waitUntil([&] { return int(Failures.size()) >= N; });
+  }
+  std::vector<TDecodeFailure> failures() {
+    std::lock_guard g(m_lock);
+    return Failures;
+  }
   std::vector<TDecodedReport> reports() {
     std::lock_guard g(m_lock);
     return Reports;
@@ -80,6 +98,7 @@ public:
 
   TDecoderSettings Settings;
   std::vector<TDecodedReport> Reports;
+  std::vector<TDecodeFailure> Failures;
   int Idles = 0;
   int Holds = 0;
   qint64 HeldNeed = 0;

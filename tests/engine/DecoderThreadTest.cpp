@@ -154,8 +154,9 @@ TEST_F(DecoderThreadTest, UnreadablePartsAreGivenUpAfterBoundedRetries) {
   EXPECT_TRUE(anyContains(log, QStringLiteral("/part.2 could not be read, skipped")));
 }
 
-// An exception while assembling reports a failed file (no path) instead of
-// leaving it decoding; the unfinished output is deleted, the parts stay.
+// An exception while assembling is reported as a failure, never as a file
+// decoded; the unfinished output is deleted, the parts stay, and the files
+// behind it are decoded.
 TEST_F(DecoderThreadTest, ExceptionInAssemblyReportsAFailedFile) {
   const QByteArray original = RandomBytes(1000, 1);
   writePart(QStringLiteral("bad"), 1, YencArticle(original));
@@ -168,10 +169,14 @@ TEST_F(DecoderThreadTest, ExceptionInAssemblyReportsAFailedFile) {
   });
   queue(QStringLiteral("bad"), 1);
   queue(QStringLiteral("good"), 1);
-  runJobs(2);
-  const TDecodedReport bad = m_host.report(QStringLiteral("bad"));
-  EXPECT_TRUE(bad.Path.isEmpty());
-  EXPECT_TRUE(bad.NoPostProcessing);
+  runJobs(1);
+  ASSERT_TRUE(m_host.waitFailures(1));
+  EXPECT_EQ(m_host.reports().size(), 1u);
+  EXPECT_TRUE(m_host.report(QStringLiteral("bad")).FileId.isEmpty());
+  const TDecodeFailure failure = m_host.failures().front();
+  EXPECT_EQ(failure.FileId, QStringLiteral("bad"));
+  EXPECT_EQ(failure.Error, QStringLiteral("drive vanished"));
+  EXPECT_FALSE(failure.WaitsForSpace);
   EXPECT_TRUE(QFileInfo::exists(partFolder(QStringLiteral("bad")) + QStringLiteral("/part.1")));
   EXPECT_FALSE(QFileInfo::exists(m_dest + QStringLiteral("/zendrik.temp")));
   EXPECT_EQ(fileBytes(m_host.report(QStringLiteral("good")).Path), original);
