@@ -45,18 +45,22 @@ public:
 }
 
 // The CRC-32 and MD5 of the first Size bytes of a file, for output whose
-// parts were not written one after the other.
-bool digestOfFile(const QString &path, qint64 size, quint32 &crc, QByteArray &md5) {
+// parts were not written one after the other. Error: why it failed.
+bool digestOfFile(const QString &path, qint64 size, quint32 &crc, QByteArray &md5, QString &error) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = file.errorString();
     return false;
+  }
   TMd5Context ctx;
   crc = 0;
   QByteArray block(DecodeBufferSize, Qt::Uninitialized);
   while (size > 0) {
     const qint64 n = file.read(block.data(), std::min<qint64>(size, block.size()));
-    if (n <= 0)
+    if (n <= 0) {
+      error = n < 0 ? file.errorString() : QStringLiteral("shorter than written");
       return false;
+    }
     crc = UpdateCRC32(crc, block.constData(), n);
     ctx.update(block.constData(), size_t(n));
     size -= n;
@@ -363,9 +367,10 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   // the end of the one before; otherwise (parts placed back over others, or
   // leading parts that differ from what was hashed before) the file is read
   // back.
+  QString readError;
   if ((lead.lost() || !sink.inOrder() || finalSize != sink.end()) &&
-      !digestOfFile(Run.OutputPath, finalSize, crc, md5))
-    throw std::runtime_error("cannot read the output back");
+      !digestOfFile(Run.OutputPath, finalSize, crc, md5, readError))
+    throw TAssemblyError(QStringLiteral("cannot read the output back: ") + readError, 0);
 
   // The name.
   QString name;

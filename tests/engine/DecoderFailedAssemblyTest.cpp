@@ -38,6 +38,15 @@ public:
     if (m_dropped)
       ::syscall(SYS_capset, &m_header, m_saved);
   }
+  // Whether a read-only folder refuses a new file here.
+  static bool holds(const QString &probeFolder) {
+    QDir().mkpath(probeFolder);
+    QFile::setPermissions(probeFolder, QFile::ReadOwner | QFile::ExeOwner);
+    QFile probe(probeFolder + QStringLiteral("/probe"));
+    const bool refused = !probe.open(QIODevice::WriteOnly);
+    QFile::setPermissions(probeFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return refused;
+  }
 
 private:
   __user_cap_header_struct m_header{};
@@ -92,6 +101,7 @@ protected:
     m_thread.setTimings(t);
     m_model.setServices(&m_queueServices);
     m_host.setPauseButton({[this] { return m_pauseDown; }, [this](bool d) { m_pauseDown = d; }});
+    m_permissionBitsHold = PermissionBitsHold::holds(m_dir.filePath(QStringLiteral("probe")));
     m_savedTempDir = Options.TempDir;
     Options.TempDir = m_dir.filePath(QStringLiteral("temp"));
     QDir().mkpath(m_dest);
@@ -123,7 +133,14 @@ protected:
   static constexpr QFile::Permissions ReadOnlyFolder = QFile::ReadOwner | QFile::ExeOwner;
   static constexpr QFile::Permissions WritableFolder = ReadOnlyFolder | QFile::WriteOwner;
 
+  // Needed by the cases that make a folder read-only.
+  void needPermissionBits() {
+    if (!m_permissionBitsHold)
+      GTEST_SKIP() << "read-only folders do not hold for this process";
+  }
+
   std::unique_ptr<PermissionBitsHold> m_permissions;
+  bool m_permissionBitsHold = false;
   RetryingQueueServices m_queueServices{m_results};
   bool m_pauseDown = false;
   QString m_savedTempDir;
@@ -178,6 +195,8 @@ protected:
 
 TEST_P(FailedAssemblyKinds, KeepThePartsAnnounceNothingAndDecodeOnceTheCauseIsGone) {
   const FailureCase &c = GetParam();
+  if (c.kind == TFailure::ReadOnlyDestination || c.kind == TFailure::RenameRefused)
+    needPermissionBits();
   addFile();
   cause();
   finishParts();
@@ -245,8 +264,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"disk_full", TFailure::DiskFull, QStringLiteral("File too large")}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
+// Unpausing the collection retries its failed files too.
+TEST_F(DecoderFailedAssemblyTest, UnpausingTheCollectionRetriesItsFailedFiles) {
+  needPermissionBits();
+  addFile();
+  QFile::setPermissions(m_dest, ReadOnlyFolder);
+  finishParts();
+  ASSERT_TRUE(spinUntil([&] { return !m_file->DecodeError.isEmpty(); }));
+  QFile::setPermissions(m_dest, WritableFolder);
+  m_model.PauseResumeCollection(m_coll, false, false);
+  ASSERT_TRUE(decodedAndGone());
+  EXPECT_EQ(decoded(), m_original);
+}
+
 // At the next start the saved queue queues the file for the decoder again.
 TEST_F(DecoderFailedAssemblyTest, AFailedFileIsDecodedAgainAtTheNextStart) {
+  needPermissionBits();
   addFile();
   QFile::setPermissions(m_dest, ReadOnlyFolder);
   finishParts();
