@@ -474,6 +474,7 @@ void QueueModel::Clear() {
   QueueIndex.Clear();
   DecodeIndex.Clear();
   QueueRemainingBytes = 0;
+  m_activeWaiting = 0;
   m_collectionCursor = 0;
   endResetModel();
 }
@@ -545,7 +546,7 @@ void QueueModel::rebuildFileIndex(QueueTreeNode *file) {
 
 void QueueModel::attachFileCounters(QueueTreeNode *file) {
   if (IsServableFileState(file->State)) {
-    file->m_parent->m_servableWaiting += file->m_waiting;
+    addServable(file->m_parent, file->m_waiting);
   }
   if (counts(file)) {
     QueueRemainingBytes += outstanding(file);
@@ -555,10 +556,17 @@ void QueueModel::attachFileCounters(QueueTreeNode *file) {
 
 void QueueModel::detachFileCounters(QueueTreeNode *file) {
   if (IsServableFileState(file->State)) {
-    file->m_parent->m_servableWaiting -= file->m_waiting;
+    addServable(file->m_parent, -file->m_waiting);
   }
   if (counts(file)) {
     QueueRemainingBytes -= outstanding(file);
+  }
+}
+
+void QueueModel::addServable(QueueTreeNode *collection, qint64 delta) {
+  collection->m_servableWaiting += delta;
+  if (collection->State == CollectionActive) {
+    m_activeWaiting += delta;
   }
 }
 
@@ -583,7 +591,7 @@ void QueueModel::SetPartState(QueueTreeNode *file, int part, char state) {
   if (old == PartWaiting) {
     --file->m_waiting;
     if (servable) {
-      --file->m_parent->m_servableWaiting;
+      addServable(file->m_parent, -1);
     }
     file->m_retryWaiting.erase(part);
   }
@@ -591,7 +599,7 @@ void QueueModel::SetPartState(QueueTreeNode *file, int part, char state) {
   if (state == PartWaiting) {
     ++file->m_waiting;
     if (servable) {
-      ++file->m_parent->m_servableWaiting;
+      addServable(file->m_parent, 1);
     }
     if (file->RetryTimes[part] != 0) {
       file->m_retryWaiting.insert(part);
@@ -628,7 +636,7 @@ void QueueModel::SetFileState(QueueTreeNode *file, quint8 state) {
   file->State = state;
   const bool isServable = IsServableFileState(state);
   if (file->m_parent && wasServable != isServable) {
-    file->m_parent->m_servableWaiting += isServable ? file->m_waiting : -file->m_waiting;
+    addServable(file->m_parent, isServable ? file->m_waiting : -file->m_waiting);
   }
   markServable(file);
 }
@@ -637,8 +645,12 @@ void QueueModel::SetCollectionState(QueueTreeNode *collection, quint8 state) {
   if (!collection || collection->State == state) {
     return;
   }
+  if (collection->State == CollectionActive) {
+    m_activeWaiting -= collection->m_servableWaiting;
+  }
   collection->State = state;
   if (state == CollectionActive) {
+    m_activeWaiting += collection->m_servableWaiting;
     m_collectionCursor = qMin(m_collectionCursor, collection->m_row);
   }
 }
@@ -664,7 +676,7 @@ int QueueModel::firstDuePart(QueueTreeNode *file, double now, double retryDelayM
 }
 
 QueueSegment QueueModel::FindNextWaitingSegment(double now, double retryDelayMinutes) {
-  if (QueueRemainingBytes <= 0) {
+  if (m_activeWaiting <= 0) {
     return {};
   }
   const int collections = collectionCount();
@@ -696,6 +708,14 @@ QueueSegment QueueModel::FindNextWaitingSegment(double now, double retryDelayMin
     }
   }
   return {};
+}
+
+bool QueueModel::HasPartsLeft() const {
+  if (m_activeWaiting > 0) {
+    return true;
+  }
+  return std::any_of(m_collections.begin(), m_collections.end(),
+                     [](const auto &coll) { return coll->RunningParts > 0; });
 }
 
 void QueueModel::StartSegment(const QueueSegment &segment, const QString &tempDir) {
@@ -733,6 +753,7 @@ qint64 QueueModel::RecomputeQueueRemainingBytes() const {
 }
 
 bool QueueModel::CheckIndex() const {
+  qint64 activeWaiting = 0;
   for (int c = 0; c < collectionCount(); ++c) {
     const QueueTreeNode *coll = collection(c);
     if (coll->m_row != c || coll->m_parent) {
@@ -772,6 +793,9 @@ bool QueueModel::CheckIndex() const {
     if (servable != coll->m_servableWaiting) {
       return false;
     }
+    if (coll->State == CollectionActive) {
+      activeWaiting += servable;
+    }
     if (coll->State == CollectionActive && servable > 0 && c < m_collectionCursor) {
       return false;
     }
@@ -779,5 +803,5 @@ bool QueueModel::CheckIndex() const {
       return false;
     }
   }
-  return true;
+  return activeWaiting == m_activeWaiting;
 }

@@ -171,11 +171,20 @@ public:
   void SetCollectionState(QueueTreeNode *collection, quint8 state);
 
   // --- Task hand-out ---
+  // Parts waiting to be fetched (state '1') in files in state 1, 3 or 4 of
+  // collections in state 0, kept as the records change: whether the
+  // hand-out has anything to give. QueueRemainingBytes cannot tell, since
+  // slots the NZB gives as 0 bytes count as one byte each while the file's
+  // size is the NZB's sum; it is for display only.
+  qint64 WaitingParts() const { return m_activeWaiting; }
+  // Parts still waiting in active work, or being fetched anywhere: the queue
+  // is not done.
+  bool HasPartsLeft() const;
   // The first waiting segment, in queue order, of a file in state 1, 3 or 4
   // of a collection in state 0, whose retry pause (more than
-  // retryDelayMinutes since its last failure) is over; none while
-  // QueueRemainingBytes is 0 or below. Files passed over for want of a due
-  // part fall back from state 3 to 4 or 1 when nothing of them is running.
+  // retryDelayMinutes since its last failure) is over; none while no part
+  // waits. Files passed over for want of a due part fall back from state 3
+  // to 4 or 1 when nothing of them is running.
   // Amortised constant time: cursors skip finished work.
   QueueSegment FindNextWaitingSegment(double now, double retryDelayMinutes);
   // The record changes of handing a segment out: retry count of waiting
@@ -310,6 +319,9 @@ private:
   void attachFileCounters(QueueTreeNode *file);
   void detachFileCounters(QueueTreeNode *file);
   void markServable(QueueTreeNode *file);
+  // Changes a collection's count of servable waiting parts (and the queue's
+  // total while the collection is active).
+  void addServable(QueueTreeNode *collection, qint64 delta);
   int firstDuePart(QueueTreeNode *file, double now, double retryDelayMinutes);
   qint64 outstanding(const QueueTreeNode *file) const;
   bool counts(const QueueTreeNode *file) const;
@@ -333,6 +345,7 @@ private:
   QHash<QString, QueueTreeNode *> m_ids;
   QueueServices *m_services = nullptr;
   int m_collectionCursor = 0;
+  qint64 m_activeWaiting = 0; // WaitingParts()
   int m_updateDepth = 0;
   int m_sortColumn = -1;
   Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -284,8 +284,7 @@ void MainTimer::PerMinuteTick() {
       if (!StandbyBlocked) {
         SetStandbyBlock(true);
       }
-    } else if (m_host.postProcessingIdle() && m_host.queueRemainingBytes() == 0 &&
-               m_host.decoderIdle()) {
+    } else if (m_host.postProcessingIdle() && !m_host.queueHasWork() && m_host.decoderIdle()) {
       if (StandbyBlocked) {
         SetStandbyBlock(false);
       }

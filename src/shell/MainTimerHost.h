@@ -28,7 +28,10 @@ public:
   virtual void SetspeedLimit(int level) { (void)level; }
   virtual QString speedLimitText() const { return QStringLiteral("No limit"); }
   virtual qint64 globalSpeedLimit() const { return 0; } // bytes per second, 0 none
+  // For display (status bar, ETA): an estimate.
   virtual qint64 queueRemainingBytes() const { return 0; }
+  // Parts still to fetch: whether downloading is going on.
+  virtual bool queueHasWork() const { return false; }
   virtual qint64 collectionInProgressRemaining() const { return 0; }
   virtual qint64 collectionInProgressTotal() const { return 0; }
   // The ETA of a selection (ETA on selection): its bytes while `until` lies

@@ -514,7 +514,7 @@ void ZendrikRuntime::processcmdlineparametars(const QStringList &arguments) {
 bool ZendrikRuntime::workFinished() const {
   const bool importing = ImportJobs.count() > 0;
   const bool results = FinishList.count() > 0;
-  return !importing && m_importsPending == 0 && !results && m_queue->QueueRemainingBytes == 0 &&
+  return !importing && m_importsPending == 0 && !results && !m_queue->HasPartsLeft() &&
          decoderIdle() && postProcessingIdle();
 }
 
@@ -684,6 +684,9 @@ qint64 ZendrikRuntime::globalSpeedLimit() const {
 }
 qint64 ZendrikRuntime::queueRemainingBytes() const {
   return m_queue->QueueRemainingBytes;
+}
+bool ZendrikRuntime::queueHasWork() const {
+  return m_queue->HasPartsLeft();
 }
 
 qint64 ZendrikRuntime::collectionInProgressRemaining() const {

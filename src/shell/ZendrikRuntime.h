@@ -183,6 +183,7 @@ public:
   QString speedLimitText() const override;
   qint64 globalSpeedLimit() const override;
   qint64 queueRemainingBytes() const override;
+  bool queueHasWork() const override;
   qint64 collectionInProgressRemaining() const override;
   qint64 collectionInProgressTotal() const override;
   qint64 transferredBytes() const override;

@@ -1,4 +1,5 @@
 #include "HandoutFixture.h"
+#include "engine/NzbCollectionBuilder.h"
 
 using queuetest::addCollection;
 
@@ -117,13 +118,50 @@ TEST_F(Handout, HeaderOnlyFileGetsHeadTask) {
   EXPECT_EQ(hand().value(0), "HEAD");
 }
 
-TEST_F(Handout, NothingWhileNoBytesRemain) {
+TEST_F(Handout, WaitingPartsAreServedWhateverTheByteEstimateSays) {
   addCollection(model, "a", 1, 2);
-  const qint64 remaining = model.QueueRemainingBytes;
-  model.QueueRemainingBytes = 0;
+  model.QueueRemainingBytes = 0; // the estimate is for display only
+  EXPECT_EQ(hand().value(4), "1");
+  model.QueueRemainingBytes = -5;
+  EXPECT_EQ(hand().value(4), "2");
   EXPECT_TRUE(hand().isEmpty());
-  model.QueueRemainingBytes = remaining;
-  EXPECT_FALSE(hand().isEmpty());
+}
+
+// Segments the NZB gives as bytes="0" are counted as one byte each, while
+// the file's size is the sum the NZB gives: the byte estimate runs out
+// before the parts do.
+TEST_F(Handout, ZeroByteSegmentsAreAllFetched) {
+  TNzbDocument doc;
+  TNzbFileEntry entry;
+  entry.Subject = QStringLiteral("zero.bin (1/3)");
+  entry.DateText = QStringLiteral("1700000000");
+  entry.Group = QStringLiteral("alt.test");
+  for (int n = 1; n <= 3; ++n) {
+    entry.Segments.append({n, 0, QByteArray("z") + QByteArray::number(n) + "@test"});
+  }
+  doc.Files.append(entry);
+  TImportJobValues job;
+  job.Name = QStringLiteral("zero");
+  job.DownloadDir = QStringLiteral("/downloads/zero/");
+  TPreparedImport prepared = NzbCollectionBuilder::prepare(doc, job, options);
+  const TImportOutcome imported = NzbCollectionBuilder::commit(model, prepared, options, nullptr);
+  ASSERT_TRUE(imported.Imported);
+  model.PauseResumeCollection(imported.Collection, false, false); // paused for want of PAR2
+
+  QStringList parts;
+  for (int round = 0; round < 5; ++round) {
+    const QStringList task = hand();
+    if (task.isEmpty()) {
+      break;
+    }
+    parts << task[4];
+    post(task, "Done", "100");
+    results.updatefinishlist();
+  }
+  EXPECT_EQ(parts, QStringList({"1", "2", "3"}));
+  EXPECT_EQ(DecoderJobs.count(), 1); // the whole file goes to the decoder
+  EXPECT_EQ(model.WaitingParts(), 0);
+  EXPECT_TRUE(model.CheckIndex());
 }
 
 TEST_F(Handout, FailedPartWaitsLongerThanTheRetryDelay) {

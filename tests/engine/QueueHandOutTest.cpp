@@ -94,16 +94,31 @@ TEST(QueueHandOut, RetriedPartsWaitForTheirDelay) {
   EXPECT_TRUE(m2.CheckIndex());
 }
 
-TEST(QueueHandOut, NothingWhileNoBytesRemain) {
+TEST(QueueHandOut, CountsWaitingPartsOfActiveWork) {
   QueueModel model;
-  addCollection(model, QStringLiteral("z"), 1, 2);
-  model.QueueRemainingBytes = 0;
-  EXPECT_FALSE(model.FindNextWaitingSegment(Now, 5));
-  model.QueueRemainingBytes = model.RecomputeQueueRemainingBytes();
+  QueueTreeNode *a = addCollection(model, QStringLiteral("z"), 2, 2);
+  QueueTreeNode *b = addCollection(model, QStringLiteral("y"), 1, 3);
+  EXPECT_EQ(model.WaitingParts(), 7);
+  model.QueueRemainingBytes = 0; // the byte estimate does not gate the hand-out
   EXPECT_TRUE(model.FindNextWaitingSegment(Now, 5));
   handOut(model);
-  handOut(model);
+  EXPECT_EQ(model.WaitingParts(), 6);
+  model.PauseFile(a->child(1));
+  EXPECT_EQ(model.WaitingParts(), 4);
+  model.PauseResumeCollection(b, false, true);
+  EXPECT_EQ(model.WaitingParts(), 1);
+  model.PauseResumeCollection(b, false, false);
+  model.ResumeFile(a->child(1));
+  EXPECT_EQ(model.WaitingParts(), 6);
+  model.DeleteCollection(b);
+  EXPECT_EQ(model.WaitingParts(), 3);
+  EXPECT_TRUE(model.CheckIndex());
+  for (int i = 0; i < 3; ++i) {
+    handOut(model);
+  }
+  EXPECT_EQ(model.WaitingParts(), 0);
   EXPECT_FALSE(model.FindNextWaitingSegment(Now, 5)); // all parts being fetched
+  EXPECT_TRUE(model.CheckIndex());
 }
 
 TEST(QueueHandOut, MovesAndSplitsKeepTheOrder) {

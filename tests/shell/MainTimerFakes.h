@@ -37,6 +37,7 @@ public:
   bool paused = false;
   bool scheduler = false;
   qint64 remaining = 0;
+  bool partsLeft = false;
   qint64 transferred = 0;
   bool decoderIsIdle = true;
   bool par2Idle = true;
@@ -56,6 +57,7 @@ public:
   bool schedulerDown() const override { return scheduler; }
   void setSchedulerDown(bool down) override { scheduler = down; }
   qint64 queueRemainingBytes() const override { return remaining; }
+  bool queueHasWork() const override { return partsLeft; }
   qint64 transferredBytes() const override { return transferred; }
   void addTransferredBytes(qint64 bytes) override { transferred += bytes; }
   bool decoderIdle() const override { return decoderIsIdle; }

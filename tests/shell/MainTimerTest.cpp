@@ -155,24 +155,26 @@ TEST_F(MainTimerFixture, TotalsEveryTenthMinuteAndPruneEvery360) {
 TEST_F(MainTimerFixture, StandbyBlockFollowsTheWork) {
   struct Case {
     bool blockOption, decoderIdle, par2Idle;
-    qint64 remaining;
+    bool partsLeft;
     bool blocked;
   } cases[] = {
-      {true, true, true, 0, true},   {false, true, true, 0, false}, {false, false, true, 0, true},
-      {false, true, false, 0, true}, {false, true, true, 5, true},
+      {true, true, true, false, true},   {false, true, true, false, false},
+      {false, false, true, false, true}, {false, true, false, false, true},
+      {false, true, true, true, true},
   };
   for (const Case &c : cases) {
     timer.StandbyBlocked = !c.blocked;
     options.BlockStandby = c.blockOption;
     host.decoderIsIdle = c.decoderIdle;
     host.par2Idle = c.par2Idle;
-    host.remaining = c.remaining;
+    host.partsLeft = c.partsLeft;
+    host.remaining = 0; // the byte estimate says nothing about the work left
     run(60);
     EXPECT_EQ(timer.StandbyBlocked, c.blocked);
   }
   standby.works = false; // logind missing: the state stays as it is
   timer.StandbyBlocked = false;
-  host.remaining = 5;
+  host.partsLeft = true;
   run(60);
   EXPECT_FALSE(timer.StandbyBlocked);
 }
