@@ -148,7 +148,7 @@ private:
 };
 
 // The fields a collection record and a file record both start with.
-void writeLeadFields(RecordWriter &w, const QueueTreeNode &n) {
+void writeLeadFields(RecordWriter &w, const TQueueNodeData &n) {
   w.str(n.Name);
   w.str(n.SizeText);
   w.i64(n.ReceivedBytes);
@@ -166,7 +166,7 @@ void readLeadFields(RecordReader &r, QueueTreeNode &n) {
   n.PostDate = r.f64();
 }
 
-void writeCollectionRecord(RecordWriter &w, const QueueTreeNode &c) {
+void writeCollectionRecord(RecordWriter &w, const TQueueNodeData &c) {
   w.u8(c.State);
   writeLeadFields(w, c);
   w.str(c.PartsText);
@@ -183,7 +183,7 @@ void writeCollectionRecord(RecordWriter &w, const QueueTreeNode &c) {
   w.u8(c.RefundEligible ? 1 : 0);
 }
 
-void writeFileRecord(RecordWriter &w, const QueueTreeNode &f) {
+void writeFileRecord(RecordWriter &w, const TQueueNodeData &f) {
   w.u8(f.State == FileRunning || f.State == FileRetryWait ? FileQueued : f.State);
   writeLeadFields(w, f);
   w.u32(f.ItemKey);
@@ -282,16 +282,14 @@ bool readFileRecord(RecordReader &r, quint8 state, QueueTreeNode &f) {
   return r.ok();
 }
 
-} // namespace
-
-namespace QueueFile {
-
-QByteArray WriteCollection(const QueueTreeNode &collection) {
+// The records of a collection and its files; fileAt(i) gives file i.
+template <typename FileAt>
+QByteArray writeRecords(const TQueueNodeData &collection, int files, FileAt fileAt) {
   qint64 estimate = 512;
-  for (int i = 0; i < collection.childCount(); ++i) {
-    const QueueTreeNode *f = collection.child(i);
-    estimate += 512 + qint64(f->PartCount()) * 48;
-    for (const QByteArray &id : f->MessageIds) {
+  for (int i = 0; i < files; ++i) {
+    const TQueueNodeData &f = fileAt(i);
+    estimate += 512 + qint64(f.PartCount()) * 48;
+    for (const QByteArray &id : f.MessageIds) {
       estimate += id.size();
     }
   }
@@ -299,10 +297,25 @@ QByteArray WriteCollection(const QueueTreeNode &collection) {
   out.reserve(qsizetype(estimate));
   RecordWriter w(out);
   writeCollectionRecord(w, collection);
-  for (int i = 0; i < collection.childCount(); ++i) {
-    writeFileRecord(w, *collection.child(i));
+  for (int i = 0; i < files; ++i) {
+    writeFileRecord(w, fileAt(i));
   }
   return out;
+}
+
+} // namespace
+
+namespace QueueFile {
+
+QByteArray WriteCollection(const QueueTreeNode &collection) {
+  return writeRecords(collection, collection.childCount(),
+                      [&](int i) -> const TQueueNodeData & { return *collection.child(i); });
+}
+
+QByteArray WriteCollection(const TQueueNodeData &collection,
+                           const std::vector<TQueueNodeData> &files) {
+  return writeRecords(collection, int(files.size()),
+                      [&](int i) -> const TQueueNodeData & { return files[size_t(i)]; });
 }
 
 bool ReadCollections(const char *data, qint64 size, int version,

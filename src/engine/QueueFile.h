@@ -21,6 +21,10 @@ inline constexpr qint64 MaxFileSize = qint64(1) << 30;
 // The current version's bytes of a collection and its files. File states 3
 // and 4 are written as 1.
 QByteArray WriteCollection(const QueueTreeNode &collection);
+// The same from copies of the records (a snapshot taken for a save on
+// another thread).
+QByteArray WriteCollection(const TQueueNodeData &collection,
+                           const std::vector<TQueueNodeData> &files);
 
 // Reads every record of a collection file into detached collection nodes
 // (with their files). A file that ends inside a record, holds a length or

@@ -102,14 +102,89 @@ QueueStore::~QueueStore() {
   delete m_ownDisk;
 }
 
+bool QueueStore::FullSavePending() const {
+  return m_model.FullSavePending;
+}
+
 bool QueueStore::SaveQueue(const QString &Folder) {
   return downloadtreeSave(Folder, m_model.FullSavePending);
 }
 
 bool QueueStore::downloadtreeSave(const QString &Folder, bool FullRewrite) {
-  const QDir dir(Folder);
+  for (int i = 0; i < m_model.collectionCount(); ++i) {
+    QueueTreeNode *coll = m_model.collection(i);
+    if (coll->OpenAfterDecode || !(coll->Dirty || FullRewrite)) {
+      continue;
+    }
+    for (int f = 0; f < coll->childCount(); ++f) {
+      QueueTreeNode *file = coll->child(f);
+      if (file->State == FileRunning || file->State == FileRetryWait) {
+        m_model.SetFileState(file, FileQueued);
+      }
+    }
+  }
+  const QueueSnapshot snapshot = TakeSnapshot(Folder, FullRewrite);
+  const QueueSaveResult result = WriteSnapshot(snapshot, *m_disk);
+  FinishSave(snapshot, result);
+  return result.ok() && !m_disk->crashed();
+}
+
+bool QueueStore::SaveDue() const {
+  const int n = m_model.collectionCount();
+  if (n != m_savedIds.size()) {
+    return true;
+  }
+  for (int i = 0; i < n; ++i) {
+    const QueueTreeNode *coll = m_model.collection(i);
+    if ((coll->Dirty && !coll->OpenAfterDecode) || coll->Id != m_savedIds[i]) {
+      return true;
+    }
+  }
+  return false;
+}
+
+QueueSnapshot QueueStore::TakeSnapshot(const QString &Folder, bool FullRewrite) {
+  QueueSnapshot snapshot;
+  snapshot.Folder = Folder;
+  snapshot.FullRewrite = FullRewrite;
+  snapshot.TransferredBytes = m_model.TransferredBytes;
+  for (int i = 0; i < m_model.collectionCount(); ++i) {
+    QueueTreeNode *coll = m_model.collection(i);
+    snapshot.Ids.append(coll->Id);
+    if (coll->OpenAfterDecode || !(coll->Dirty || FullRewrite)) {
+      continue;
+    }
+    QueueSnapshot::Collection &copy = snapshot.Written.emplace_back();
+    copy.Record = *coll;
+    copy.Files.reserve(size_t(coll->childCount()));
+    for (int f = 0; f < coll->childCount(); ++f) {
+      copy.Files.push_back(*coll->child(f));
+    }
+    coll->Dirty = false;
+  }
+  m_savedIds = snapshot.Ids;
+  return snapshot;
+}
+
+void QueueStore::FinishSave(const QueueSnapshot &Snapshot, const QueueSaveResult &Result) {
+  for (const QString &id : Result.FailedIds) {
+    if (QueueTreeNode *coll = m_model.FindCollectionById(id)) {
+      coll->Dirty = true;
+    }
+  }
+  if (!Result.IndexWritten) {
+    m_savedIds.clear(); // the index on disk is not the one of the snapshot
+  }
+  if (Snapshot.FullRewrite && Result.ok()) {
+    m_model.FullSavePending = false;
+  }
+}
+
+QueueSaveResult QueueStore::WriteSnapshot(const QueueSnapshot &Snapshot, QueueDisk &disk) {
+  QueueSaveResult result;
+  const QDir dir(Snapshot.Folder);
   const auto at = [&](const QString &name) { return dir.filePath(name); };
-  QueueDisk &disk = *m_disk;
+  QDir().mkpath(Snapshot.Folder);
 
   // The copies of the save before the last one go.
   disk.remove(at(OldIndexName));
@@ -140,43 +215,29 @@ bool QueueStore::downloadtreeSave(const QString &Folder, bool FullRewrite) {
     disk.remove(at(name));
   }
 
-  bool ok = true;
-  QByteArray index = "4\r\n" + QByteArray::number(m_model.TransferredBytes) + "\r\n";
-  std::vector<QueueTreeNode *> batch;
+  QByteArray index = "4\r\n" + QByteArray::number(Snapshot.TransferredBytes) + "\r\n";
+  for (const QString &id : Snapshot.Ids) {
+    index += id.toLatin1() + "\r\n";
+  }
+  std::vector<const QueueSnapshot::Collection *> batch;
   std::vector<std::pair<QString, QByteArray>> contents;
   const auto writeBatch = [&] {
     const std::vector<bool> written = disk.writeFilesAtomically(contents);
     for (size_t i = 0; i < batch.size(); ++i) {
-      if (written[i]) {
-        batch[i]->Dirty = false;
-      } else {
-        ok = false;
+      if (!written[i]) {
+        result.FailedIds.append(batch[i]->Record.Id);
       }
     }
     batch.clear();
     contents.clear();
   };
-  for (int i = 0; i < m_model.collectionCount(); ++i) {
-    QueueTreeNode *coll = m_model.collection(i);
-    index += coll->Id.toLatin1() + "\r\n";
-    if (FullRewrite) {
-      coll->Dirty = true;
-    }
-    if (coll->OpenAfterDecode || !coll->Dirty) {
-      continue;
-    }
-    for (int f = 0; f < coll->childCount(); ++f) {
-      QueueTreeNode *file = coll->child(f);
-      if (file->State == FileRunning || file->State == FileRetryWait) {
-        m_model.SetFileState(file, FileQueued);
-      }
-    }
-    const QString name = coll->Id + Suffix;
+  for (const QueueSnapshot::Collection &coll : Snapshot.Written) {
+    const QString name = coll.Record.Id + Suffix;
     if (QFile::exists(at(name))) {
       disk.keepCopy(at(name), at(OldPrefix + name));
     }
-    batch.push_back(coll);
-    contents.emplace_back(at(name), QueueFile::WriteCollection(*coll));
+    batch.push_back(&coll);
+    contents.emplace_back(at(name), QueueFile::WriteCollection(coll.Record, coll.Files));
     if (batch.size() == QueueDisk::MaxBatch) {
       writeBatch();
     }
@@ -184,25 +245,23 @@ bool QueueStore::downloadtreeSave(const QString &Folder, bool FullRewrite) {
   if (!batch.empty()) {
     writeBatch();
   }
-  if (!disk.writeFileAtomically(at(IndexName), index)) {
-    return false;
+  result.IndexWritten = disk.writeFileAtomically(at(IndexName), index) && !disk.crashed();
+  if (!result.IndexWritten) {
+    return result;
   }
-  if (FullRewrite) {
+  if (Snapshot.FullRewrite) {
     // What the new index does not list is gone for good.
-    QSet<QString> listed;
-    for (int i = 0; i < m_model.collectionCount(); ++i) {
-      listed.insert(m_model.collection(i)->Id);
-    }
+    const QSet<QString> listed(Snapshot.Ids.begin(), Snapshot.Ids.end());
     for (const QString &name : currentCollectionFiles(dir)) {
       if (!listed.contains(name.chopped(4))) {
         disk.remove(at(name));
       }
     }
   }
-  if (ok && !disk.crashed()) {
-    m_model.FullSavePending = false;
+  if (disk.crashed()) {
+    result.IndexWritten = false;
   }
-  return ok && !disk.crashed();
+  return result;
 }
 
 QueueLoadResult QueueStore::downloadtreeLoad(const QString &Folder, const QString &tempDir) {
@@ -296,5 +355,12 @@ QueueLoadResult QueueStore::downloadtreeLoad(const QString &Folder, const QStrin
     }
   }
   m_model.EndUpdate();
+  m_savedIds.clear();
+  for (int i = 0; i < m_model.collectionCount(); ++i) {
+    m_savedIds.append(m_model.collection(i)->Id);
+  }
+  if (result.UsedOldIndex || !result.Rejected.isEmpty()) {
+    m_savedIds.clear(); // the index on disk is not what was loaded
+  }
   return result;
 }

@@ -250,10 +250,7 @@ void MainTimer::PerMinuteTick() {
   guarded("autosave", [this] {
     if (m_options.Savequeue && ++AutosaveMinutes >= m_options.Savequeuetime) {
       AutosaveMinutes = 0;
-      QElapsedTimer took;
-      took.start();
-      m_host.downloadtreeSave();
-      transmitmsg(true, QStringLiteral("Download queue autosaved in %1ms").arg(took.elapsed()), 0);
+      m_host.downloadtreeSave(); // in the background; the save logs its time
     }
   });
   guarded("queue ages", [this] {

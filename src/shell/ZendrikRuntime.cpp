@@ -10,6 +10,7 @@
 #include "engine/MainWorkerHost.h"
 #include "engine/NzbImportEntry.h"
 #include "engine/QueueModel.h"
+#include "engine/QueueSaver.h"
 #include "engine/QueueStore.h"
 #include "engine/TDecoderThread.h"
 #include "engine/TDownlist.h"
@@ -86,6 +87,7 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
     : QObject(parent), m_programFolder(programFolder) {
   m_queue = std::make_unique<QueueModel>();
   m_store = std::make_unique<QueueStore>(*m_queue);
+  m_saver = std::make_unique<QueueSaver>(*m_store);
   m_handout = std::make_unique<TaskHandout>(*m_queue);
   m_results = std::make_unique<DownloadResults>(*m_queue);
   m_results->setServices(this);
@@ -225,6 +227,9 @@ bool ZendrikRuntime::FormCreate() {
     ResumeDecoder();
   }
   Updatequeuesizepanel();
+  if (!DataDir.isEmpty()) {
+    m_saver->start(DataDir + QStringLiteral("queue"));
+  }
 
   // Statistics: missing databases created, this start counted.
   m_stats->OpenDatabasesAtStart(m_queue->TransferredBytes);
@@ -609,6 +614,7 @@ void ZendrikRuntime::FormDestroy() {
   if (!DataDir.isEmpty()) {
     QDir().mkpath(miscFolder());
     QDir().mkpath(DataDir + QStringLiteral("queue"));
+    m_saver->stop(); // a save under way ends first
     m_store->SaveQueue(DataDir + QStringLiteral("queue"));
     ConfigFile(Options, &m_learner).CFG_save(miscFolder(), QStringLiteral("config.zdk"));
     m_queue->HistoryIndex.SaveToFile(miscFile(QStringLiteral("dhistory.zdk")));
@@ -751,7 +757,7 @@ void ZendrikRuntime::mtb_cleanup_buttonClick() {
 }
 
 void ZendrikRuntime::downloadtreeSave() {
-  m_store->SaveQueue(DataDir + QStringLiteral("queue"));
+  m_saver->requestSave();
 }
 
 void ZendrikRuntime::schedulerchecking() {

@@ -25,6 +25,7 @@ class LogModel;
 class MainTimer;
 class NzbImportEntry;
 class QueueModel;
+class QueueSaver;
 class QueueStore;
 class StandbyBlocker;
 class StatsRecorder;
@@ -277,6 +278,7 @@ private:
   MaxSpeedLearner m_learner;
   std::unique_ptr<QueueModel> m_queue;
   std::unique_ptr<QueueStore> m_store;
+  std::unique_ptr<QueueSaver> m_saver; // saves changes within seconds
   std::unique_ptr<TaskHandout> m_handout;
   std::unique_ptr<DownloadResults> m_results;
   std::unique_ptr<ConnectionControl> m_control;
