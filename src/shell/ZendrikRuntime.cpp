@@ -96,9 +96,10 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
   m_control = std::make_unique<ConnectionControl>(*m_factory, Servers);
   m_control->setOptions(&Options);
   // The scheduler resumes downloading unless the user, a timed pause, the
-  // free-space guard or the decoder's hold for space paused it.
+  // free-space guard, the decoder's hold for space or a repair or
+  // extraction paused it.
   m_control->setPauseHolds([this] {
-    return PausedByHand ||
+    return PausedByHand || PausedByPostProcessing ||
            (m_timer && (m_timer->Pause.TimedPauseActive || m_timer->FreeSpace.LowSpaceWarned)) ||
            (m_decoderHost && m_decoderHost->PausedForSpace);
   });
@@ -161,6 +162,7 @@ bool ZendrikRuntime::FormCreate() {
     m_ownStandby = std::make_unique<LogindStandbyBlocker>();
     m_standby = m_ownStandby.get();
   }
+  m_control->setClock([this] { return m_clock->now(); });
   InitProgramFormatSettings();
 
   // The data folder, its misc, queue and log folders, the buffer size.

@@ -1,5 +1,6 @@
 #include "MainTimerFakes.h"
 #include "engine/ArticleCache.h"
+#include "engine/ConnectionControl.h"
 #include "engine/QueueModel.h"
 #include "engine/QueueStore.h"
 #include "engine/QueueTestSupport.h"
@@ -8,6 +9,7 @@
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
+#include "postprocess/PostProcessIndication.h"
 #include "postprocess/TPar2thread.h"
 #include "shell/MainTimer.h"
 #include "shell/ZendrikRuntime.h"
@@ -286,6 +288,52 @@ TEST_F(RuntimeFixture, CommandLineBeforeFirstShowWaitsForIt) {
   rt.FormShow();
   EXPECT_TRUE(rt.pauseDown());
   EXPECT_TRUE(rt.PendingCommandLines.isEmpty());
+  rt.terminate();
+}
+
+TEST_F(RuntimeFixture, SchedulerLeavesThePauseOfARepairToThePostProcessing) {
+  ZendrikRuntime &rt = make(program.path());
+  ASSERT_TRUE(rt.FormCreate());
+  rt.FormShow();
+  rt.OnStartup();
+  const auto minutes = [&](int n) {
+    for (int tick = 0; tick < n * 120; ++tick) {
+      clock.advance(500);
+      rt.mainTimer().OnMaintimer();
+    }
+  };
+  for (auto &day : Options.WeekSchedule) {
+    day.fill(7);
+  }
+  rt.mainTimer().mtb_scheduler_buttonClick(true);
+  EXPECT_TRUE(rt.connected());
+
+  // A repair holds the pause: the minute checks leave it down.
+  TPostProcessIndication repair(&rt);
+  repair.PauseDownloads();
+  ASSERT_TRUE(rt.pauseDown());
+  minutes(3);
+  EXPECT_EQ(rt.mainTimer().MinuteTicks, 3u);
+  EXPECT_TRUE(rt.pauseDown());
+  // Its end gives the button back as it was.
+  repair.RestoreDownloads();
+  EXPECT_FALSE(rt.pauseDown());
+
+  // A pause that nothing holds is released at the next minute.
+  rt.setPauseDown(true);
+  minutes(1);
+  EXPECT_FALSE(rt.pauseDown());
+
+  // The check takes the hour from the injected clock.
+  for (auto &day : Options.WeekSchedule) {
+    day.fill(0);
+  }
+  Options
+      .WeekSchedule[size_t(clock.wall.date().dayOfWeek() - 1)][size_t(clock.wall.time().hour())] =
+      3;
+  minutes(1);
+  EXPECT_TRUE(rt.connected());
+  EXPECT_EQ(rt.connections()->AppliedSpeedLevel, 3);
   rt.terminate();
 }
 
