@@ -2,6 +2,7 @@
 
 #include "engine/ConnectionControl.h"
 #include "engine/QueueModel.h"
+#include "engine/QueueServices.h"
 #include "engine/TaskHandout.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
@@ -72,6 +73,9 @@ void MainWorkerHost::AdvanceXPATFrom(qint64 articleLast) {
 
 void MainWorkerHost::SkipExistingFile(const QString &fileId) {
   m_queue.DeleteFileById(fileId);
+  if (QueueServices *services = m_queue.services()) {
+    services->Updatequeuesizepanel();
+  }
 }
 
 void MainWorkerHost::PauseForDiskSpace() {

@@ -7,10 +7,12 @@
 #include "engine/QueueModel.h"
 #include "engine/TDecoderThread.h"
 #include "engine/TImportnzbThread.h"
+#include "engine/ui/ThreadRowsModel.h"
 #include "engine/ui/ThreadTree.h"
 #include "foundation/Crc32.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/TPar2thread.h"
+#include "shell/MainTimer.h"
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
 
@@ -42,24 +44,39 @@ QString todaysLog() {
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-using RunningProgram = ProgramFixture;
-
-TEST_F(RunningProgram, DownloadsRepairsWithPar2AndClosesWhenDone) {
-  SamplePosting posting(home.filePath("posting"));
-  QString error;
-  ASSERT_TRUE(posting.build(&error)) << qPrintable(error);
-  if (!posting.hasPar2()) {
-    GTEST_SKIP() << "par2 is not installed";
-  }
-  NewsServerProcess server;
+// The posting's articles on the loopback server (its PAR2 set from the
+// spool); the articles named are answered with 430.
+void servePosting(NewsServerProcess &server, const SamplePosting &posting,
+                  const QStringList &missing = {}) {
   server.addSpool(posting.spoolFolder());
   for (const auto &p : posting.postings()) {
     server.addPosting(p, SamplePosting::Group);
   }
+  for (const QString &id : missing) {
+    server.addFault(QStringLiteral("missing id=") + id);
+  }
+}
+
+::testing::AssertionResult built(SamplePosting &posting) {
+  QString error;
+  if (posting.build(&error)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << qPrintable(error);
+}
+
+using RunningProgram = ProgramFixture;
+
+TEST_F(RunningProgram, DownloadsRepairsWithPar2AndClosesWhenDone) {
+  SamplePosting posting(home.filePath("posting"));
+  ASSERT_TRUE(built(posting));
+  if (!posting.hasPar2()) {
+    GTEST_SKIP() << "par2 is not installed";
+  }
+  NewsServerProcess server;
   // One article is gone: the file is decoded with a hole, the PAR2 set asks
   // for a recovery volume and the par2 program repairs the file.
-  server.addFault(QStringLiteral("missing id=") +
-                  QString::fromStdString(posting.postings()[2].messageId(3)));
+  servePosting(server, posting, {QString::fromStdString(posting.postings()[2].messageId(3))});
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
   writeServers(server.port(), {4});
   writeSettings();
@@ -212,6 +229,91 @@ TEST_F(RunningProgram, FirstShowingRunsTheStartupActions) {
   }
   runtime->terminate();
   EXPECT_EQ(runtime->connections()->count(), 0);
+}
+
+// Every file of the posting is in its folder already: each is skipped at its
+// first article, and the queue-size panel comes down with them.
+TEST_F(RunningProgram, FilesThatExistAreSkippedAndTheQueuePanelFollows) {
+  SamplePosting posting(home.filePath("posting"));
+  ASSERT_TRUE(built(posting));
+  if (!posting.hasPar2()) {
+    GTEST_SKIP() << "par2 is not installed"; // without PAR2 the import pauses the posting
+  }
+  NewsServerProcess server;
+  servePosting(server, posting);
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  writeServers(server.port(), {2});
+  writeSettings();
+  start();
+  runtime->processcmdlineparametars({"zendrik", posting.nzbPath()});
+  ASSERT_TRUE(spinUntil([&] { return runtime->queue().collectionCount() == 1; }, 10000));
+  const QString folder = runtime->queue().collection(0)->DownloadDir;
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString source = home.filePath("posting/source");
+  for (const QString &name : QDir(source).entryList(QDir::Files)) {
+    ASSERT_TRUE(QFile::copy(source + "/" + name, QDir(folder).filePath(name))) << qPrintable(name);
+  }
+  ASSERT_GT(runtime->queueRemainingBytes(), 0);
+  runtime->Updatequeuesizepanel();
+  const QString full = runtime->mainTimer().QueuePanelText;
+
+  action("mtb_connect_button")->trigger();
+  // Only the paused recovery volumes stay.
+  const auto onlyVolumesLeft = [&] {
+    const QueueModel &queue = runtime->queue();
+    for (int c = 0; c < queue.collectionCount(); ++c) {
+      for (int f = 0; f < queue.collection(c)->childCount(); ++f) {
+        if (!queue.collection(c)->child(f)->Name.contains(".vol")) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  ASSERT_TRUE(spinUntil(onlyVolumesLeft, 15000));
+  EXPECT_EQ(runtime->queueRemainingBytes(), 0);
+  spinUntil([] { return false; }, 1200); // the panel is repainted each second
+  const QString shown = window->statusPanel("msb_queue")->text();
+  runtime->Updatequeuesizepanel();
+  EXPECT_EQ(runtime->mainTimer().QueuePanelText.toStdString(), shown.toStdString());
+  EXPECT_NE(shown.toStdString(), full.toStdString());
+  for (const TSampleFile &f : posting.files()) {
+    EXPECT_EQ(fileCrc(QDir(folder).filePath(f.name)), f.crc32) << qPrintable(f.name);
+  }
+}
+
+// Once the download is over, the connection list shows no speed on its idle
+// rows, not the last seconds' mean of each worker.
+TEST_F(RunningProgram, IdleConnectionsShowNoSpeed) {
+  SamplePosting posting(home.filePath("posting"));
+  ASSERT_TRUE(built(posting));
+  NewsServerProcess server;
+  servePosting(server, posting);
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  writeServers(server.port(), {4});
+  writeSettings();
+  start();
+  runtime->processcmdlineparametars({"zendrik", posting.nzbPath(), "/connect"});
+  ThreadTree *list = wiring->connectionList();
+  ASSERT_NE(list, nullptr);
+  QAbstractItemModel *rows = list->model();
+  const auto idle = [&] {
+    if (runtime->queueRemainingBytes() != 0 || rows->rowCount() != 4) {
+      return false;
+    }
+    for (int r = 0; r < rows->rowCount(); ++r) {
+      if (!rows->index(r, ThreadRowsModel::ColDescription).data().toString().trimmed().isEmpty()) {
+        return false;
+      }
+    }
+    return true;
+  };
+  ASSERT_TRUE(spinUntil(idle, 20000));
+  spinUntil([] { return false; }, 2500); // a few ticks of every worker
+  for (int r = 0; r < rows->rowCount(); ++r) {
+    const QString status = rows->index(r, ThreadRowsModel::ColStatus).data().toString();
+    EXPECT_TRUE(status.isEmpty() || status == "0.0 kB/s") << r << ": " << qPrintable(status);
+  }
 }
 
 } // namespace

@@ -57,6 +57,34 @@ TEST_F(ThreadTreeTest, OneRowPerWorkerWithLiveTexts) {
   EXPECT_EQ(m->rowCount(), 0);
 }
 
+TEST_F(ThreadTreeTest, RowsWithoutATaskShowNoSpeed) {
+  ConnectionControl control(factory, servers);
+  ThreadTree tree(control);
+  control.mtb_connect_buttonClick(true);
+  struct Case {
+    const char *action;
+    const char *description;
+    const char *percent;
+    QString status; // the Status column
+    QString speed;  // what a progress bar would show
+  };
+  const Case cases[] = {
+      {"Connected", " ", "-1", "0.0 kB/s", "0.0"},
+      {"Idle", "", "-1", "0.0 kB/s", "0.0"},
+      {"Connected & Authenticated", " ", "-1", "0.0 kB/s", "0.0"},
+      {"Downloading Article [1/7]", "file.rar", "40", "", "65.1"},
+      {"XPAT searching alt.test", "3 msgs found", "-1", "65.1 kB/s", "65.1"},
+  };
+  ThreadRowsModel *m = tree.rowsModel();
+  for (const Case &c : cases) {
+    control.RefreshRow(0, QString::fromLatin1(c.action), QString::fromLatin1(c.description),
+                       QStringLiteral("65.1"), QString::fromLatin1(c.percent));
+    tree.Sync();
+    EXPECT_EQ(m->data(m->index(0, ThreadRowsModel::ColStatus)).toString(), c.status) << c.action;
+    EXPECT_EQ(m->data(m->index(0, 0), ThreadRowsModel::SpeedRole).toString(), c.speed) << c.action;
+  }
+}
+
 TEST_F(ThreadTreeTest, MenusEnableDisableAndAddWorkers) {
   ConnectionControl control(factory, servers);
   ThreadTree tree(control);

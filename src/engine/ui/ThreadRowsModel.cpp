@@ -8,6 +8,16 @@ bool sameRow(const TThreadRow &a, const TThreadRow &b) {
          a.RowDisabled == b.RowDisabled;
 }
 
+// The speed a row shows: a worker without a task has nothing in transfer,
+// whatever its mean over the last seconds still says.
+QString shownSpeed(const TThreadRow &r) {
+  const bool noTask = r.Percent.toInt() < 0 && r.Description.trimmed().isEmpty();
+  if (noTask && r.Speed != QLatin1String("-1")) {
+    return QStringLiteral("0.0");
+  }
+  return r.Speed;
+}
+
 } // namespace
 
 ThreadRowsModel::ThreadRowsModel(const ConnectionControl &control, QObject *parent)
@@ -51,7 +61,7 @@ QVariant ThreadRowsModel::data(const QModelIndex &index, int role) const {
       if (r.Speed == QLatin1String("-1") || r.Percent.toInt() >= 0) {
         return QString();
       }
-      return r.Speed + QStringLiteral(" kB/s");
+      return shownSpeed(r) + QStringLiteral(" kB/s");
     case ColServer:
       return r.Server;
     default:
@@ -60,7 +70,7 @@ QVariant ThreadRowsModel::data(const QModelIndex &index, int role) const {
   case PercentRole:
     return r.Percent.toInt();
   case SpeedRole:
-    return r.Speed;
+    return shownSpeed(r);
   case DisabledRole:
     return r.RowDisabled != 0;
   case SslRole:

@@ -8,7 +8,9 @@
 // The rows of the connection list (`threadtree`) as an item model over the
 // connection control's rows: "#", "Action", "Description", "Status",
 // "Server". Sync() brings the model up to date and signals only the rows
-// that changed; the view calls it on its timer.
+// that changed; the view calls it on its timer. A row without a task (no
+// description, no progress) shows the speed 0: its worker's mean speed
+// still counts the last seconds of its finished transfer.
 class ThreadRowsModel : public QAbstractTableModel {
   Q_OBJECT
 
