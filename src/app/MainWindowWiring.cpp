@@ -12,6 +12,7 @@
 #include "shell/MainTimer.h"
 #include "shell/ProgramIdentity.h"
 #include "shell/ZendrikRuntime.h"
+#include "shell/ui/CollectionQuestionBox.h"
 #include "shell/ui/SpeedGraphView.h"
 #include "shell/ui/TZendrikMainForm.h"
 
@@ -21,22 +22,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeView>
 
 namespace {
-
-bool queueHolds(const QueueModel &queue, const QueueTreeNode *collection) {
-  for (int i = 0; i < queue.collectionCount(); ++i) {
-    if (queue.collection(i) == collection) {
-      return true;
-    }
-  }
-  return false;
-}
 
 void setPanel(TZendrikMainForm &window, const char *name, const QString &text) {
   if (QLabel *panel = window.statusPanel(QString::fromLatin1(name))) {
@@ -104,27 +95,10 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     m_par2 = par2->par2tree();
   }
 
-  runtime.setImportWarningBox([this](const QString &text, bool wasPaused,
-                                     QueueTreeNode *collection) {
-    auto *box = new QMessageBox(QMessageBox::Warning, programTitleAndVersion(), text,
-                                QMessageBox::NoButton, m_window);
-    box->setObjectName(QStringLiteral("ImportWarningDialog"));
-    QPushButton *ignore = box->addButton(QStringLiteral("Ignore"), QMessageBox::AcceptRole);
-    box->addButton(QStringLiteral("Abort"), QMessageBox::RejectRole);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, &m_runtime, [this, box, ignore, wasPaused, collection] {
-      QueueModel &queue = m_runtime.queue();
-      if (box->clickedButton() == ignore) {
-        if (!wasPaused && queueHolds(queue, collection)) {
-          queue.PauseResumeCollection(collection, false, false);
-        }
-      } else {
-        queue.DeleteCollectionIfPresent(collection);
-      }
-      m_runtime.Updatequeuesizepanel();
-    });
-    box->open();
-  });
+  runtime.questions().setPresenter(
+      [this](const TCollectionQuestion &question, CollectionQuestions::Reply reply) {
+        CollectionQuestionBox::Ask(m_window, question, std::move(reply));
+      });
 
   runtime.setPasswordQuestion(
       [this](const QString &name, std::function<void(bool, const QString &)> answer) {
@@ -144,7 +118,7 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
 }
 
 MainWindowWiring::~MainWindowWiring() {
-  m_runtime.setImportWarningBox({});
+  m_runtime.questions().setPresenter({});
   m_runtime.setPasswordQuestion({});
   m_runtime.setTrayBalloon({});
   m_runtime.setWindowServices(nullptr);

@@ -69,7 +69,14 @@ int main(int argc, char *argv[]) {
   for (const QString &folder : runtime.FinishedFolders) {
     out << "Downloaded: " << folder << '\n';
   }
+  out.flush();
+  // A run that quit when done says what it left undone.
+  QTextStream err(stderr);
+  for (const QString &line : runtime.ExitReport) {
+    err << line << '\n';
+  }
+  err.flush();
   runtime.setWindowServices(nullptr);
   delete window;
-  return code;
+  return code != 0 ? code : runtime.ExitStatus;
 }

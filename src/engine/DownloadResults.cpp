@@ -404,7 +404,7 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
     NoPar2WasPaused = coll->State == CollectionPaused;
     m_queue.PauseResumeCollection(coll, false, true);
     m_services->Updatequeuesizepanel();
-    NoPar2DialogNode = coll;
+    NoPar2DialogId = coll->Id;
     m_services->StartNoPar2Dialog();
   }
 
@@ -415,9 +415,6 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
   } else {
     if (coll->NZBPlay) {
       m_queue.NZBPlayActive = false;
-    }
-    if (NoPar2DialogNode == coll) {
-      NoPar2DialogNode = nullptr;
     }
     m_queue.RemoveNode(coll);
   }

@@ -50,7 +50,7 @@ public:
   QString BalloonFolder;
   QString NoPar2DialogText;
   bool NoPar2WasPaused = false;
-  QueueTreeNode *NoPar2DialogNode = nullptr;
+  QString NoPar2DialogId; // the collection, by id: the question outlives its node
   bool GroupListLoaded = false;
   int FinishedCollectionsCount = 0;
 

@@ -103,6 +103,8 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
            (m_timer && (m_timer->Pause.TimedPauseActive || m_timer->FreeSpace.LowSpaceWarned)) ||
            (m_decoderHost && m_decoderHost->PausedForSpace);
   });
+  m_questions = std::make_unique<CollectionQuestions>(*m_queue);
+  m_outcome = std::make_unique<RunOutcome>(*m_queue, *m_questions);
   m_maintimer.setTimerType(Qt::PreciseTimer);
 }
 
@@ -287,6 +289,7 @@ void ZendrikRuntime::startThreads() {
   m_decoder->start(Options.DecodeThreadPriority);
 
   m_par2Rows = std::make_unique<TPar2RowModel>();
+  m_outcome->setPar2Rows(m_par2Rows.get());
   TPostProcessSteps::Services services;
   services.Queue = m_queue.get();
   services.Refunds = &m_refunds;
@@ -446,8 +449,7 @@ void ZendrikRuntime::OnStartup() {
   connect(&m_maintimer, &QTimer::timeout, this, [this] {
     m_timer->OnMaintimer();
     if (QuitWhenDone && workFinished()) {
-      QuitWhenDone = false;
-      emit closeRequested();
+      quitWhenDone();
     }
   });
   m_maintimer.start();
@@ -525,6 +527,17 @@ bool ZendrikRuntime::workFinished() const {
          decoderIdle() && postProcessingIdle();
 }
 
+void ZendrikRuntime::quitWhenDone() {
+  QuitWhenDone = false;
+  const TRunOutcome outcome = m_outcome->outcome();
+  ExitReport = outcome.lines();
+  ExitStatus = outcome.exitStatus();
+  for (const QString &line : std::as_const(ExitReport)) {
+    transmitmsg(false, line, 2);
+  }
+  emit closeRequested();
+}
+
 void ZendrikRuntime::mtb_connect_buttonClick(bool down) {
   if (ShuttingDown && down) {
     return; // nothing restarts work once the shut-down began
@@ -594,6 +607,7 @@ void ZendrikRuntime::FormDestroy() {
     return;
   }
   ShuttingDown = true;
+  m_questions->stop();
   m_control->StopConnectionThreads();
   setThreadFlag(ConnectionsStopped, true);
   m_maintimer.stop();
@@ -845,9 +859,20 @@ void ZendrikRuntime::OpenDecodedFile(const QString &path) {
 }
 
 void ZendrikRuntime::StartNoPar2Dialog() {
-  if (m_windowServices) {
-    m_windowServices->StartNoPar2Dialog();
+  if (const QueueTreeNode *collection = m_queue->FindCollectionById(m_results->NoPar2DialogId)) {
+    askAboutPause({TImportWarning::NoPar2, collection->Id, collection->Name,
+                   m_results->NoPar2DialogText,
+                   QStringLiteral("its PAR2 index file could not be downloaded"),
+                   m_results->NoPar2WasPaused});
   }
+}
+
+void ZendrikRuntime::askAboutPause(const TCollectionQuestion &question) {
+  transmitmsg(
+      false,
+      QStringLiteral("Collection \"%1\" paused: %2.").arg(question.CollectionName, question.Reason),
+      2);
+  m_questions->ask(question);
 }
 
 // NzbImportServices
@@ -862,11 +887,25 @@ void ZendrikRuntime::RetryDecode(QueueTreeNode *file) {
 
 void ZendrikRuntime::ShowImportWarning(TImportWarning kind, const QString &text, bool wasPaused,
                                        QueueTreeNode *collection) {
-  Q_UNUSED(kind);
-  transmitmsg(false, QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')), 2);
-  if (m_importWarningBox) {
-    m_importWarningBox(text, wasPaused, collection);
+  if (collection == nullptr) {
+    return;
   }
+  QString reason;
+  switch (kind) {
+  case TImportWarning::PathTooLong:
+    reason = QStringLiteral("its download folder path is too long");
+    break;
+  case TImportWarning::TooOld:
+    reason = QStringLiteral("its posting is older than 1200 days");
+    break;
+  case TImportWarning::NoPar2:
+    reason = QStringLiteral("it has no PAR2 data");
+    break;
+  case TImportWarning::Incomplete:
+    reason = QStringLiteral("it is incomplete and seems to lack enough PAR2 data");
+    break;
+  }
+  askAboutPause({kind, collection->Id, collection->Name, text, reason, wasPaused});
 }
 
 // IPostProcessDesktop

@@ -6,8 +6,10 @@
 #include "foundation/MaxSpeedLearner.h"
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/RefundRequests.h"
+#include "shell/CollectionQuestions.h"
 #include "shell/CommandLine.h"
 #include "shell/MainTimerHost.h"
+#include "shell/RunOutcome.h"
 
 #include <QObject>
 #include <QStringList>
@@ -84,11 +86,9 @@ public:
   // The window's side of the result processing (tray balloon, dialogs, NFO
   // viewer); null: those calls do nothing.
   void setWindowServices(DownloadResultServices *services) { m_windowServices = services; }
-  // Shows an import warning (the collection is paused already); Ignore in it
-  // resumes the collection unless it was paused before.
-  using ImportWarningBox =
-      std::function<void(const QString &text, bool wasPaused, QueueTreeNode *collection)>;
-  void setImportWarningBox(ImportWarningBox box) { m_importWarningBox = std::move(box); }
+  // The Abort/Ignore questions about collections the program paused (no
+  // PAR2 data, too old, incomplete, too long a path); the window shows them.
+  CollectionQuestions &questions() { return *m_questions; }
   void addThread(const TRuntimeThread &thread) { m_threads.push_back(thread); }
   void setLogView(LogModel *view) { m_logView = view; }
   // The window's dialogs: the close confirmation (true: close) and the error box.
@@ -170,6 +170,10 @@ public:
   bool ShutdownButtonDown = false;
   // Download folders of the collections finished in this run (for the exit line).
   QStringList FinishedFolders;
+  // What a run that quit when done left undone (for standard error) and the
+  // program's exit status from it.
+  QStringList ExitReport;
+  int ExitStatus = TRunOutcome::ExitDone;
 
   // MainTimerHost
   void updatefinishlist() override;
@@ -253,6 +257,9 @@ private:
   void saveAddToQueueHistory();
   void waitForThreads();
   bool workFinished() const;
+  void quitWhenDone();
+  // Logs the pause and asks about it.
+  void askAboutPause(const TCollectionQuestion &question);
   void queueNzb(const TCommandLineItem &item);
   void startThreads();
   void stopThreads();
@@ -266,7 +273,6 @@ private:
   std::vector<TRuntimeThread> m_threads;
   LogModel *m_logView = nullptr;
   DownloadResultServices *m_windowServices = nullptr;
-  ImportWarningBox m_importWarningBox;
   std::function<void(const QString &, std::function<void(bool, const QString &)>)> m_askForPassword;
   std::function<void(const QString &, const QString &, const QString &)> m_trayBalloon;
   std::function<bool()> m_confirmClose;
@@ -282,6 +288,8 @@ private:
   std::unique_ptr<TaskHandout> m_handout;
   std::unique_ptr<DownloadResults> m_results;
   std::unique_ptr<ConnectionControl> m_control;
+  std::unique_ptr<CollectionQuestions> m_questions;
+  std::unique_ptr<RunOutcome> m_outcome;
   std::unique_ptr<LogBook> m_log;
   std::unique_ptr<StatsRecorder> m_stats;
   std::unique_ptr<MainTimer> m_timer;

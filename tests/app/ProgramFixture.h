@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -84,6 +85,36 @@ protected:
   }
 
   QAction *action(const char *name) const { return window->action(QString::fromLatin1(name)); }
+
+  // The real program (ZENDRIK_PROGRAM, else the one built here), started
+  // from outside in this fixture's home (the settings and servers written
+  // above), offscreen; waits for its end.
+  struct TProgramRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+  };
+  TProgramRun runProgram(const QStringList &arguments, int timeoutMs) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    const QString program = qEnvironmentVariable("ZENDRIK_PROGRAM");
+    process.start(program.isEmpty() ? QStringLiteral(ZENDRIK_BINARY_DIR "/src/app/zendrik")
+                                    : program,
+                  arguments);
+    TProgramRun run;
+    run.finished = process.waitForFinished(timeoutMs);
+    if (!run.finished) {
+      process.kill();
+      process.waitForFinished(5000);
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+  }
 
   static bool spinUntil(const std::function<bool()> &done, int timeoutMs) {
     QElapsedTimer waited;

@@ -13,13 +13,17 @@
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/TPar2thread.h"
 #include "shell/MainTimer.h"
+#include "shell/ui/CollectionQuestionBox.h"
+#include "support/GeneratedFiles.h"
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QDirIterator>
 #include <QLabel>
+#include <QTest>
 #include <QTreeView>
 
 namespace {
@@ -38,9 +42,10 @@ QString findFile(const QString &folder, const QString &name) {
   return it.hasNext() ? it.next() : QString();
 }
 
-QString todaysLog() {
-  const QStringList logs = QDir(DataDir + "log").entryList({"*.log"}, QDir::Files);
-  QFile file(logs.isEmpty() ? QString() : DataDir + "log/" + logs.first());
+QString todaysLog(const QString &dataFolder = DataDir) {
+  const QString folder = QDir(dataFolder).filePath("log");
+  const QStringList logs = QDir(folder).entryList({"*.log"}, QDir::Files);
+  QFile file(logs.isEmpty() ? QString() : folder + "/" + logs.first());
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
@@ -231,6 +236,84 @@ TEST_F(RunningProgram, FirstShowingRunsTheStartupActions) {
   EXPECT_EQ(runtime->connections()->count(), 0);
 }
 
+// The real program from outside with "/quitwhendone": a run that leaves a
+// collection paused or a set damaged says so on standard error and ends
+// with a non-zero status; a run that got everything ends with 0.
+TEST_F(RunningProgram, QuitWhenDoneSaysWhatWasLeftUndoneAndExitsNonZero) {
+  SamplePosting posting(home.filePath("posting"));
+  ASSERT_TRUE(built(posting));
+  if (!posting.hasPar2()) {
+    GTEST_SKIP() << "par2 is not installed";
+  }
+  const auto article = [&](int file, int part) {
+    return QString::fromStdString(posting.postings()[size_t(file)].messageId(part));
+  };
+  // The same files without their PAR2 set.
+  const QString plainNzb = home.filePath("plain.nzb");
+  ASSERT_TRUE(testsupport::writeGeneratedNzb(plainNzb, posting.postings()));
+
+  struct Case {
+    const char *name;
+    QString nzb;
+    QStringList missing; // articles the server answers with 430
+    int exitStatus;
+    QStringList said; // on standard error
+    QString logged;   // in the log file
+  };
+  const Case cases[] = {
+      {"PAR2 index answers 430",
+       posting.nzbPath(),
+       {QStringLiteral("par2.1.1@zendrik.test")},
+       2,
+       {"Not done: collection \"zendrik-demo\" waits for an answer (paused: its PAR2 index file "
+        "could not be downloaded)."},
+       "Collection \"zendrik-demo\" paused: its PAR2 index file could not be downloaded."},
+      {"no PAR2 set",
+       plainNzb,
+       {},
+       2,
+       {"Not done: collection \"plain\" waits for an answer (paused: it has no PAR2 data)."},
+       "Collection \"plain\" paused: it has no PAR2 data."},
+      {"set beyond repair, a file missing",
+       posting.nzbPath(),
+       {article(3, 1), article(3, 2), article(2, 2), article(2, 5)},
+       3,
+       {"Damaged: set \"zendrik-demo.par2\"", "missing files: zendrik-demo.part4.bin",
+        "damaged files: zendrik-demo.part3.bin ("},
+       {}},
+      {"repaired", posting.nzbPath(), {article(2, 3)}, 0, {}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(home.dataFolder()).removeRecursively();
+    QDir(downloads()).removeRecursively();
+    QDir().mkpath(misc());
+    NewsServerProcess server;
+    servePosting(server, posting, c.missing);
+    ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+    writeServers(server.port(), {4});
+    writeSettings();
+
+    const TProgramRun run = runProgram({c.nzb, "/connect", "/quitwhendone"}, 60000);
+    ASSERT_TRUE(run.finished) << qPrintable(run.err);
+    EXPECT_EQ(run.exitCode, c.exitStatus) << qPrintable(run.err);
+    for (const QString &text : c.said) {
+      EXPECT_TRUE(run.err.contains(text)) << qPrintable(text) << "\n" << qPrintable(run.err);
+    }
+    const QString log = todaysLog(home.dataFolder());
+    EXPECT_TRUE(log.contains(c.logged)) << qPrintable(log.right(3000));
+    if (c.exitStatus == 0) {
+      EXPECT_FALSE(run.err.contains("Not done")) << qPrintable(run.err);
+      EXPECT_FALSE(run.err.contains("Damaged")) << qPrintable(run.err);
+      for (const TSampleFile &f : posting.files()) {
+        if (!f.recoveryVolume) {
+          EXPECT_EQ(fileCrc(findFile(downloads(), f.name)), f.crc32) << qPrintable(f.name);
+        }
+      }
+    }
+  }
+}
+
 // Every file of the posting is in its folder already: each is skipped at its
 // first article, and the queue-size panel comes down with them.
 TEST_F(RunningProgram, FilesThatExistAreSkippedAndTheQueuePanelFollows) {
@@ -314,6 +397,56 @@ TEST_F(RunningProgram, IdleConnectionsShowNoSpeed) {
     const QString status = rows->index(r, ThreadRowsModel::ColStatus).data().toString();
     EXPECT_TRUE(status.isEmpty() || status == "0.0 kB/s") << r << ": " << qPrintable(status);
   }
+}
+
+// A posting without PAR2 is paused at its import and the window asks about
+// it once; Ignore resumes it, and the run then ends as done.
+TEST_F(RunningProgram, PostingWithoutPar2IsAskedAboutOnceAndIgnoreDownloadsIt) {
+  SamplePosting posting(home.filePath("posting"));
+  ASSERT_TRUE(built(posting));
+  const QString nzb = home.filePath("plain.nzb");
+  ASSERT_TRUE(testsupport::writeGeneratedNzb(nzb, posting.postings()));
+  NewsServerProcess server;
+  servePosting(server, posting);
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  writeServers(server.port(), {4});
+  writeSettings();
+  start();
+  bool closeAsked = false;
+  QObject::connect(runtime.get(), &ZendrikRuntime::closeRequested, [&] { closeAsked = true; });
+  runtime->processcmdlineparametars({"zendrik", nzb, "/connect", "/quitwhendone"});
+
+  CollectionQuestionBox *box = nullptr;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        for (CollectionQuestionBox *b : window->findChildren<CollectionQuestionBox *>()) {
+          if (b->isVisible()) {
+            box = b;
+          }
+        }
+        return box != nullptr;
+      },
+      10000));
+  ASSERT_EQ(runtime->queue().collectionCount(), 1);
+  EXPECT_EQ(box->CollectionId(), runtime->queue().collection(0)->Id);
+  EXPECT_EQ(runtime->queue().collection(0)->State, CollectionPaused);
+  EXPECT_TRUE(box->text().contains("does not have PAR2 data")) << qPrintable(box->text());
+  QTest::mouseClick(box->button(QMessageBox::Ignore), Qt::LeftButton);
+
+  ASSERT_TRUE(spinUntil([&] { return closeAsked; }, 20000));
+  EXPECT_EQ(runtime->ExitStatus, 0) << qPrintable(runtime->ExitReport.join("\n"));
+  int boxes = 0;
+  for (CollectionQuestionBox *b : window->findChildren<CollectionQuestionBox *>()) {
+    boxes += b->isVisible() ? 1 : 0;
+  }
+  EXPECT_EQ(boxes, 0);
+  for (const TSampleFile &f : posting.files()) {
+    if (!f.name.endsWith(".par2")) {
+      EXPECT_EQ(fileCrc(findFile(downloads(), f.name)), f.crc32) << qPrintable(f.name);
+    }
+  }
+  runtime->terminate();
+  EXPECT_TRUE(todaysLog().contains("Collection \"plain\" paused: it has no PAR2 data."));
 }
 
 } // namespace

@@ -282,8 +282,8 @@ TEST_F(Results, MissingIndexPar2PausesTheCollection) {
     results.FileDecoded(id, false, "", "", "0");
     EXPECT_EQ(c->State == CollectionPaused, k.dialog) << k.name.toStdString();
     EXPECT_EQ(!c->RefundEligible, k.dialog);
-    EXPECT_EQ(results.NoPar2DialogNode == c, k.dialog);
-    results.NoPar2DialogNode = nullptr;
+    EXPECT_EQ(results.NoPar2DialogId == c->Id, k.dialog);
+    results.NoPar2DialogId.clear();
     consistent();
   }
   EXPECT_EQ(services.noPar2Dialogs, 1);

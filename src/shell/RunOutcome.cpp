@@ -1,0 +1,112 @@
+#include "shell/RunOutcome.h"
+
+#include "engine/QueueModel.h"
+#include "postprocess/TPar2.h"
+#include "postprocess/TPar2RowModel.h"
+#include "shell/CollectionQuestions.h"
+
+RunOutcome::RunOutcome(QueueModel &queue, const CollectionQuestions &questions, QObject *parent)
+    : QObject(parent), m_queue(queue), m_questions(questions) {
+  noteCollections(0, queue.collectionCount() - 1);
+  connect(&queue, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex &parent, int first, int last) {
+            if (!parent.isValid()) {
+              noteCollections(first, last);
+            }
+          });
+  connect(&queue, &QAbstractItemModel::modelReset, this,
+          [this] { noteCollections(0, m_queue.collectionCount() - 1); });
+  connect(&queue, &QueueModel::damagedCollectionPaused, this,
+          [this](const QString &name) { m_pausedAsDamaged.insert(name); });
+}
+
+void RunOutcome::noteCollections(int first, int last) {
+  for (int i = qMax(0, first); i <= last && i < m_queue.collectionCount(); ++i) {
+    m_collections.insert(m_queue.collection(i)->Id);
+  }
+}
+
+TRunOutcome RunOutcome::outcome() const {
+  TRunOutcome out;
+  QSet<QString> asked;
+  for (const TCollectionQuestion &question : m_questions.waiting()) {
+    if (asked.contains(question.CollectionId) ||
+        !m_queue.FindCollectionById(question.CollectionId)) {
+      continue;
+    }
+    asked.insert(question.CollectionId);
+    out.Unfinished << QStringLiteral(
+                          "Not done: collection \"%1\" waits for an answer (paused: %2).")
+                          .arg(question.CollectionName, question.Reason);
+  }
+  for (int i = 0; i < m_queue.collectionCount(); ++i) {
+    const QueueTreeNode *collection = m_queue.collection(i);
+    if (collection->State == CollectionPaused && !asked.contains(collection->Id) &&
+        m_pausedAsDamaged.contains(collection->Name)) {
+      out.Unfinished << QStringLiteral("Not done: collection \"%1\" was left paused: its set "
+                                       "cannot be repaired.")
+                            .arg(collection->Name);
+    }
+  }
+  for (int r = 0; m_rows && r < m_rows->SetRowCount(); ++r) {
+    const TPar2Row *row = m_rows->SetRowAt(r);
+    if (row->Set == nullptr || !m_collections.contains(row->Set->CollectionId)) {
+      continue; // a set of an earlier run
+    }
+    const QString line = damagedSetLine(*row);
+    if (!line.isEmpty()) {
+      out.DamagedSets << line;
+    }
+  }
+  return out;
+}
+
+QString RunOutcome::damagedSetLine(const TPar2Row &row) {
+  // A row that waits for its removal keeps its status as ~status.
+  const qint32 status = row.Status < 0 ? ~row.Status : row.Status;
+  QString verdict;
+  if (row.IsSfv) {
+    if (status != 1) {
+      verdict = QStringLiteral("a file does not match its checksum");
+    }
+  } else if (status == 0) {
+    verdict = QStringLiteral("not enough blocks to repair it (%1 of %2, recovery blocks counted)")
+                  .arg(row.Blocks)
+                  .arg(row.Needed);
+  } else if (status == 1) {
+    verdict = QStringLiteral("not repaired");
+  } else if (status == 4) {
+    verdict = QStringLiteral("repair failed");
+  }
+  if (verdict.isEmpty()) {
+    return {};
+  }
+  QStringList damaged;
+  QStringList missing;
+  for (int i = 0; i < row.FileRows && i < int(row.Children.size()); ++i) {
+    const TPar2Row &file = *row.Children[size_t(i)];
+    if (file.Status != 1) {
+      continue; // complete
+    }
+    if (file.Blocks <= 0) {
+      missing << file.Name;
+    } else {
+      damaged << QStringLiteral("%1 (%2 of %3 blocks)")
+                     .arg(file.Name)
+                     .arg(file.Blocks)
+                     .arg(file.Needed);
+    }
+  }
+  QString line = QStringLiteral("Damaged: set \"%1\"").arg(row.Name);
+  if (row.Set != nullptr && !row.Set->CollectionName.isEmpty()) {
+    line += QStringLiteral(" of collection \"%1\"").arg(row.Set->CollectionName);
+  }
+  line += QStringLiteral(": ") + verdict;
+  if (!damaged.isEmpty()) {
+    line += QStringLiteral("; damaged files: ") + damaged.join(QStringLiteral(", "));
+  }
+  if (!missing.isEmpty()) {
+    line += QStringLiteral("; missing files: ") + missing.join(QStringLiteral(", "));
+  }
+  return line + QLatin1Char('.');
+}

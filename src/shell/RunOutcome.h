@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+class CollectionQuestions;
+class QueueModel;
+class TPar2RowModel;
+struct TPar2Row;
+
+// What a run left undone, in lines for the user: collections that wait for
+// an answer or that the program left paused, and the sets the
+// post-processing reports damaged (repair failed, not enough blocks), with
+// their damaged and missing files.
+struct TRunOutcome {
+  // Exit statuses of a run that quits when done.
+  enum : int { ExitDone = 0, ExitUnfinished = 2, ExitDamaged = 3 };
+
+  QStringList Unfinished;
+  QStringList DamagedSets;
+
+  int exitStatus() const {
+    return !DamagedSets.isEmpty() ? ExitDamaged : !Unfinished.isEmpty() ? ExitUnfinished : ExitDone;
+  }
+  QStringList lines() const { return Unfinished + DamagedSets; }
+};
+
+// Keeps track of what belongs to this run: the collections it has had in
+// its queue (a set of an earlier run kept in the post-processing state is
+// not this run's outcome) and the collections the program paused as beyond
+// repair. Main thread only.
+class RunOutcome : public QObject {
+  Q_OBJECT
+public:
+  RunOutcome(QueueModel &queue, const CollectionQuestions &questions, QObject *parent = nullptr);
+
+  void setPar2Rows(const TPar2RowModel *rows) { m_rows = rows; }
+  TRunOutcome outcome() const;
+
+  // The line for a set row the post-processing reports damaged; empty for
+  // a good set.
+  static QString damagedSetLine(const TPar2Row &row);
+
+private:
+  void noteCollections(int first, int last);
+
+  QueueModel &m_queue;
+  const CollectionQuestions &m_questions;
+  const TPar2RowModel *m_rows = nullptr;
+  QSet<QString> m_collections;     // ids
+  QSet<QString> m_pausedAsDamaged; // names
+};

@@ -1,0 +1,112 @@
+#include "shell/RunOutcome.h"
+
+#include "engine/QueueModel.h"
+#include "engine/QueueTestSupport.h"
+#include "postprocess/TPar2.h"
+#include "postprocess/TPar2RowModel.h"
+#include "shell/CollectionQuestions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<TPar2Row> fileRow(const char *name, int found, int blocks) {
+  auto row = std::make_unique<TPar2Row>();
+  row->RowKind = TPar2Row::FileRow;
+  row->Name = QString::fromLatin1(name);
+  row->Blocks = found;
+  row->Needed = blocks;
+  row->Status = found < blocks ? 1 : 2;
+  return row;
+}
+
+TEST(RunOutcomeTest, ReportsThisRunsDamagedSetsWithTheirFiles) {
+  QueueModel queue;
+  CollectionQuestions questions(queue);
+  RunOutcome outcome(queue, questions);
+  TPar2RowModel rows;
+  outcome.setPar2Rows(&rows);
+  const QString thisRun = queuetest::addCollection(queue, "mine", 1, 1)->Id;
+
+  struct Case {
+    const char *name;
+    qint32 status;
+    bool sfv;
+    bool ofThisRun;
+    const char *verdict; // empty: not reported
+  };
+  const Case cases[] = {
+      {"complete", 2, false, true, ""},
+      {"complete, to be removed", ~2, false, true, ""},
+      {"too few blocks", 0, false, true, ": not enough blocks to repair it (4 of 9"},
+      {"repairable, not repaired", 1, false, true, ": not repaired"},
+      {"repair failed", 4, false, true, ": repair failed"},
+      {"repair failed, to be removed", ~4, false, true, ": repair failed"},
+      {"SFV with a bad file", 0, true, true, ": a file does not match its checksum"},
+      {"SFV good", 1, true, true, ""},
+      {"an earlier run's set", 0, false, false, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TPar2 set;
+    set.CollectionId = c.ofThisRun ? thisRun : QStringLiteral("0123456789abcdef0123456789abcdef");
+    set.CollectionName = QStringLiteral("mine");
+    auto row = std::make_unique<TPar2Row>();
+    row->Name = QStringLiteral("mine.par2");
+    row->Set = &set;
+    row->IsSfv = c.sfv;
+    row->Status = c.status;
+    row->Blocks = 4;
+    row->Needed = 9;
+    TPar2Row *setRow = rows.AppendSetRow(std::move(row));
+    rows.AppendChildRow(setRow, fileRow("good.bin", 3, 3));
+    rows.AppendChildRow(setRow, fileRow("hole.bin", 1, 3));
+    rows.AppendChildRow(setRow, fileRow("gone.bin", 0, 3));
+
+    const TRunOutcome result = outcome.outcome();
+    if (*c.verdict == '\0') {
+      EXPECT_TRUE(result.DamagedSets.isEmpty()) << qPrintable(result.DamagedSets.join('\n'));
+      EXPECT_EQ(result.exitStatus(), TRunOutcome::ExitDone);
+    } else {
+      ASSERT_EQ(result.DamagedSets.size(), 1);
+      const QString line = result.DamagedSets.first();
+      EXPECT_TRUE(line.startsWith("Damaged: set \"mine.par2\" of collection \"mine\"" +
+                                  QString::fromLatin1(c.verdict)))
+          << qPrintable(line);
+      EXPECT_TRUE(line.contains("damaged files: hole.bin (1 of 3 blocks)")) << qPrintable(line);
+      EXPECT_TRUE(line.contains("missing files: gone.bin.")) << qPrintable(line);
+      EXPECT_FALSE(line.contains("good.bin")) << qPrintable(line);
+      EXPECT_EQ(result.exitStatus(), TRunOutcome::ExitDamaged);
+    }
+    rows.RemoveSetRow(setRow);
+  }
+}
+
+TEST(RunOutcomeTest, CollectionsWaitingForAnAnswerOrPausedAsDamagedAreNotDone) {
+  QueueModel queue;
+  CollectionQuestions questions(queue); // no window: the questions wait
+  RunOutcome outcome(queue, questions);
+  QueueTreeNode *asked = queuetest::addCollection(queue, "asked", 1, 1);
+  QueueTreeNode *damaged = queuetest::addCollection(queue, "damaged", 1, 1);
+  QueueTreeNode *byUser = queuetest::addCollection(queue, "paused by the user", 1, 1);
+  QueueTreeNode *deleted = queuetest::addCollection(queue, "deleted", 1, 1);
+  EXPECT_EQ(outcome.outcome().exitStatus(), TRunOutcome::ExitDone);
+
+  for (QueueTreeNode *c : {asked, deleted}) {
+    queue.PauseResumeCollection(c, false, true);
+    questions.ask({TImportWarning::NoPar2, c->Id, c->Name, "text", "it has no PAR2 data", false});
+  }
+  queue.DeleteCollection(deleted);
+  queue.PauseCollectionById(damaged->Id);
+  queue.PauseResumeCollection(byUser, false, true);
+
+  const TRunOutcome result = outcome.outcome();
+  EXPECT_EQ(result.Unfinished,
+            QStringList({"Not done: collection \"asked\" waits for an answer (paused: it has no "
+                         "PAR2 data).",
+                         "Not done: collection \"damaged\" was left paused: its set cannot be "
+                         "repaired."}));
+  EXPECT_EQ(result.exitStatus(), TRunOutcome::ExitUnfinished);
+}
+
+} // namespace
