@@ -40,6 +40,17 @@ QString workerLogTag(int slot); // "T" + slot number (1 to 200)
 QString formatLogLine(const QDateTime &when, const QString &tag, const QString &text);
 QString formatLogTimestamp(const QDateTime &when);
 
+// Entry texts are cut to this many characters (a note says how many more).
+inline constexpr qsizetype MaxLogTextChars = 16 * 1024;
+
+// An entry's text as it may stand in the log: control characters (C0, DEL,
+// C1) and the Unicode line and paragraph separators are written as escapes
+// ("\r", "\n", "\t", "\x1B", "\u2028"), so text from outside (paths,
+// subjects, server replies) can neither forge a line nor reach a terminal
+// raw; an overlong text is cut. Every entry passes through it when it is
+// queued.
+QString logSafeText(const QString &text);
+
 // The main window's log operation (tag " [Main] "), used by every window; any
 // thread may call it. An empty text gives an empty line.
 void transmitmsg(bool Detail, const QString &Text, quint8 Level);

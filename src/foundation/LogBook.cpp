@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <sys/file.h>
-
 LogBook::LogBook(LogModel *view, const QString &logFolder, SettingsSource settings, Clock clock)
     : m_view(view), m_logFolder(logFolder), m_settings(std::move(settings)),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })) {
@@ -28,6 +26,7 @@ void LogBook::Updatelog() {
   if (!settings.LogEnabled) {
     return;
   }
+  QStringList fileLines;
   for (const std::unique_ptr<TLognode> &entry : entries) {
     if (settings.MaxLines <= 0) {
       continue;
@@ -40,42 +39,25 @@ void LogBook::Updatelog() {
         m_view->appendRow(entry->Text, entry->Level);
       }
       if (settings.LogToFile) {
-        m_logFileBuffer.append(entry->Text);
+        fileLines.append(entry->Text);
       }
     }
   }
+  if (!fileLines.isEmpty()) {
+    m_writer.append(currentLogFile(), fileLines);
+  }
 }
 
-void LogBook::Savelogbuffer() {
+QString LogBook::currentLogFile() {
   const QDate today = m_clock().date();
   if (!m_logDay.isValid() || today > m_logDay) {
     ChangeDayLogCleanup(m_settings().Keeplastdays, today);
   }
-  if (!appendBufferToFile()) {
-    transmitmsg(false, QStringLiteral("Error while writing log file"), 2);
-  }
-  m_logFileBuffer.clear();
+  return m_logFileName;
 }
 
-bool LogBook::appendBufferToFile() {
-  if (!QDir().mkpath(m_logFolder)) {
-    return false;
-  }
-  QFile file(m_logFileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    return false;
-  }
-  // Other writers are kept out while the lines go in (the lock ends with the
-  // file's close).
-  if (::flock(file.handle(), LOCK_EX | LOCK_NB) != 0) {
-    return false;
-  }
-  QByteArray text;
-  for (const QString &line : std::as_const(m_logFileBuffer)) {
-    text += line.toUtf8();
-    text += "\r\n";
-  }
-  return file.write(text) == text.size() && file.flush();
+void LogBook::Savelogbuffer() {
+  m_writer.writeNow(currentLogFile());
 }
 
 void LogBook::ChangeDayLogCleanup(int KeepDays, const QDate &Today) {
@@ -108,16 +90,14 @@ void LogBook::ChangeDayLogCleanup(int KeepDays, const QDate &Today) {
 
 void LogBook::minuteTick() {
   const LogSettings settings = m_settings();
-  if (settings.LogEnabled && settings.LogToFile && !m_logFileBuffer.isEmpty()) {
+  if (settings.LogEnabled && settings.LogToFile) {
     Savelogbuffer();
   }
 }
 
 void LogBook::shutdown() {
   Updatelog();
-  if (!m_logFileBuffer.isEmpty()) {
-    Savelogbuffer();
-  }
+  m_writer.waitUntilTried();
 }
 
 LogSettings LogBook::settingsFromOptions() {

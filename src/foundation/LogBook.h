@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/LogFileWriter.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -19,9 +21,9 @@ struct LogSettings {
 };
 
 // The main thread's side of the log: moves the queued entries into the log
-// view and the file buffer, appends the buffer to the daily file
-// "YYYYMMDD.log" in the log folder, and deletes old daily files. Main thread
-// only.
+// view and hands the lines for the daily file "YYYYMMDD.log" in the log
+// folder to its writer thread at once, and deletes old daily files. Main
+// thread only.
 class LogBook {
 public:
   using SettingsSource = std::function<LogSettings()>;
@@ -32,22 +34,28 @@ public:
   // given; the clock gives "now" for the day change.
   LogBook(LogModel *view, const QString &logFolder, SettingsSource settings = {}, Clock clock = {});
 
-  // Moves every queued entry to the view and to the file buffer.
+  // Moves every queued entry to the view and, while logging to file is on,
+  // its line to the daily file's writer (the first lines after midnight
+  // start the new day's file).
   void Updatelog();
-  // Appends the file buffer to the daily file and empties it (also after a
-  // failure, which is logged).
+  // Starts a new day's file when the day changed and has the writer try the
+  // lines that wait (lines the file did not take stay queued and are written
+  // when it can take them again). Never waits for the disk.
   void Savelogbuffer();
   // Deletes the daily files more than KeepDays days older than Today and makes
   // Today the current log day. A negative KeepDays counts as 0, so today's
   // file is never deleted.
   void ChangeDayLogCleanup(int KeepDays, const QDate &Today);
 
-  // The main timer's minute work: flushes while logging to file is on.
+  // The main timer's minute work: Savelogbuffer while logging to file is on.
   void minuteTick();
-  // At exit: the last entries, then the buffer whenever it holds lines.
+  // At exit: the last entries, then waits until the writer tried every
+  // waiting line once.
   void shutdown();
-
-  const QStringList &logFileBuffer() const { return m_logFileBuffer; }
+  // Waits until the lines handed over so far were tried once; true when they
+  // are all in the file.
+  bool waitForFile() { return m_writer.waitUntilTried(); }
+  qsizetype bytesWaitingForFile() const { return m_writer.waitingBytes(); }
   QDate logDay() const { return m_logDay; }
   QString logFileName() const { return m_logFileName; }
   QString logFolder() const { return m_logFolder; }
@@ -56,13 +64,14 @@ public:
   static QString dailyFileName(const QDate &day); // "%.4d%.2d%.2d.log"
 
 private:
-  bool appendBufferToFile();
+  // The current daily file, after a day change's clean-up.
+  QString currentLogFile();
 
   LogModel *m_view;
   QString m_logFolder;
   SettingsSource m_settings;
   Clock m_clock;
-  QStringList m_logFileBuffer;
   QDate m_logDay;
   QString m_logFileName;
+  LogFileWriter m_writer;
 };

@@ -5,11 +5,14 @@
 #include "foundation/Options.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <climits>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -37,6 +40,23 @@ protected:
     QDir().mkpath(m_folder);
     QFile file(m_folder + QLatin1Char('/') + name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  // A plain file where the log folder should be: no log file can be written.
+  void blockLogFolder() const {
+    QFile blocker(m_folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  // Waits up to ms for the daily file of the fixture's day to hold text.
+  bool fileHoldsSoon(const QByteArray &text, int ms) const {
+    QElapsedTimer waited;
+    waited.start();
+    while (!fileText(m_now.date()).contains(text)) {
+      if (waited.elapsed() > ms) {
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
   bool exists(const QString &name) const {
     return QFile::exists(m_folder + QLatin1Char('/') + name);
@@ -70,6 +90,60 @@ TEST(LogLineTest, FormatOfTheLine) {
   EXPECT_TRUE(line.contains("05")) << qPrintable(line);
 }
 
+// Text from outside reaches neither the view nor the file raw: control
+// characters are escaped wherever an entry is made, so no text can forge a
+// line of its own or send a terminal its codes.
+TEST_F(LogFixture, ControlCharactersFromOutsideAreEscapedInViewAndFile) {
+  struct Case {
+    const char *name;
+    std::function<void()> log;
+    QString expected; // the text after the tag
+  };
+  const QString forged = QStringLiteral("\r\n[01.01.26 00:00:00] [Main] forged");
+  const QString subject = QStringLiteral("a\x1b[2Jb") + QChar(0) + QStringLiteral("c\x7f") + forged;
+  const Case cases[] = {
+      {"subject in an import line",
+       [&] { logWithTag(LogTagImport, false, "Exception in " + subject, 2); },
+       QStringLiteral("Exception in a\\x1B[2Jb\\x00c\\x7F\\r\\n[01.01.26 00:00:00] [Main] forged")},
+      {"server reply of a worker",
+       [&] { logWithTag(workerLogTag(3), true, "Response: 430 no" + subject, 2); },
+       QStringLiteral(
+           "Response: 430 noa\\x1B[2Jb\\x00c\\x7F\\r\\n[01.01.26 00:00:00] [Main] forged")},
+      {"a path of the main window",
+       [&] { transmitmsg(false, "File not found: /x/\n\t\u0085\u2028y", 2); },
+       QStringLiteral("File not found: /x/\\n\\t\\x85\\u2028y")},
+  };
+  m_book->ChangeDayLogCleanup(7, m_now.date());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    m_model.clear();
+    QFile::remove(m_folder + QLatin1Char('/') + LogBook::dailyFileName(m_now.date()));
+    c.log();
+    m_book->Updatelog();
+    ASSERT_EQ(m_model.rowCount(), 1);
+    const QString row = m_model.text(0);
+    EXPECT_TRUE(row.endsWith("] " + c.expected)) << qPrintable(row);
+    ASSERT_TRUE(m_book->waitForFile());
+    const QByteArray file = fileText(m_now.date());
+    EXPECT_EQ(file, row.toUtf8() + "\r\n");
+    for (const char raw : {'\0', '\x1b', '\x7f', '\t'}) {
+      EXPECT_FALSE(file.contains(raw)) << int(raw);
+    }
+    EXPECT_EQ(file.count('\n'), 1);
+    EXPECT_EQ(file.count('\r'), 1);
+  }
+}
+
+TEST(LogTextTest, OverlongTextsAreCutAndCleanTextsStayAsTheyAre) {
+  const QString huge(MaxLogTextChars + 5000, QLatin1Char('s'));
+  const QString safe = logSafeText(huge);
+  EXPECT_TRUE(safe.startsWith(huge.left(MaxLogTextChars)));
+  EXPECT_TRUE(safe.endsWith("... (5000 more characters)")) << qPrintable(safe.right(40));
+  EXPECT_LT(safe.size(), MaxLogTextChars + 40);
+  const QString plain = QStringLiteral("nothing to escape: caf\u00e9 \\ \"q\"");
+  EXPECT_EQ(logSafeText(plain), plain);
+}
+
 TEST_F(LogFixture, EmptyEntriesOfMainWindowAndOfAThread) {
   transmitmsg(false, QString(), 0);
   logWithTag(LogTagPar2, false, QString(), 1);
@@ -77,13 +151,8 @@ TEST_F(LogFixture, EmptyEntriesOfMainWindowAndOfAThread) {
   ASSERT_EQ(m_model.rowCount(), 1) << "the main window's empty entry adds no row";
   EXPECT_TRUE(m_model.text(0).endsWith("] [PAR2&Unrar] "));
   EXPECT_EQ(m_model.level(0), 1);
-  ASSERT_EQ(m_book->logFileBuffer().size(), 2);
-  EXPECT_EQ(m_book->logFileBuffer()[0], QString());
-
-  m_book->ChangeDayLogCleanup(7, m_now.date());
-  m_book->Savelogbuffer();
+  ASSERT_TRUE(m_book->waitForFile());
   EXPECT_EQ(fileText(m_now.date()), "\r\n" + m_model.text(0).toUtf8() + "\r\n");
-  EXPECT_TRUE(m_book->logFileBuffer().isEmpty());
 }
 
 // The settings that decide whether an entry reaches the view and the file.
@@ -108,13 +177,15 @@ TEST_F(LogFixture, SettingsDecideWhatIsShownAndWritten) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     LogModel model;
+    QFile::remove(m_folder + QLatin1Char('/') + LogBook::dailyFileName(QDate::currentDate()));
     LogBook book(&model, m_folder, [&c] { return c.settings; });
     for (int i = 0; i < 3; ++i) {
       transmitmsg(c.detail, "entry " + QString::number(i), quint8(i));
     }
     book.Updatelog();
     EXPECT_EQ(model.rowCount(), c.rows);
-    EXPECT_EQ(book.logFileBuffer().size(), c.fileLines);
+    book.waitForFile();
+    EXPECT_EQ(fileText(QDate::currentDate()).count("\r\n"), c.fileLines);
     if (c.rows > 0) {
       EXPECT_TRUE(model.text(c.rows - 1).endsWith("] [Main] entry 2"));
       EXPECT_EQ(model.level(c.rows - 1), 2);
@@ -134,7 +205,8 @@ TEST_F(LogFixture, WithoutASourceTheSettingsComeFromOptions) {
   Options = saved;
   ASSERT_EQ(m_model.rowCount(), 1);
   EXPECT_TRUE(m_model.text(0).endsWith("] [Main] b"));
-  EXPECT_TRUE(book.logFileBuffer().isEmpty());
+  book.waitForFile();
+  EXPECT_FALSE(QDir(m_folder).exists());
 }
 
 TEST_F(LogFixture, ViewKeepsAtMostMaxLinesOldestRemovedFirst) {
@@ -147,31 +219,34 @@ TEST_F(LogFixture, ViewKeepsAtMostMaxLinesOldestRemovedFirst) {
   ASSERT_EQ(texts.size(), 3);
   EXPECT_TRUE(texts[0].endsWith(" 7"));
   EXPECT_TRUE(texts[2].endsWith(" 9"));
-  EXPECT_EQ(m_book->logFileBuffer().size(), 10);
+  ASSERT_TRUE(m_book->waitForFile());
+  EXPECT_EQ(fileText(m_now.date()).count("\r\n"), 10);
 }
 
-TEST_F(LogFixture, BufferedLinesAreWrittenAtShutdownEvenWithFileWritingOff) {
+TEST_F(LogFixture, LinesLoggedWhileFileWritingIsOnAreWrittenAndTheOthersNever) {
   m_book->ChangeDayLogCleanup(7, m_now.date());
   transmitmsg(false, "before", 0);
   m_book->Updatelog();
   m_settings.LogToFile = false;
   transmitmsg(false, "after", 0);
+  m_book->Updatelog();
   m_book->minuteTick();
-  EXPECT_FALSE(exists(LogBook::dailyFileName(m_now.date()))) << "the minute flush waits";
   m_book->shutdown();
   const QByteArray text = fileText(m_now.date());
   EXPECT_TRUE(text.endsWith("] [Main] before\r\n")) << text.constData();
   EXPECT_FALSE(text.contains("after"));
 }
 
-TEST_F(LogFixture, MinuteFlushAppendsToTheDailyFile) {
+// A line reaches the daily file within moments of being logged, without
+// the minute's flush (a crash loses next to nothing).
+TEST_F(LogFixture, EntriesReachTheDailyFileAtOnceWithoutTheMinuteFlush) {
   m_book->ChangeDayLogCleanup(7, m_now.date());
-  m_book->minuteTick(); // nothing buffered: no file
+  m_book->minuteTick(); // nothing logged: no file
   EXPECT_FALSE(exists(LogBook::dailyFileName(m_now.date())));
   for (const char *text : {"one", "two"}) {
     transmitmsg(false, text, 0);
     m_book->Updatelog();
-    m_book->minuteTick();
+    EXPECT_TRUE(fileHoldsSoon(text, 2000)) << text;
   }
   const QList<QByteArray> lines = fileText(m_now.date()).split('\n');
   ASSERT_EQ(lines.size(), 3);
@@ -179,7 +254,7 @@ TEST_F(LogFixture, MinuteFlushAppendsToTheDailyFile) {
   EXPECT_TRUE(lines[1].endsWith("two\r"));
 }
 
-TEST_F(LogFixture, FirstFlushAfterMidnightGoesToTheNewDayAndCleansUp) {
+TEST_F(LogFixture, FirstLinesAfterMidnightGoToTheNewDayAndCleanUp) {
   const QStringList stay = {"20260307.log",     "2026037.log",  "2026o307.log",
                             "20261340.log",     "20260230.log", "notes.txt",
                             "20200101.log.bak", "+2026030.log", ".20200101.log"};
@@ -192,16 +267,26 @@ TEST_F(LogFixture, FirstFlushAfterMidnightGoesToTheNewDayAndCleansUp) {
   EXPECT_FALSE(exists("20200101.LOG"));
   transmitmsg(false, "late", 0);
   m_book->Updatelog();
+  ASSERT_TRUE(m_book->waitForFile());
 
   m_now = QDateTime(QDate(2026, 3, 14), QTime(0, 0, 30));
-  m_book->minuteTick();
+  transmitmsg(false, "early", 0);
+  m_book->Updatelog();
+  ASSERT_TRUE(m_book->waitForFile());
   EXPECT_EQ(m_book->logDay(), QDate(2026, 3, 14));
-  EXPECT_TRUE(fileText(QDate(2026, 3, 14)).endsWith("] [Main] late\r\n"));
-  EXPECT_FALSE(exists("20260313.log"));
+  EXPECT_TRUE(fileText(QDate(2026, 3, 13)).endsWith("] [Main] late\r\n"));
+  EXPECT_TRUE(fileText(QDate(2026, 3, 14)).endsWith("] [Main] early\r\n"));
+  EXPECT_FALSE(fileText(QDate(2026, 3, 14)).contains("late"));
   EXPECT_FALSE(exists("20260306.log"));
   for (const QString &name : stay) {
     EXPECT_TRUE(exists(name)) << qPrintable(name);
   }
+
+  // Nothing logged after midnight: the minute's work starts the new day.
+  m_now = QDateTime(QDate(2026, 3, 15), QTime(0, 1));
+  m_book->minuteTick();
+  EXPECT_EQ(m_book->logDay(), QDate(2026, 3, 15));
+  EXPECT_FALSE(exists("20260307.log"));
 }
 
 TEST_F(LogFixture, NoKeepDaysValueDeletesTodaysFile) {
@@ -218,24 +303,67 @@ TEST_F(LogFixture, NoKeepDaysValueDeletesTodaysFile) {
   }
 }
 
-TEST_F(LogFixture, FailedWriteIsLoggedAndTheLinesAreDropped) {
-  // A plain file where the log folder should be.
-  QFile blocker(m_folder);
-  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-  blocker.close();
-  transmitmsg(false, "lost", 0);
+TEST_F(LogFixture, FailedWriteIsLoggedAndTheLinesWaitUntilTheFileCanBeWritten) {
+  blockLogFolder();
+  transmitmsg(false, "kept", 0);
   m_book->Updatelog();
-  m_book->Savelogbuffer();
-  EXPECT_TRUE(m_book->logFileBuffer().isEmpty());
+  EXPECT_FALSE(m_book->waitForFile());
+  EXPECT_GT(m_book->bytesWaitingForFile(), 0);
   m_book->Updatelog();
   ASSERT_EQ(m_model.rowCount(), 2);
   EXPECT_TRUE(m_model.text(1).endsWith("] [Main] Error while writing log file"));
   EXPECT_EQ(m_model.level(1), 2);
-
-  // The next flush writes to the same file once the folder can be made.
-  ASSERT_TRUE(QFile::remove(m_folder));
+  // Still failing: the error is not logged again.
+  transmitmsg(false, "also kept", 0);
+  m_book->Updatelog();
   m_book->Savelogbuffer();
-  EXPECT_TRUE(fileText(m_now.date()).endsWith("Error while writing log file\r\n"));
+  EXPECT_FALSE(m_book->waitForFile());
+  m_book->Updatelog();
+  EXPECT_EQ(m_model.rowCount(), 3);
+
+  // Once the folder can be made, every waiting line goes to the file, in order.
+  ASSERT_TRUE(QFile::remove(m_folder));
+  ASSERT_TRUE(m_book->waitForFile());
+  EXPECT_EQ(m_book->bytesWaitingForFile(), 0);
+  const QList<QByteArray> lines = fileText(m_now.date()).split('\n');
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_TRUE(lines[0].endsWith("] [Main] kept\r"));
+  EXPECT_TRUE(lines[1].endsWith("] [Main] Error while writing log file\r"));
+  EXPECT_TRUE(lines[2].endsWith("] [Main] also kept\r"));
+}
+
+// The writer tries again by itself, once a second, while lines wait.
+TEST_F(LogFixture, WaitingLinesAreWrittenWithoutAnyFurtherEntry) {
+  blockLogFolder();
+  transmitmsg(false, "waiting", 0);
+  m_book->Updatelog();
+  EXPECT_FALSE(m_book->waitForFile());
+  ASSERT_TRUE(QFile::remove(m_folder));
+  EXPECT_TRUE(fileHoldsSoon("] [Main] waiting\r\n", 5000));
+}
+
+// While the file cannot be written, the waiting lines are bounded: the
+// oldest go, and the loss is logged once the file takes lines again.
+TEST_F(LogFixture, WaitingLinesAreBoundedAndTheLossIsLogged) {
+  blockLogFolder();
+  const QString filler(1000, QLatin1Char('x'));
+  const int lines = int(LogFileWriter::MaxWaitingBytes / 1000) + 2000;
+  for (int i = 0; i < lines; ++i) {
+    logWithTag(LogTagDecoder, false, QString::number(i) + QLatin1Char(' ') + filler, 0);
+  }
+  m_book->Updatelog();
+  EXPECT_FALSE(m_book->waitForFile());
+  EXPECT_LE(m_book->bytesWaitingForFile(), LogFileWriter::MaxWaitingBytes);
+  ASSERT_TRUE(QFile::remove(m_folder));
+  ASSERT_TRUE(m_book->waitForFile());
+  const QByteArray text = fileText(m_now.date());
+  EXPECT_TRUE(text.contains("] [Dec] " + QByteArray::number(lines - 1) + " x"));
+  EXPECT_FALSE(text.contains("] [Dec] 0 x"));
+  m_book->Updatelog(); // the error, then the loss
+  ASSERT_EQ(m_model.rowCount(), 200);
+  EXPECT_TRUE(m_model.text(199).contains(" log lines were lost while the log file could not be "
+                                         "written"))
+      << qPrintable(m_model.text(199));
 }
 
 // Sixteen threads log at once while the main thread drains: every entry

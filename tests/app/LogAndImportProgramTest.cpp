@@ -1,0 +1,96 @@
+// The daily log and the NZB import as the user meets them: the real program
+// killed with SIGKILL keeps what it logged, and text from outside (a file
+// name, a server's reply) reaches the log escaped.
+#include "ProgramFixture.h"
+#include "engine/QueueModel.h"
+#include "support/NewsServerProcess.h"
+
+#include <QProcess>
+
+#include <string>
+
+namespace {
+
+QByteArray readLogFolder(const QString &folder) {
+  QByteArray text;
+  for (const QString &name : QDir(folder).entryList({"*.log"}, QDir::Files, QDir::Name)) {
+    QFile file(folder + QLatin1Char('/') + name);
+    if (file.open(QIODevice::ReadOnly)) {
+      text += file.readAll();
+    }
+  }
+  return text;
+}
+
+// True when every CR is part of a line's CR LF end.
+bool onlyLineEndsBreakLines(const QByteArray &text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) {
+      return false;
+    }
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+using LogAndImportProgram = ProgramFixture;
+
+// Lines reach the daily file within moments, not at the minute's flush, so a
+// SIGKILL loses none of them; a file name and a server reply with control
+// characters in them stand there escaped, each entry on one line.
+TEST_F(LogAndImportProgram, KilledProgramKeepsItsEscapedLogLines) {
+  testsupport::GeneratedPosting posting;
+  posting.seed = 5;
+  posting.fileSize = 200000;
+  posting.partSize = 100000;
+  posting.name = "sample.par2";
+  // The server refuses the login with a reply full of control characters.
+  NewsServerProcess server;
+  server.addAccount(QStringLiteral("user"), QStringLiteral("secret"));
+  server.addFault(
+      QStringLiteral("respond cmd=AUTHINFO text=481 No\x1b[31m such\x7f user\rFAKE LINE"));
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  writeServers(server.port(), {1}, QStringLiteral("user"), QStringLiteral("secret"));
+  writeSettings();
+  const QString nzb = home.filePath(QStringLiteral("in\x1b[2J\x7f.nzb"));
+  ASSERT_TRUE(writeBytes(nzb, QByteArray::fromStdString(testsupport::generatedNzb(
+                                  {posting}, "alt.binaries.zendrik.test"))));
+
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  program.setProcessEnvironment(environment);
+  const QString binary = qEnvironmentVariable("ZENDRIK_PROGRAM");
+  program.start(binary.isEmpty() ? QStringLiteral(ZENDRIK_BINARY_DIR "/src/app/zendrik") : binary,
+                {nzb, QStringLiteral("/connect")});
+  ASSERT_TRUE(program.waitForStarted(10000)) << qPrintable(program.errorString());
+
+  const QString logFolder = home.dataFolder() + QStringLiteral("/log");
+  const auto logged = [&] {
+    const QByteArray text = readLogFolder(logFolder);
+    return text.contains(" imported - 1 files") && text.contains("FAKE LINE");
+  };
+  const bool seen = spinUntil(logged, 30000);
+  program.kill(); // SIGKILL: no shut-down, no flush
+  program.waitForFinished(10000);
+  ASSERT_TRUE(seen) << "the log file holds:\n" << readLogFolder(logFolder).constData();
+
+  const QByteArray text = readLogFolder(logFolder);
+  EXPECT_TRUE(text.contains("] started.\r\n")) << text.constData();
+  EXPECT_TRUE(text.contains("in\\x1B[2J\\x7F.nzb imported - 1 files")) << text.constData();
+  EXPECT_TRUE(text.contains(") - 481 No\\x1B[31m such\\x7F user\\rFAKE LINE")) << text.constData();
+  for (const char raw : {'\x1b', '\x7f', '\0'}) {
+    EXPECT_FALSE(text.contains(raw)) << int(raw);
+  }
+  EXPECT_TRUE(onlyLineEndsBreakLines(text));
+  EXPECT_FALSE(text.contains("\r\nFAKE LINE"));
+}
+
+} // namespace
