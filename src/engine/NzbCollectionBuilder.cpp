@@ -266,7 +266,7 @@ TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &
       };
       if (collection->DownloadDir.size() > options.Max_Path_Length) {
         pauseWith(TImportWarning::PathTooLong,
-                  ImportWarningText(services, TImportWarning::PathTooLong, collection->Name));
+                  ImportWarningText(TImportWarning::PathTooLong, collection->Name));
       }
       // A file whose date could not be read (0) does not make the
       // collection ancient.
@@ -278,18 +278,18 @@ TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &
         }
       }
       if (oldest != 0 && std::floor((NowAsTDateTime() - oldest) * 24.0) > 28800) {
-        pauseWith(TImportWarning::TooOld, ImportWarningText(services, TImportWarning::TooOld,
+        pauseWith(TImportWarning::TooOld, ImportWarningText(TImportWarning::TooOld,
                                                             ShortenLongWords(collection->Name)));
       }
       if (!prepared.SmallPar2Seen) {
-        pauseWith(TImportWarning::NoPar2, ImportWarningText(services, TImportWarning::NoPar2,
+        pauseWith(TImportWarning::NoPar2, ImportWarningText(TImportWarning::NoPar2,
                                                             ShortenLongWords(collection->Name)));
       }
       const qint64 a = prepared.AvailableSum;
       const qint64 t = prepared.SlotSum;
       if (a < t && (!prepared.SmallPar2Seen || double(a) / double(t) < 0.9)) {
         pauseWith(TImportWarning::Incomplete,
-                  ImportWarningText(services, TImportWarning::Incomplete,
+                  ImportWarningText(TImportWarning::Incomplete,
                                     ShortenLongWords(collection->Name)));
       }
       if (job.Play && services) {

@@ -217,7 +217,7 @@ bool QueueModel::checkPathLength(QueueTreeNode *collection) {
   if (m_services) {
     m_services->ShowImportWarning(
         TImportWarning::PathTooLong,
-        ImportWarningText(m_services, TImportWarning::PathTooLong, collection->Name),
+        ImportWarningText(TImportWarning::PathTooLong, collection->Name),
         collection->State == CollectionPaused, collection);
   }
   PauseResumeCollection(collection, false, true);

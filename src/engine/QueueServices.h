@@ -11,9 +11,9 @@ struct TXPATResultData;
 enum class TImportWarning { PathTooLong, TooOld, NoPar2, Incomplete };
 
 // What the queue operations need from the subsystems above the queue: the
-// article cache, the XPAT result list, the play thread, the deferred dialogs,
-// the status text and the translations. The main window supplies one; every
-// default does nothing.
+// article cache, the XPAT result list, the play thread, the deferred dialogs
+// and the status text. The main window supplies one; every default does
+// nothing.
 class QueueServices {
 public:
   virtual ~QueueServices() = default;
@@ -46,13 +46,8 @@ public:
   // Queues a file whose assembly failed (DecodeError set) for the decoder
   // again: the user unpaused it or its collection.
   virtual void RetryDecode(QueueTreeNode *FileNode) { Q_UNUSED(FileNode); }
-  // The translated text of a key; the English default when there is none.
-  virtual QString Translate(const QString &key, const QString &english) const {
-    Q_UNUSED(key);
-    return english;
-  }
 };
 
-// The warning's translated text (English without services) with `name` in
-// place of its "%s".
-QString ImportWarningText(const QueueServices *services, TImportWarning kind, const QString &name);
+// The warning's text in the current language with `name` in place of its
+// "%s" (lines end in CR LF). Main thread only.
+QString ImportWarningText(TImportWarning kind, const QString &name);

@@ -268,7 +268,7 @@ ZENDRIK_LANG_CONST(swiz_checking_up, "Checking username/password...")
 ZENDRIK_LANG_CONST(hov_low_quota, "Your download quota is less then 10GB!")
 ZENDRIK_LANG_CONST(hov_download_quota, " Download quota: %s GB")
 ZENDRIK_LANG_CONST(hov_1200d_age,
-                   "Age of the collection:\r\n%s\\nis older then 1200 days!\\nYou will not be "
+                   "Age of the collection:\r\n%s\r\nis older then 1200 days!\r\nYou will not be "
                    "refunded for unsuccessful download.")
 ZENDRIK_LANG_CONST(hov_no_par2,
                    "Collection:\r\n%s\r\ndoes not have PAR2 data!\r\nYou will not be refunded for "

@@ -1,6 +1,7 @@
 // The daily log and the NZB import as the user meets them: the real program
-// killed with SIGKILL keeps what it logged, and text from outside (a file
-// name, a server's reply) reaches the log escaped.
+// killed with SIGKILL keeps what it logged, text from outside (a file name, a
+// server's reply) reaches the log escaped, and the import's warnings break
+// their lines cleanly.
 #include "ProgramFixture.h"
 #include "engine/QueueModel.h"
 #include "support/NewsServerProcess.h"
@@ -40,7 +41,26 @@ bool writeBytes(const QString &path, const QByteArray &bytes) {
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-using LogAndImportProgram = ProgramFixture;
+// An NZB of one file whose subject and date are given.
+QByteArray oneFileNzb(const QByteArray &subject, const QByteArray &date) {
+  return "<nzb><file poster=\"p\" date=\"" + date + "\" subject=\"" + subject +
+         "\"><groups><group>a.b</group></groups><segments><segment bytes=\"10\" "
+         "number=\"1\">one@h</segment></segments></file></nzb>";
+}
+
+class LogAndImportProgram : public ProgramFixture {
+protected:
+  // The program in process, with the file written under name given on its
+  // command line.
+  void startWithNzb(const QString &name, const QByteArray &bytes) {
+    writeServers(1, {1});
+    writeSettings();
+    start();
+    const QString nzb = home.filePath(name);
+    ASSERT_TRUE(writeBytes(nzb, bytes));
+    runtime->processcmdlineparametars({"zendrik", nzb});
+  }
+};
 
 // Lines reach the daily file within moments, not at the minute's flush, so a
 // SIGKILL loses none of them; a file name and a server reply with control
@@ -91,6 +111,35 @@ TEST_F(LogAndImportProgram, KilledProgramKeepsItsEscapedLogLines) {
   }
   EXPECT_TRUE(onlyLineEndsBreakLines(text));
   EXPECT_FALSE(text.contains("\r\nFAKE LINE"));
+}
+
+// The import's warnings (no PAR2 data, an age above 1200 days) are logged as
+// one line each, and the questions they raise break their lines with CR LF
+// only (no literal "\n" left in them).
+TEST_F(LogAndImportProgram, ImportWarningsAreSingleLogLinesAndTheirTextsBreakCleanly) {
+  startWithNzb("old.nzb", oneFileNzb("old.rar (1/1)", "1000"));
+  const auto warned = [&] {
+    const QByteArray text = readLogFolder(DataDir + "log");
+    return text.contains("it has no PAR2 data") && text.contains("older than 1200 days");
+  };
+  ASSERT_TRUE(spinUntil(warned, 10000)) << readLogFolder(DataDir + "log").constData();
+  const QByteArray text = readLogFolder(DataDir + "log");
+  EXPECT_TRUE(onlyLineEndsBreakLines(text));
+  EXPECT_FALSE(text.contains("\\n")) << text.constData();
+  EXPECT_FALSE(text.contains("\\r")) << text.constData();
+  QStringList texts;
+  for (const TCollectionQuestion &q : runtime->questions().waiting()) {
+    texts << q.Text;
+  }
+  ASSERT_GE(texts.size(), 2);
+  for (const QString &t : texts) {
+    EXPECT_FALSE(t.contains("\\n")) << qPrintable(t);
+    EXPECT_EQ(t.count('\n'), t.count("\r\n")) << qPrintable(t);
+  }
+  EXPECT_TRUE(texts.contains("Age of the collection:\r\nold\r\nis older then 1200 days!\r\nYou "
+                             "will not be refunded for unsuccessful download."))
+      << qPrintable(texts.join('|'));
+  runtime->terminate();
 }
 
 } // namespace

@@ -117,6 +117,9 @@ TEST_F(NzbImport, ChecksPauseTheCollectionAndPausedJobsAddNoBytes) {
   EXPECT_TRUE(rig.services.warnings[0].text.startsWith("Download path of the collection:\r\nA\r\n"));
   EXPECT_EQ(rig.services.warnings[1].kind, TImportWarning::TooOld);
   EXPECT_TRUE(rig.services.warnings[1].wasPaused);
+  EXPECT_EQ(rig.services.warnings[1].text,
+            "Age of the collection:\r\nA\r\nis older then 1200 days!\r\nYou will not be refunded "
+            "for unsuccessful download.");
   EXPECT_EQ(rig.services.warnings[2].kind, TImportWarning::NoPar2);
   EXPECT_EQ(rig.services.warnings[3].kind, TImportWarning::Incomplete);
   EXPECT_EQ(c->State, CollectionPaused);

@@ -170,8 +170,9 @@ TEST_F(LanguageFolder, TranslateFormSetsTextPropertiesByName) {
 }
 
 TEST_F(LanguageFolder, LangConstsFollowTheLanguageAndFallBackToEnglish) {
-  // No language loaded: the built-in texts, a backslash-n kept as it is.
-  EXPECT_TRUE(LangText(LangConst::hov_1200d_age).contains("\\n"));
+  // No language loaded: the built-in texts, whose lines end in CR LF.
+  EXPECT_FALSE(LangText(LangConst::hov_1200d_age).contains("\\n"));
+  EXPECT_TRUE(LangText(LangConst::hov_1200d_age).contains("%s\r\nis older"));
   write("a.de.zdk", "[constants]\nstr_yes=Ja\nstr_no=Nein\n");
   write("b.fr.zdk", "[constants]\nstr_yes=Oui\n");
   m_manager.LoadLanguage("de");

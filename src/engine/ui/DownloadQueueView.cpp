@@ -575,7 +575,7 @@ void DownloadQueueView::DQ_passbuttonClick() {
 
 void DownloadQueueView::warnPaused(const QStringList &names) {
   for (const QString &name : names) {
-    emit warningRequested(ImportWarningText(m_model.services(), TImportWarning::PathTooLong, name));
+    emit warningRequested(ImportWarningText(TImportWarning::PathTooLong, name));
   }
   emit queueSizeChanged();
 }
