@@ -10,10 +10,12 @@
 namespace {
 
 bool isForbiddenNameChar(QChar c) {
-  const char16_t u = c.unicode();
-  if (u < 32 || u == 0xFF) {
+  // Control characters: C0, DEL and C1 (the 8-bit rule's bytes 0 to 31 and
+  // DEL, as characters).
+  if (c.category() == QChar::Other_Control) {
     return true;
   }
+  const char16_t u = c.unicode();
   switch (u) {
   case u'"':
   case u'*':

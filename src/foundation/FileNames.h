@@ -10,9 +10,10 @@
 inline constexpr int MaxFileNameBytes = 255;
 
 // A bare file name without any folder part: trimmed, without control
-// characters, '"', '*', '/', ':', '<', '>', '?', '\', '|' and U+00FF, without
-// trailing dots and blanks, "_" put in front of a reserved device name, and
-// cut to MaxFileNameBytes (the extension kept). "." and ".." give "".
+// characters (U+0000 to U+001F, DEL, U+0080 to U+009F), '"', '*', '/', ':',
+// '<', '>', '?', '\', '|', without trailing dots and blanks, "_" put in
+// front of a reserved device name, and cut to MaxFileNameBytes (the extension
+// kept). "." and ".." give "".
 QString SafeFileName(const QString &Name);
 
 // A relative path whose every part is made safe as in SafeFileName. Both '/'

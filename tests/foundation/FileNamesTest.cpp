@@ -43,7 +43,11 @@ TEST(SafeFileName, FollowsTheWindowsNameRules) {
       {".", ""},
       {"../../etc/passwd", "....etcpasswd"},
       {"/abs/name", "absname"},
-      {QString::fromUtf8("Stra\u00dfe \u00ff.mkv"), QString::fromUtf8("Stra\u00dfe .mkv")},
+      // DEL and the C1 controls are control characters; y with diaeresis
+      // (U+00FF) is a letter like any other.
+      {QString::fromUtf8("Stra\u00dfe \u00ff.mkv"), QString::fromUtf8("Stra\u00dfe \u00ff.mkv")},
+      {QString("del\x7f.rar"), "del.rar"},
+      {QString::fromUtf8("c1\u0085\u009b[2J\u0080.nfo"), "c1[2J.nfo"},
       {".hidden", ".hidden"},
   };
   for (const auto &c : cases) {
