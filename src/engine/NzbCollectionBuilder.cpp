@@ -70,11 +70,19 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
   out.Files.reserve(size_t(doc.Files.size()));
   for (const TNzbFileEntry &entry : doc.Files) {
     ++out.FileEntries;
-    auto file = QueueModel::NewFile();
     QString name = entry.Subject;
     int part = 1;
     int total = 1;
     const bool hasCounter = ExtractPartCounter(name, part, total);
+    if (name.trimmed().isEmpty()) {
+      // Nothing to name it by (and every such entry would be the same file):
+      // its segments count as missing.
+      out.SlotSum += std::max<qsizetype>(1, entry.Segments.size());
+      out.LogLines.append(
+          QStringLiteral("File entry %1 left out: it has no subject").arg(out.FileEntries));
+      continue;
+    }
+    auto file = QueueModel::NewFile();
     file->Name = name;
     file->ItemKey = TDownlist::ItemKey(name.toLower() + QString::number(total));
     if (const auto date = UnixStrToLocalDateTime(entry.DateText)) {
@@ -119,6 +127,14 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
       file->PartSizes[n - 1] = segment.Bytes > 0 ? segment.Bytes : 1;
     }
 
+    if (file->AvailableParts == 0) {
+      // Nothing of it can be fetched; in the queue it would wait for ever.
+      out.SlotSum += std::max(1, slotCount);
+      out.LogLines.append(QStringLiteral("File entry %1 left out: it has no usable segment (%2)")
+                              .arg(out.FileEntries)
+                              .arg(ShortenLongWords(name)));
+      continue;
+    }
     file->Incomplete = file->AvailableParts < slotCount;
     file->PartsText =
         QString::number(file->AvailableParts) + QLatin1Char('/') + QString::number(slotCount);
@@ -150,6 +166,10 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
     out.Files.push_back(std::move(file));
   }
 
+  if (out.Files.empty()) {
+    out.Collection.reset(); // no usable file: no collection
+    return out;
+  }
   if (options.SortNZBWhileImporting) {
     std::stable_sort(out.Files.begin(), out.Files.end(), [](const auto &a, const auto &b) {
       return a->Name.compare(b->Name, Qt::CaseInsensitive) < 0;
@@ -278,19 +298,19 @@ TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &
         }
       }
       if (oldest != 0 && std::floor((NowAsTDateTime() - oldest) * 24.0) > 28800) {
-        pauseWith(TImportWarning::TooOld, ImportWarningText(TImportWarning::TooOld,
-                                                            ShortenLongWords(collection->Name)));
+        pauseWith(TImportWarning::TooOld,
+                  ImportWarningText(TImportWarning::TooOld, ShortenLongWords(collection->Name)));
       }
       if (!prepared.SmallPar2Seen) {
-        pauseWith(TImportWarning::NoPar2, ImportWarningText(TImportWarning::NoPar2,
-                                                            ShortenLongWords(collection->Name)));
+        pauseWith(TImportWarning::NoPar2,
+                  ImportWarningText(TImportWarning::NoPar2, ShortenLongWords(collection->Name)));
       }
       const qint64 a = prepared.AvailableSum;
       const qint64 t = prepared.SlotSum;
       if (a < t && (!prepared.SmallPar2Seen || double(a) / double(t) < 0.9)) {
-        pauseWith(TImportWarning::Incomplete,
-                  ImportWarningText(TImportWarning::Incomplete,
-                                    ShortenLongWords(collection->Name)));
+        pauseWith(
+            TImportWarning::Incomplete,
+            ImportWarningText(TImportWarning::Incomplete, ShortenLongWords(collection->Name)));
       }
       if (job.Play && services) {
         services->StartNZBPlay(collection);

@@ -64,20 +64,45 @@ bool isValidUtf8(const char *s, size_t n) {
   return true;
 }
 
+// The length of s cut to at most max bytes, never inside a UTF-8 sequence;
+// *cut tells whether anything was left out. Never reads past max + 1 bytes.
+size_t boundedLength(const char *s, size_t max, bool *cut = nullptr) {
+  size_t n = strnlen(s, max + 1);
+  const bool longer = n > max;
+  if (longer) {
+    n = max;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) {
+      --n;
+    }
+  }
+  if (cut) {
+    *cut = longer;
+  }
+  return n;
+}
+
 // pugixml hands out UTF-8 (it converts documents declared ISO-8859-1); bytes
 // of another 8-bit code page that are not UTF-8 are taken one for one.
-QString decodeText(const char *s) {
-  const size_t n = std::strlen(s);
+QString decodeText(const char *s, size_t n) {
   if (isValidUtf8(s, n)) {
     return QString::fromUtf8(s, qsizetype(n));
   }
   return QString::fromLatin1(s, qsizetype(n));
 }
 
+QString decodeText(const char *s) {
+  return decodeText(s, std::strlen(s));
+}
+
+// At most max bytes of s (a short text whose rest is of no use).
+QString decodeShort(const char *s) {
+  return decodeText(s, boundedLength(s, NzbReader::MaxShortTextBytes));
+}
+
 // Subjects and posters end up in names and one-line views: control
 // characters become blanks.
-QString decodeLine(const char *s) {
-  QString text = decodeText(s);
+QString decodeLine(const char *s, size_t n) {
+  QString text = decodeText(s, n);
   for (QChar &c : text) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
       c = QLatin1Char(' ');
@@ -86,12 +111,26 @@ QString decodeLine(const char *s) {
   return text;
 }
 
-QByteArray trimmedBytes(const char *s) {
-  const char *end = s + std::strlen(s);
-  while (s < end && (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n')) {
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// s without surrounding blanks; empty and *tooLong when that is longer than
+// max bytes.
+QByteArray trimmedBytes(const char *s, size_t max, bool *tooLong) {
+  while (isBlank(*s)) {
     ++s;
   }
-  while (end > s && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r' || end[-1] == '\n')) {
+  const char *end = s + strnlen(s, max);
+  const char *rest = end;
+  while (isBlank(*rest)) {
+    ++rest;
+  }
+  *tooLong = *rest != '\0';
+  if (*tooLong) {
+    return {};
+  }
+  while (end > s && isBlank(end[-1])) {
     --end;
   }
   return QByteArray(s, end - s);
@@ -99,7 +138,7 @@ QByteArray trimmedBytes(const char *s) {
 
 // A token that goes into a news command: no blanks or control characters.
 bool isSafeToken(const QByteArray &token) {
-  if (token.isEmpty() || token.size() > NzbReader::MaxIdBytes) {
+  if (token.isEmpty()) {
     return false;
   }
   for (const char ch : token) {
@@ -109,6 +148,12 @@ bool isSafeToken(const QByteArray &token) {
     }
   }
   return true;
+}
+
+// The length of a message id as it goes into a news command, brackets and all.
+qsizetype idLengthOnTheWire(const QByteArray &id) {
+  const bool bracketed = id.startsWith('<') && id.endsWith('>') && id.size() >= 2;
+  return id.size() + (bracketed ? 0 : 2);
 }
 
 // The first text content of an element (CDATA sections are passed over).
@@ -145,7 +190,7 @@ public:
   void visit(const pugi::xml_node &node) {
     if (node.type() == pugi::node_declaration) {
       if (m_doc.DeclaredEncoding.isEmpty()) {
-        m_doc.DeclaredEncoding = decodeText(node.attribute("encoding").value());
+        m_doc.DeclaredEncoding = decodeShort(node.attribute("encoding").value());
       }
       return;
     }
@@ -154,13 +199,14 @@ public:
     }
     const char *name = node.name();
     if (std::strcmp(name, "file") == 0) {
-      if (isEmptyElement(node)) {
-        return;
-      }
+      // Counted even without content: the import says what it left out.
       TNzbFileEntry &file = m_doc.Files.emplace_back();
-      file.Subject = decodeLine(node.attribute("subject").value());
-      file.DateText = decodeText(node.attribute("date").value());
-      file.Poster = decodeLine(node.attribute("poster").value());
+      const qsizetype number = m_doc.Files.size();
+      file.Subject = boundedLine(node.attribute("subject").value(), NzbReader::MaxSubjectBytes,
+                                 QStringLiteral("subject"), number);
+      file.DateText = decodeShort(node.attribute("date").value());
+      file.Poster = boundedLine(node.attribute("poster").value(), NzbReader::MaxPosterBytes,
+                                QStringLiteral("poster"), number);
       m_file = &file;
     } else if (std::strcmp(name, "segment") == 0) {
       visitSegment(node);
@@ -169,8 +215,13 @@ public:
     } else if (std::strcmp(name, "meta") == 0) {
       if (m_doc.Files.isEmpty() && std::strcmp(node.attribute("type").value(), "password") == 0) {
         const char *text = firstText(node);
-        if (text) {
-          m_doc.Password = decodeText(text);
+        bool tooLong = false;
+        const size_t n = text ? boundedLength(text, NzbReader::MaxPasswordBytes, &tooLong) : 0;
+        if (tooLong) {
+          warn(QStringLiteral("password refused (longer than %1 bytes)")
+                   .arg(NzbReader::MaxPasswordBytes));
+        } else if (text) {
+          m_doc.Password = decodeText(text, n);
           m_doc.HasPassword = true;
         }
       }
@@ -184,6 +235,17 @@ public:
   }
 
 private:
+  // A subject or poster, cut to max bytes with a warning.
+  QString boundedLine(const char *s, int max, const QString &what, qsizetype fileNumber) {
+    bool cut = false;
+    const size_t n = boundedLength(s, size_t(max), &cut);
+    if (cut) {
+      warn(
+          QStringLiteral("%1 of file entry %2 cut to %3 bytes").arg(what).arg(fileNumber).arg(max));
+    }
+    return decodeLine(s, n);
+  }
+
   void warn(const QString &text) {
     if (m_doc.Warnings.size() < MaxStoredWarnings) {
       m_doc.Warnings.append(text);
@@ -202,20 +264,28 @@ private:
       m_number = number ? qint32(*number) : 0;
       if (!number && parseDecimal(numberText, std::numeric_limits<qint64>::max() / 10)) {
         warn(QStringLiteral("segment number %1 out of range")
-                 .arg(QString::fromLatin1(numberText).left(24)));
+                 .arg(QString::fromLatin1(numberText, qsizetype(boundedLength(numberText, 24)))));
       }
       const char *bytesText = node.attribute("bytes").value();
       const auto bytes = parseDecimal(bytesText, NzbReader::MaxSegmentBytes);
       m_bytes = bytes ? *bytes : 0;
       if (!bytes && bytesText[0] != '\0') {
-        warn(QStringLiteral("segment size \"%1\" not usable").arg(decodeLine(bytesText).left(24)));
+        warn(QStringLiteral("segment size \"%1\" not usable")
+                 .arg(decodeLine(bytesText, boundedLength(bytesText, 24))));
       }
     }
     const char *text = firstText(node);
     if (!m_file || !text) {
       return;
     }
-    QByteArray id = trimmedBytes(text);
+    bool tooLong = false;
+    QByteArray id = trimmedBytes(text, NzbReader::MaxIdBytes, &tooLong);
+    if (tooLong || idLengthOnTheWire(id) > NzbReader::MaxIdBytes) {
+      warn(QStringLiteral("message id of segment %1 refused (longer than %2 bytes)")
+               .arg(m_number)
+               .arg(NzbReader::MaxIdBytes));
+      return;
+    }
     if (id.isEmpty()) {
       return;
     }
@@ -233,7 +303,13 @@ private:
     if (!m_file || !text) {
       return;
     }
-    const QByteArray group = trimmedBytes(text);
+    bool tooLong = false;
+    const QByteArray group = trimmedBytes(text, NzbReader::MaxGroupBytes, &tooLong);
+    if (tooLong) {
+      warn(QStringLiteral("group name refused (longer than %1 bytes)")
+               .arg(NzbReader::MaxGroupBytes));
+      return;
+    }
     if (group.isEmpty()) {
       return;
     }

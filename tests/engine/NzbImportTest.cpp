@@ -1,13 +1,15 @@
 #include "NzbTestSupport.h"
-
+#include "engine/NzbReader.h"
 #include "engine/TDownlist.h"
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -20,7 +22,8 @@ QStringList fileNames(QueueTreeNode *collection) {
 }
 
 bool anyLineContains(const QStringList &lines, const QString &text) {
-  return std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(text); });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const QString &l) { return l.contains(text); });
 }
 
 class NzbImport : public ::testing::Test {
@@ -82,7 +85,8 @@ TEST_F(NzbImport, BuildsACollectionWithSlotsKeysOrderAndDuplicates) {
   EXPECT_EQ(rig.model.QueueRemainingBytes, rig.model.RecomputeQueueRemainingBytes());
   EXPECT_EQ(rig.model.QueueRemainingBytes, 0);
   EXPECT_TRUE(rig.model.CheckIndex());
-  EXPECT_TRUE(anyLineContains(ImportRig::takeLog(), path("post.nzb") + " imported - 5 files/1 dupes"));
+  EXPECT_TRUE(
+      anyLineContains(ImportRig::takeLog(), path("post.nzb") + " imported - 5 files/1 dupes"));
   EXPECT_TRUE(QFileInfo::exists(path("post.nzb")));
 }
 
@@ -114,7 +118,8 @@ TEST_F(NzbImport, ChecksPauseTheCollectionAndPausedJobsAddNoBytes) {
   ASSERT_EQ(rig.services.warnings.size(), 4);
   EXPECT_EQ(rig.services.warnings[0].kind, TImportWarning::PathTooLong);
   EXPECT_FALSE(rig.services.warnings[0].wasPaused);
-  EXPECT_TRUE(rig.services.warnings[0].text.startsWith("Download path of the collection:\r\nA\r\n"));
+  EXPECT_TRUE(
+      rig.services.warnings[0].text.startsWith("Download path of the collection:\r\nA\r\n"));
   EXPECT_EQ(rig.services.warnings[1].kind, TImportWarning::TooOld);
   EXPECT_TRUE(rig.services.warnings[1].wasPaused);
   EXPECT_EQ(rig.services.warnings[1].text,
@@ -176,16 +181,131 @@ TEST_F(NzbImport, HostileCountersAndIdsStayBounded) {
   writeFile(path("h.nzb"),
             nzbDocument(nzbFile("a (1/2000000000)", {"1:10:a@h", "1999999999:10:b@h"}) +
                         nzbFile("b", {"999999:10:c@h"}) +
-                        "<file subject=\"c\"><segments><segment bytes=\"1\" number=\"1\">x@h&#13;&#10;QUIT</segment></segments></file>"));
+                        "<file subject=\"c\"><segments><segment bytes=\"1\" "
+                        "number=\"1\">x@h&#13;&#10;QUIT</segment></segments></file>"));
   ImportRig rig(options);
   ASSERT_TRUE(rig.run(jobFor(path("h.nzb"))));
   QueueTreeNode *c = rig.model.collection(0);
-  ASSERT_EQ(c->childCount(), 3);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_LE(c->child(i)->PartCount(), NzbCollectionBuilder::MaxSlotsFor(2)) << i;
-  }
+  // The entries whose only segment has a number beyond belief or a refused
+  // id have nothing to fetch.
+  ASSERT_EQ(c->childCount(), 1);
+  EXPECT_LE(c->child(0)->PartCount(), NzbCollectionBuilder::MaxSlotsFor(2));
   const QStringList log = ImportRig::takeLog();
   EXPECT_TRUE(anyLineContains(log, "refused"));
+  EXPECT_TRUE(anyLineContains(log, "File entry 2 left out: it has no usable segment (b)"));
+  EXPECT_TRUE(anyLineContains(log, "File entry 3 left out: it has no usable segment (c)"));
+}
+
+// A file entry that cannot be fetched (no usable segment) or named (a blank
+// subject) is counted and left out with a warning, never dropped without a
+// word; its parts count as missing.
+TEST_F(NzbImport, UnusableFileEntriesAreCountedAndWarnedAbout) {
+  const QByteArray good = nzbFile("a.par2 (1/1)", {"1:10:a@h"});
+  struct Case {
+    const char *name;
+    QByteArray entry;
+    const char *warning;
+  };
+  const Case cases[] = {
+      {"no content", "<file poster=\"p\" date=\"1700000000\" subject=\"b.rar\"></file>",
+       "File entry 2 left out: it has no usable segment (b.rar)"},
+      {"empty element", "<file subject=\"b.rar (1/4)\"/>",
+       "File entry 2 left out: it has no usable segment (b.rar)"},
+      {"no segments", nzbFile("b.rar", {}),
+       "File entry 2 left out: it has no usable segment (b.rar)"},
+      {"blank subject", nzbFile("   ", {"1:10:b@h"}), "File entry 2 left out: it has no subject"},
+      {"only a counter", nzbFile(" (1/2)", {"1:10:b@h"}),
+       "File entry 2 left out: it has no subject"},
+      {"control characters only", nzbFile("\t\r\n", {"1:10:b@h"}),
+       "File entry 2 left out: it has no subject"},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString p = path(QStringLiteral("u%1.nzb").arg(n++));
+    writeFile(p, nzbDocument(good + c.entry));
+    ImportRig rig(options);
+    ASSERT_TRUE(rig.run(jobFor(p)));
+    ASSERT_EQ(rig.model.collectionCount(), 1);
+    EXPECT_EQ(rig.model.collection(0)->childCount(), 1);
+    const QStringList log = ImportRig::takeLog();
+    EXPECT_TRUE(anyLineContains(log, p + " imported - 2 files")) << qPrintable(log.join('\n'));
+    EXPECT_TRUE(anyLineContains(log, c.warning)) << qPrintable(log.join('\n'));
+    // What is left out is missing: the collection is incomplete.
+    ASSERT_FALSE(rig.services.warnings.isEmpty());
+    EXPECT_EQ(rig.services.warnings.last().kind, TImportWarning::Incomplete);
+  }
+
+  // Nothing usable at all: no empty collection, and the log says why.
+  writeFile(path("none.nzb"), nzbDocument("<file subject=\"x\"></file>"));
+  ImportRig rig(options);
+  ASSERT_TRUE(rig.run(jobFor(path("none.nzb"))));
+  EXPECT_EQ(rig.model.collectionCount(), 0);
+  const QStringList log = ImportRig::takeLog();
+  EXPECT_TRUE(anyLineContains(log, "imported - 1 files"));
+  EXPECT_TRUE(anyLineContains(log, "File entry 1 left out: it has no usable segment (x)"));
+}
+
+namespace {
+
+// Kilobytes of the process's resident set: now, or at its peak since the
+// last reset.
+qint64 residentKb(const char *field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) {
+    return -1;
+  }
+  for (const QByteArray &line : status.readAll().split('\n')) {
+    if (line.startsWith(field)) {
+      return line.mid(qsizetype(strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+  }
+  return -1;
+}
+
+bool resetPeakResident() {
+  QFile refs(QStringLiteral("/proc/self/clear_refs"));
+  return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+} // namespace
+
+// A 100 MB subject is cut as it is read: the import takes about the file's
+// size in memory, not ten times it, and no log line carries the subject
+// whole.
+TEST_F(NzbImport, AHundredMegabyteSubjectIsCutWithoutTheMemoryForIt) {
+  constexpr qint64 SubjectBytes = 100LL * 1024 * 1024;
+  {
+    QFile f(path("huge.nzb"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<nzb><file poster=\"p\" "
+            "date=\"1700000000\" subject=\"");
+    const QByteArray chunk(1024 * 1024, 's');
+    for (qint64 written = 0; written < SubjectBytes; written += chunk.size()) {
+      ASSERT_EQ(f.write(chunk), chunk.size());
+    }
+    f.write(" (1/1)\"><groups><group>alt.test</group></groups><segments>"
+            "<segment bytes=\"10\" number=\"1\">a@h</segment></segments></file></nzb>");
+  }
+  ImportRig rig(options);
+  const qint64 before = residentKb("VmRSS:");
+  const bool peakReset = resetPeakResident();
+  ASSERT_TRUE(rig.run(jobFor(path("huge.nzb"))));
+  const qint64 peak = residentKb("VmHWM:");
+  std::cout << "peak resident set of the import: " << (peak - before) / 1024 << " MB above the "
+            << before / 1024 << " MB before it" << std::endl;
+  if (peakReset) {
+    EXPECT_LT(peak - before, 300 * 1024) << "KB above the resident set before the import";
+  }
+  ASSERT_EQ(rig.model.collectionCount(), 1);
+  QueueTreeNode *file = rig.model.collection(0)->child(0);
+  EXPECT_LE(file->Name.toUtf8().size(), NzbReader::MaxSubjectBytes);
+  EXPECT_EQ(file->PartCount(), 1);
+  const QStringList log = ImportRig::takeLog();
+  EXPECT_TRUE(anyLineContains(log, "subject of file entry 1 cut to 4096 bytes"));
+  for (const QString &line : log) {
+    EXPECT_LT(line.size(), 20000);
+  }
 }
 
 TEST_F(NzbImport, DisposalRenamesMovesOrDeletes) {

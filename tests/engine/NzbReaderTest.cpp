@@ -1,5 +1,6 @@
 #include "engine/NzbReader.h"
 
+
 #include <QDir>
 #include <QFile>
 
@@ -200,4 +201,63 @@ TEST(NzbReader, MissingOrOversizedFile) {
   QString error;
   EXPECT_FALSE(NzbReader::readFile(QStringLiteral("/nonexistent/x.nzb"), doc, &error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// Texts from an NZB are bounded at lengths no real NZB reaches, with a
+// warning each: long subjects and posters are cut (never inside a UTF-8
+// character), ids a news command cannot carry, long group names and
+// passwords are refused.
+TEST(NzbReader, OverlongTextsAreCutOrRefusedWithAWarning) {
+  const QByteArray id248(248, 'i');
+  const QByteArray xml =
+      "<nzb><head><meta type=\"password\">" + QByteArray(NzbReader::MaxPasswordBytes + 1, 'p') +
+      "</meta></head><file subject=\"" + QByteArray(NzbReader::MaxSubjectBytes - 1, 's') +
+      "\xc3\xa9 (1/3)\" poster=\"" + QByteArray(5000, 'p') + "\" date=\"" + QByteArray(1000, '1') +
+      "\"><groups><group>" + QByteArray(NzbReader::MaxGroupBytes + 1, 'g') +
+      "</group><group>ok.group</group></groups><segments>"
+      "<segment bytes=\"1\" number=\"1\">" +
+      id248 +
+      "</segment>"
+      "<segment bytes=\"1\" number=\"2\">&lt;" +
+      id248 +
+      "&gt;</segment>"
+      "<segment bytes=\"1\" number=\"3\">" +
+      id248 +
+      "x</segment>"
+      "<segment bytes=\"1\" number=\"4\">" +
+      QByteArray(100000, 'x') +
+      "</segment>"
+      "</segments></file></nzb>";
+  bool ok = false;
+  const TNzbDocument doc = read(xml, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_FALSE(doc.HasPassword);
+  ASSERT_EQ(doc.Files.size(), 1);
+  const TNzbFileEntry &f = doc.Files[0];
+  EXPECT_EQ(f.Subject, QString(NzbReader::MaxSubjectBytes - 1, QLatin1Char('s')));
+  EXPECT_EQ(f.Poster.size(), NzbReader::MaxPosterBytes);
+  EXPECT_LE(f.DateText.size(), NzbReader::MaxShortTextBytes);
+  EXPECT_EQ(f.Group, "ok.group");
+  ASSERT_EQ(f.Segments.size(), 2) << "ids of 250 bytes with their brackets pass";
+  EXPECT_EQ(f.Segments[0].MessageId, id248);
+  EXPECT_EQ(f.Segments[1].MessageId, "<" + id248 + ">");
+  const QStringList expected = {
+      "password refused (longer than 1024 bytes)",
+      "subject of file entry 1 cut to 4096 bytes",
+      "poster of file entry 1 cut to 1024 bytes",
+      "group name refused (longer than 255 bytes)",
+      "message id of segment 3 refused (longer than 250 bytes)",
+      "message id of segment 4 refused (longer than 250 bytes)",
+  };
+  EXPECT_EQ(doc.Warnings, expected);
+}
+
+// A file entry is counted even when it holds nothing, so the import can say
+// what it left out.
+TEST(NzbReader, EmptyFileEntriesAreCounted) {
+  const TNzbDocument doc = read("<nzb><file subject=\"a\"/><file subject=\"b\"></file>"
+                                "<file subject=\"c\"><segments/></file></nzb>");
+  ASSERT_EQ(doc.Files.size(), 3);
+  EXPECT_EQ(doc.Files[1].Subject, "b");
+  EXPECT_TRUE(doc.Files[2].Segments.isEmpty());
 }
