@@ -9,6 +9,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <zlib.h>
@@ -27,36 +28,37 @@ void error(NzbArchiveExtraction &r, const QString &text) {
   r.log.append(TLognode(false, text, 2));
 }
 
-// Copies the current libarchive entry into a free name in folder. Returns the
-// path written, or empty on failure (nothing is left behind then).
-QString copyEntry(archive *a, const QString &folder, const QString &bareName, qint64 maxSize,
-                  quint32 *crcOut = nullptr, qint64 *sizeOut = nullptr) {
-  const QString path = QDir(folder).filePath(ArchiveFiles::uniqueName(folder, bareName));
-  if (!ArchiveFiles::liesInside(folder, path)) {
-    return {};
+bool fail(QString *error, const QString &reason) {
+  if (error) {
+    *error = reason;
   }
-  ArchiveFiles::PendingFile file(path);
-  if (!file.open()) {
-    return {};
-  }
+  return false;
+}
+
+// Hands the data of libarchive's current entry to sink, at most maxBytes;
+// its CRC-32 and length go to crcOut and sizeOut.
+bool pumpEntry(archive *a, qint64 maxBytes, const ArchiveDataSink &sink, QString *error,
+               quint32 *crcOut = nullptr, qint64 *sizeOut = nullptr) {
   std::vector<char> buffer(256 * 1024);
   qint64 total = 0;
   uLong crc = crc32(0, nullptr, 0);
   for (;;) {
     const la_ssize_t n = archive_read_data(a, buffer.data(), buffer.size());
     if (n < 0) {
-      return {};
+      return fail(
+          error,
+          QStringLiteral("damaged data (%1)").arg(QString::fromLocal8Bit(archive_error_string(a))));
     }
     if (n == 0) {
       break;
     }
     total += n;
-    if (total > maxSize) {
-      return {};
+    if (total > maxBytes) {
+      return fail(error, QStringLiteral("larger than %1 bytes").arg(maxBytes));
     }
     crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer.data()), uInt(n));
-    if (!file.write(buffer.data(), n)) {
-      return {};
+    if (!sink(buffer.data(), n)) {
+      return fail(error, QStringLiteral("cannot be written"));
     }
   }
   if (crcOut) {
@@ -65,13 +67,42 @@ QString copyEntry(archive *a, const QString &folder, const QString &bareName, qi
   if (sizeOut) {
     *sizeOut = total;
   }
+  return true;
+}
+
+// Writes what fill hands its sink into a free name for bareName in folder,
+// all or nothing. Returns the path written, or empty (nothing is left
+// behind then).
+QString writeEntry(const QString &folder, const QString &bareName,
+                   const std::function<bool(const ArchiveDataSink &)> &fill, QString *error) {
+  const QString path = QDir(folder).filePath(ArchiveFiles::uniqueName(folder, bareName));
+  if (!ArchiveFiles::liesInside(folder, path)) {
+    fail(error, QStringLiteral("outside the folder"));
+    return {};
+  }
+  ArchiveFiles::PendingFile file(path);
+  if (!file.open()) {
+    fail(error, file.errorString());
+    return {};
+  }
+  if (!fill([&file](const char *data, qint64 size) { return file.write(data, size); })) {
+    return {};
+  }
   // Another writer may take the free name meanwhile: never replace it.
-  return file.commit(false) ? path : QString();
+  if (!file.commit(false)) {
+    fail(error, file.errorString());
+    return {};
+  }
+  return path;
+}
+
+QString withReason(const QString &line, const QString &reason) {
+  return reason.isEmpty() ? line : line + QStringLiteral(": ") + reason;
 }
 
 // The FNAME field of a gzip header (ISO 8859-1), empty when absent.
 QString gzipStoredName(const QByteArray &head) {
-  if (head.size() < 10 || quint8(head[0]) != 0x1f || quint8(head[1]) != 0x8b) {
+  if (head.size() < 10 || !isGzipData(head)) {
     return {};
   }
   const quint8 flags = quint8(head[3]);
@@ -89,23 +120,7 @@ QString gzipStoredName(const QByteArray &head) {
   return end < 0 ? QString() : QString::fromLatin1(head.mid(pos, end - pos));
 }
 
-} // namespace
-
-NzbArchiveKind nzbArchiveKind(const QString &path) {
-  const QString lower = path.toLower();
-  if (lower.endsWith(".zip")) {
-    return NzbArchiveKind::Zip;
-  }
-  if (lower.endsWith(".gz")) {
-    return NzbArchiveKind::GZip;
-  }
-  if (lower.endsWith(".rar")) {
-    return NzbArchiveKind::Rar;
-  }
-  return NzbArchiveKind::None;
-}
-
-NzbArchiveExtraction UnZipNzbFiles(const QString &archivePath, const QString &targetDir,
+NzbArchiveExtraction unzipNzbFiles(const QString &archivePath, const QString &targetDir,
                                    qint64 maxEntrySize) {
   NzbArchiveExtraction r;
   ArchivePtr a(archive_read_new());
@@ -139,12 +154,18 @@ NzbArchiveExtraction UnZipNzbFiles(const QString &archivePath, const QString &ta
     }
     const QString shown = QDir(targetDir).filePath(bare);
     if (archive_entry_is_encrypted(entry)) {
-      error(r, "[ZIP] Error extracting " + shown);
+      error(r, "[ZIP] Error extracting " + shown + ": encrypted");
       continue;
     }
-    const QString path = copyEntry(a.get(), targetDir, bare, maxEntrySize);
+    QString reason;
+    const QString path = writeEntry(
+        targetDir, bare,
+        [&](const ArchiveDataSink &sink) {
+          return pumpEntry(a.get(), maxEntrySize, sink, &reason);
+        },
+        &reason);
     if (path.isEmpty()) {
-      error(r, "[ZIP] Error extracting " + shown);
+      error(r, withReason("[ZIP] Error extracting " + shown, reason));
       continue;
     }
     detail(r, "[ZIP] " + path + " extracted.");
@@ -153,20 +174,17 @@ NzbArchiveExtraction UnZipNzbFiles(const QString &archivePath, const QString &ta
   return r;
 }
 
-NzbArchiveExtraction UnGZipNzbFile(const QString &archivePath, const QString &targetDir,
+NzbArchiveExtraction ungzipNzbFile(const QString &archivePath, const QString &targetDir,
                                    qint64 maxEntrySize) {
   NzbArchiveExtraction r;
   QFile raw(archivePath);
-  if (!raw.open(QIODevice::ReadOnly) || raw.size() < 18) {
-    error(r, "[GZIP] Error extracting " + archivePath);
+  if (!raw.open(QIODevice::ReadOnly)) {
+    error(r, withReason("[GZIP] Error extracting " + archivePath, raw.errorString()));
     r.ArchiveAborted = true;
     return r;
   }
-  const QString storedName = gzipStoredName(raw.read(64 * 1024));
-  raw.seek(raw.size() - 8);
-  const QByteArray trailer = raw.read(8);
+  QString name = gzipStoredName(raw.read(64 * 1024));
   raw.close();
-  QString name = storedName;
   if (name.isEmpty()) {
     name = QFileInfo(archivePath).fileName();
     if (name.endsWith(".gz", Qt::CaseInsensitive)) {
@@ -177,33 +195,16 @@ NzbArchiveExtraction UnGZipNzbFile(const QString &archivePath, const QString &ta
   if (bare.isEmpty() || !ArchiveFiles::matchesMask(bare, RARNZBMask.first())) {
     return r;
   }
-  const QString shown = QDir(targetDir).filePath(bare);
-  ArchivePtr a(archive_read_new());
-  archive_read_support_filter_gzip(a.get());
-  archive_read_support_format_raw(a.get());
-  const QByteArray file = QFile::encodeName(archivePath);
-  archive_entry *entry = nullptr;
-  if (archive_read_open_filename(a.get(), file.constData(), 64 * 1024) != ARCHIVE_OK ||
-      archive_read_next_header(a.get(), &entry) != ARCHIVE_OK) {
-    error(r, "[GZIP] Error extracting " + shown);
-    r.ArchiveAborted = true;
-    return r;
-  }
-  quint32 crc = 0;
-  qint64 size = 0;
-  const QString path = copyEntry(a.get(), targetDir, bare, maxEntrySize, &crc, &size);
-  const auto le32 = [&](int at) {
-    return quint32(quint8(trailer[at])) | quint32(quint8(trailer[at + 1])) << 8 |
-           quint32(quint8(trailer[at + 2])) << 16 | quint32(quint8(trailer[at + 3])) << 24;
-  };
-  // libarchive does not check the gzip trailer: CRC-32 and size modulo 2^32.
-  if (!path.isEmpty() && (le32(0) != crc || le32(4) != quint32(size))) {
-    QFile::remove(path);
-    error(r, "[GZIP] Error extracting " + path);
-    return r;
-  }
+  QString reason;
+  const QString path = writeEntry(
+      targetDir, bare,
+      [&](const ArchiveDataSink &sink) {
+        return readGzipData(archivePath, maxEntrySize, sink, &reason);
+      },
+      &reason);
   if (path.isEmpty()) {
-    error(r, "[GZIP] Error extracting " + shown);
+    error(r, withReason("[GZIP] Error extracting " + QDir(targetDir).filePath(bare), reason));
+    r.ArchiveAborted = true;
     return r;
   }
   detail(r, "[GZIP] " + path + " extracted.");
@@ -211,7 +212,7 @@ NzbArchiveExtraction UnGZipNzbFile(const QString &archivePath, const QString &ta
   return r;
 }
 
-NzbArchiveExtraction UnRarNzbFiles(const QString &archivePath, const QString &targetDir,
+NzbArchiveExtraction unrarNzbFiles(const QString &archivePath, const QString &targetDir,
                                    qint64 maxEntrySize) {
   static const char *const operationText[] = {
       "] Error while loading unrar.dll",  "] Error while opening archive",
@@ -269,15 +270,78 @@ NzbArchiveExtraction UnRarNzbFiles(const QString &archivePath, const QString &ta
   return r;
 }
 
+} // namespace
+
+NzbArchiveKind nzbArchiveKind(const QString &path) {
+  const QString lower = path.toLower();
+  if (lower.endsWith(".zip")) {
+    return NzbArchiveKind::Zip;
+  }
+  if (lower.endsWith(".gz")) {
+    return NzbArchiveKind::GZip;
+  }
+  if (lower.endsWith(".rar")) {
+    return NzbArchiveKind::Rar;
+  }
+  return NzbArchiveKind::None;
+}
+
+bool isGzipData(const QByteArray &head) {
+  return head.size() >= 2 && quint8(head[0]) == 0x1f && quint8(head[1]) == 0x8b;
+}
+
+bool readGzipData(const QString &path, qint64 maxBytes, const ArchiveDataSink &sink,
+                  QString *error) {
+  QFile raw(path);
+  if (!raw.open(QIODevice::ReadOnly)) {
+    return fail(error, QStringLiteral("cannot open file: %1").arg(raw.errorString()));
+  }
+  if (!isGzipData(raw.read(2))) {
+    return fail(error, QStringLiteral("not gzip data"));
+  }
+  // Header, the smallest deflate stream and the trailer.
+  if (raw.size() < 20) {
+    return fail(error, QStringLiteral("damaged gzip data (too short)"));
+  }
+  raw.seek(raw.size() - 8);
+  const QByteArray trailer = raw.read(8);
+  raw.close();
+  ArchivePtr a(archive_read_new());
+  archive_read_support_filter_gzip(a.get());
+  archive_read_support_format_raw(a.get());
+  const QByteArray file = QFile::encodeName(path);
+  archive_entry *entry = nullptr;
+  if (archive_read_open_filename(a.get(), file.constData(), 64 * 1024) != ARCHIVE_OK ||
+      archive_read_next_header(a.get(), &entry) != ARCHIVE_OK) {
+    return fail(error, QStringLiteral("damaged gzip data (%1)")
+                           .arg(QString::fromLocal8Bit(archive_error_string(a.get()))));
+  }
+  quint32 crc = 0;
+  qint64 size = 0;
+  QString reason;
+  if (!pumpEntry(a.get(), maxBytes, sink, &reason, &crc, &size)) {
+    return fail(error, reason);
+  }
+  const auto le32 = [&](int at) {
+    return quint32(quint8(trailer[at])) | quint32(quint8(trailer[at + 1])) << 8 |
+           quint32(quint8(trailer[at + 2])) << 16 | quint32(quint8(trailer[at + 3])) << 24;
+  };
+  // Size modulo 2^32, as the format keeps it.
+  if (le32(0) != crc || le32(4) != quint32(size)) {
+    return fail(error, QStringLiteral("damaged gzip data (checksum mismatch)"));
+  }
+  return true;
+}
+
 NzbArchiveExtraction extractNzbFiles(const QString &archive, const QString &targetDir,
                                      qint64 maxEntrySize) {
   switch (nzbArchiveKind(archive)) {
   case NzbArchiveKind::Zip:
-    return UnZipNzbFiles(archive, targetDir, maxEntrySize);
+    return unzipNzbFiles(archive, targetDir, maxEntrySize);
   case NzbArchiveKind::GZip:
-    return UnGZipNzbFile(archive, targetDir, maxEntrySize);
+    return ungzipNzbFile(archive, targetDir, maxEntrySize);
   case NzbArchiveKind::Rar:
-    return UnRarNzbFiles(archive, targetDir, maxEntrySize);
+    return unrarNzbFiles(archive, targetDir, maxEntrySize);
   case NzbArchiveKind::None:
     break;
   }

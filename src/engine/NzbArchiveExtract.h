@@ -2,9 +2,12 @@
 
 #include "foundation/Log.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // Takes the NZB files out of a ZIP, GZIP or RAR archive for the NZB import:
 // only entries matching RARNZBMask ("*.nzb", any case), each written under its
@@ -28,13 +31,23 @@ enum class NzbArchiveKind { None, Zip, GZip, Rar };
 // By the lower-cased ending: ".zip", ".gz", ".rar"; anything else None.
 NzbArchiveKind nzbArchiveKind(const QString &path);
 
-NzbArchiveExtraction UnZipNzbFiles(const QString &archive, const QString &targetDir,
-                                   qint64 maxEntrySize = MaxExtractedNzbSize);
-NzbArchiveExtraction UnGZipNzbFile(const QString &archive, const QString &targetDir,
-                                   qint64 maxEntrySize = MaxExtractedNzbSize);
-NzbArchiveExtraction UnRarNzbFiles(const QString &archive, const QString &targetDir,
-                                   qint64 maxEntrySize = MaxExtractedNzbSize);
-
-// Dispatches by nzbArchiveKind; None gives an empty result.
+// Unpacks the archive by its kind (nzbArchiveKind); None gives an empty
+// result.
 NzbArchiveExtraction extractNzbFiles(const QString &archive, const QString &targetDir,
                                      qint64 maxEntrySize = MaxExtractedNzbSize);
+
+// The one reading of gzip data (RFC 1952): the GZIP archives above and
+// compressed NZB files ("name.nzb.gz") read as they stand. libarchive
+// inflates; the trailer's CRC-32 and length, which libarchive does not
+// check, are compared here, so damaged data is never taken for an NZB.
+
+// True when head begins with the gzip magic bytes.
+bool isGzipData(const QByteArray &head);
+
+// Hands the inflated data of a gzip file to sink, piece by piece (sink
+// returns false to stop). False with a one-line reason when the file cannot
+// be read, is not gzip data, is damaged, inflates to more than maxBytes, or
+// sink stopped.
+using ArchiveDataSink = std::function<bool(const char *data, qint64 size)>;
+bool readGzipData(const QString &path, qint64 maxBytes, const ArchiveDataSink &sink,
+                  QString *error = nullptr);

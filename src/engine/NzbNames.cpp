@@ -51,6 +51,9 @@ QString Newzbinunderscore(const QString &Name, const TOptions &options) {
 
 QString NzbBaseName(const QString &NzbPath) {
   QString name = NzbPath.mid(NzbPath.lastIndexOf(QLatin1Char('/')) + 1);
+  if (name.endsWith(QLatin1String(".nzb.gz"), Qt::CaseInsensitive)) {
+    name.chop(3);
+  }
   if (name.endsWith(QLatin1String(".nzb"), Qt::CaseInsensitive)) {
     name.chop(4);
   }

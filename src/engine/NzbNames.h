@@ -13,7 +13,8 @@ void Newzbinunderscore(const QString &Name, QString &Result, const TOptions &opt
 QString Newzbinunderscore(const QString &Name, const TOptions &options = Options);
 
 // The name an NZB file gives its collection before the clean-up: the file
-// name without its folder and without a final ".nzb" (in any case).
+// name without its folder and without a final ".nzb" or ".nzb.gz" (in any
+// case).
 QString NzbBaseName(const QString &NzbPath);
 
 // A password written into the NZB's file name as "{{password}}". When one is

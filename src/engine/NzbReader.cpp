@@ -1,5 +1,7 @@
 #include "engine/NzbReader.h"
 
+#include "engine/NzbArchiveExtract.h"
+
 #include <QFile>
 
 #include <cstring>
@@ -332,31 +334,43 @@ private:
 
 bool NzbReader::readFile(const QString &path, TNzbDocument &doc, QString *error) {
   doc = TNzbDocument();
+  const auto failWith = [error](const QString &reason) {
+    if (error) {
+      *error = reason;
+    }
+    return false;
+  };
+  const QString tooLarge = QStringLiteral("file larger than %1 MB").arg(MaxNzbFileBytes >> 20);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    if (error) {
-      *error = QStringLiteral("cannot open file: %1").arg(file.errorString());
+    return failWith(QStringLiteral("cannot open file: %1").arg(file.errorString()));
+  }
+  if (isGzipData(file.peek(2))) {
+    // A compressed NZB ("name.nzb.gz"), read as the GZIP archives are.
+    file.close();
+    QByteArray data;
+    QString reason;
+    const bool read = readGzipData(
+        path, MaxNzbFileBytes,
+        [&data](const char *bytes, qint64 size) {
+          data.append(bytes, qsizetype(size));
+          return true;
+        },
+        &reason);
+    if (!read) {
+      return failWith(QStringLiteral("compressed NZB not readable: %1").arg(reason));
     }
-    return false;
+    return readData(std::move(data), doc, error);
   }
   if (file.size() > MaxNzbFileBytes) {
-    if (error) {
-      *error = QStringLiteral("file larger than %1 MB").arg(MaxNzbFileBytes >> 20);
-    }
-    return false;
+    return failWith(tooLarge);
   }
   QByteArray data = file.read(MaxNzbFileBytes + 1);
   if (data.size() > MaxNzbFileBytes) {
-    if (error) {
-      *error = QStringLiteral("file larger than %1 MB").arg(MaxNzbFileBytes >> 20);
-    }
-    return false;
+    return failWith(tooLarge);
   }
   if (file.error() != QFileDevice::NoError) {
-    if (error) {
-      *error = QStringLiteral("cannot read file: %1").arg(file.errorString());
-    }
-    return false;
+    return failWith(QStringLiteral("cannot read file: %1").arg(file.errorString()));
   }
   file.close();
   return readData(std::move(data), doc, error);

@@ -32,7 +32,8 @@ public:
   static constexpr int MaxShortTextBytes = 64; // date, declared encoding
 
   // False with a one-line reason when the file cannot be read, is larger than
-  // MaxNzbFileBytes or is not well-formed XML; doc is then cleared.
+  // MaxNzbFileBytes or is not well-formed XML; doc is then cleared. A file of
+  // gzip data (a compressed NZB) is inflated first, to the same limit.
   static bool readFile(const QString &path, TNzbDocument &doc, QString *error = nullptr);
   // The same for bytes in memory (consumed: the parser works in place).
   static bool readData(QByteArray data, TNzbDocument &doc, QString *error = nullptr);

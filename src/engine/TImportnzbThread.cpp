@@ -129,8 +129,11 @@ void TImportnzbThread::disposeOfNzb(const QString &nzbPath, const TNZBImportJob 
   QFileInfo info(path);
   if (info.exists() && m_settings.RenameNZBAfterImport) {
     const QString name = info.fileName();
+    // A compressed NZB keeps its ending, so it still reads as one.
     const QString renamed = info.dir().filePath(
-        QStringLiteral("IMPORTED_") + name.left(name.size() - 4) + QStringLiteral(".nzb"));
+        QStringLiteral("IMPORTED_") + (name.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive)
+                                           ? name
+                                           : name.left(name.size() - 4) + QStringLiteral(".nzb")));
     if (RenameIfExists(renamed) && moveFileNoReplace(path, renamed)) {
       path = renamed;
     } else {

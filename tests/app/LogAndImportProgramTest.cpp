@@ -1,9 +1,10 @@
 // The daily log and the NZB import as the user meets them: the real program
 // killed with SIGKILL keeps what it logged, text from outside (a file name, a
-// server's reply) reaches the log escaped, and the import's warnings break
-// their lines cleanly.
+// server's reply) reaches the log escaped, the import's warnings break their
+// lines cleanly, and a compressed NZB given on the command line is imported.
 #include "ProgramFixture.h"
 #include "engine/QueueModel.h"
+#include "support/ArchiveFixtures.h"
 #include "support/NewsServerProcess.h"
 
 #include <QProcess>
@@ -139,6 +140,16 @@ TEST_F(LogAndImportProgram, ImportWarningsAreSingleLogLinesAndTheirTextsBreakCle
   EXPECT_TRUE(texts.contains("Age of the collection:\r\nold\r\nis older then 1200 days!\r\nYou "
                              "will not be refunded for unsuccessful download."))
       << qPrintable(texts.join('|'));
+  runtime->terminate();
+}
+
+// "name.nzb.gz" on the command line becomes a collection like "name.nzb".
+TEST_F(LogAndImportProgram, CompressedNzbOnTheCommandLineIsImported) {
+  startWithNzb("Packed.Show.nzb.gz", gzipFixture(oneFileNzb("s.par2 (1/1)", "1700000000")));
+  ASSERT_TRUE(spinUntil([&] { return runtime->queue().collectionCount() == 1; }, 10000))
+      << readLogFolder(DataDir + "log").constData();
+  EXPECT_EQ(runtime->queue().collection(0)->Name, "Packed.Show");
+  EXPECT_EQ(runtime->queue().collection(0)->child(0)->Name, "s.par2");
   runtime->terminate();
 }
 

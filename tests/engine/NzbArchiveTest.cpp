@@ -1,76 +1,18 @@
 #include "NzbTestSupport.h"
 #include "engine/NzbImportEntry.h"
 #include "foundation/SharedState.h"
+#include "support/ArchiveFixtures.h"
 #include "support/RarWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <archive.h>
-#include <archive_entry.h>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 namespace {
-
-struct Entry {
-  QByteArray name;
-  QByteArray data;
-};
-
-// A ZIP (stored or deflated) with the names exactly as given.
-bool writeZip(const QString &path, const QList<Entry> &entries, bool deflate = true) {
-  archive *a = archive_write_new();
-  archive_write_set_format_zip(a);
-  archive_write_set_options(a, deflate ? "zip:compression=deflate" : "zip:compression=store");
-  if (archive_write_open_filename(a, QFile::encodeName(path).constData()) != ARCHIVE_OK) {
-    archive_write_free(a);
-    return false;
-  }
-  for (const Entry &e : entries) {
-    archive_entry *entry = archive_entry_new();
-    archive_entry_set_pathname(entry, e.name.constData());
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
-    archive_entry_set_size(entry, e.data.size());
-    archive_write_header(a, entry);
-    archive_write_data(a, e.data.constData(), size_t(e.data.size()));
-    archive_entry_free(entry);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-  return true;
-}
-
-// A gzip file whose header names the given file (none when empty).
-bool writeGzip(const QString &path, const QByteArray &data, const QByteArray &storedName) {
-  QByteArray out("\x1f\x8b\x08", 3);
-  out += char(storedName.isEmpty() ? 0 : 0x08);
-  out += QByteArray(6, '\0');
-  if (!storedName.isEmpty()) {
-    out += storedName + '\0';
-  }
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  QByteArray deflated(int(deflateBound(&z, uLong(data.size()))), '\0');
-  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-  z.avail_in = uInt(data.size());
-  z.next_out = reinterpret_cast<Bytef *>(deflated.data());
-  z.avail_out = uInt(deflated.size());
-  deflate(&z, Z_FINISH);
-  deflated.resize(int(z.total_out));
-  deflateEnd(&z);
-  out += deflated;
-  const quint32 crc =
-      quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
-  const quint32 size = quint32(data.size());
-  for (int i = 0; i < 4; ++i)
-    out += char((crc >> (8 * i)) & 0xFF);
-  for (int i = 0; i < 4; ++i)
-    out += char((size >> (8 * i)) & 0xFF);
-  return writeFile(path, out);
-}
 
 const QByteArray SmallNzb = nzbDocument(nzbFile("a.par2", {"1:1:a@h"}));
 
@@ -92,12 +34,12 @@ TEST_F(NzbArchive, WatchedFolderUnpacksArchivesAndQueuesEachNzbOnce) {
   o.MonitorFolder = dir.path();
   o.MonitorFolderForNZBfilesPaused = true;
   o.UnderscoreReplace = true;
-  ASSERT_TRUE(
-      writeZip(path("two.zip"), {{"A_one.nzb", SmallNzb}, {"b.nzb", SmallNzb}, {"c.txt", "x"}}));
-  ASSERT_TRUE(writeGzip(path("g.nzb.gz"), SmallNzb, {}));
+  ASSERT_TRUE(writeZipFixture(path("two.zip"),
+                              {{"A_one.nzb", SmallNzb}, {"b.nzb", SmallNzb}, {"c.txt", "x"}}));
+  ASSERT_TRUE(writeFile(path("g.nzb.gz"), gzipFixture(SmallNzb)));
   ASSERT_FALSE(RarWriter::write(path("r"), {{"sub/r_one.nzb", SmallNzb}}).isEmpty());
   writeFile(path("plain.NZB"), SmallNzb);
-  writeZip(path("empty.zip"), {{"c.txt", "x"}});
+  ASSERT_TRUE(writeZipFixture(path("empty.zip"), {{"c.txt", "x"}}));
   NzbImportEntry entry({}, o);
   EXPECT_TRUE(entry.ScanMonitorFolder());
   EXPECT_FALSE(QFileInfo::exists(path("two.zip")));
@@ -126,7 +68,7 @@ TEST_F(NzbArchive, WatchedFolderUnpacksArchivesAndQueuesEachNzbOnce) {
 TEST_F(NzbArchive, DialogAndDropQueueByEnding) {
   TOptions o;
   o.DeleteNZBAfterImport = true;
-  ASSERT_TRUE(writeZip(path("z.zip"), {{"x.nzb", SmallNzb}}));
+  ASSERT_TRUE(writeZipFixture(path("z.zip"), {{"x.nzb", SmallNzb}}));
   writeFile(path("y.nzb"), SmallNzb);
   writeFile(path("n.txt"), SmallNzb);
   NzbImportEntry entry(
@@ -157,4 +99,61 @@ TEST_F(NzbArchive, DialogAndDropQueueByEnding) {
   EXPECT_EQ(TNZBImportJob::fromStrings(jobs[1]).FileIntoNzbDir, "");
   entry.ImportFiles({path("n.txt")}, false, false); // the dialog takes any ending
   EXPECT_EQ(ImportJobs.count(), 1);
+}
+
+// A compressed NZB is read wherever it comes from: given on the command line
+// it goes to the import thread as it stands, dropped or watched it is
+// unpacked first; both through the one gzip reading. A damaged one fails
+// with a reason and leaves no collection.
+TEST_F(NzbArchive, CompressedNzbsAreReadFromTheCommandLineADropAndTheWatchedFolder) {
+  TOptions o;
+  o.MonitorFolder = path("watched");
+  ASSERT_TRUE(QDir().mkpath(o.MonitorFolder));
+  QByteArray damaged = gzipFixture(SmallNzb);
+  damaged[damaged.size() - 6] = char(damaged[damaged.size() - 6] ^ 1); // its CRC-32
+  struct Case {
+    const char *name;
+    QString file;
+    QByteArray bytes;
+    std::function<void(NzbImportEntry &)> enter;
+    bool imported;
+    const char *logged; // a line that says what happened
+  };
+  const Case cases[] = {
+      {"command line", path("cmd.nzb.gz"), gzipFixture(SmallNzb),
+       [&](NzbImportEntry &e) { e.QueueOneNzb(path("cmd.nzb.gz"), QString(), QString()); }, true,
+       "imported - 1 files"},
+      {"dropped", path("drop.nzb.gz"), gzipFixture(SmallNzb),
+       [&](NzbImportEntry &e) { e.ImportFiles({path("drop.nzb.gz")}, false, true); }, true,
+       "[GZIP] "},
+      {"watched", path("watched/w.nzb.gz"), gzipFixture(SmallNzb),
+       [](NzbImportEntry &e) { e.ScanMonitorFolder(); }, true, "[GZIP] "},
+      {"damaged, command line", path("bad.nzb.gz"), damaged,
+       [&](NzbImportEntry &e) { e.QueueOneNzb(path("bad.nzb.gz"), QString(), QString()); }, false,
+       "bad.nzb.gz: compressed NZB not readable: damaged gzip data (checksum mismatch)"},
+      {"damaged, dropped", path("bad2.nzb.gz"), damaged,
+       [&](NzbImportEntry &e) { e.ImportFiles({path("bad2.nzb.gz")}, false, true); }, false,
+       "[GZIP] Error extracting "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(writeFile(c.file, c.bytes));
+    NzbImportEntry entry({}, o);
+    c.enter(entry);
+    ImportRig rig(o);
+    for (const QStringList &job : ImportJobs.takeAll()) {
+      const TNZBImportJob j = TNZBImportJob::fromStrings(job);
+      EXPECT_EQ(j.Name, QFileInfo(c.file).fileName().section('.', 0, 0));
+      rig.run(j);
+    }
+    EXPECT_EQ(rig.model.collectionCount(), c.imported ? 1 : 0);
+    if (c.imported && rig.model.collectionCount() == 1) {
+      EXPECT_EQ(rig.model.collection(0)->child(0)->Name, "a.par2");
+    }
+    const QStringList log = ImportRig::takeLog();
+    EXPECT_TRUE(std::ranges::any_of(log, [&](const QString &l) { return l.contains(c.logged); }))
+        << qPrintable(log.join('\n'));
+    EXPECT_FALSE(
+        std::ranges::any_of(log, [](const QString &l) { return l.contains("well-formed"); }));
+  }
 }

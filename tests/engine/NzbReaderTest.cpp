@@ -1,8 +1,10 @@
 #include "engine/NzbReader.h"
 
+#include "support/ArchiveFixtures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -260,4 +262,44 @@ TEST(NzbReader, EmptyFileEntriesAreCounted) {
   ASSERT_EQ(doc.Files.size(), 3);
   EXPECT_EQ(doc.Files[1].Subject, "b");
   EXPECT_TRUE(doc.Files[2].Segments.isEmpty());
+}
+
+// A compressed NZB reads as the plain one; damaged or unbounded gzip data
+// fails with a reason.
+TEST(NzbReader, GzipCompressedFilesAreReadAsTheyStand) {
+  QTemporaryDir dir;
+  const QString plain = dir.filePath("a.nzb");
+  {
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Basic);
+  }
+  const QString packed = dir.filePath("a.nzb.gz");
+  {
+    QFile f(packed);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(gzipFixture(Basic, "a.nzb"));
+  }
+  TNzbDocument fromPlain;
+  TNzbDocument fromPacked;
+  QString error;
+  ASSERT_TRUE(NzbReader::readFile(plain, fromPlain, &error)) << qPrintable(error);
+  ASSERT_TRUE(NzbReader::readFile(packed, fromPacked, &error)) << qPrintable(error);
+  ASSERT_EQ(fromPacked.Files.size(), fromPlain.Files.size());
+  EXPECT_EQ(fromPacked.Files[0].Subject, fromPlain.Files[0].Subject);
+  EXPECT_EQ(fromPacked.Password, "second");
+
+  QByteArray damaged = gzipFixture(Basic);
+  damaged[20] = char(damaged[20] ^ 0x55);
+  const QByteArray truncated = gzipFixture(Basic).left(40);
+  for (const QByteArray &bytes : {damaged, truncated}) {
+    QFile f(packed);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    TNzbDocument doc;
+    EXPECT_FALSE(NzbReader::readFile(packed, doc, &error));
+    EXPECT_TRUE(error.startsWith("compressed NZB not readable: damaged")) << qPrintable(error);
+    EXPECT_TRUE(doc.Files.isEmpty());
+  }
 }
