@@ -54,8 +54,25 @@ void ConnectionControl::mtb_connect_buttonClick(bool down) {
   }
 }
 
-void ConnectionControl::addSlot(const Tserver &server, int priority) {
+int ConnectionControl::ServerGroupOfSlot(int slotIndex) const {
+  return slotIndex >= 0 && slotIndex < m_count ? m_slotGroups[size_t(slotIndex)] : -1;
+}
+
+ServerGroupSet ConnectionControl::ActiveServerGroups() const {
+  ServerGroupSet groups = 0;
+  for (int s = 1; s <= m_count; ++s) {
+    const ConnectionWorker *w = worker(s);
+    if (w && !w->isDisabled()) {
+      groups |= ServerGroupBit(m_slotGroups[size_t(s - 1)]);
+    }
+  }
+  return groups;
+}
+
+void ConnectionControl::addSlot(int group, int priority) {
+  const Tserver &server = m_servers[group].first();
   const int slot = ++m_count;
+  m_slotGroups[size_t(slot - 1)] = group;
   auto &w = m_workers[size_t(slot - 1)];
   if (!w) {
     w = m_factory.create(slot - 1, server, priority);
@@ -81,14 +98,13 @@ void ConnectionControl::StartConnectionThreads() {
     StopConnectionThreads();
   }
   m_count = 0;
-  for (const Tserversarray &group : m_servers) {
-    if (!groupConnects(group)) {
+  for (int g = 0; g < m_servers.size(); ++g) {
+    if (!groupConnects(m_servers[g])) {
       continue;
     }
-    const Tserver &server = group.first();
-    const int n = connectionsOf(server);
+    const int n = connectionsOf(m_servers[g].first());
     for (int i = 0; i < n && m_count < MaxConnections; ++i) {
-      addSlot(server, m_options->DownloadThreadPriority);
+      addSlot(g, m_options->DownloadThreadPriority);
     }
   }
 }
@@ -96,7 +112,7 @@ void ConnectionControl::StartConnectionThreads() {
 void ConnectionControl::AddConnectionThread(int GroupNumber) {
   if (m_count < MaxConnections && GroupNumber >= 1 && GroupNumber <= m_servers.size() &&
       !m_servers[GroupNumber - 1].isEmpty()) {
-    addSlot(m_servers[GroupNumber - 1].first(), -1);
+    addSlot(GroupNumber - 1, -1);
   }
   LastSharedSpeedLimit = -99;
   ShareSpeedLimit();

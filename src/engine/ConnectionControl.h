@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ConnectionWorker.h"
+#include "engine/ServerGroups.h"
 #include "foundation/SharedState.h"
 #include "foundation/Tserver.h"
 
@@ -77,6 +78,11 @@ public:
 
   int count() const { return m_count; }
   ConnectionWorker *worker(int slot) const; // slot from 1
+  // The server group (index in the server list, from 0) whose server the
+  // worker of a slot connects to; -1 for an empty slot. slotIndex from 0.
+  int ServerGroupOfSlot(int slotIndex) const;
+  // The groups that have at least one worker the user has not disabled.
+  ServerGroupSet ActiveServerGroups() const;
   const QList<TThreadRow> &rows() const { return m_rows; }
   // A worker's row update (the worker's host calls it); slotIndex from 0.
   // Without ssl the row keeps its TLS mark.
@@ -101,7 +107,7 @@ public:
   QString SpeedLimitText = QStringLiteral("No limit"); // msb_speedlimit
 
 private:
-  void addSlot(const Tserver &server, int priority);
+  void addSlot(int group, int priority);
 
   ConnectionWorkerFactory &m_factory;
   const TMultiservers &m_servers;
@@ -112,6 +118,7 @@ private:
   int m_stopTimeoutMs = 10000;
   int m_count = 0;
   std::array<std::unique_ptr<ConnectionWorker>, MaxConnections> m_workers;
+  std::array<int, MaxConnections> m_slotGroups{};
   std::vector<std::unique_ptr<ConnectionWorker>> m_lingering;
   QList<TThreadRow> m_rows;
   std::function<void(int)> m_rowChanged;

@@ -5,6 +5,7 @@
 #include "engine/QueueTime.h"
 #include "foundation/DisplayFormats.h"
 #include "foundation/FileProbes.h"
+#include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
 #include "foundation/TextUtils.h"
@@ -22,10 +23,13 @@ enum { RMessageId, RFileId, RPartNumber, RTempDirOrText, RStatus, RBytes, RColle
 
 const QString StatusDone = QStringLiteral("Done");
 const QString StatusRetry = QStringLiteral("Retry");
+const QString StatusGiveBack = QStringLiteral("GiveBack");
 const QString StatusError = QStringLiteral("Error");
 const QString StatusGetGroups = QStringLiteral("GetGroups");
 
 constexpr qint64 LowQuotaBytes = 10'000'000'000;
+// Tries of a segment whose transfer failed beyond the first, at least.
+constexpr qint32 MinTransferRetries = 2;
 constexpr double LowQuotaRepeatMinutes = 1440;
 
 // A decimal count from outside; text that is not a number counts as 0.
@@ -59,6 +63,8 @@ void DownloadResults::updatefinishlist() {
       applyDone(*result);
     } else if (status == StatusRetry) {
       applyRetry(*result);
+    } else if (status == StatusGiveBack) {
+      applyGiveBack(*result);
     } else if (status == StatusError) {
       applyError(*result);
     } else if (status == StatusGetGroups) {
@@ -187,7 +193,7 @@ void DownloadResults::discardVanishedPart(const QStringList &r) {
   QDir().rmdir(folder);
 }
 
-void DownloadResults::applyRetry(const QStringList &r) {
+void DownloadResults::applyGiveBack(const QStringList &r) {
   int part = -1;
   QueueTreeNode *file = fetchingFile(r, &part);
   if (!file || part < 0) {
@@ -206,40 +212,91 @@ void DownloadResults::applyRetry(const QStringList &r) {
   m_queue.NodeChanged(coll);
 }
 
+void DownloadResults::applyRetry(const QStringList &r) {
+  int part = -1;
+  QueueTreeNode *file = fetchingFile(r, &part);
+  if (!file || part < 0) {
+    return;
+  }
+  if (!r[RBytes].isEmpty()) {
+    file->parent()->ReceivedBytes += decimal(r[RBytes]);
+  }
+  // A failed transfer counts like a refusal; since a single broken
+  // connection says little about the article, it is tried a few times even
+  // when RetryCount would give it up at once.
+  const qint32 count = file->RetryCounts[part] + 1;
+  if (count > qMax(m_options->RetryCount, MinTransferRetries)) {
+    failOnServerGroup(file, part, count);
+    return;
+  }
+  const qint64 wait = qint64(m_transferBackoffMs) << qMin(count - 1, 20);
+  waitForRetry(file, part, count, dueAfter(wait));
+}
+
 void DownloadResults::applyError(const QStringList &r) {
   int part = -1;
   QueueTreeNode *file = fetchingFile(r, &part);
   if (!file || part < 0) {
     return;
   }
-  QueueTreeNode *coll = file->parent();
   const qint32 count = file->RetryCounts[part] + 1;
   if (count > m_options->RetryCount) {
-    m_queue.SetPartRetry(file, part, count, file->RetryTimes[part]);
-    file->Incomplete = true;
-    coll->Dirty = true;
-    dropRunning(file);
-    --file->RetryParts;
-    settleFileState(file);
-    const qint64 partSize = qMax<qint64>(0, file->PartSizes[part]);
-    file->Remaining -= partSize;
-    file->SizeText = FormatByteSize(0, 0, file->Remaining);
-    if (file->State != FilePaused) {
-      coll->Remaining -= partSize;
-      coll->SizeText = FormatByteSize(0, 0, coll->Remaining);
-      if (coll->State != CollectionPaused) {
-        m_queue.QueueRemainingBytes -= partSize;
-      }
-    }
-    file->Percent = percentOf(file->Size, file->Remaining);
-    --file->AvailableParts;
-    file->PartsText = QString::number(file->AvailableParts) + QLatin1Char('/') +
-                      QString::number(file->MessageIds.size());
-    m_queue.SetPartState(file, part, PartGivenUp);
-    afterPartSettled(file);
+    failOnServerGroup(file, part, count);
     return;
   }
-  m_queue.SetPartRetry(file, part, count, m_now());
+  waitForRetry(file, part, count, m_now());
+}
+
+void DownloadResults::failOnServerGroup(QueueTreeNode *file, int part, qint32 count) {
+  const int group = m_queue.FetchingGroup(file, part);
+  const ServerGroupSet failed = m_queue.FailedGroups(file, part) | ServerGroupBit(group);
+  const ServerGroupSet active = m_activeGroups ? m_activeGroups() : 0;
+  const QString which = QStringLiteral("Part ") + QString::number(part + 1) + QLatin1Char('/') +
+                        QString::number(file->PartCount()) + QLatin1Char(' ') + file->Name;
+  if (group >= 0 && (active & ~failed) != 0) {
+    m_queue.SetFailedGroups(file, part, failed);
+    transmitmsg(
+        true,
+        which +
+            QStringLiteral(" failed on server group %1; the other groups try it").arg(group + 1),
+        1);
+    // The count starts again on the next group, which may have it at once.
+    waitForRetry(file, part, 0, dueAfter(0));
+    return;
+  }
+  transmitmsg(true, which + QStringLiteral(" given up"), 1);
+  giveUp(file, part, count);
+}
+
+void DownloadResults::giveUp(QueueTreeNode *file, int part, qint32 count) {
+  QueueTreeNode *coll = file->parent();
+  m_queue.SetPartRetry(file, part, count, file->RetryTimes[part]);
+  file->Incomplete = true;
+  coll->Dirty = true;
+  dropRunning(file);
+  --file->RetryParts;
+  settleFileState(file);
+  const qint64 partSize = qMax<qint64>(0, file->PartSizes[part]);
+  file->Remaining -= partSize;
+  file->SizeText = FormatByteSize(0, 0, file->Remaining);
+  if (file->State != FilePaused) {
+    coll->Remaining -= partSize;
+    coll->SizeText = FormatByteSize(0, 0, coll->Remaining);
+    if (coll->State != CollectionPaused) {
+      m_queue.QueueRemainingBytes -= partSize;
+    }
+  }
+  file->Percent = percentOf(file->Size, file->Remaining);
+  --file->AvailableParts;
+  file->PartsText = QString::number(file->AvailableParts) + QLatin1Char('/') +
+                    QString::number(file->MessageIds.size());
+  m_queue.SetPartState(file, part, PartGivenUp);
+  afterPartSettled(file);
+}
+
+void DownloadResults::waitForRetry(QueueTreeNode *file, int part, qint32 count, double retryTime) {
+  QueueTreeNode *coll = file->parent();
+  m_queue.SetPartRetry(file, part, count, retryTime);
   coll->Dirty = true;
   dropRunning(file);
   ++file->RetryParts;
@@ -248,6 +305,16 @@ void DownloadResults::applyError(const QStringList &r) {
   updateXpat(file, true, false, false);
   m_queue.NodeChanged(file);
   m_queue.NodeChanged(coll);
+}
+
+double DownloadResults::dueAfter(qint64 waitMs) const {
+  // The hand-out lets a part go once more than RetryDelay minutes have passed
+  // since its retry time, so a time set back by RetryDelay less the wait
+  // makes it due after the wait (and never later than RetryDelay).
+  const double delayMs = qMax(0, m_options->RetryDelay) * 60'000.0;
+  // One millisecond more, as the rule wants the time strictly passed.
+  const double setBack = delayMs - double(qMin<qint64>(waitMs, qint64(delayMs))) + 1.0;
+  return m_now() - setBack / 86'400'000.0;
 }
 
 void DownloadResults::applyGetGroups() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DownloadResultServices.h"
+#include "engine/ServerGroups.h"
 
 #include <QString>
 
@@ -23,6 +24,15 @@ public:
   void setOptions(const TOptions *options) { m_options = options; }
   // Now as a TDateTime; tests inject a clock.
   void setClock(std::function<double()> now) { m_now = std::move(now); }
+  // The server groups that have workers now (the connection control's). A
+  // segment that failed on one group waits for the others; without a source,
+  // or when every group has failed it, it is given up.
+  void setActiveServerGroups(std::function<ServerGroupSet()> groups) {
+    m_activeGroups = std::move(groups);
+  }
+  // The wait before a segment whose transfer failed is tried again, doubled
+  // for each further failure and never longer than RetryDelay (default 5 s).
+  void setTransferRetryBackoff(int ms) { m_transferBackoffMs = ms; }
 
   // Consumes every result in FinishList.
   void updatefinishlist();
@@ -56,8 +66,17 @@ public:
 
 private:
   void applyDone(const QStringList &r);
+  void applyGiveBack(const QStringList &r);
   void applyRetry(const QStringList &r);
   void applyError(const QStringList &r);
+  // The part failed on the server group that fetched it, for the count-th
+  // time: the next group tries it while there is one, otherwise it is given up.
+  void failOnServerGroup(QueueTreeNode *file, int part, qint32 count);
+  void giveUp(QueueTreeNode *file, int part, qint32 count);
+  // Back to waiting, due again from retryTime on by the hand-out's rule.
+  void waitForRetry(QueueTreeNode *file, int part, qint32 count, double retryTime);
+  // A retry time that the hand-out's RetryDelay rule lets go after waitMs.
+  double dueAfter(qint64 waitMs) const;
   void applyGetGroups();
   // The file and part a result names, when that part is being fetched.
   QueueTreeNode *fetchingFile(const QStringList &r, int *part) const;
@@ -74,4 +93,6 @@ private:
   DownloadResultServices *m_services = &m_noServices;
   const TOptions *m_options;
   std::function<double()> m_now;
+  std::function<ServerGroupSet()> m_activeGroups;
+  int m_transferBackoffMs = 5000;
 };

@@ -17,8 +17,9 @@ MainWorkerHost::MainWorkerHost(QueueModel &queue, TaskHandout &handout, Connecti
           &MainWorkerHost::nntpnoquota_msgdialogtimerTimer);
 }
 
-void MainWorkerHost::GTask(QStringList &task) {
-  m_handout.GTask(task);
+void MainWorkerHost::GTask(QStringList &task, int slotIndex) {
+  // A segment that failed on this worker's server group goes to the others.
+  m_handout.GTask(task, {m_control.ServerGroupOfSlot(slotIndex), m_control.ActiveServerGroups()});
 }
 
 WorkerHost::TaskSettings MainWorkerHost::taskSettings() {

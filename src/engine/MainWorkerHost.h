@@ -48,7 +48,7 @@ public:
 
   // WorkerHost
   QObject *mainContext() override { return this; }
-  void GTask(QStringList &task) override;
+  void GTask(QStringList &task, int slotIndex) override;
   TaskSettings taskSettings() override;
   bool ReadPauseButton() override;
   void RefreshRow(int slotIndex, const Row &row) override;

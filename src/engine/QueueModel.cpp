@@ -595,6 +595,12 @@ void QueueModel::SetPartState(QueueTreeNode *file, int part, char state) {
     }
     file->m_retryWaiting.erase(part);
   }
+  if (old == PartFetching) {
+    file->m_fetchingGroups.erase(part);
+  }
+  if (state == PartDone || state == PartGivenUp) {
+    file->m_failedGroups.erase(part);
+  }
   file->PartStates[part] = state;
   if (state == PartWaiting) {
     ++file->m_waiting;
@@ -657,7 +663,8 @@ void QueueModel::SetCollectionState(QueueTreeNode *collection, quint8 state) {
 
 // ---------------------------------------------------------------- hand-out
 
-int QueueModel::firstDuePart(QueueTreeNode *file, double now, double retryDelayMinutes) {
+int QueueModel::firstDuePart(QueueTreeNode *file, double now, double retryDelayMinutes,
+                             const SegmentAsker &asker) {
   const int n = file->PartCount();
   int &cursor = file->m_freshCursor;
   while (cursor < n &&
@@ -668,14 +675,22 @@ int QueueModel::firstDuePart(QueueTreeNode *file, double now, double retryDelayM
     if (r >= cursor) {
       break;
     }
-    if (std::fabs(now - file->RetryTimes[r]) * 1440.0 > retryDelayMinutes) {
+    if (std::fabs(now - file->RetryTimes[r]) * 1440.0 <= retryDelayMinutes) {
+      continue;
+    }
+    const auto failed = file->m_failedGroups.find(r);
+    const bool leftToOthers = failed != file->m_failedGroups.end() &&
+                              (failed->second & ServerGroupBit(asker.Group)) != 0 &&
+                              (asker.ActiveGroups & ~failed->second) != 0;
+    if (!leftToOthers) {
       return r;
     }
   }
   return cursor < n ? cursor : -1;
 }
 
-QueueSegment QueueModel::FindNextWaitingSegment(double now, double retryDelayMinutes) {
+QueueSegment QueueModel::FindNextWaitingSegment(double now, double retryDelayMinutes,
+                                                const SegmentAsker &asker) {
   if (m_activeWaiting <= 0) {
     return {};
   }
@@ -697,7 +712,7 @@ QueueSegment QueueModel::FindNextWaitingSegment(double now, double retryDelayMin
         }
         continue;
       }
-      const int part = firstDuePart(file, now, retryDelayMinutes);
+      const int part = firstDuePart(file, now, retryDelayMinutes, asker);
       if (part >= 0) {
         return {file, part};
       }
@@ -718,7 +733,7 @@ bool QueueModel::HasPartsLeft() const {
                      [](const auto &coll) { return coll->RunningParts > 0; });
 }
 
-void QueueModel::StartSegment(const QueueSegment &segment, const QString &tempDir) {
+void QueueModel::StartSegment(const QueueSegment &segment, const QString &tempDir, int group) {
   QueueTreeNode *file = segment.File;
   if (!file || !file->m_parent || segment.Part < 0 || segment.Part >= file->PartCount()) {
     return;
@@ -727,11 +742,32 @@ void QueueModel::StartSegment(const QueueSegment &segment, const QString &tempDi
     --file->RetryParts;
   }
   SetPartState(file, segment.Part, PartFetching);
+  if (group >= 0) {
+    file->m_fetchingGroups[segment.Part] = group;
+  }
   ++file->RunningParts;
   ++file->m_parent->RunningParts;
   SetFileState(file, FileRunning);
   if (file->TempDir.isEmpty()) {
     file->TempDir = tempDir;
+  }
+}
+
+int QueueModel::FetchingGroup(const QueueTreeNode *file, int part) const {
+  const auto it = file->m_fetchingGroups.find(part);
+  return it == file->m_fetchingGroups.end() ? -1 : it->second;
+}
+
+ServerGroupSet QueueModel::FailedGroups(const QueueTreeNode *file, int part) const {
+  const auto it = file->m_failedGroups.find(part);
+  return it == file->m_failedGroups.end() ? 0 : it->second;
+}
+
+void QueueModel::SetFailedGroups(QueueTreeNode *file, int part, ServerGroupSet groups) {
+  if (groups == 0) {
+    file->m_failedGroups.erase(part);
+  } else {
+    file->m_failedGroups[part] = groups;
   }
 }
 

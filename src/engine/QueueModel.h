@@ -2,6 +2,7 @@
 
 #include "engine/QueueLookupMaps.h"
 #include "engine/QueueTreeNode.h"
+#include "engine/ServerGroups.h"
 #include "engine/TDownlist.h"
 
 #include <QAbstractItemModel>
@@ -185,12 +186,20 @@ public:
   // retryDelayMinutes since its last failure) is over; none while no part
   // waits. Files passed over for want of a due part fall back from state 3
   // to 4 or 1 when nothing of them is running.
-  // Amortised constant time: cursors skip finished work.
-  QueueSegment FindNextWaitingSegment(double now, double retryDelayMinutes);
+  // Amortised constant time: cursors skip finished work. A part that failed
+  // on the asker's server group is passed over as long as another group
+  // with workers has not failed it too (SegmentAsker).
+  QueueSegment FindNextWaitingSegment(double now, double retryDelayMinutes,
+                                      const SegmentAsker &asker = {});
   // The record changes of handing a segment out: retry count of waiting
   // parts, part state "2", running parts, file state 3, the file's temporary
-  // folder filled in from `tempDir` when empty.
-  void StartSegment(const QueueSegment &segment, const QString &tempDir);
+  // folder filled in from `tempDir` when empty, the server group fetching it.
+  void StartSegment(const QueueSegment &segment, const QString &tempDir, int group = -1);
+  // The server group fetching a running part (-1: none known), and the groups
+  // a part has failed on; both forgotten when the part is done or given up.
+  int FetchingGroup(const QueueTreeNode *file, int part) const;
+  ServerGroupSet FailedGroups(const QueueTreeNode *file, int part) const;
+  void SetFailedGroups(QueueTreeNode *file, int part, ServerGroupSet groups);
 
   // --- Queue operations ---
   void PauseCollectionById(const QString &Id);
@@ -322,7 +331,8 @@ private:
   // Changes a collection's count of servable waiting parts (and the queue's
   // total while the collection is active).
   void addServable(QueueTreeNode *collection, qint64 delta);
-  int firstDuePart(QueueTreeNode *file, double now, double retryDelayMinutes);
+  int firstDuePart(QueueTreeNode *file, double now, double retryDelayMinutes,
+                   const SegmentAsker &asker);
   qint64 outstanding(const QueueTreeNode *file) const;
   bool counts(const QueueTreeNode *file) const;
   void forgetFile(QueueTreeNode *file);

@@ -2,6 +2,7 @@
 
 #include "engine/QueueNodeData.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -49,4 +50,10 @@ private:
   std::set<int> m_retryWaiting;
   qint64 m_servableWaiting = 0;
   int m_fileCursor = 0;
+
+  // Server groups of parts, memory only like the retry counts: the groups a
+  // waiting part has failed on (ServerGroupSet), and the group fetching a
+  // running part.
+  std::map<int, quint64> m_failedGroups;
+  std::map<int, int> m_fetchingGroups;
 };

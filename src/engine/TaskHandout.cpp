@@ -27,7 +27,7 @@ std::optional<qint64> articleNumber(const QString &text) {
 TaskHandout::TaskHandout(QueueModel &queue)
     : m_queue(queue), m_now(&NowAsTDateTime), m_matchTotal([] { return 0; }) {}
 
-void TaskHandout::GTask(QStringList &TaskList) {
+void TaskHandout::GTask(QStringList &TaskList, const SegmentAsker &asker) {
   TaskList.clear();
   if (takeXoverRange(TaskList)) {
     return;
@@ -40,7 +40,7 @@ void TaskHandout::GTask(QStringList &TaskList) {
   if (takeSpecialJob(TaskList)) {
     return;
   }
-  takeSegment(TaskList);
+  takeSegment(TaskList, asker);
 }
 
 bool TaskHandout::takeXoverRange(QStringList &TaskList) {
@@ -99,15 +99,15 @@ bool TaskHandout::takeSpecialJob(QStringList &TaskList) {
   });
 }
 
-void TaskHandout::takeSegment(QStringList &TaskList) {
-  const QueueSegment segment = m_queue.FindNextWaitingSegment(m_now(), m_retryDelayMinutes);
+void TaskHandout::takeSegment(QStringList &TaskList, const SegmentAsker &asker) {
+  const QueueSegment segment = m_queue.FindNextWaitingSegment(m_now(), m_retryDelayMinutes, asker);
   if (!segment) {
     CollectionInProgress.clear();
     return;
   }
   QueueTreeNode *file = segment.File;
   QueueTreeNode *coll = file->parent();
-  m_queue.StartSegment(segment, m_tempDir);
+  m_queue.StartSegment(segment, m_tempDir, asker.Group);
   const int part = segment.Part;
   TaskList << (file->HeadOnly ? QStringLiteral("HEAD") : QStringLiteral("MSGID"))
            << QString::fromLatin1(file->MessageIds.value(part))

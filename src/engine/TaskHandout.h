@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ServerGroups.h"
 #include "engine/TCollectionInProgress.h"
 
 #include <QString>
@@ -37,8 +38,9 @@ public:
   void setRetryDelay(double minutes) { m_retryDelayMinutes = minutes; }
   void setTempDir(const QString &tempDir) { m_tempDir = tempDir; }
 
-  // Leaves TaskList empty or writes one task (5, 6 or 11 strings) into it.
-  void GTask(QStringList &TaskList);
+  // Leaves TaskList empty or writes one task (5, 6 or 11 strings) into it;
+  // asker: the asking worker's server group (see SegmentAsker).
+  void GTask(QStringList &TaskList, const SegmentAsker &asker = {});
 
   XpatSearchButtons XPATButtons;
   TCollectionInProgress CollectionInProgress;
@@ -47,7 +49,7 @@ private:
   bool takeXoverRange(QStringList &TaskList);
   // True when the call ends at the special jobs (one handed out).
   bool takeSpecialJob(QStringList &TaskList);
-  void takeSegment(QStringList &TaskList);
+  void takeSegment(QStringList &TaskList, const SegmentAsker &asker);
 
   QueueModel &m_queue;
   std::function<double()> m_now;

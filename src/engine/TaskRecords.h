@@ -22,7 +22,10 @@ inline const QString None = QStringLiteral("NIL"); // slot task type while idle
 
 namespace resultstatus {
 inline const QString Done = QStringLiteral("Done");
-inline const QString Retry = QStringLiteral("Retry");
+inline const QString Retry = QStringLiteral("Retry"); // the transfer failed: counted
+// The worker gave the segment back unfetched (paused, disabled, shutting down,
+// no connection, a full disk): not counted against it.
+inline const QString GiveBack = QStringLiteral("GiveBack");
 inline const QString Error = QStringLiteral("Error");
 inline const QString GetGroups = QStringLiteral("GetGroups");
 } // namespace resultstatus

@@ -473,7 +473,7 @@ void Tleechth::AskForTask() {
   WorkerHost::TaskSettings settings;
   sync([&] {
     settings = m_host->taskSettings();
-    m_host->GTask(task);
+    m_host->GTask(task, m_slotIndex);
   });
   m_articleCacheSize = settings.ArticleCacheSize;
   m_skipFileIfExists = settings.SkipFileIfExists;
@@ -668,7 +668,7 @@ void Tleechth::DropConnection() {
 void Tleechth::GiveBackTask() {
   switch (m_current.type) {
   case TWorkerTask::Type::Download:
-    PostDownloadResult(resultstatus::Retry);
+    PostDownloadResult(resultstatus::GiveBack);
     break;
   case TWorkerTask::Type::Xover:
     RequeueXover();

@@ -465,11 +465,14 @@ void Tleechth::articleEnd(bool header, int errCode) {
     QFile::remove(partFilePath());
     QDir().rmdir(partFolder());
     Log(true, QStringLiteral("Retry ") + partOfCount() + QLatin1Char(' ') + t.Name, 1);
+    // A full disk is no fault of the segment: it goes back uncounted while
+    // downloading pauses. Any other write failure counts, so it ends.
     const QStorageInfo storage(t.TempDir);
-    if (storage.isValid() && storage.bytesAvailable() < m_body.size())
+    const bool diskFull = storage.isValid() && storage.bytesAvailable() < m_body.size();
+    if (diskFull)
       sync([&] { m_host->PauseForDiskSpace(); });
     setTickState(0);
-    PostDownloadResult(resultstatus::Retry);
+    PostDownloadResult(diskFull ? resultstatus::GiveBack : resultstatus::Retry);
     DropConnection();
   }
   endTask();

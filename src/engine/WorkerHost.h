@@ -20,8 +20,9 @@ public:
   // An object living on the main thread.
   virtual QObject *mainContext() = 0;
 
-  // The task hand-out: leaves task empty or writes one task into it.
-  virtual void GTask(QStringList &task) = 0;
+  // The task hand-out for the worker of slotIndex (from 0): leaves task empty
+  // or writes one task into it.
+  virtual void GTask(QStringList &task, int slotIndex) = 0;
 
   // The settings a worker copies again at every task request.
   struct TaskSettings {

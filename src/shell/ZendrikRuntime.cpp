@@ -95,6 +95,7 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
   m_factory = std::make_unique<ForwardingWorkerFactory>();
   m_control = std::make_unique<ConnectionControl>(*m_factory, Servers);
   m_control->setOptions(&Options);
+  m_results->setActiveServerGroups([this] { return m_control->ActiveServerGroups(); });
   // The scheduler resumes downloading unless the user, a timed pause, the
   // free-space guard, the decoder's hold for space or a repair or
   // extraction paused it.

@@ -31,7 +31,7 @@ const QString Group = QStringLiteral("alt.binaries.zendrik.test");
 class HandoutWorkerHost : public FakeWorkerHost {
 public:
   explicit HandoutWorkerHost(TaskHandout &handout) : m_handout(handout) {}
-  void GTask(QStringList &task) override { m_handout.GTask(task); }
+  void GTask(QStringList &task, int) override { m_handout.GTask(task); }
 
 private:
   TaskHandout &m_handout;

@@ -132,7 +132,7 @@ TEST_F(EndToEnd, OutcomesUnderScriptedFaults) {
     int bodyCommands; // BODY commands for part 2
   };
   const std::vector<Case> cases = {
-      // A cut transfer is retried at once, on a new connection.
+      // A cut transfer is retried after a short wait, on a new connection.
       {"cut bytes=5000 id=" + id2 + " times=1", 0, false, 2},
       // A missing article is asked for RetryCount more times, then given up.
       {"missing code=430 id=" + id2, 2, true, 3},

@@ -33,6 +33,8 @@ public:
     options.ArticleCacheSize = 0;
     handout.setTempDir(tempDir);
     results.setOptions(&options);
+    results.setActiveServerGroups([this] { return control.ActiveServerGroups(); });
+    results.setTransferRetryBackoff(50);
     host.setOptions(&options);
     control.setOptions(&options);
     control.setStopTimeout(8000);

@@ -39,7 +39,7 @@ protected:
 TEST_F(HostFixture, TasksComeFromTheHandoutWithTheSettingsOfTheMoment) {
   addCollection(model, "c", 1, 2);
   QStringList task;
-  host.GTask(task);
+  host.GTask(task, 0);
   ASSERT_EQ(task.size(), 11);
   EXPECT_EQ(task[0], "MSGID");
   EXPECT_EQ(task[4], "1");
@@ -50,6 +50,37 @@ TEST_F(HostFixture, TasksComeFromTheHandoutWithTheSettingsOfTheMoment) {
   EXPECT_FALSE(s.SkipFileIfExists);
   control.PauseButtonDown = true;
   EXPECT_TRUE(host.ReadPauseButton());
+}
+
+// A worker asks for work with its slot; the hand-out learns the slot's server
+// group and which groups have workers the user has not disabled, so a segment
+// that failed on one group goes to a worker of another.
+TEST_F(HostFixture, TasksGoByTheServerGroupOfTheAskingSlot) {
+  servers.append({fakeServer("backup", "1")});
+  control.mtb_connect_buttonClick(true);
+  ASSERT_EQ(control.count(), 4);
+  EXPECT_EQ(control.ServerGroupOfSlot(0), 0);
+  EXPECT_EQ(control.ServerGroupOfSlot(3), 1);
+  EXPECT_EQ(control.ServerGroupOfSlot(4), -1);
+  EXPECT_EQ(control.ActiveServerGroups(), ServerGroupSet(0b11));
+  QueueTreeNode *file = addCollection(model, "c", 1, 1)->child(0);
+  QStringList task;
+  host.GTask(task, 1);
+  ASSERT_EQ(task.size(), 11);
+  model.SetPartState(file, 0, PartWaiting);
+  model.SetPartRetry(file, 0, 0, 1.0); // failed long ago
+  model.SetFailedGroups(file, 0, ServerGroupBit(0));
+  host.GTask(task, 0);
+  EXPECT_TRUE(task.isEmpty()) << "left to the backup group";
+  host.GTask(task, 3);
+  ASSERT_EQ(task.size(), 11);
+  EXPECT_EQ(model.FetchingGroup(file, 0), 1);
+  // With the backup's worker disabled, no other group is left to try it.
+  model.SetPartState(file, 0, PartWaiting);
+  fake(control, 4)->disabled = true;
+  EXPECT_EQ(control.ActiveServerGroups(), ServerGroupSet(0b01));
+  host.GTask(task, 0);
+  EXPECT_EQ(task.size(), 11);
 }
 
 TEST_F(HostFixture, RowsAndSpeedShareGoToTheConnectionControl) {

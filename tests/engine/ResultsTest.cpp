@@ -84,9 +84,9 @@ TEST_F(Results, DoneSettlesFileAndQueuesDecoderJob) {
   consistent();
 }
 
-TEST_F(Results, RetryWaitsAgainAtOnceWithoutCountingAFailure) {
+TEST_F(Results, GiveBackWaitsAgainAtOnceWithoutCountingAFailure) {
   QueueTreeNode *file = addCollection(model, "r", 1, 1)->child(0);
-  const QStringList first = fetch("Retry", "");
+  const QStringList first = fetch("GiveBack", "");
   EXPECT_EQ(file->PartStates, QByteArray("1"));
   EXPECT_EQ(file->RetryCounts[0], 0);
   EXPECT_EQ(file->RetryTimes[0], 0);
@@ -94,6 +94,106 @@ TEST_F(Results, RetryWaitsAgainAtOnceWithoutCountingAFailure) {
   EXPECT_EQ(file->RunningParts, 0);
   EXPECT_EQ(file->State, FileQueued);
   EXPECT_EQ(hand(), first);
+  consistent();
+}
+
+// A failed transfer ("Retry") counts. RetryCount 0 would give a refused
+// segment up at once; a failed transfer still has two more tries, after 10 s
+// and then 20 s, and is given up at its third failure.
+TEST_F(Results, FailedTransfersBackOffThenGiveUp) {
+  handout.setRetryDelay(5);
+  results.setTransferRetryBackoff(10'000);
+  const double second = OneMinute / 60;
+  QueueTreeNode *c = addCollection(model, "t", 1, 2, 1000);
+  QueueTreeNode *file = c->child(0);
+  fetch("Done");
+  fetch("Retry", "");
+  for (int failure = 1; failure <= 2; ++failure) {
+    SCOPED_TRACE(failure);
+    EXPECT_EQ(file->PartStates, QByteArray("31"));
+    EXPECT_EQ(file->RetryCounts[1], failure);
+    EXPECT_EQ(file->RetryParts, 1);
+    EXPECT_EQ(file->State, FileRetryWait);
+    const double wait = 10 * failure * second;
+    const double failedAt = now;
+    now = failedAt + wait - 0.1 * second;
+    EXPECT_TRUE(hand().isEmpty());
+    now = failedAt + wait + 0.1 * second;
+    fetch("Retry", "");
+  }
+  EXPECT_EQ(file->PartStates, QByteArray("30"));
+  EXPECT_TRUE(file->Incomplete);
+  EXPECT_EQ(DecoderJobs.count(), 1);
+  consistent();
+}
+
+TEST_F(Results, TransferBackOffIsNeverLongerThanRetryDelay) {
+  options.RetryDelay = 1;
+  handout.setRetryDelay(1);
+  results.setTransferRetryBackoff(50'000);
+  QueueTreeNode *file = addCollection(model, "b", 1, 1)->child(0);
+  fetch("Retry", "");
+  const double failedAt = now;
+  now = failedAt + 50.1 / 86400;
+  fetch("Retry", ""); // the second wait would be 100 s
+  EXPECT_EQ(file->RetryCounts[0], 2);
+  now += 59.9 / 86400;
+  EXPECT_TRUE(hand().isEmpty());
+  now += 0.2 / 86400;
+  EXPECT_EQ(hand().size(), 11);
+}
+
+// A segment given up on the server group that fetched it goes to the other
+// groups, its count starting again there, and is given up when every group
+// with workers has failed it. Refusals and failed transfers alike.
+TEST_F(Results, ASegmentFailedOnOneServerGroupGoesToTheNext) {
+  options.RetryDelay = 0; // no waits: this is about where, not when
+  handout.setRetryDelay(0);
+  ServerGroupSet active = 0b11;
+  results.setActiveServerGroups([&] { return active; });
+  auto handTo = [&](int group) {
+    QStringList task;
+    handout.GTask(task, {group, active});
+    return task;
+  };
+  for (const QString &status : {QStringLiteral("Error"), QStringLiteral("Retry")}) {
+    SCOPED_TRACE(status.toStdString());
+    model.Clear();
+    QueueTreeNode *file = addCollection(model, "g", 1, 1, 500)->child(0);
+    const int failures = status == QLatin1String("Error") ? 1 : 3;
+    for (int group = 0; group < 2; ++group) {
+      for (int i = 0; i < failures; ++i) {
+        const QStringList task = handTo(group);
+        ASSERT_EQ(task.size(), 11) << group << " " << i;
+        EXPECT_EQ(model.FetchingGroup(file, 0), group);
+        post(task, status);
+        results.updatefinishlist();
+      }
+      if (group == 0) {
+        EXPECT_EQ(file->PartStates, QByteArray("1"));
+        EXPECT_EQ(model.FailedGroups(file, 0), ServerGroupBit(0));
+        EXPECT_EQ(file->RetryCounts[0], 0);
+        EXPECT_FALSE(file->Incomplete);
+        EXPECT_TRUE(handTo(0).isEmpty()) << "left to group 2";
+      }
+    }
+    EXPECT_EQ(file->PartStates, QByteArray("0"));
+    EXPECT_TRUE(file->Incomplete);
+    EXPECT_EQ(model.FailedGroups(file, 0), ServerGroupSet(0));
+    consistent();
+  }
+  // When the other group has no workers any more, the group that failed it
+  // gets it again rather than leaving it waiting for nobody.
+  model.Clear();
+  QueueTreeNode *file = addCollection(model, "h", 1, 1, 500)->child(0);
+  post(handTo(0), "Error");
+  results.updatefinishlist();
+  active = 0b01;
+  const QStringList again = handTo(0);
+  ASSERT_EQ(again.size(), 11);
+  post(again, "Error");
+  results.updatefinishlist();
+  EXPECT_EQ(file->PartStates, QByteArray("0"));
   consistent();
 }
 

@@ -430,7 +430,7 @@ TEST_F(WorkerFixture, ShutdownIsBoundedWithASilentServer) {
   EXPECT_LT(t.elapsed(), 4500);
   const auto results = waitForResults(1, 100);
   ASSERT_EQ(results.size(), 1);
-  EXPECT_EQ(results[0].Status, QStringLiteral("Retry")); // the task went back
+  EXPECT_EQ(results[0].Status, QStringLiteral("GiveBack")); // the task went back, uncounted
 }
 
 TEST_F(WorkerFixture, QuitBeforeTheLoopRuns) {
@@ -479,7 +479,7 @@ TEST_F(WorkerFixture, IdleConnectionIsClosedWhenNotKept) {
   host.tasks.push_back(articleTask(1));
   const auto results = waitForResults(1);
   ASSERT_EQ(results.size(), 1);
-  EXPECT_EQ(results[0].Status, QStringLiteral("Retry"));
+  EXPECT_EQ(results[0].Status, QStringLiteral("GiveBack"));
   // Five idle ticks later the connection says QUIT and is not made again.
   ASSERT_TRUE(spinUntil(
       [&] { return server.commandLog().filter(QStringLiteral(" QUIT")).size() == 1; }, 3000));

@@ -11,7 +11,7 @@
 class FakeWorkerHost : public QObject, public WorkerHost {
 public:
   QObject *mainContext() override { return this; }
-  void GTask(QStringList &task) override {
+  void GTask(QStringList &task, int) override {
     ++taskRequests;
     if (!tasks.empty()) {
       task = tasks.front();

@@ -37,8 +37,9 @@
 //                                 lists a generated posting's parts in G (default
 //                                 alt.binaries.zendrik.test) and writes its NZB to PATH
 //   --fault "RULE"                scripted fault, see tests/support/newsserver/FaultTable.h
-//                                 (missing, nogroup, volume, banner400, silent, drop, slow,
-//                                 cut, corrupt, respond; counted with skip=/times=)
+//                                 (missing, nogroup, volume, banner400, greeting, silent,
+//                                 drop, slow, cut, stall, longline, endless, corrupt,
+//                                 respond; counted with skip=/times=)
 //   --max-connections N           connections past N at once get "502 Too many connections"
 //   --socks-user ID               SOCKS4 requests must carry this user id
 //   --threads N (default 4), --cache-mb N (generated-article cache, default 512),
