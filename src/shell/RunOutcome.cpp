@@ -48,6 +48,17 @@ TRunOutcome RunOutcome::outcome() const {
                             .arg(collection->Name);
     }
   }
+  for (int i = 0; i < m_queue.collectionCount(); ++i) {
+    const QueueTreeNode *collection = m_queue.collection(i);
+    for (int f = 0; f < collection->childCount(); ++f) {
+      const QueueTreeNode *file = collection->child(f);
+      if (file->DecodePending && !file->DecodeError.isEmpty()) {
+        out.Unfinished << QStringLiteral("Not done: file \"%1\" of collection \"%2\" could not "
+                                         "be written (%3); its parts are kept.")
+                              .arg(file->Name, collection->Name, file->DecodeError);
+      }
+    }
+  }
   for (int r = 0; m_rows && r < m_rows->SetRowCount(); ++r) {
     const TPar2Row *row = m_rows->SetRowAt(r);
     if (row->Set == nullptr || !m_collections.contains(row->Set->CollectionId)) {

@@ -10,7 +10,8 @@ class TPar2RowModel;
 struct TPar2Row;
 
 // What a run left undone, in lines for the user: collections that wait for
-// an answer or that the program left paused, and the sets the
+// an answer or that the program left paused, files that could not be
+// written (their parts kept for a later decode), and the sets the
 // post-processing reports damaged (repair failed, not enough blocks), with
 // their damaged and missing files.
 struct TRunOutcome {

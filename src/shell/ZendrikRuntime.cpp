@@ -521,11 +521,28 @@ void ZendrikRuntime::processcmdlineparametars(const QStringList &arguments) {
   emit statusUpdated();
 }
 
+namespace {
+// A file whose assembly failed for want of room is decoded again once there
+// is room: the run is not over while one waits.
+bool fileWaitsForSpace(const QueueModel &queue) {
+  for (int i = 0; i < queue.collectionCount(); ++i) {
+    const QueueTreeNode *collection = queue.collection(i);
+    for (int f = 0; f < collection->childCount(); ++f) {
+      if (collection->child(f)->DecodeWaitsForSpace) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+} // namespace
+
 bool ZendrikRuntime::workFinished() const {
   const bool importing = ImportJobs.count() > 0;
   const bool results = FinishList.count() > 0;
+  const bool heldForSpace = m_decoderHost && m_decoderHost->DecoderHeldForSpace;
   return !importing && m_importsPending == 0 && !results && !m_queue->HasPartsLeft() &&
-         decoderIdle() && postProcessingIdle();
+         decoderIdle() && postProcessingIdle() && !heldForSpace && !fileWaitsForSpace(*m_queue);
 }
 
 void ZendrikRuntime::quitWhenDone() {

@@ -109,4 +109,22 @@ TEST(RunOutcomeTest, CollectionsWaitingForAnAnswerOrPausedAsDamagedAreNotDone) {
   EXPECT_EQ(result.exitStatus(), TRunOutcome::ExitUnfinished);
 }
 
+TEST(RunOutcomeTest, FilesThatCouldNotBeWrittenAreNotDone) {
+  QueueModel queue;
+  CollectionQuestions questions(queue);
+  RunOutcome outcome(queue, questions);
+  QueueTreeNode *collection = queuetest::addCollection(queue, "mine", 2, 1);
+  QueueTreeNode *failed = collection->child(1);
+  failed->Name = QStringLiteral("b.bin");
+  failed->DecodePending = true;
+  EXPECT_EQ(outcome.outcome().exitStatus(), TRunOutcome::ExitDone); // waits for the decoder
+
+  failed->DecodeError = QStringLiteral("Permission denied");
+  const TRunOutcome result = outcome.outcome();
+  EXPECT_EQ(result.Unfinished,
+            QStringList({"Not done: file \"b.bin\" of collection \"mine\" could not be written "
+                         "(Permission denied); its parts are kept."}));
+  EXPECT_EQ(result.exitStatus(), TRunOutcome::ExitUnfinished);
+}
+
 } // namespace
