@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpSocket>
+#include <QThread>
 
+#include <ctime>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -307,6 +309,50 @@ TEST(NewsServerProcessTest, StopsTheServerAndReportsCommands) {
   EXPECT_FALSE(server.isRunning());
   QByteArray rest;
   EXPECT_TRUE(line.readUntilClosed(rest));
+}
+
+// The benchmark's timing log: connection, each command (password masked), the
+// moment each reply has left, on the monotonic clock clients also read.
+TEST_F(NewsServerTest, TimingLogRecordsRequestsAndSentReplies) {
+  const QString path = server.temporaryPath() + QStringLiteral("/timing.log");
+  startServer({QStringLiteral("--timing-log"), path});
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long before = now.tv_sec * 1000000LL + now.tv_nsec / 1000;
+  NewsServerTestClient &line = connectClient();
+  EXPECT_TRUE(line.command("AUTHINFO PASS hidden").startsWith("482"));
+  EXPECT_TRUE(line.command("BODY <one@zendrik.test>").startsWith("222 "));
+  line.readBlock();
+  line.send("QUIT");
+  QByteArray rest;
+  EXPECT_TRUE(line.readUntilClosed(rest));
+
+  QList<QByteArray> events;
+  for (int wait = 0; wait < 100 && !events.contains("1 CLOSE"); ++wait) {
+    QThread::msleep(20);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    events.clear();
+    long long previous = before;
+    for (const QByteArray &text : file.readAll().split('\n')) {
+      if (text.isEmpty()) {
+        continue;
+      }
+      const qsizetype blank = text.indexOf(' ');
+      const long long at = text.left(blank).toLongLong();
+      EXPECT_GE(at, previous) << text.constData();
+      previous = at;
+      QByteArray event = text.mid(blank + 1);
+      if (event.startsWith("1 SENT ")) {
+        EXPECT_GT(event.mid(7).toLongLong(), 0);
+        event = "1 SENT";
+      }
+      events << event;
+    }
+  }
+  EXPECT_EQ(events, (QList<QByteArray>{"1 OPEN", "1 SENT", "1 REQ AUTHINFO PASS ****", "1 SENT",
+                                       "1 REQ BODY <one@zendrik.test>", "1 SENT", "1 REQ QUIT",
+                                       "1 SENT", "1 CLOSE"}));
 }
 
 } // namespace

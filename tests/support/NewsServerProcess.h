@@ -45,6 +45,8 @@
 //   --threads N (default 4), --cache-mb N (generated-article cache, default 512),
 //   --log-commands                report "CONN <n> plain|tls" and "CMD <n> <line>" on stdout
 //                                 (AUTHINFO PASS masked); see commandLog()
+//   --timing-log FILE             appends "<monotonic us> <conn> OPEN|REQ <line>|SENT <bytes>|CLOSE"
+//                                 (benchmarks; tests/support/newsserver/TimingLog.h)
 //   --exit-on-stdin-eof           exit when stdin closes (the launcher always sets it,
 //                                 so a crashed test leaves no server behind)
 //   --no-posting                  banner 201 instead of 200

@@ -38,6 +38,7 @@ public:
   void limitRate(long long bytesPerSecond);
 
   std::size_t pendingBytes() const { return m_pending; }
+  std::uint64_t bytesSent() const { return m_totalWritten; }
 
   enum class Io { Ok, Closed };
   // Reads what the socket has into input. Closed when the peer closed or failed.

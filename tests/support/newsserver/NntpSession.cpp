@@ -149,11 +149,7 @@ void NntpSession::handleLine(std::string_view line) {
     return;
   }
   if (m_context.config.logCommands) {
-    std::string shown(line);
-    if (upper(line.substr(0, 13)) == "AUTHINFO PASS") {
-      shown = "AUTHINFO PASS ****";
-    }
-    m_context.report("CMD " + std::to_string(m_index) + " " + shown);
+    m_context.report("CMD " + std::to_string(m_index) + " " + shownCommand(line));
   }
   if (m_silenced || (m_silentAfter >= 0 && m_answered >= m_silentAfter)) {
     m_silenced = true;

@@ -35,6 +35,7 @@ struct ServerConfig {
   int threads = 4;
   int maxConnections = 0; // 0: unlimited
   bool logCommands = false;
+  std::string timingLog; // --timing-log FILE: request and reply times (TimingLog.h)
   bool exitOnStdinEof = false;
   bool postingAllowed = true;
   std::size_t cacheBytes = std::size_t(512) << 20;

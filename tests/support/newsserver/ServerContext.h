@@ -3,6 +3,7 @@
 #include "ArticleStore.h"
 #include "FaultTable.h"
 #include "ServerConfig.h"
+#include "TimingLog.h"
 
 #include <atomic>
 #include <mutex>
@@ -20,6 +21,7 @@ public:
   const ServerConfig &config;
   ArticleStore store;
   FaultTable faults;
+  TimingLog timing;
   std::atomic<int> acceptedConnections{0};
   std::atomic<int> activeConnections{0};
 

@@ -153,3 +153,10 @@ bool wildmat(std::string_view text, std::string_view patterns) {
   }
   return matched;
 }
+
+std::string shownCommand(std::string_view line) {
+  if (upper(line.substr(0, 13)) == "AUTHINFO PASS") {
+    return "AUTHINFO PASS ****";
+  }
+  return std::string(line);
+}

@@ -10,6 +10,8 @@ std::string_view trim(std::string_view text);
 std::string upper(std::string_view text);
 bool equalsNoCase(std::string_view a, std::string_view b);
 bool parseInt(std::string_view text, long long &value);
+// A command line as logged: the password of AUTHINFO PASS masked.
+std::string shownCommand(std::string_view line);
 // Shell-style wildcard match (RFC 3977 wildmat: '*', '?', '[...]', '[^...]'),
 // with several patterns separated by ',' and a leading '!' negating one.
 bool wildmat(std::string_view text, std::string_view patterns);

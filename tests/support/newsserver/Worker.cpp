@@ -68,6 +68,8 @@ void Worker::takeHandoffs() {
     Client &client = m_clients[handoff.fd];
     client.connection = std::make_unique<Connection>(handoff.fd, handoff.ssl);
     client.session = std::make_unique<NntpSession>(m_context, *client.connection, handoff.index);
+    client.index = handoff.index;
+    m_context.timing.event(handoff.index, "OPEN");
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLRDHUP;
     ev.data.fd = handoff.fd;
@@ -144,6 +146,9 @@ void Worker::serve(int fd, bool readable) {
       break;
     }
   }
+  if (client.connection->pendingBytes() == 0) {
+    logSent(client);
+  }
   updateWatch(client);
 }
 
@@ -158,6 +163,7 @@ void Worker::process(Client &client) {
     if (!line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
     }
+    m_context.timing.event(client.index, "REQ", line);
     client.session->handleLine(line);
     start = end + 1;
   }
@@ -181,7 +187,17 @@ void Worker::updateWatch(Client &client) {
   epoll_ctl(m_epoll, EPOLL_CTL_MOD, client.connection->fd(), &ev);
 }
 
+void Worker::logSent(Client &client) {
+  if (m_context.timing.enabled() && client.connection->bytesSent() > client.sentLogged) {
+    client.sentLogged = client.connection->bytesSent();
+    m_context.timing.event(client.index, "SENT", std::to_string(client.sentLogged));
+  }
+}
+
 void Worker::drop(int fd) {
+  Client &client = m_clients.at(fd);
+  logSent(client);
+  m_context.timing.event(client.index, "CLOSE");
   epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
   m_clients.erase(fd); // closes the socket
   --m_context.activeConnections;

@@ -32,6 +32,8 @@ private:
     std::unique_ptr<NntpSession> session;
     std::string input;
     bool watchingWrite = false;
+    int index = 0;
+    std::uint64_t sentLogged = 0; // bytes sent at the last SENT of the timing log
   };
   struct Handoff {
     int fd;
@@ -46,6 +48,8 @@ private:
   // Runs the commands buffered in input while the output queue is short.
   void process(Client &client);
   void drop(int fd);
+  // The timing log's SENT line, when bytes left since the last one.
+  void logSent(Client &client);
   void updateWatch(Client &client);
   int timeoutMs() const;
 

@@ -119,6 +119,10 @@ int main(int argc, char **argv) {
   for (const FaultRule &rule : config.faults) {
     context.faults.add(rule);
   }
+  if (!config.timingLog.empty() && !context.timing.open(config.timingLog)) {
+    std::fprintf(stderr, "zendrik_newsserver: cannot write %s\n", config.timingLog.c_str());
+    return 2;
+  }
 
   SSL_CTX *tls = nullptr;
   if (config.tlsPort >= 0 && (tls = makeTlsContext(config)) == nullptr) {
