@@ -3,6 +3,7 @@
 #include "foundation/AppPaths.h"
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
+#include "foundation/PhaseMarks.h"
 #include "shell/ProgramIdentity.h"
 #include "shell/UnixSignalWatcher.h"
 #include "shell/ZendrikRuntime.h"
@@ -16,6 +17,7 @@
 #include <csignal>
 
 int main(int argc, char *argv[]) {
+  markPhase("start");
   // A write beyond a file-size limit fails (EFBIG) like one on a full disk,
   // and is handled as such, instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -78,5 +80,6 @@ int main(int argc, char *argv[]) {
   err.flush();
   runtime.setWindowServices(nullptr);
   delete window;
+  markPhase("exit");
   return code != 0 ? code : runtime.ExitStatus;
 }

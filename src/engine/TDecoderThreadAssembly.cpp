@@ -13,6 +13,7 @@
 #include "foundation/Crc32.h"
 #include "foundation/FileNames.h"
 #include "foundation/JobList.h"
+#include "foundation/PhaseMarks.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -433,6 +434,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
     Run.NoPostProcessing = false;
   }
   Run.DecodedPath = Run.DestDir + QLatin1Char('/') + finalName;
+  markPhase("file-assembled");
   return TAttempt::Done;
 }
 

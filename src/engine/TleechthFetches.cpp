@@ -5,6 +5,7 @@
 #include "engine/Tleechth.h"
 #include "engine/XpatSearchState.h"
 #include "foundation/FileNames.h"
+#include "foundation/PhaseMarks.h"
 #include "foundation/SharedState.h"
 
 #include <QDir>
@@ -269,6 +270,7 @@ void Tleechth::articleFetch(bool header) {
   } else {
     m_client->setReplyLimit(ArticleReplyLimitUnknownSize);
   }
+  markPhase("article-request");
   try {
     if (header)
       m_client->HeadByID(t.MessageId, &m_body);
@@ -448,6 +450,7 @@ void Tleechth::articleEnd(bool header, int errCode) {
   Log(true,
       QStringLiteral("Article finished ") + partOfCount() + QLatin1Char(' ') + m_articleFileName,
       0);
+  markPhase("article-received");
   UpdateRow(true, QStringLiteral("Article finished [") + partOfCount() + QLatin1Char(']'),
             std::nullopt, speedText(), QStringLiteral("100"));
   m_articleFileName = partFilePath();

@@ -2,6 +2,7 @@
 
 #include "foundation/FileProbes.h"
 #include "foundation/Log.h"
+#include "foundation/PhaseMarks.h"
 #include "foundation/SharedState.h"
 #include "foundation/Stream.h"
 #include "postprocess/Par2Names.h"
@@ -185,7 +186,9 @@ bool TPar2thread::RunPass() {
         break;
       }
       worked = true;
+      markPhase("par2-job-begin");
       ProcessJob(*job);
+      markPhase("par2-job-end");
     }
   } catch (const std::exception &e) {
     // The item is lost (it left its list); the rest waits for the next pass.
