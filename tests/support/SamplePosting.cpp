@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr quint32 PartSize = 250'000;
+// Written beside a PAR2 set made for a layout, so a later build reuses it.
+const QString Par2DoneMarker = QStringLiteral("par2-set.done");
 
 QString xmlEscape(const QString &text) {
   return text.toHtmlEscaped();
@@ -19,26 +20,29 @@ QString xmlEscape(const QString &text) {
 
 } // namespace
 
-SamplePosting::SamplePosting(const QString &workFolder) : m_work(workFolder) {
-  const std::uint64_t sizes[] = {1'300'000, 900'000, 1'750'000, 420'000};
-  std::uint64_t seed = 20261215;
+SamplePosting::SamplePosting(const QString &workFolder, const TSampleLayout &layout)
+    : m_work(workFolder), m_layout(layout) {
+  std::uint64_t seed = layout.FirstSeed;
   int n = 1;
-  for (std::uint64_t size : sizes) {
+  for (quint64 size : layout.Sizes) {
     testsupport::GeneratedPosting p;
     p.seed = seed++;
     p.fileSize = size;
-    p.partSize = PartSize;
-    p.name = QStringLiteral("zendrik-demo.part%1.bin").arg(n++).toStdString();
+    p.partSize = layout.PartSize;
+    p.name = QStringLiteral("%1.part%2.bin").arg(layout.BaseName).arg(n++).toStdString();
     m_postings.push_back(p);
   }
 }
 
 bool SamplePosting::build(QString *error) {
-  QDir().mkpath(m_work + QStringLiteral("/source"));
+  QDir().mkpath(sourceFolder());
   QDir().mkpath(spoolFolder());
   for (const auto &p : m_postings) {
     const QString name = QString::fromStdString(p.fileName());
-    if (!testsupport::writeGeneratedFile(m_work + QStringLiteral("/source/") + name, p)) {
+    const QString path = sourceFolder() + QLatin1Char('/') + name;
+    // Written through a temporary name: a file of the right size is complete.
+    const bool kept = m_layout.ReuseSource && QFileInfo(path).size() == qint64(p.fileSize);
+    if (!kept && !testsupport::writeGeneratedFile(path, p)) {
       *error = QStringLiteral("cannot write ") + name;
       return false;
     }
@@ -55,20 +59,12 @@ bool SamplePosting::makePar2Set(QString *error) {
   if (par2.isEmpty()) {
     return true; // the posting works without its PAR2 set
   }
-  const QString source = m_work + QStringLiteral("/source");
-  // Few large blocks: par2 makes them in a second even on a busy machine.
-  QStringList args = {QStringLiteral("create"),  QStringLiteral("-q"),
-                      QStringLiteral("-r10"),    QStringLiteral("-n2"),
-                      QStringLiteral("-s65536"), QStringLiteral("zendrik-demo.par2")};
-  for (const TSampleFile &f : m_files) {
-    args << f.name;
-  }
-  QProcess process;
-  process.setWorkingDirectory(source);
-  process.start(par2, args);
-  if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-    *error = QStringLiteral("par2 create failed: ") +
-             QString::fromLocal8Bit(process.readAllStandardError());
+  const QString source = sourceFolder();
+  QFile marker(source + QLatin1Char('/') + Par2DoneMarker);
+  const bool kept =
+      m_layout.ReuseSource && marker.open(QIODevice::ReadOnly) && marker.readAll() == layoutKey();
+  marker.close();
+  if (!kept && !runPar2Create(par2, error)) {
     return false;
   }
   const QStringList made =
@@ -84,6 +80,47 @@ bool SamplePosting::makePar2Set(QString *error) {
   return true;
 }
 
+bool SamplePosting::runPar2Create(const QString &par2, QString *error) {
+  const QString source = sourceFolder();
+  QFile::remove(source + QLatin1Char('/') + Par2DoneMarker);
+  for (const QString &old : QDir(source).entryList({QStringLiteral("*.par2")}, QDir::Files)) {
+    QFile::remove(source + QLatin1Char('/') + old);
+  }
+  QStringList args = {QStringLiteral("create"), QStringLiteral("-q")};
+  args << m_layout.Par2Options << m_layout.BaseName + QStringLiteral(".par2");
+  for (const TSampleFile &f : m_files) {
+    args << f.name;
+  }
+  QProcess process;
+  process.setWorkingDirectory(source);
+  process.start(par2, args);
+  if (!process.waitForFinished(m_layout.Par2TimeoutMs) || process.exitCode() != 0) {
+    process.kill();
+    process.waitForFinished();
+    *error = QStringLiteral("par2 create failed: ") +
+             QString::fromLocal8Bit(process.readAllStandardError());
+    return false;
+  }
+  if (m_layout.ReuseSource) {
+    QFile done(source + QLatin1Char('/') + Par2DoneMarker);
+    if (!done.open(QIODevice::WriteOnly) || done.write(layoutKey()) < 0) {
+      *error = QStringLiteral("cannot write ") + done.fileName();
+      return false;
+    }
+  }
+  return true;
+}
+
+// What a PAR2 set is made from: the options and the source files (called
+// before the set's own files join m_files).
+QByteArray SamplePosting::layoutKey() const {
+  QByteArray key = m_layout.Par2Options.join(QLatin1Char(' ')).toUtf8() + '\n';
+  for (const TSampleFile &f : m_files) {
+    key += f.name.toUtf8() + ' ' + QByteArray::number(f.size) + ' ' + CrcHex(f.crc32) + '\n';
+  }
+  return key;
+}
+
 bool SamplePosting::postSpoolFile(const QString &path, int fileNumber) {
   QFile in(path);
   if (!in.open(QIODevice::ReadOnly)) {
@@ -91,7 +128,8 @@ bool SamplePosting::postSpoolFile(const QString &path, int fileNumber) {
   }
   const QByteArray data = in.readAll();
   const QString name = QFileInfo(path).fileName();
-  const int total = int((data.size() + PartSize - 1) / PartSize);
+  const qint64 partSize = m_layout.PartSize;
+  const int total = int((data.size() + partSize - 1) / partSize);
   SpoolFile spooled{name, {}};
   for (int part = 1; part <= total; ++part) {
     const QString id = QStringLiteral("par2.%1.%2@zendrik.test").arg(fileNumber).arg(part);
@@ -101,8 +139,8 @@ bool SamplePosting::postSpoolFile(const QString &path, int fileNumber) {
                       "\r\nNewsgroups: " + Group.toUtf8() + "\r\nSubject: \"" + name.toUtf8() +
                       "\" yEnc (" + QByteArray::number(part) + "/" + QByteArray::number(total) +
                       ")\r\nMessage-ID: <" + id.toUtf8() + ">";
-    const qint64 begin = qint64(part - 1) * PartSize + 1;
-    const qint64 end = qMin<qint64>(qint64(part) * PartSize, data.size());
+    const qint64 begin = qint64(part - 1) * partSize + 1;
+    const qint64 end = qMin<qint64>(qint64(part) * partSize, data.size());
     const QByteArray article = total == 1 ? YencArticle(data, options)
                                           : YencPartArticle(data, part, total, begin, end, options);
     QFile out(spoolFolder() + QStringLiteral("/%1-%2.art")

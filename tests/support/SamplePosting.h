@@ -19,16 +19,33 @@ struct TSampleFile {
   bool recoveryVolume = false; // a PAR2 volume: fetched only for a repair
 };
 
+// The files of a sample posting; the default is the demo's.
+struct TSampleLayout {
+  QList<quint64> Sizes = {1'300'000, 900'000, 1'750'000, 420'000};
+  quint32 PartSize = 250'000;
+  quint64 FirstSeed = 20261215;
+  // Files "<BaseName>.part<N>.bin", PAR2 set "<BaseName>.par2", NZB "<BaseName>.nzb".
+  QString BaseName = QStringLiteral("zendrik-demo");
+  // Few large blocks: par2 makes them in a second even on a busy machine.
+  QStringList Par2Options = {QStringLiteral("-r10"), QStringLiteral("-n2"),
+                             QStringLiteral("-s65536")};
+  int Par2TimeoutMs = 60000;
+  // Keep the source files and the PAR2 set of an earlier build of the same
+  // layout in the work folder (large postings made once for many runs).
+  bool ReuseSource = false;
+};
+
 class SamplePosting {
 public:
-  explicit SamplePosting(const QString &workFolder);
+  explicit SamplePosting(const QString &workFolder, const TSampleLayout &layout = {});
 
   // Writes the source files, makes the PAR2 set (when par2 is installed),
   // writes its articles into spoolFolder() and the NZB of everything.
   bool build(QString *error);
 
   QString spoolFolder() const { return m_work + QStringLiteral("/spool"); }
-  QString nzbPath() const { return m_work + QStringLiteral("/zendrik-demo.nzb"); }
+  QString sourceFolder() const { return m_work + QStringLiteral("/source"); }
+  QString nzbPath() const { return m_work + QLatin1Char('/') + m_layout.BaseName + ".nzb"; }
   const std::vector<testsupport::GeneratedPosting> &postings() const { return m_postings; }
   // Every file the download must produce, with its CRC-32.
   const QList<TSampleFile> &files() const { return m_files; }
@@ -38,10 +55,13 @@ public:
 
 private:
   bool makePar2Set(QString *error);
+  bool runPar2Create(const QString &par2, QString *error);
+  QByteArray layoutKey() const;
   bool postSpoolFile(const QString &path, int fileNumber);
   bool writeNzb(QString *error);
 
   QString m_work;
+  TSampleLayout m_layout;
   std::vector<testsupport::GeneratedPosting> m_postings;
   QList<TSampleFile> m_files;
   struct SpoolFile {

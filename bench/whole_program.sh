@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The whole-program benchmark: Zendrik and NZBGet download the same generated
+# 1 GB posting (10 files of 100,000,000 bytes and a 5 % PAR2 set made by
+# `par2 create`, 1,475 yEnc articles of 700 KiB) from the project's loopback
+# news server, as fresh processes with fresh data folders, until they exit on
+# their own; 8 and 20 connections, medians of 3 runs. It prints wall time, CPU
+# time (user + sys), peak RSS, the news server's sending time and rate, and
+# Zendrik's phases from its own timestamps, side by side with the ratios
+# Zendrik/NZBGet, and checks every download byte for byte.
+#
+#   bash bench/whole_program.sh                       # the table (a few minutes)
+#   bash bench/whole_program.sh --profile             # and a perf profile of one
+#                                                     # Zendrik run, 8 connections
+#   bash bench/whole_program.sh --runs 1 --connections 8 --clients zendrik
+#   bash bench/whole_program.sh --help                # every option
+#
+# Set-up, here only (never in the test suite or scripts/install-deps.sh):
+# installs Debian's nzbget, and linux-perf for --profile, with apt-get when
+# missing (as root, or through sudo). Builds the programs it needs in build/
+# (BUILD_DIR); the posting is made once into build/bench-cache/ and reused;
+# each run's folder is build/bench-whole-program/. When `unshare --net` is
+# allowed (root), everything runs in a network namespace of its own with only
+# the loopback device, so no program can reach another address.
+# Driver: bench/whole_program.py.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${BUILD_DIR:-build}
+
+packages=(nzbget par2 python3)
+for arg in "$@"; do
+  case "$arg" in --profile | --profile-only) packages+=(linux-perf) ;; esac
+done
+missing=()
+for pkg in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$pkg")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "Installing for the benchmark: ${missing[*]}"
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    "${missing[@]}"
+fi
+
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  generator=()
+  if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+  cmake -S . -B "$BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target zendrik zendrik_newsserver \
+  zendrik_make_servers zendrik_bench_posting
+
+driver=(python3 bench/whole_program.py --build "$BUILD_DIR" "$@")
+if unshare --net true 2>/dev/null; then
+  exec unshare --net sh -c 'ip link set lo up && exec "$@"' sh "${driver[@]}"
+fi
+echo "whole_program.sh: no network namespace (unshare --net refused); every program is" \
+  "still pointed at 127.0.0.1 only"
+exec "${driver[@]}"
