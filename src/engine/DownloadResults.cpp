@@ -121,7 +121,7 @@ void DownloadResults::applyDone(const QStringList &r) {
   }
   QueueTreeNode *coll = file->parent();
   if (file->HeadOnly) {
-    coll->RunningParts = qMax(0, coll->RunningParts - 1);
+    dropRunning(file);
     updateXpat(file, true, false, true);
     m_services->ShowHeaderText(file->Name, r[RTempDirOrText]);
     m_queue.DeleteFileById(file->Id);

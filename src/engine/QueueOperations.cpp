@@ -323,6 +323,8 @@ void QueueModel::DeleteFileNode(QueueTreeNode *Node) {
   QueueTreeNode *coll = Node->m_parent;
   coll->Dirty = true;
   coll->RefundEligible = false;
+  // Results of its parts still on their way find no file to count against.
+  coll->RunningParts = qMax(0, coll->RunningParts - Node->RunningParts);
   if (IsServableFileState(Node->State)) {
     coll->Size -= Node->Remaining;
     coll->Remaining -= Node->Remaining;

@@ -10,6 +10,7 @@
 #include "engine/MainWorkerHost.h"
 #include "engine/NzbImportEntry.h"
 #include "engine/QueueModel.h"
+#include "engine/QueuePartFiles.h"
 #include "engine/QueueSaver.h"
 #include "engine/QueueStore.h"
 #include "engine/TDecoderThread.h"
@@ -222,13 +223,30 @@ bool ZendrikRuntime::FormCreate() {
     m_factory->target = std::move(wiring.factory);
   }
 
-  // The saved queue; files that were waiting for the decoder go to it again.
+  // The saved queue, checked against its part folders (the folder is known
+  // before the first showing: the queue names files in it); files that were
+  // waiting for the decoder go to it again.
+  ResolveTempDir(Options);
   const QueueLoadResult loaded =
       m_store->downloadtreeLoad(DataDir + QStringLiteral("queue"), Options.TempDir);
-  if (!loaded.DecoderJobs.isEmpty()) {
-    for (const QStringList &job : loaded.DecoderJobs) {
+  const TPartFilesFound parts = ReconcilePartFiles(*m_queue, Options.TempDir, FinishList);
+  if (parts.Found > 0 || parts.Missing > 0) {
+    transmitmsg(false,
+                QStringLiteral("%1 downloaded parts found in %2, %3 parts to fetch again.")
+                    .arg(parts.Found)
+                    .arg(Options.TempDir)
+                    .arg(parts.Missing),
+                1);
+  }
+  bool decoding = false;
+  for (const QStringList &job : loaded.DecoderJobs) {
+    const QueueTreeNode *file = m_queue->FindFileById(job.value(4));
+    if (file && file->DecodePending) {
       DecoderJobs.append(job);
+      decoding = true;
     }
+  }
+  if (decoding) {
     ResumeDecoder();
   }
   Updatequeuesizepanel();

@@ -121,6 +121,23 @@ TEST(QueueHandOut, CountsWaitingPartsOfActiveWork) {
   EXPECT_TRUE(model.CheckIndex());
 }
 
+TEST(QueueHandOut, AFileDeletedWhileItsPartsAreFetchedLeavesNothingRunning) {
+  QueueModel model;
+  QueueTreeNode *c = addCollection(model, QStringLiteral("d"), 2, 2);
+  handOut(model);
+  handOut(model);
+  ASSERT_EQ(c->RunningParts, 2);
+  model.DeleteFileNode(c->child(0)); // skipped as already there, say
+  EXPECT_EQ(c->RunningParts, 0);
+  for (int i = 0; i < 2; ++i) {
+    handOut(model);
+  }
+  EXPECT_EQ(c->RunningParts, 2);
+  EXPECT_TRUE(model.HasPartsLeft());
+  model.DeleteFileNode(c->child(0));
+  EXPECT_FALSE(model.HasPartsLeft());
+}
+
 TEST(QueueHandOut, MovesAndSplitsKeepTheOrder) {
   QueueModel model;
   QueueTreeNode *a = addCollection(model, QStringLiteral("a"), 2, 1);
