@@ -1,8 +1,10 @@
 #include "engine/DecodedFileName.h"
 
+#include "engine/Md5Context.h"
 #include "foundation/FileNames.h"
 #include "foundation/FileOps.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -40,4 +42,17 @@ QString RenameToUniqueName(const QString &From, const QString &DestDir, const QS
       break;
   }
   return QString();
+}
+
+bool HoldsSameBytes(const QString &Path, qint64 Size, const QByteArray &Md5) {
+  if (Md5.isEmpty() || QFileInfo(Path).size() != Size || !QFileInfo(Path).isFile())
+    return false;
+  QFile file(Path);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  TMd5Context ctx;
+  QByteArray block(1 << 20, Qt::Uninitialized);
+  for (qint64 n; (n = file.read(block.data(), block.size())) > 0;)
+    ctx.update(block.constData(), size_t(n));
+  return file.error() == QFileDevice::NoError && ctx.finish() == Md5;
 }

@@ -17,6 +17,10 @@ QString FitNameToPath(const QString &DestDir, const QString &Name,
 // a good one in lower case when LowercaseOK is set, otherwise unchanged.
 QString ApplyCaseRule(const QString &Name, bool Broken, bool LowercaseOK, bool UppercaseBroken);
 
+// Whether the file at Path holds exactly Size bytes whose MD5 digest is
+// Md5 (16 bytes); false for an empty Md5.
+bool HoldsSameBytes(const QString &Path, qint64 Size, const QByteArray &Md5);
+
 // Renames From into DestDir under Name, or under "name.n.ext" with the
 // smallest free n when any file of that name exists (compared without regard
 // to case). Never replaces a file. Returns the name taken; empty, with Error,

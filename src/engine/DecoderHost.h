@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QObject;
 
@@ -47,6 +48,13 @@ public:
   // thread tries the file again once resumed. Otherwise the file waits until
   // it is queued again (the user's retry, the next start).
   virtual void DecodeFailed(const QString &FileId, const QString &Error, bool WaitsForSpace) = 0;
+  // The part files of a file just assembled (PartFiles, then the folder when
+  // empty) are no longer needed; FileDecoded for the file follows. By
+  // default they are deleted at once; the program deletes them only once
+  // the saved queue no longer lists the file, so that a crash in between
+  // never leaves a queued file without its parts.
+  virtual void DisposeOfParts(const QString &FileId, const QString &PartFolder,
+                              const QStringList &PartFiles);
   // The job list ran empty (DecoderIdle := true).
   virtual void SetIdle() = 0;
   // The destination lacks room: DecoderHeldForSpace := true, SpaceNeeded,

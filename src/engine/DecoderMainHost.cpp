@@ -34,6 +34,21 @@ void TDecoderMainHost::FileDecoded(const QString &FileId, bool NoPostProcessing,
                                    const QString &CRCHex) {
   endSpacePause();
   m_results.FileDecoded(FileId, NoPostProcessing, DecodedPath, FileMD5, CRCHex);
+  // Only now that the queue struck the file off may a save without it
+  // let its parts go.
+  if (const auto held = m_heldParts.constFind(FileId); held != m_heldParts.cend()) {
+    m_partDisposal(held->second, held->first);
+    m_heldParts.erase(held);
+  }
+}
+
+void TDecoderMainHost::DisposeOfParts(const QString &FileId, const QString &PartFolder,
+                                      const QStringList &PartFiles) {
+  if (!m_partDisposal) {
+    TDecoderHost::DisposeOfParts(FileId, PartFolder, PartFiles);
+    return;
+  }
+  m_heldParts.insert(FileId, {PartFolder, PartFiles});
 }
 
 void TDecoderMainHost::DecodeFailed(const QString &FileId, const QString &Error,

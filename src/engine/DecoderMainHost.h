@@ -2,7 +2,9 @@
 
 #include "engine/DecoderHost.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -39,6 +41,11 @@ public:
     std::function<void(bool Down)> setDown;
   };
   void setPauseButton(TPauseButton Button) { m_pause = std::move(Button); }
+  // Takes the part files of decoded files (and then their folder) once the
+  // file was reported decoded, to delete them when the queue is saved
+  // without it; unset, they are deleted at once.
+  using TPartDisposal = std::function<void(const QStringList &Files, const QString &Folder)>;
+  void setPartDisposal(TPartDisposal Disposal) { m_partDisposal = std::move(Disposal); }
 
   QObject *mainContext() override { return m_context; }
   TDecoderSettings CopySettings() override;
@@ -47,6 +54,8 @@ public:
   void FileDecoded(const QString &FileId, bool NoPostProcessing, const QString &DecodedPath,
                    const QByteArray &FileMD5, const QString &CRCHex) override;
   void DecodeFailed(const QString &FileId, const QString &Error, bool WaitsForSpace) override;
+  void DisposeOfParts(const QString &FileId, const QString &PartFolder,
+                      const QStringList &PartFiles) override;
   void SetIdle() override { DecoderIdle = true; }
   void HoldForSpace(qint64 Needed, const QString &Drive) override;
 
@@ -74,4 +83,7 @@ private:
   TDecoderThread *m_thread = nullptr;
   TPauseButton m_pause;
   bool m_pauseWasDown = false;
+  TPartDisposal m_partDisposal;
+  // File id: the folder and part files DisposeOfParts held for FileDecoded.
+  QHash<QString, QPair<QString, QStringList>> m_heldParts;
 };

@@ -3,6 +3,9 @@
 #include "engine/QueueDisk.h"
 #include "foundation/Log.h"
 
+#include <QDir>
+#include <QFile>
+
 QueueSaver::QueueSaver(QueueStore &store, QueueDisk *disk, QObject *parent)
     : QObject(parent), m_store(store), m_disk(disk ? *disk : store.disk()) {
   m_timer.setTimerType(Qt::PreciseTimer);
@@ -45,11 +48,12 @@ void QueueSaver::check() {
     return;
   }
   m_requested = false;
-  QueueSnapshot snapshot = m_store.TakeSnapshot(m_folder, m_store.FullSavePending());
+  Job job{m_store.TakeSnapshot(m_folder, m_store.FullSavePending()), std::move(m_removals)};
+  m_removals.clear();
   m_running = true;
   {
     std::lock_guard lock(m_lock);
-    m_job = std::move(snapshot);
+    m_job = std::move(job);
     m_busy = true;
   }
   m_wake.notify_all();
@@ -70,13 +74,17 @@ void QueueSaver::run() {
     if (!m_job) {
       return;
     }
-    QueueSnapshot job = std::move(*m_job);
+    Job job = std::move(*m_job);
     m_job.reset();
     lock.unlock();
     QElapsedTimer took;
     took.start();
-    QueueSaveResult result = QueueStore::WriteSnapshot(job, m_disk);
+    QueueSaveResult result = QueueStore::WriteSnapshot(job.Snapshot, m_disk);
     const qint64 ms = took.elapsed();
+    if (result.ok()) {
+      remove(job.Removals);
+      job.Removals.clear();
+    }
     lock.lock();
     m_doneJob = std::move(job);
     m_doneResult = std::move(result);
@@ -88,8 +96,28 @@ void QueueSaver::run() {
   }
 }
 
+void QueueSaver::removeAfterNextSave(const QStringList &files, const QString &folder) {
+  m_removals.push_back({files, folder});
+}
+
+void QueueSaver::removeHeldFiles() {
+  remove(m_removals);
+  m_removals.clear();
+}
+
+void QueueSaver::remove(const std::vector<Removal> &removals) {
+  for (const Removal &r : removals) {
+    for (const QString &path : r.Files) {
+      QFile::remove(path);
+    }
+    if (!r.Folder.isEmpty()) {
+      QDir().rmdir(r.Folder); // only when empty
+    }
+  }
+}
+
 void QueueSaver::collect() {
-  std::optional<QueueSnapshot> job;
+  std::optional<Job> job;
   QueueSaveResult result;
   qint64 ms = 0;
   {
@@ -103,7 +131,9 @@ void QueueSaver::collect() {
     ms = m_doneMs;
   }
   m_running = false;
-  m_store.FinishSave(*job, result);
+  m_store.FinishSave(job->Snapshot, result);
+  // Not saved: what waited for the save waits for the next one.
+  m_removals.insert(m_removals.end(), job->Removals.begin(), job->Removals.end());
   ++m_saves;
   m_sinceLastSave.start();
   const bool ok = result.ok();
@@ -119,7 +149,7 @@ void QueueSaver::collect() {
     m_waitMs = RetryDelayMs;
     if (!m_failed) {
       transmitmsg(false,
-                  QStringLiteral("Download queue could not be saved to ") + job->Folder +
+                  QStringLiteral("Download queue could not be saved to ") + job->Snapshot.Folder +
                       QStringLiteral("; trying again."),
                   2);
     }

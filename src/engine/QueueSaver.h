@@ -16,7 +16,7 @@
 class QueueDisk;
 
 // Saves the changed parts of the queue soon after they change, so that a
-// crash loses at most the last moments: twice a second it looks whether a
+// crash loses at most the last moments: four times a second it looks whether a
 // collection is marked Dirty or the queue order changed, and then takes a
 // snapshot on the main thread (copies that share the queue's data) and hands
 // it to its own thread, which encodes and writes it. Changes that come while
@@ -33,7 +33,7 @@ class QueueSaver : public QObject {
   Q_OBJECT
 
 public:
-  static constexpr int CheckIntervalMs = 500;
+  static constexpr int CheckIntervalMs = 250;
   static constexpr int MinimumGapMs = 1000;
   static constexpr int RetryDelayMs = 10000;
 
@@ -49,6 +49,12 @@ public:
   // for the gap nor for the retry delay (the per-minute autosave); the
   // save's time is then logged.
   void requestSave();
+  // Files (then their folder, when empty) that may go once the queue is
+  // saved without what needed them: the part files of a decoded file. They
+  // are deleted after the next save that succeeds.
+  void removeAfterNextSave(const QStringList &files, const QString &folder);
+  // Deletes them now (after the shut-down's own save).
+  void removeHeldFiles();
   // One check now (the timer's work; tests call it directly).
   void check();
   // Waits until no save runs and takes its result in (tests, stop).
@@ -63,6 +69,15 @@ signals:
   void saved(bool ok);
 
 private:
+  struct Removal {
+    QStringList Files;
+    QString Folder;
+  };
+  struct Job {
+    QueueSnapshot Snapshot;
+    std::vector<Removal> Removals;
+  };
+  static void remove(const std::vector<Removal> &removals);
   void run();
   void collect();
 
@@ -77,12 +92,13 @@ private:
   bool m_logNext = false;
   bool m_failed = false;
   int m_saves = 0;
+  std::vector<Removal> m_removals; // for the next save
 
   // Shared with the thread, under m_lock.
   std::mutex m_lock;
   std::condition_variable m_wake;
-  std::optional<QueueSnapshot> m_job;
-  std::optional<QueueSnapshot> m_doneJob;
+  std::optional<Job> m_job;
+  std::optional<Job> m_doneJob;
   QueueSaveResult m_doneResult;
   qint64 m_doneMs = 0;
   bool m_busy = false;

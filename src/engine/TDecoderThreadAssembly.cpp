@@ -397,7 +397,15 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   }
   name = FitNameToPath(Run.DestDir, name);
   QString error;
-  QString finalName = RenameToUniqueName(Run.OutputPath, Run.DestDir, name, &error);
+  QString finalName;
+  if (HoldsSameBytes(Run.DestDir + QLatin1Char('/') + name, finalSize, md5)) {
+    // Decoded before, when the program was stopped before the queue heard
+    // of it: the same bytes under the name are that file, not a second one.
+    QFile::remove(Run.OutputPath);
+    finalName = name;
+  } else {
+    finalName = RenameToUniqueName(Run.OutputPath, Run.DestDir, name, &error);
+  }
   if (finalName.isEmpty() && Run.Encoding == TArticleEncoding::Unknown)
     finalName = RenameToUniqueName(Run.OutputPath, Run.DestDir, QStringLiteral("body.txt"), &error);
   if (finalName.isEmpty()) {
@@ -576,10 +584,11 @@ TDecoderThread::TPart TDecoderThread::fetchPart(TJobRun &Run, int N) {
 }
 
 void TDecoderThread::cleanUpParts(TJobRun &Run) {
+  QStringList spent;
   for (int n = 1; n <= Run.PartCount; ++n)
     if (!Run.Unreadable.contains(n))
-      QFile::remove(partFile(Run, n));
-  QDir().rmdir(Run.Job.PartFolder); // only when empty
+      spent << partFile(Run, n);
+  sync([&] { m_host.DisposeOfParts(Run.Job.FileId, Run.Job.PartFolder, spent); });
   if (Run.CachedParts > 0) {
     m_cache.ReleaseCachedArticles();
     m_cache.DiscardCachedArticles(Run.Job.FileId);

@@ -304,6 +304,10 @@ void ZendrikRuntime::startThreads() {
                                      setPauseDown(down);
                                    }
                                  }});
+  // Parts of decoded files go once the saved queue no longer lists them.
+  m_decoderHost->setPartDisposal([this](const QStringList &files, const QString &folder) {
+    m_saver->removeAfterNextSave(files, folder);
+  });
   m_decoderHost->DecoderIdle = true;
   m_decoder->start(Options.DecodeThreadPriority);
 
@@ -667,7 +671,9 @@ void ZendrikRuntime::FormDestroy() {
     QDir().mkpath(miscFolder());
     QDir().mkpath(DataDir + QStringLiteral("queue"));
     m_saver->stop(); // a save under way ends first
-    m_store->SaveQueue(DataDir + QStringLiteral("queue"));
+    if (m_store->SaveQueue(DataDir + QStringLiteral("queue"))) {
+      m_saver->removeHeldFiles();
+    }
     ConfigFile(Options, &m_learner).CFG_save(miscFolder(), QStringLiteral("config.zdk"));
     m_queue->HistoryIndex.SaveToFile(miscFile(QStringLiteral("dhistory.zdk")));
   }

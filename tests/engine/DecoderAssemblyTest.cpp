@@ -278,6 +278,36 @@ TEST_F(DecoderAssemblyTest, CaseOptionsAndTakenNamesNeverOverwrite) {
   EXPECT_EQ(fileBytes(m_host.report(QStringLiteral("a")).Path), original);
 }
 
+// A file decoded again after a crash that came before the queue heard of it:
+// the same bytes under its name are that file; other bytes of the same size
+// are another file.
+TEST_F(DecoderAssemblyTest, TheSameBytesAlreadyUnderTheNameAreTakenNotWrittenTwice) {
+  const QByteArray original = RandomBytes(5000, 3);
+  QByteArray other = original;
+  other[100] = char(other[100] ^ 1);
+  for (const auto &[name, there] : {std::pair{"again.bin", original}, {"other.bin", other}}) {
+    QFile f(m_dest + QLatin1Char('/') + QLatin1String(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(there);
+  }
+  for (const char *name : {"again.bin", "other.bin"}) {
+    TYencFixture yenc;
+    yenc.Name = name;
+    const QList<QByteArray> parts = YencPosting(original, 2000, yenc);
+    for (int p = 0; p < parts.size(); ++p)
+      writePart(QString::fromLatin1(name), p + 1, parts[p]);
+    queue(QString::fromLatin1(name), int(parts.size()));
+  }
+  runJobs(2);
+  EXPECT_EQ(m_host.report(QStringLiteral("again.bin")).Path, m_dest + QStringLiteral("/again.bin"));
+  EXPECT_EQ(m_host.report(QStringLiteral("again.bin")).Md5, Md5Of(original));
+  EXPECT_EQ(QFileInfo(m_host.report(QStringLiteral("other.bin")).Path).fileName(),
+            QStringLiteral("other.1.bin"));
+  EXPECT_EQ(fileBytes(m_dest + QStringLiteral("/other.bin")), other);
+  EXPECT_FALSE(QFileInfo::exists(m_dest + QStringLiteral("/again.1.bin")));
+  EXPECT_FALSE(QFileInfo::exists(m_dest + QStringLiteral("/zendrik.temp")));
+}
+
 TEST_F(DecoderAssemblyTest, NoPartAtAllIsReportedWithoutAPath) {
   QDir().mkpath(partFolder(QStringLiteral("none")));
   queue(QStringLiteral("none"), 4, QStringLiteral("lost.par2"));

@@ -20,6 +20,30 @@ TEST_F(DecoderMainHostTest, LastPartQueuesTheFileAndItIsDecodedAndTakenOffTheQue
   EXPECT_TRUE(spinUntil([&] { return m_host.DecoderIdle; }));
 }
 
+// The parts of a decoded file are handed on only once the queue took the
+// file off (they go when the saved queue no longer lists it); without a
+// taker they go at once.
+TEST_F(DecoderMainHostTest, PartsOfADecodedFileGoOnlyAfterTheQueueStruckItOff) {
+  QStringList handed;
+  bool fileStillQueued = true;
+  m_host.setPartDisposal([&](const QStringList &files, const QString &folder) {
+    fileStillQueued = m_model.FindFileById(m_fileId) != nullptr;
+    handed = files;
+    handed << folder;
+  });
+  addFile();
+  const QString folder = partFolder();
+  finishParts();
+  ASSERT_TRUE(decodedAndGone());
+  EXPECT_EQ(decoded(), m_original);
+  EXPECT_FALSE(fileStillQueued);
+  ASSERT_FALSE(handed.isEmpty());
+  EXPECT_EQ(handed.last(), folder);
+  for (const QString &path : handed.mid(0, handed.size() - 1)) {
+    EXPECT_TRUE(QFileInfo::exists(path)) << qPrintable(path); // still there
+  }
+}
+
 // The hold pauses downloading until the file is decoded.
 TEST_F(DecoderMainHostTest, HoldForSpaceIsReleasedByTheWatcher) {
   bool pauseDown = false;

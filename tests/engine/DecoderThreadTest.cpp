@@ -23,9 +23,13 @@ TEST_F(DecoderThreadTest, HostileNamesLandInsideTheDestination) {
     QString expected;
   };
   const Case cases[] = {
-      {"../../evil.bin", QStringLiteral("evil.bin")}, {"/etc/passwd", QStringLiteral("passwd")},
-      {"a\\b\\..\\c.txt", QStringLiteral("c.txt")},   {"sub/dir/", QStringLiteral("noname.ync")},
-      {"..", QStringLiteral("noname.1.ync")},         {"CON", QStringLiteral("_CON")},
+      {"../../evil.bin", QStringLiteral("evil.bin")},
+      {"/etc/passwd", QStringLiteral("passwd")},
+      {"a\\b\\..\\c.txt", QStringLiteral("c.txt")},
+      {"sub/dir/", QStringLiteral("noname.ync")},
+      // The same bytes as the case before under the same name: that file.
+      {"..", QStringLiteral("noname.ync")},
+      {"CON", QStringLiteral("_CON")},
       {"nul.txt", QStringLiteral("_nul.txt")},
   };
   int n = 0;

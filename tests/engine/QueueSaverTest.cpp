@@ -166,3 +166,28 @@ TEST_F(QueueSaverTest, TheShutdownSaveWaitsForARunningSaveAndKeepsThePendingFull
   EXPECT_FALSE(model.FullSavePending);
   EXPECT_EQ(reload(folder()), QStringList({"a", "renamed without a mark"}));
 }
+
+TEST_F(QueueSaverTest, PartFilesGiveWayOnlyAfterASaveThatSucceeded) {
+  const QString parts = dir.filePath(QStringLiteral("parts"));
+  QDir().mkpath(parts);
+  const QString part = parts + QStringLiteral("/part.1");
+  QFile(part).open(QIODevice::WriteOnly);
+  QFile blocker(folder()); // the queue cannot be saved yet
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  saver.start(folder());
+  addCollection(model, QStringLiteral("a"), 1, 1)->Dirty = true;
+  saver.removeAfterNextSave({part}, parts);
+  saver.check();
+  saver.waitForIdle();
+  ASSERT_TRUE(saver.lastSaveFailed());
+  EXPECT_TRUE(QFile::exists(part));
+
+  ASSERT_TRUE(QFile::remove(folder()));
+  saver.requestSave();
+  saver.check();
+  saver.waitForIdle();
+  EXPECT_FALSE(saver.lastSaveFailed());
+  EXPECT_FALSE(QFile::exists(part));
+  EXPECT_FALSE(QFileInfo::exists(parts));
+}
