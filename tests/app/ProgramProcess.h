@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The real zendrik program as a child process of the test, in the caller's
+// environment (a PrivateHome points its data folder into the test's own
+// temporary folder). It can be killed without warning, as a crash would end
+// it, and given a limit on the size of the files it writes (RLIMIT_FSIZE),
+// which makes every write past it fail as a full disk does.
+class ProgramProcess {
+public:
+  ProgramProcess();
+  ~ProgramProcess();
+  ProgramProcess(const ProgramProcess &) = delete;
+  ProgramProcess &operator=(const ProgramProcess &) = delete;
+
+  // The limit for the next start; -1: none.
+  void setFileSizeLimit(qint64 bytes) { m_fileSizeLimit = bytes; }
+  // Lifts the limit of the running program; false when that is refused.
+  bool liftFileSizeLimit();
+
+  bool start(const QStringList &arguments);
+  bool running() const;
+  qint64 pid() const;
+  // SIGKILL, then waits for the end.
+  void kill();
+  // SIGTERM (the program shuts down and saves), then waits for the end.
+  bool terminate(int timeoutMs);
+  // Waits for the program to end by itself; false on time-out.
+  bool waitForExit(int timeoutMs);
+  int exitCode() const { return m_process.exitCode(); }
+  bool crashed() const { return m_process.exitStatus() == QProcess::CrashExit; }
+  // Standard output and error so far.
+  QString output();
+
+  static QString programPath();
+
+private:
+  QProcess m_process;
+  qint64 m_fileSizeLimit = -1;
+  QByteArray m_output;
+};
