@@ -7,9 +7,18 @@
 #include "foundation/FileProbes.h"
 #include "foundation/JobList.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
+
+namespace {
+
+constexpr int ExitWaitMs = 10000;
+
+} // namespace
 
 NzbPlayControl::NzbPlayControl(QueueModel &queue, TJobList &playQueue, SettingsSource settings,
                                TNZBPlaythread::PlayerStarter starter)
@@ -18,13 +27,34 @@ NzbPlayControl::NzbPlayControl(QueueModel &queue, TJobList &playQueue, SettingsS
 
 NzbPlayControl::~NzbPlayControl() {
   StopPlayThread();
+  // Program exit: the threads end at their next look at the stop request;
+  // the main loop goes on meanwhile (bounded, then joined anyway).
+  QDeadlineTimer bound(ExitWaitMs);
+  while (EndingThreads() > 0 && !bound.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  m_ending.clear();
 }
 
 void NzbPlayControl::StopPlayThread() {
   if (m_thread) {
-    m_thread->stop();
-    m_thread.reset();
+    m_thread->requestStop();
+    m_ending.push_back(std::move(m_thread));
   }
+  freeEndedThreads();
+}
+
+void NzbPlayControl::freeEndedThreads() {
+  std::erase_if(m_ending, [](const std::unique_ptr<TNZBPlaythread> &t) { return t->finished(); });
+}
+
+int NzbPlayControl::EndingThreads() const {
+  int n = 0;
+  for (const auto &t : m_ending) {
+    n += t->finished() ? 0 : 1;
+  }
+  return n;
 }
 
 void NzbPlayControl::startThread(const QString &firstVolume, const QString &password) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QueueModel;
 class QueueTreeNode;
@@ -13,8 +14,10 @@ class TJobList;
 
 // The main thread's side of play-while-downloading: marking a collection to
 // play, finding its first volume, and starting, waking and stopping the one
-// play thread. Main thread only. The thread is owned here and joined when it
-// is stopped or this object ends (program exit).
+// play thread. Main thread only. A stopped thread is never waited for: it is
+// told to end and let go, and freed here once it has ended. Only the end of
+// this object (program exit) waits for stopped threads, serving the event
+// loop meanwhile.
 class NzbPlayControl {
 public:
   using SettingsSource = std::function<PlaySettings()>;
@@ -30,8 +33,10 @@ public:
   // A RAR volume of the playing collection was decoded (Part of the result
   // handling): the first one starts a new thread, later ones wake it.
   void PlayArchive(QueueTreeNode *collection, const QString &path, bool firstVolume);
-  // Ends the play thread and waits for it.
+  // Tells the play thread to end and forgets it; returns at once.
   void StopPlayThread();
+  // Threads told to end that have not ended yet.
+  int EndingThreads() const;
 
   // The path of the collection's first volume after the ordering, when it
   // exists in its download folder; empty otherwise.
@@ -42,10 +47,12 @@ public:
 private:
   void orderAndStart(QueueTreeNode *collection);
   void startThread(const QString &firstVolume, const QString &password);
+  void freeEndedThreads();
 
   QueueModel &m_queue;
   TJobList &m_playQueue;
   SettingsSource m_settings;
   TNZBPlaythread::PlayerStarter m_starter;
   std::unique_ptr<TNZBPlaythread> m_thread;
+  std::vector<std::unique_ptr<TNZBPlaythread>> m_ending;
 };

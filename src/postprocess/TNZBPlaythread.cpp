@@ -33,7 +33,10 @@ TNZBPlaythread::TNZBPlaythread(const QString &Password, const PlaySettings &sett
       return StartPlayer(command, media);
     };
   }
-  m_thread = std::thread([this] { Execute(); });
+  m_thread = std::thread([this] {
+    Execute();
+    m_finished = true;
+  });
 }
 
 TNZBPlaythread::~TNZBPlaythread() {
@@ -41,7 +44,7 @@ TNZBPlaythread::~TNZBPlaythread() {
 }
 
 void TNZBPlaythread::stop() {
-  m_wake.terminate();
+  requestStop();
   if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) {
     m_thread.join();
   }
@@ -61,15 +64,27 @@ void TNZBPlaythread::Log(bool Detail, const QString &Text, quint8 Level) {
   logWithTag(LogTagPlayer, Detail, Text, Level);
 }
 
+std::optional<QString> TNZBPlaythread::takeEntry() {
+  return m_queue.withLock([this](std::deque<QString> &strings) -> std::optional<QString> {
+    const size_t size = size_t(m_queue.groupSize());
+    if (m_stopRequested || strings.size() < size) {
+      return std::nullopt;
+    }
+    QString first = strings.front();
+    strings.erase(strings.begin(), strings.begin() + qsizetype(size));
+    return first;
+  });
+}
+
 void TNZBPlaythread::Execute() {
   while (!m_wake.terminated()) {
-    if (std::optional<QStringList> entry = m_queue.takeFirst()) {
+    if (std::optional<QString> entry = takeEntry()) {
       m_idle = false;
       {
         std::lock_guard lock(m_settingsLock);
         m_settings = m_pending;
       }
-      extractOne(entry->first());
+      extractOne(*entry);
       continue; // look at the queue again before waiting
     }
     m_idle = true;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class TJobList;
@@ -21,8 +22,9 @@ struct PlaySettings {
 // Extracts a RAR set of a collection that plays while it downloads: takes
 // first volumes from the play queue, extracts each set volume by volume as
 // the volumes arrive (waiting for the next one, woken by resume()), and
-// starts the player once the first volume is out. Owned by the main window
-// and joined when stopped or destroyed; a stop also ends a wait for a volume.
+// starts the player once the first volume is out. A stop request also ends a
+// wait for a volume; the owner never waits for the thread on the main thread
+// (see NzbPlayControl), only stop() and the destructor join it.
 class TNZBPlaythread {
 public:
   using PlayerStarter = std::function<bool(const QString &command, const QString &mediaPath)>;
@@ -39,8 +41,15 @@ public:
   void setSettings(const PlaySettings &settings);
   // Wakes the thread: a volume was decoded or a queue entry added. Never lost.
   void resume() { m_wake.resume(); }
+  // Terminate request and wake-up; returns at once.
+  void requestStop() {
+    m_stopRequested = true;
+    m_wake.terminate();
+  }
   // Terminate request, wake-up, then join. Safe to call twice.
   void stop();
+  // The thread has ended (joining it then takes no time).
+  bool finished() const { return m_finished; }
 
   bool playerStarted() const { return m_playerStarted; }
   bool aborted() const { return m_aborted; }
@@ -50,6 +59,9 @@ public:
 
 private:
   void Execute();
+  // The first queue entry, unless a stop was asked for: an entry queued
+  // after the stop belongs to the thread started next.
+  std::optional<QString> takeEntry();
   void extractOne(const QString &firstVolume);
   bool waitForVolume(const QString &volume);
   void startPlayerOnce();
@@ -72,5 +84,9 @@ private:
   std::atomic<bool> m_aborted{false};
   std::atomic<bool> m_playerStarted{false};
   std::atomic<bool> m_idle{false};
+  std::atomic<bool> m_finished{false};
+  // Set before the wake signal's own flag: read under the play queue's lock,
+  // where no other lock may be taken.
+  std::atomic<bool> m_stopRequested{false};
   std::thread m_thread;
 };

@@ -129,4 +129,56 @@ TEST(NzbPlayControl, ProgramExitEndsAThreadWaitingForAVolume) {
   EXPECT_LT(timer.elapsed(), 10000);
 }
 
+// Stopping the play thread (the play command again, a deleted collection, a
+// new first volume) never waits for it on the main thread: a thread busy
+// starting the player is told to end and let go; the end of the program
+// waits for it with the event loop going on.
+TEST(NzbPlayControl, StoppingNeverWaitsForTheThreadOnTheMainThread) {
+  QTemporaryDir dir;
+  const QStringList volumes = RarWriter::write(
+      dir.filePath("movie"), {{"movie.mkv", QByteArray(7000, 'v')}},
+      RarSetOptions(RarFixtureOptions::Format::Rar4, RarFixtureOptions::Naming::PartN, 3000));
+  ASSERT_EQ(volumes.size(), 3);
+  std::mutex lock;
+  TJobList playQueue(1, lock);
+  QueueModel queue;
+  QueueTreeNode *a = queuetest::addCollection(queue, "A", 0, 1);
+  a->DownloadDir = dir.path() + '/';
+  for (const QString &v : volumes) {
+    queue.AppendFile(a, queuetest::makeFile(QFileInfo(v).fileName(), 1));
+  }
+  std::atomic<bool> starting{false};
+  std::atomic<bool> release{false};
+  QElapsedTimer stopped;
+  {
+    NzbPlayControl control(
+        queue, playQueue, [] { return PlaySettings{}; },
+        [&](const QString &, const QString &) {
+          starting = true;
+          // A player that takes long to start.
+          const QDeadlineTimer bound(3000);
+          while (!release && !bound.hasExpired()) {
+            QThread::msleep(5);
+          }
+          return true;
+        });
+    control.dq_playbuttonClick(a);
+    ASSERT_NE(control.PlayThread(), nullptr);
+    const QDeadlineTimer deadline(10000);
+    while (!starting && !deadline.hasExpired()) {
+      QThread::msleep(5);
+    }
+    ASSERT_TRUE(starting);
+    QElapsedTimer timer;
+    timer.start();
+    control.dq_playbuttonClick(a); // unmarked: the busy thread is stopped
+    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_FALSE(a->NZBPlay);
+    EXPECT_EQ(control.PlayThread(), nullptr);
+    release = true;
+    stopped.start();
+  } // the program ends: the thread that was let go has ended by now
+  EXPECT_LT(stopped.elapsed(), 3000);
+}
+
 } // namespace
