@@ -13,7 +13,9 @@ struct TPar2Row;
 // One command of the PAR2 list for the post-processing thread, appended to
 // Par2Commands under Par2CommandLock.
 struct TPar2Command {
-  enum : int { Delete = 1, Repair = 2, Unrar = 3, SetUnrarFolder = 4 };
+  // SetPassword: the set takes the row's archive password (typed in the
+  // list), as SetUnrarFolder takes its folder.
+  enum : int { Delete = 1, Repair = 2, Unrar = 3, SetUnrarFolder = 4, SetPassword = 5 };
   int Command = 0;
   TPar2 *Par2Set = nullptr; // the row's set
   TPar2Row *Node = nullptr; // the row

@@ -240,6 +240,15 @@ void TPar2thread::ProcessCommand(const TPar2Command &Command) {
       }
     });
     break;
+  case TPar2Command::SetPassword:
+    Sync([this, set] {
+      if (m_ctx.Rows) {
+        if (const TPar2Row *row = m_ctx.Rows->RowOfSet(set)) {
+          set->Password = row->Password;
+        }
+      }
+    });
+    break;
   default:
     break;
   }
@@ -409,7 +418,9 @@ void TPar2thread::processPar2File(int) {
     m_lastResult.SetIndex = int(i);
     if (m_lastResult.Success) {
       set.CollectionId = m_current.CollectionId;
-      set.Password = m_current.Password;
+      if (!m_current.Password.isEmpty()) {
+        set.Password = m_current.Password;
+      }
       set.DeleteArchives = m_current.DeleteArchives;
       set.ExecuteCommand = m_current.ExecuteCommand;
       set.UnrarDir = m_current.UnrarDir;
@@ -545,7 +556,11 @@ void TPar2thread::MatchDataFile(const QString &FilePath) {
 void TPar2thread::AdoptJob(int SetIndex, bool NameOnlyWhenGiven) {
   TPar2 &set = *m_sets[size_t(SetIndex)];
   set.CollectionId = m_current.CollectionId;
-  set.Password = m_current.Password;
+  // A job without a password keeps the set's (typed in the PAR2 list, or
+  // given when the collection was asked for one).
+  if (!m_current.Password.isEmpty()) {
+    set.Password = m_current.Password;
+  }
   set.DeleteArchives = m_current.DeleteArchives;
   set.ExecuteCommand = m_current.ExecuteCommand;
   set.UnrarDir = m_current.UnrarDir;

@@ -45,7 +45,11 @@ void TPar2thread::copyJobIntoSet(TPar2 &Set) {
   if (!m_current.CollectionName.isEmpty()) {
     Set.CollectionName = m_current.CollectionName;
   }
-  Set.Password = m_current.Password;
+  // The set keeps its password when the job brings none (one typed in the
+  // PAR2 list, or given to the collection's question).
+  if (!m_current.Password.isEmpty()) {
+    Set.Password = m_current.Password;
+  }
   Set.DeleteArchives = m_current.DeleteArchives;
   Set.ExecuteCommand = m_current.ExecuteCommand;
 }
@@ -104,7 +108,7 @@ void TPar2thread::RefreshAfterVolume() {
       return;
     }
     row->Blocks = set->FoundBlocks + set->RecoveryBlocks;
-    row->Password = m_current.Password;
+    row->Password = set->Password;
     row->UnrarDir = m_current.UnrarDir;
     row->UnrarState = UnrarStateAfterUnpack(row->UnrarState, m_current.Unpack);
     const size_t shown = row->Children.size() - size_t(row->FileRows);
@@ -166,7 +170,7 @@ void TPar2thread::refreshAfterScanRows(bool FirstOnly) {
       }
       row->Size = size;
     }
-    row->Password = m_current.Password;
+    row->Password = set->Password;
     row->UnrarDir = m_current.UnrarDir;
     row->UnrarState = UnrarStateAfterUnpack(row->UnrarState, m_current.Unpack);
     row->Blocks = set->FoundBlocks + set->RecoveryBlocks;

@@ -7,6 +7,7 @@
 #include "engine/ui/QueueViewDialogs.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
+#include "postprocess/PostProcessSteps.h"
 #include "postprocess/TPar2.h"
 #include "postprocess/TPar2Job.h"
 #include "postprocess/TPar2Row.h"
@@ -318,6 +319,62 @@ TEST_F(Par2TabTest, CommandsActOnThePostProcessingThread) {
   }
   EXPECT_EQ(rows.SetRowCount(), 0);
   EXPECT_TRUE(thread.Sets().empty());
+}
+
+// A password typed in the list reaches the set, which the extraction reads,
+// and a later refresh of the set by a job without a password keeps it.
+TEST_F(Par2TabTest, PasswordTypedInTheListReachesTheExtraction) {
+  if (!par2fixture::par2Available()) {
+    GTEST_SKIP() << "par2 is not installed";
+  }
+  struct ExtractionSteps : TNoPostProcessSteps {
+    void ExtractSet(TPar2thread &, TPar2 &Set) override { passwords << Set.Password; }
+    QStringList passwords;
+  } steps;
+  QTemporaryDir dir;
+  const QString made = dir.filePath("made");
+  const QString folder = dir.filePath("dl");
+  QDir().mkpath(made);
+  QDir().mkpath(folder);
+  QDir().mkpath(dir.filePath("data/misc"));
+  ASSERT_TRUE(par2fixture::writeFile(made + "/a.bin", par2fixture::randomBytes(50000, 4)));
+  ASSERT_TRUE(par2fixture::par2Create(made, "set.par2", {"a.bin"}, 4096, 2, 1));
+  const QStringList volumes = QDir(made).entryList({"set.vol*.par2"}, QDir::Files);
+  ASSERT_EQ(volumes.size(), 1);
+  for (const QString &name : {QStringLiteral("set.par2"), QStringLiteral("a.bin")}) {
+    ASSERT_TRUE(QFile::copy(made + "/" + name, folder + "/" + name));
+  }
+  TPar2thread::Context ctx;
+  ctx.Rows = &rows;
+  ctx.Options = &options;
+  ctx.DataDir = dir.filePath("data") + "/";
+  ctx.Steps = &steps;
+  TPar2thread thread(ctx);
+  thread.ReadSettings();
+  tab->setPar2Thread(&thread);
+  auto work = [&] {
+    while (thread.RunPass()) {
+    }
+  };
+  ASSERT_EQ(tab->ImportDropped({folder + "/set.par2"}), 1);
+  work();
+  ASSERT_EQ(rows.SetRowCount(), 1);
+  TPar2Row *row = rows.SetRowAt(0);
+  tab->selectRows({row});
+  dialogs.answer = "secret";
+  tab->par2_setunrarpassword_menuitemClick();
+  work();
+
+  ASSERT_TRUE(QFile::copy(made + "/" + volumes[0], folder + "/" + volumes[0]));
+  ASSERT_EQ(tab->ImportDropped({folder + "/" + volumes[0]}), 1);
+  work();
+  ASSERT_EQ(row->Children.size(), size_t(2)); // the volume came in
+  EXPECT_EQ(row->Password, "secret");
+
+  tab->selectRows({row});
+  tab->PAR2_unrarmenuitemClick();
+  work();
+  EXPECT_EQ(steps.passwords, QStringList{"secret"});
 }
 
 } // namespace

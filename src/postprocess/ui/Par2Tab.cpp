@@ -377,6 +377,8 @@ void Par2Tab::par2_setunrarpassword_menuitemClick() {
                            LangText(LangConst::main_enterunrarpass_text), false, text)) {
     sel.first()->Password = text;
     m_rows.RowChanged(sel.first());
+    // The extraction reads the set's password: the thread takes it over.
+    appendCommands(TPar2Command::SetPassword, {sel.first()});
   }
 }
 
