@@ -4,6 +4,10 @@
 
 // Naming of a decoded file in its destination folder.
 
+// The name a file is written under in its destination folder until it is
+// complete; nothing else may read it, scan it or take it meanwhile.
+inline const QString DecoderWorkFileName = QStringLiteral("zendrik.temp");
+
 // The longest path a decoded file may have, in characters.
 inline constexpr int MaxDecodedPathChars = 250;
 

@@ -27,7 +27,7 @@
 
 namespace {
 
-const QString TempOutputName = QStringLiteral("zendrik.temp");
+const QString TempOutputName = DecoderWorkFileName;
 
 // A failed step of the assembly with the system's reason. NoSpace: the drive
 // is full, or a quota or file-size limit refused the bytes.

@@ -7,8 +7,11 @@ bool TJobList::append(const QStringList &group) {
   if (group.size() != m_groupSize) {
     return false;
   }
-  std::lock_guard guard(m_lock);
-  m_strings.insert(m_strings.end(), group.cbegin(), group.cend());
+  {
+    std::lock_guard guard(m_lock);
+    m_strings.insert(m_strings.end(), group.cbegin(), group.cend());
+  }
+  m_added.notify_all();
   return true;
 }
 
@@ -18,11 +21,30 @@ bool TJobList::appendAll(const QList<QStringList> &groups) {
       return false;
     }
   }
-  std::lock_guard guard(m_lock);
-  for (const QStringList &group : groups) {
-    m_strings.insert(m_strings.end(), group.cbegin(), group.cend());
+  {
+    std::lock_guard guard(m_lock);
+    for (const QStringList &group : groups) {
+      m_strings.insert(m_strings.end(), group.cbegin(), group.cend());
+    }
   }
+  m_added.notify_all();
   return true;
+}
+
+bool TJobList::waitForJobs(int timeoutMs, const std::atomic<bool> *stop) const {
+  std::unique_lock guard(m_lock);
+  m_added.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                   [&] { return !m_strings.empty() || (stop && *stop); });
+  return !m_strings.empty();
+}
+
+void TJobList::wake() const {
+  {
+    // A waiter between its look at the stop flag and its wait holds the
+    // lock: taking it here orders the flag before the notification.
+    std::lock_guard guard(m_lock);
+  }
+  m_added.notify_all();
 }
 
 std::optional<QStringList> TJobList::takeFirst(qsizetype *remainingStrings) {

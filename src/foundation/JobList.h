@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -37,6 +39,13 @@ public:
   // Takes every job, oldest first.
   QList<QStringList> takeAll();
 
+  // Waits until the list holds a job, timeoutMs have passed or *stop is set
+  // (and wake() called); true when it holds a job. For a consumer that
+  // would otherwise poll.
+  bool waitForJobs(int timeoutMs, const std::atomic<bool> *stop = nullptr) const;
+  // Ends the waits, so that they look at their stop flag.
+  void wake() const;
+
   qsizetype count() const;       // jobs
   qsizetype stringCount() const; // strings (count() * groupSize())
   bool isEmpty() const { return stringCount() == 0; }
@@ -54,4 +63,5 @@ private:
   const int m_groupSize;
   std::mutex &m_lock;
   std::deque<QString> m_strings;
+  mutable std::condition_variable m_added;
 };

@@ -39,6 +39,7 @@ ConsoleApp::Result ConsoleApp::RunConsoleApp(const QString &exeName, const QStri
   QProcess process;
   process.setProgram(program);
   process.setArguments(arguments);
+  process.setProcessEnvironment(m_environment);
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.setStandardInputFile(QProcess::nullDevice());
   process.start(QIODevice::ReadOnly);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -36,12 +37,16 @@ public:
   Result RunConsoleApp(const QString &exeName, const QStringList &arguments, QStringList &output,
                        const std::function<void(const QString &)> &onLine = {});
 
+  // The environment of the programs run next (default: this process's).
+  void setEnvironment(const QProcessEnvironment &environment) { m_environment = environment; }
+
   // Ends the running program (terminate, then kill after a grace period);
   // nothing when none runs. Safe from any thread.
   void stop() { m_stopRequested = true; }
   bool running() const { return m_running; }
 
 private:
+  QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
   std::atomic<bool> m_stopRequested{false};
   std::atomic<bool> m_running{false};
 };

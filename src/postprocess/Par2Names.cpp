@@ -1,5 +1,6 @@
 #include "postprocess/Par2Names.h"
 
+#include "engine/DecodedFileName.h"
 #include "foundation/FileNames.h"
 #include "foundation/FileOps.h"
 
@@ -150,11 +151,15 @@ QStringList Par2ListFolder(const QString &Folder, const QString &Mask) {
   const QStringList names =
       QDir(Folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
   for (const QString &name : names) {
-    if (Par2MaskMatches(Mask, name)) {
+    if (Par2MaskMatches(Mask, name) && !Par2IsWorkFile(name)) {
       out << name;
     }
   }
   return out;
+}
+
+bool Par2IsWorkFile(const QString &Path) {
+  return Par2BaseName(Path).compare(DecoderWorkFileName, Qt::CaseInsensitive) == 0;
 }
 
 QString Par2SafeName(const QString &Name) {

@@ -30,6 +30,10 @@ qint64 SfvCommentFileSize(const QString &LowerName, const QStringList &Comments)
 // Every pair of backslashes replaced by one, through the whole text.
 QString CollapseBackslashes(const QString &Path);
 
+// True for the decoder's work file, a file still being written: it is never
+// scanned, matched or renamed.
+bool Par2IsWorkFile(const QString &Path);
+
 // The file-name part of a path ('/' separates).
 QString Par2BaseName(const QString &Path);
 // The folder part of a path with its trailing '/'; empty when it holds none.
@@ -40,7 +44,7 @@ QString Par2FolderOf(const QString &Path);
 bool Par2MaskMatches(const QString &Mask, const QString &FileName);
 
 // The names of the files in Folder that match Mask (see Par2MaskMatches),
-// sorted; folders are left out.
+// sorted; folders and the decoder's work file are left out.
 QStringList Par2ListFolder(const QString &Folder, const QString &Mask);
 
 // A name read from a PAR2 packet or an SFV line made a bare safe file name;

@@ -55,17 +55,31 @@ void Par2Repair::Par2OutputLine(const QString &line) {
 }
 
 Par2Repair::Outcome Par2Repair::RepairSet(const QString &par2Program, const QString &setPath,
-                                          bool pauseWhileRepairing) {
+                                          bool pauseWhileRepairing, const QStringList &extraFiles) {
   Outcome outcome;
   PostProcessBusyScope busy(m_hooks, PostProcessBusyScope::Repairing, pauseWhileRepairing);
   m_hooks.Log(false, quoted(setPath) + " Par2 repair started", 0);
   m_hooks.ReportProgress(2, 0);
   m_lastPercent = 0;
+  QStringList arguments{QStringLiteral("r"), QStringLiteral("--"), setPath};
+  for (const QString &extra : extraFiles) {
+    if (QFile::exists(extra) && !arguments.contains(extra)) {
+      arguments << extra;
+    }
+  }
+  // par2's worker threads spin while they wait, which on a machine busy
+  // with downloading and unpacking makes a repair of seconds take minutes.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (!environment.contains(QStringLiteral("OMP_WAIT_POLICY"))) {
+    environment.insert(QStringLiteral("OMP_WAIT_POLICY"), QStringLiteral("PASSIVE"));
+  }
+  m_runner.setEnvironment(environment);
   const ConsoleApp::Result run =
-      m_runner.RunConsoleApp(par2Program, {QStringLiteral("r"), QStringLiteral("--"), setPath},
-                             outcome.output, [this](const QString &line) { Par2OutputLine(line); });
+      m_runner.RunConsoleApp(par2Program, arguments, outcome.output,
+                             [this](const QString &line) { Par2OutputLine(line); });
   outcome.started = run.started;
   outcome.stopped = run.stopped;
+  outcome.crashed = run.crashed;
   outcome.exitCode = run.exitCode;
   outcome.notPossible = outcome.output.contains(NotPossibleLine);
   outcome.neededBlocks = neededBlocks(outcome.output);

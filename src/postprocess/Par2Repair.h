@@ -17,6 +17,7 @@ public:
     bool success = false;
     bool started = false;     // false: the par2 program is missing or did not start
     bool stopped = false;     // ended by the stop command
+    bool crashed = false;     // ended by a signal
     bool notPossible = false; // "Repair is not possible."
     int neededBlocks = -1;    // from "You need N more recovery blocks ..." (-1: not said)
     int exitCode = -1;
@@ -26,10 +27,12 @@ public:
   explicit Par2Repair(PostProcessHooks &hooks) : m_hooks(hooks) {}
 
   // Repairs the set whose PAR2 file is setPath with the par2 program
-  // `par2Program` (a path, or a name found on PATH). Logs and reports as the
-  // set row expects; with pauseWhileRepairing the downloads are held for the
-  // run and always given back.
-  Outcome RepairSet(const QString &par2Program, const QString &setPath, bool pauseWhileRepairing);
+  // `par2Program` (a path, or a name found on PATH). extraFiles: files that
+  // hold blocks of the set besides its own files (par2 reads no others).
+  // Logs and reports as the set row expects; with pauseWhileRepairing the
+  // downloads are held for the run and always given back.
+  Outcome RepairSet(const QString &par2Program, const QString &setPath, bool pauseWhileRepairing,
+                    const QStringList &extraFiles = {});
 
   // Ends the running par2 program (ours only); nothing when none runs. Any thread.
   void stop() { m_runner.stop(); }

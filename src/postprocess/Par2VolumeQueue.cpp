@@ -67,14 +67,13 @@ bool Par2VolumeQueue::CheckUnrecoverable(const Job &job, const Par2SetBlocks &se
   return true;
 }
 
-int Par2VolumeQueue::UnpauseVolumes(const Job &job, const Par2SetBlocks &set, bool largestSet) {
+int Par2VolumeQueue::resumeVolumes(const Job &job, const Par2SetBlocks &set, int needed) {
   const QString base = SetBaseName(set.SetFileName, true);
   struct Volume {
     QueueTreeNode *node;
     int count;
   };
   QList<Volume> volumes;
-  m_queue.BeginUpdate();
   if (QueueTreeNode *c = collection(job.CollectionId)) {
     for (int i = 0; i < c->childCount(); ++i) {
       QueueTreeNode *file = c->child(i);
@@ -84,41 +83,74 @@ int Par2VolumeQueue::UnpauseVolumes(const Job &job, const Par2SetBlocks &set, bo
       }
     }
   }
-  int resumed = 0;
   if (volumes.isEmpty()) {
-    if (largestSet && set.FoundBlocks > 0) {
-      m_refunds.RequestRefund(job.CollectionId, job.CollectionBytes, job.RefundEligible);
-    }
-  } else {
-    std::stable_sort(volumes.begin(), volumes.end(),
-                     [](const Volume &a, const Volume &b) { return a.count < b.count; });
-    QList<int> counts;
-    qint64 available = 0;
-    for (const Volume &v : volumes) {
-      counts << v.count;
-      available += v.count;
-    }
-    const int needed = set.TotalBlocks - set.FoundBlocks - set.RecoveryBlocks;
-    log(false,
-        set.SetFileName + " needs " + QString::number(needed) + " more blocks, " +
-            QString::number(available) + " available",
-        1);
-    if (available < needed) {
-      if (largestSet && set.FoundBlocks > 0) {
-        m_refunds.RequestRefund(job.CollectionId, job.CollectionBytes, job.RefundEligible);
-      }
-    } else {
-      int total = 0;
-      const QList<int> chosen = FindVolumeSubset(counts, needed, &total);
-      for (int index : chosen) {
-        m_queue.ResumeFile(volumes[index].node);
-      }
-      resumed = total;
-      log(false, set.SetFileName + " unpaused " + QString::number(total) + " blocks", 1);
-    }
+    return -1;
+  }
+  std::stable_sort(volumes.begin(), volumes.end(),
+                   [](const Volume &a, const Volume &b) { return a.count < b.count; });
+  QList<int> counts;
+  qint64 available = 0;
+  for (const Volume &v : volumes) {
+    counts << v.count;
+    available += v.count;
+  }
+  log(false,
+      set.SetFileName + " needs " + QString::number(needed) + " more blocks, " +
+          QString::number(available) + " available",
+      1);
+  if (available < needed) {
+    return 0;
+  }
+  int total = 0;
+  const QList<int> chosen = FindVolumeSubset(counts, needed, &total);
+  for (int index : chosen) {
+    m_queue.ResumeFile(volumes[index].node);
+  }
+  log(false, set.SetFileName + " unpaused " + QString::number(total) + " blocks", 1);
+  return total;
+}
+
+int Par2VolumeQueue::UnpauseVolumes(const Job &job, const Par2SetBlocks &set, bool largestSet) {
+  m_queue.BeginUpdate();
+  const int needed = set.TotalBlocks - set.FoundBlocks - set.RecoveryBlocks;
+  const int resumed = resumeVolumes(job, set, needed);
+  if (resumed <= 0 && largestSet && set.FoundBlocks > 0) {
+    m_refunds.RequestRefund(job.CollectionId, job.CollectionBytes, job.RefundEligible);
   }
   m_queue.EndUpdate();
-  return resumed;
+  return qMax(0, resumed);
+}
+
+int Par2VolumeQueue::UnpauseMoreBlocks(const Job &job, const Par2SetBlocks &set, int needed) {
+  if (needed <= 0) {
+    return 0;
+  }
+  m_queue.BeginUpdate();
+  const int resumed = resumeVolumes(job, set, needed);
+  m_queue.EndUpdate();
+  return qMax(0, resumed);
+}
+
+bool Par2VolumeQueue::FileStillComing(const QString &collectionId, const QString &name) const {
+  const QueueTreeNode *c = collection(collectionId);
+  const QString lower = name.toLower();
+  if (!c || lower.isEmpty()) {
+    return false;
+  }
+  auto nameChar = [](QChar ch) {
+    return ch.isLetterOrNumber() || ch == '.' || ch == '-' || ch == '_';
+  };
+  for (int i = 0; i < c->childCount(); ++i) {
+    const QString subject = c->child(i)->Name.toLower();
+    for (qsizetype at = subject.indexOf(lower); at >= 0; at = subject.indexOf(lower, at + 1)) {
+      const qsizetype end = at + lower.size();
+      if ((at == 0 || !nameChar(subject[at - 1])) &&
+          (end == subject.size() || !nameChar(subject[end]))) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 bool Par2VolumeQueue::UnpauseSmallestVolume(const QString &collectionId, const QString &base) {

@@ -44,12 +44,25 @@ public:
   // found. Returns the blocks resumed (0 when none).
   int UnpauseVolumes(const Job &job, const Par2SetBlocks &set, bool largestSet);
 
+  // The repair needs `needed` recovery blocks more than the set counted (the
+  // par2 program said so): resumes paused volumes for them as above.
+  // Returns the blocks resumed; 0 when the paused volumes cannot give them.
+  int UnpauseMoreBlocks(const Job &job, const Par2SetBlocks &set, int needed);
+
+  // True while the collection has a file in the queue (any state) whose
+  // subject names the file `name` (compared without regard to case).
+  bool FileStillComing(const QString &collectionId, const QString &name) const;
+
   // A badly created set: resumes the smallest volume of base (any state,
   // count below 4,000,000) and moves it to the top of its collection.
   bool UnpauseSmallestVolume(const QString &collectionId, const QString &base);
 
 private:
   QueueTreeNode *collection(const QString &id) const;
+  // Resumes paused volumes of base for `needed` blocks; logs the need with
+  // the blocks available. -1 when there was no paused volume, else the
+  // blocks resumed (0: not enough).
+  int resumeVolumes(const Job &job, const Par2SetBlocks &set, int needed);
 
   QueueModel &m_queue;
   RefundRequests &m_refunds;

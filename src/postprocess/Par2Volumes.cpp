@@ -122,7 +122,7 @@ int Par2SetBlocks::MissingBlocks() const {
 
 bool OnlyUnimportantDamaged(const Par2SetBlocks &set, const QStringList &unimportantMasks) {
   for (const Par2SetBlocks::File &f : set.Files) {
-    if (f.FoundCount < f.BlockCount && IsImportantFile(f.Name.toLower(), unimportantMasks)) {
+    if (f.damaged() && IsImportantFile(f.Name.toLower(), unimportantMasks)) {
       return false;
     }
   }

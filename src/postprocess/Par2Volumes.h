@@ -41,6 +41,10 @@ struct Par2SetBlocks {
     int FoundCount = 0;
     int BlockCount = 0;
     bool Missing = false;
+    // Not as described although its blocks may all be found (shifted data,
+    // a block found through its twin): it needs the repair too.
+    bool NotIntact = false;
+    bool damaged() const { return FoundCount < BlockCount || NotIntact; }
   };
   QString SetFileName;
   int FoundBlocks = 0;
@@ -55,7 +59,8 @@ struct Par2SetBlocks {
   int MissingBlocks() const;
 };
 
-// Every damaged file of the set (fewer found blocks than blocks) is unimportant.
+// Every damaged file of the set (fewer found blocks than blocks, or not
+// intact) is unimportant.
 bool OnlyUnimportantDamaged(const Par2SetBlocks &set, const QStringList &unimportantMasks);
 
 // The set protects its own recovery volumes as data files.

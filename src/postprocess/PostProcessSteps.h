@@ -6,6 +6,16 @@ class TPar2;
 class TPar2thread;
 struct TCurrentFile;
 
+// How a repair by the par2 program ended.
+struct TRepairOutcome {
+  bool Success = false;
+  // par2 did not get to its own end (stopped at shut-down, ended by a
+  // signal): what it did to the files is not known.
+  bool Interrupted = false;
+  // par2's "You need N more recovery blocks"; -1 when it did not say.
+  int NeededBlocks = -1;
+};
+
 // The steps the post-processing thread hands to the repair, extraction and
 // further-volume code. The thread calls them on its own thread; a step that
 // touches the queue, a window or the settings makes its own synchronised
@@ -17,9 +27,10 @@ class IPostProcessSteps {
 public:
   virtual ~IPostProcessSteps() = default;
 
-  // Repair through the par2 program ("r" and the set's index path); true on
-  // success. The thread logs "Repairing ..." and marks the row before.
-  virtual bool RepairSet(TPar2thread &Thread, TPar2 &Set) = 0;
+  // Repair through the par2 program ("r", the set's index path and the
+  // set's extra files). The thread logs "Repairing ..." and marks the row
+  // before.
+  virtual TRepairOutcome RepairSet(TPar2thread &Thread, TPar2 &Set) = 0;
   // Deletes what a successful repair leaves behind.
   virtual void CleanupAfterRepair(TPar2thread &Thread, TPar2 &Set) = 0;
   // Extracts the set's archives, with CurrentFile()'s delete choice and
@@ -44,8 +55,17 @@ public:
   // True when every damaged or missing file of the set is unimportant.
   virtual bool OnlyUnimportantDamaged(TPar2thread &Thread, const TPar2 &Set) = 0;
   // The set lacks blocks at the end of its collection: unpause further
-  // volumes or ask for a refund (synchronised).
-  virtual void HandleNotEnoughBlocks(TPar2thread &Thread, TPar2 &Set) = 0;
+  // volumes or ask for a refund (synchronised). Returns the blocks resumed;
+  // 0 when no volume can bring them.
+  virtual int HandleNotEnoughBlocks(TPar2thread &Thread, TPar2 &Set) = 0;
+  // par2 needs Needed more recovery blocks than the set counted: resumes
+  // paused volumes of the collection for them (synchronised). Returns the
+  // blocks resumed, 0 when none are left.
+  virtual int UnpauseMoreBlocks(TPar2thread &Thread, TPar2 &Set, int Needed) = 0;
+  // False while the queue of the collection may still bring a file named
+  // Name (synchronised): no other file may take that name meanwhile.
+  virtual bool NameMayBeTaken(TPar2thread &Thread, const QString &CollectionId,
+                              const QString &Name) = 0;
   // Recovery blocks of the collection's PAR2 volumes still in the queue
   // (synchronised: reads the queue).
   virtual int QueuedRecoveryBlocks(TPar2thread &Thread, const QString &CollectionId) = 0;
@@ -58,7 +78,7 @@ public:
 // nothing is extracted, and no volume is counted in the queue.
 class TNoPostProcessSteps : public IPostProcessSteps {
 public:
-  bool RepairSet(TPar2thread &, TPar2 &) override { return false; }
+  TRepairOutcome RepairSet(TPar2thread &, TPar2 &) override { return {}; }
   void CleanupAfterRepair(TPar2thread &, TPar2 &) override {}
   void ExtractSet(TPar2thread &, TPar2 &) override {}
   void RunUserProgram(TPar2thread &, const QString &, const QString &, const QString &,
@@ -68,7 +88,9 @@ public:
   bool IsBadlyCreated(TPar2thread &, const TPar2 &) override { return false; }
   void UnpauseSmallestPar2(TPar2thread &, const QString &) override {}
   bool OnlyUnimportantDamaged(TPar2thread &, const TPar2 &) override { return false; }
-  void HandleNotEnoughBlocks(TPar2thread &, TPar2 &) override {}
+  int HandleNotEnoughBlocks(TPar2thread &, TPar2 &) override { return 0; }
+  int UnpauseMoreBlocks(TPar2thread &, TPar2 &, int) override { return 0; }
+  bool NameMayBeTaken(TPar2thread &, const QString &, const QString &) override { return true; }
   int QueuedRecoveryBlocks(TPar2thread &, const QString &) override { return 0; }
   void RefundAndPause(TPar2thread &) override {}
 };

@@ -24,6 +24,7 @@ void TIntegerList::Clear() {
   Payloads1.clear();
   Payloads2.clear();
   FirstIndex.clear();
+  PrefixBits.clear();
 }
 
 bool TIntegerList::Find(quint32 Key, int &Index) const {
@@ -48,9 +49,12 @@ void TIntegerList::Insert(int Index, quint32 Key, qint32 Payload1, qint32 Payloa
 
 void TIntegerList::BuildIndex() {
   FirstIndex.assign(65537, 0);
+  PrefixBits.assign((1u << PrefixBitCount) / 32, 0);
   // Counting pass: keys are sorted, so bucket b covers [First[b], First[b+1]).
   for (const quint32 key : Keys) {
     ++FirstIndex[(key >> 16) + 1];
+    const quint32 prefix = key >> (32 - PrefixBitCount);
+    PrefixBits[prefix >> 5] |= 1u << (prefix & 31);
   }
   for (size_t b = 1; b < FirstIndex.size(); ++b) {
     FirstIndex[b] += FirstIndex[b - 1];

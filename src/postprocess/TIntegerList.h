@@ -33,6 +33,14 @@ public:
   // The first entry of Key (list order) and the end of its run, for callers
   // that walk without copying; begin == end when there is none.
   void Range(quint32 Key, int &Begin, int &End) const;
+  // False when no key has Key's top PrefixBitCount bits (after
+  // BuildIndex): one bit of a 128 KB map, which passes over nearly every
+  // position of a block scan before the index is touched.
+  static constexpr int PrefixBitCount = 20;
+  bool MayHold(quint32 Key) const {
+    return (PrefixBits[Key >> (32 - PrefixBitCount + 5)] >> ((Key >> (32 - PrefixBitCount)) & 31)) &
+           1u;
+  }
 
   int Count() const { return int(Keys.size()); }
 
@@ -45,4 +53,5 @@ public:
   // The wider buckets keep the per-byte look-up of the block scan at one
   // table access even for sets with tens of thousands of blocks.
   std::vector<qint32> FirstIndex;
+  std::vector<quint32> PrefixBits; // a key with that prefix exists, one bit each
 };

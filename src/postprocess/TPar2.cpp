@@ -5,6 +5,7 @@
 #include "foundation/Stream.h"
 #include "postprocess/Par2Names.h"
 #include "postprocess/Par2PacketReader.h"
+#include "postprocess/TPar2Row.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -329,8 +330,10 @@ void TPar2::ResetFoundBlocks() {
   Volumes.clear();
   for (Tfileinfo &f : Files) {
     f.FoundCount = 0;
+    f.Intact = false;
     std::fill(f.BlockFound.begin(), f.BlockFound.end(), 0);
   }
+  ExtraFiles.clear();
   CandidatesBuilt = false; // the index is rebuilt from the cleared flags
 }
 
@@ -348,68 +351,137 @@ int TPar2::markAllBlocks(Tfileinfo &File) {
   return marked;
 }
 
-int TPar2::MarkFileByNameAndMD5(const TPar2Digest &MD5, const QString &FilePath) {
+bool TPar2::takeName(const Tfileinfo &File, const QString &FilePath) {
+  // The file system and the par2 program are case-sensitive: a file found
+  // under another case of its name gets the set's spelling too.
+  if (File.Name == Par2BaseName(FilePath)) {
+    return true;
+  }
+  const QString target = Par2PathInFolder(Par2FolderOf(FilePath), File.Name);
+  if (target.isEmpty() || (MayTakeName && !MayTakeName(File.Name))) {
+    return false;
+  }
+  return renameNoReplace(FilePath, target);
+}
+
+void TPar2::noteExtraFile(const QString &FilePath) {
+  if (!ExtraFiles.contains(FilePath)) {
+    ExtraFiles << FilePath;
+  }
+}
+
+bool TPar2::makeIntact(Tfileinfo &File) {
+  if (File.Intact) {
+    return false;
+  }
+  File.Intact = true;
+  File.Seen = true;
+  return true;
+}
+
+int TPar2::MarkFileByNameAndMD5(const TPar2Digest &MD5, const QString &FilePath,
+                                bool *BecameIntact) {
   const QString name = Par2BaseName(FilePath);
   int marked = 0;
-  if (Par2DigestIsZero(MD5)) {
-    return 0; // no digest: SFV entries carry a zero MD5 and must not match it
-  }
-  for (Tfileinfo &f : Files) {
-    if (f.MD5 == MD5 && f.Name.compare(name, Qt::CaseInsensitive) == 0) {
-      marked += markAllBlocks(f);
-      takeExactName(f, FilePath);
+  bool became = false;
+  if (!Par2DigestIsZero(MD5)) { // SFV entries carry a zero MD5 and must not match it
+    for (Tfileinfo &f : Files) {
+      if (f.MD5 == MD5 && f.Name.compare(name, Qt::CaseInsensitive) == 0 &&
+          FindFileSize(FilePath) == f.Length) {
+        marked += markAllBlocks(f);
+        if (takeName(f, FilePath)) {
+          became = makeIntact(f) || became;
+        } else {
+          noteExtraFile(FilePath);
+        }
+      }
     }
+  }
+  if (BecameIntact) {
+    *BecameIntact = became;
   }
   return marked;
 }
 
-void TPar2::takeExactName(const Tfileinfo &File, const QString &FilePath) {
-  // The file system and the par2 program are case-sensitive: a file found
-  // under another case of its name gets the set's spelling (never replacing
-  // a file of that name).
-  if (File.Name != Par2BaseName(FilePath)) {
-    const QString target = Par2PathInFolder(Par2FolderOf(FilePath), File.Name);
-    if (!target.isEmpty()) {
-      renameNoReplace(FilePath, target);
-    }
-  }
-}
-
-int TPar2::MarkFileByNameAndCRC(quint32 CRC, const QString &FilePath) {
+int TPar2::MarkFileByNameAndCRC(quint32 CRC, const QString &FilePath, bool *BecameIntact) {
   const QString name = Par2BaseName(FilePath);
   int marked = 0;
+  bool became = false;
   for (Tfileinfo &f : Files) {
     if (!f.BlockCRC.empty() && f.BlockCRC[0] == CRC &&
         f.Name.compare(name, Qt::CaseInsensitive) == 0) {
       const int n = markAllBlocks(f);
       if (n > 0) {
         f.Length = FindFileSize(FilePath);
-        takeExactName(f, FilePath);
+        if (takeName(f, FilePath)) {
+          became = makeIntact(f) || became;
+        }
       }
       marked += n;
     }
   }
+  if (BecameIntact) {
+    *BecameIntact = became;
+  }
   return marked;
 }
 
-int TPar2::MarkFileByMD5(const TPar2Digest &MD5, const QString &FilePath) {
+int TPar2::MarkFileByMD5(const TPar2Digest &MD5, const QString &FilePath, bool *BecameIntact) {
+  if (BecameIntact) {
+    *BecameIntact = false;
+  }
+  if (Par2DigestIsZero(MD5)) {
+    return 0;
+  }
   for (Tfileinfo &f : Files) {
-    if (f.MD5 != MD5 || Par2DigestIsZero(MD5)) {
+    if (f.MD5 != MD5) {
       continue;
     }
+    if (FindFileSize(FilePath) != f.Length) {
+      return 0; // the digest does not describe the file as it is now
+    }
     const int marked = markAllBlocks(f);
-    const QString name = Par2BaseName(FilePath);
-    // Also a name that differs only in case: the file system and the par2
-    // program are case-sensitive.
-    if (f.Name != name) {
-      const QString target = Par2PathInFolder(Par2FolderOf(FilePath), f.Name);
-      if (!target.isEmpty()) {
-        renameNoReplace(FilePath, target); // a failing rename is ignored
+    // Renamed only when its own file cannot come any more; otherwise its
+    // blocks count where the repair can read them.
+    if (takeName(f, FilePath)) {
+      const bool became = makeIntact(f);
+      if (BecameIntact) {
+        *BecameIntact = became;
       }
+    } else {
+      noteExtraFile(FilePath);
     }
     return marked;
   }
   return 0;
+}
+
+void TPar2::JudgeIntactAfterLoad() {
+  for (size_t i = 0; i < Files.size(); ++i) {
+    Tfileinfo &f = Files[i];
+    const QString path = FilePathOf(int(i));
+    f.Intact = f.BlockCount > 0 && f.FoundCount == f.BlockCount && !path.isEmpty() &&
+               FileExistsEx(path) && FindFileSize(path) == f.Length;
+  }
+}
+
+bool TPar2::AllIntact() const {
+  if (Files.empty()) {
+    return false;
+  }
+  for (const Tfileinfo &f : Files) {
+    if (!f.Intact) {
+      return false;
+    }
+  }
+  return true;
+}
+
+qint32 TPar2::Status() const {
+  if (IsSfv) {
+    return SfvSetStatus(FoundBlocks, TotalBlocks);
+  }
+  return Par2SetStatus(FoundBlocks, RecoveryBlocks, TotalBlocks, AllIntact());
 }
 
 QString TPar2::FilePathOf(int FileIndex) const {

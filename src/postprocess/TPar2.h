@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct Tfileinfo {
   qint32 BlockCount = 0;
   bool JoinTarget = false; // created by the block scan from split pieces
   bool Missing = false;    // arrived, but none of its blocks was in it
+  // The file under its exact name has the described length and content:
+  // whole-file MD5 (or CRC-32 of an SFV entry) or every block in its place.
+  // Found blocks alone do not make a file intact (shifted data, a block
+  // found through its twin). Not stored: worked out again after a start.
+  bool Intact = false;
 };
 
 // One recovery volume that was seen.
@@ -74,11 +80,25 @@ public:
   bool LoadSfvFile(const QString &FileName);
 
   void ResetFoundBlocks();
-  int MarkFileByNameAndMD5(const TPar2Digest &MD5, const QString &FilePath);
-  int MarkFileByNameAndCRC(quint32 CRC, const QString &FilePath);
-  // Marks the first entry with that MD5 whatever its name, then renames the
-  // file to the entry's name in its folder (never replacing a file).
-  int MarkFileByMD5(const TPar2Digest &MD5, const QString &FilePath);
+  // The whole-file matches return the blocks newly marked; BecameIntact
+  // (when given) tells whether a file entry became intact, which a match
+  // whose blocks were all found before does without marking any.
+  int MarkFileByNameAndMD5(const TPar2Digest &MD5, const QString &FilePath,
+                           bool *BecameIntact = nullptr);
+  int MarkFileByNameAndCRC(quint32 CRC, const QString &FilePath, bool *BecameIntact = nullptr);
+  // Marks the first entry with that MD5 whatever its name, then gives the
+  // file the entry's name in its folder (never replacing a file, never a
+  // name the queue may still bring: then it is one of ExtraFiles).
+  int MarkFileByMD5(const TPar2Digest &MD5, const QString &FilePath, bool *BecameIntact = nullptr);
+  // Every file of the set is intact (nothing left to repair).
+  bool AllIntact() const;
+  // After the state file was read: a file whose blocks were all found
+  // counts as intact when it stands under its exact name with its length
+  // (the state file keeps no more than the found flags).
+  void JudgeIntactAfterLoad();
+  // The set row's status: PAR2 0 not enough blocks, 1 repairable, 2
+  // complete (every file intact); SFV 0 or 1.
+  qint32 Status() const;
 
   bool IsKnownExponent(quint32 Exponent) const;
   void AddKnownExponent(quint32 Exponent);
@@ -87,6 +107,9 @@ public:
   // The block scan (TPar2Scan.cpp): finds the set's blocks in a data file.
   void ScanFile(const QString &FilePath, TPar2LoadResult &Result);
   void BuildCandidates();
+  // Every block of file entry FileIndex stands at its place in the file of
+  // its name, which has the described length (read block by block).
+  bool BlocksInPlace(int FileIndex) const;
   void ComputeWindowMask();
   void ComputeWindowEntry(quint8 b);
 
@@ -140,9 +163,25 @@ public:
   qint32 VolumeCount = 0;
   std::vector<Trecblckinfo> Volumes;
 
+  // Not stored in the state file:
+  // Files in the set's folder that are none of the set's files but hold
+  // blocks counted as found; the repair hands them to par2, which reads
+  // no other files than the set's own.
+  QStringList ExtraFiles;
+  // Whether a file may be given the set's name Name (by a whole-file match
+  // or a scan that found an intact copy): false while the queue may still
+  // bring the set's own file of that name. Unset: any free name.
+  std::function<bool(const QString &Name)> MayTakeName;
+
 private:
   int markAllBlocks(Tfileinfo &File);
-  static void takeExactName(const Tfileinfo &File, const QString &FilePath);
+  // Gives the file at FilePath the entry's exact name, never replacing a
+  // file and never a name the queue may still bring. True when the file
+  // bears that name afterwards.
+  bool takeName(const Tfileinfo &File, const QString &FilePath);
+  void noteExtraFile(const QString &FilePath);
+  // Sets File.Intact; true when it was not before.
+  static bool makeIntact(Tfileinfo &File);
   void countSlice(quint32 Exponent, const QString &FileName, qint64 FileSize, int Declared,
                   bool &FirstNewSlice, TPar2LoadResult &Result);
 

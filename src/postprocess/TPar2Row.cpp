@@ -25,8 +25,8 @@ QString Par2ProgressText(quint8 Progress) {
   }
 }
 
-qint32 Par2SetStatus(qint32 Found, qint32 Recovery, qint32 Needed) {
-  if (Found == Needed) {
+qint32 Par2SetStatus(qint32 Found, qint32 Recovery, qint32 Needed, bool AllIntact) {
+  if (AllIntact) {
     return 2;
   }
   return qint64(Found) + Recovery < Needed ? 0 : 1;

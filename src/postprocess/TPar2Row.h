@@ -53,8 +53,13 @@ struct TPar2Row {
 // The progress texts of a set row.
 QString Par2ProgressText(quint8 Progress);
 
-// Status of a PAR2 set: 2 complete, 0 not enough blocks, else 1 repairable.
-qint32 Par2SetStatus(qint32 Found, qint32 Recovery, qint32 Needed);
+// Status of a PAR2 set: 2 complete (every file intact), 0 not enough blocks,
+// else 1 repairable. Every block found does not make a set complete: a file
+// whose blocks are all found may still be shifted or hold a block twice.
+qint32 Par2SetStatus(qint32 Found, qint32 Recovery, qint32 Needed, bool AllIntact);
+inline qint32 Par2SetStatus(qint32 Found, qint32 Recovery, qint32 Needed) {
+  return Par2SetStatus(Found, Recovery, Needed, Found == Needed);
+}
 // Status of an SFV set: 1 all files good, else 0.
 qint32 SfvSetStatus(qint32 Found, qint32 Needed);
 // The new status of a row with Old, keeping the waiting-for-removal form.

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -87,6 +88,78 @@ quint32 blockCrc(const char *Data, qint64 Len) {
   return UpdateCRC32(0, Data, Len);
 }
 
+// The window slide: from the window at Bytes (whose CRC-32 is Crc) over the
+// windows starting at Bytes + 1 .. Bytes + Steps, to the first one for
+// which Hit(crc, k) holds; returns its k (0: none) and leaves its CRC (or
+// the last window's) in Crc. Only windows whose CRC's prefix is in the map
+// Bits (TIntegerList::PrefixBits) are given to Hit.
+//
+// The CRC runs as x = crc ^ M, the part that the window's length does not
+// fix: one table step for the byte that enters and one window-table step
+// for the byte that leaves. That step depends on the one before, so long
+// slides run in four lanes over four quarters at once (each started with
+// its window's own CRC), which the processor overlaps.
+template <typename Hit>
+qint64 slideWindow(const quint8 *Bytes, qint64 Steps, qint64 S, quint32 M, const quint32 *WT,
+                   const quint32 *Bits, quint32 &Crc, Hit &&IsHit) {
+  const quint32 *T = CRC32Table.data();
+  constexpr int shift = 32 - TIntegerList::PrefixBitCount;
+  auto mayHold = [Bits](quint32 c) { return (Bits[c >> (shift + 5)] >> ((c >> shift) & 31)) & 1u; };
+  auto single = [&](qint64 from, qint64 to, quint32 x) -> qint64 {
+    for (qint64 p = from; p < to; ++p) {
+      x = T[(x ^ Bytes[p + S]) & 0xff] ^ (x >> 8) ^ WT[Bytes[p]];
+      if (mayHold(x ^ M) && IsHit(x ^ M, p + 1)) [[unlikely]] {
+        Crc = x ^ M;
+        return p + 1;
+      }
+    }
+    Crc = x ^ M;
+    return 0;
+  };
+  const qint64 q = Steps / 4;
+  if (q < 4 * S || q < 65536) {
+    return single(0, Steps, Crc ^ M);
+  }
+  // Four lanes in plain variables, so that the four chains stay in
+  // registers; the lanes are looked at only when the map lets one of them
+  // through, and the first lane with a hit wins (the lanes after it hold
+  // later windows).
+  quint32 x0 = Crc ^ M;
+  quint32 x1 = UpdateCRC32(0, Bytes + q, S) ^ M;
+  quint32 x2 = UpdateCRC32(0, Bytes + 2 * q, S) ^ M;
+  quint32 x3 = UpdateCRC32(0, Bytes + 3 * q, S) ^ M;
+  qint64 hit[4] = {0, 0, 0, 0};
+  quint32 hitCrc[4] = {0, 0, 0, 0};
+  const qint64 q2 = 2 * q, q3 = 3 * q;
+  for (const quint8 *p = Bytes, *end = Bytes + q; p < end; ++p) {
+    x0 = T[(x0 ^ p[S]) & 0xff] ^ (x0 >> 8) ^ WT[p[0]];
+    x1 = T[(x1 ^ p[q + S]) & 0xff] ^ (x1 >> 8) ^ WT[p[q]];
+    x2 = T[(x2 ^ p[q2 + S]) & 0xff] ^ (x2 >> 8) ^ WT[p[q2]];
+    x3 = T[(x3 ^ p[q3 + S]) & 0xff] ^ (x3 >> 8) ^ WT[p[q3]];
+    if (mayHold(x0 ^ M) | mayHold(x1 ^ M) | mayHold(x2 ^ M) | mayHold(x3 ^ M)) [[unlikely]] {
+      const qint64 t = p - Bytes + 1;
+      const quint32 x[4] = {x0, x1, x2, x3};
+      for (int lane = 0; lane < 4; ++lane) {
+        const qint64 at = lane * q + t;
+        if (hit[lane] == 0 && mayHold(x[lane] ^ M) && IsHit(x[lane] ^ M, at)) {
+          hit[lane] = at;
+          hitCrc[lane] = x[lane] ^ M;
+        }
+      }
+      if (hit[0] != 0) {
+        break; // nothing comes before it
+      }
+    }
+  }
+  for (int lane = 0; lane < 4; ++lane) {
+    if (hit[lane] != 0) {
+      Crc = hitCrc[lane];
+      return hit[lane];
+    }
+  }
+  return single(4 * q, Steps, x3); // the rest behind the last quarter
+}
+
 // Where the blocks of one piece sit in its joined file; used to carry the
 // bytes at the piece's two ends (parts of blocks that straddle two pieces)
 // into the joined file as well.
@@ -101,14 +174,15 @@ struct PieceLayout {
 } // namespace
 
 void TPar2::BuildCandidates() {
+  // Every block, found or not: a scan tells where each block of the file
+  // stands (a file is intact only with all of them at their places), and
+  // what it finds does not depend on which files came before it.
   Candidates.Clear();
   std::vector<std::tuple<quint32, qint32, qint32>> all;
   for (size_t i = 0; i < Files.size(); ++i) {
     const Tfileinfo &f = Files[i];
     for (size_t j = 0; j < f.BlockFound.size() && j < f.BlockCRC.size(); ++j) {
-      if (!f.BlockFound[j]) {
-        all.emplace_back(f.BlockCRC[j], qint32(i), qint32(j));
-      }
+      all.emplace_back(f.BlockCRC[j], qint32(i), qint32(j));
     }
   }
   // The order TIntegerList.Add gives: keys ascending, and among equal keys
@@ -150,6 +224,31 @@ void TPar2::ComputeWindowEntry(quint8 b) {
   WindowReady[b] = true;
 }
 
+bool TPar2::BlocksInPlace(int FileIndex) const {
+  const QString path = FilePathOf(FileIndex);
+  if (path.isEmpty() || SliceSize <= 0 || SliceSize > MaxSliceSize) {
+    return false;
+  }
+  const Tfileinfo &f = Files[size_t(FileIndex)];
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() != f.Length) {
+    return false;
+  }
+  QByteArray block(SliceSize, Qt::Uninitialized);
+  for (int j = 0; j < f.BlockCount; ++j) {
+    const qint64 n = file.read(block.data(), SliceSize);
+    if (n < 0 || (n < SliceSize && j + 1 < f.BlockCount)) {
+      return false;
+    }
+    std::memset(block.data() + n, 0, size_t(SliceSize - n)); // the last block's padding
+    if (blockCrc(block.constData(), SliceSize) != f.BlockCRC[size_t(j)] ||
+        Par2Md5(block.constData(), size_t(SliceSize)) != f.BlockMD5[size_t(j)]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void TPar2::ScanFile(const QString &FilePath, TPar2LoadResult &Result) {
   PredictValid = false;
   Result.Added = 0;
@@ -158,6 +257,9 @@ void TPar2::ScanFile(const QString &FilePath, TPar2LoadResult &Result) {
   int found = 0;
   const QString scannedName = Par2BaseName(FilePath);
   const QString folder = Par2FolderOf(FilePath);
+  if (Par2IsWorkFile(FilePath)) {
+    return; // still being written: its bytes say nothing yet
+  }
 
   if (IsSfv) {
     ScanInput in(FilePath);
@@ -175,6 +277,7 @@ void TPar2::ScanFile(const QString &FilePath, TPar2LoadResult &Result) {
             f.Name.compare(scannedName, Qt::CaseInsensitive) == 0 && !f.BlockFound[0]) {
           f.Length = in.size();
           f.Seen = true;
+          f.Intact = true; // the whole file's CRC-32
           f.BlockFound[0] = 1;
           Result.Blocks = f.BlockCount;
           ++f.FoundCount;
@@ -193,7 +296,6 @@ void TPar2::ScanFile(const QString &FilePath, TPar2LoadResult &Result) {
 
   const qint64 S = SliceSize;
   bool writeOk = true;
-  QString currentName;
   if (!CandidatesBuilt || Candidates.FirstIndex.empty()) {
     ComputeWindowMask();
     CandidatesBuilt = true;
@@ -217,8 +319,10 @@ void TPar2::ScanFile(const QString &FilePath, TPar2LoadResult &Result) {
   // slide may read the entering byte of every window up to the file's end.
   const qint64 capacity = qMax<qint64>(2 * S, S + ReadChunk);
   const qint64 allocated = capacity + S + 1;
-  std::vector<char> buffer(size_t(allocated), 0);
-  char *buf = buffer.data();
+  // Not cleared: every byte a window reads was read from the file, or lies
+  // behind its end, which the last refill clears.
+  const std::unique_ptr<char[]> buffer(new char[size_t(allocated)]);
+  char *buf = buffer.get();
   qint64 valid = 0;
   qint64 W = 0;
   qint64 pos = 0;
@@ -249,60 +353,69 @@ void TPar2::ScanFile(const QString &FilePath, TPar2LoadResult &Result) {
   TLongwordarray c1, c2;
   quint32 blockCrcKey = 0; // the CRC of the window being examined
 
+  // The set's file this one is by its name (exactly, else without regard
+  // to case), and for every file of the scanned file's length which of its
+  // blocks stood at their own place: a file is an intact copy of a set file
+  // only when all of them do.
+  int own = -1;
+  for (size_t i = 0; i < Files.size(); ++i) {
+    if (Files[i].Name == scannedName) {
+      own = int(i);
+      break;
+    }
+    if (own < 0 && Files[i].Name.compare(scannedName, Qt::CaseInsensitive) == 0) {
+      own = int(i);
+    }
+  }
+  std::vector<std::vector<bool>> inPlace(Files.size());
+  std::vector<int> inPlaceCount(Files.size(), 0);
+  for (size_t i = 0; i < Files.size(); ++i) {
+    if (Files[i].Length == fileSize && Files[i].BlockCount > 0) {
+      inPlace[i].assign(size_t(Files[i].BlockCount), false);
+    }
+  }
+
   auto examine = [&](qint64 X, qint64 XPos, const qint32 *predicted) -> bool {
     const TPar2Digest md5 = Par2Md5(buf + X, size_t(S));
     bool matched = false;
+    int chosenFile = -1, chosenBlock = -1, chosenRank = 3;
+    int placedFile = -1, placedBlock = -1; // a block found before, at its place here
     auto consider = [&](int i, int j) {
-      Tfileinfo &f = Files[size_t(i)];
+      const Tfileinfo &f = Files[size_t(i)];
       if (f.BlockMD5[size_t(j)] != md5) {
         return;
       }
       matched = true;
+      const bool atItsPlace = qint64(j) * S == XPos;
+      if (atItsPlace && !inPlace[size_t(i)].empty() && !inPlace[size_t(i)][size_t(j)]) {
+        inPlace[size_t(i)][size_t(j)] = true;
+        ++inPlaceCount[size_t(i)];
+      }
       if (f.BlockFound[size_t(j)]) {
+        if (atItsPlace) {
+          placedFile = i;
+          placedBlock = j;
+        }
         return;
       }
-      if (j + 2 <= f.BlockCount) {
-        PredictValid = true;
-        PredictFile = i;
-        PredictBlock = j + 1;
+      // One block per place, as par2 counts and can use: a window whose data
+      // several blocks share (a block's twin, blocks of zeros, a truncated
+      // file's zero-padded end) supplies one of them, at its own place when
+      // it can.
+      const int rank = i == own ? (atItsPlace ? 0 : 1) : 2;
+      if (rank < chosenRank) {
+        chosenRank = rank;
+        chosenFile = i;
+        chosenBlock = j;
       }
-      const bool isPiece = IsSplitPiece(scannedPath, f.Name);
-      const QString target = isPiece ? Par2PathInFolder(folder, f.Name) : QString();
-      if (isPiece && !f.JoinTarget) {
-        f.JoinTarget = !target.isEmpty() && !IsSameFile(target, scannedPath) &&
-                       CreateJoinTarget(target, f.Length);
-      }
-      if (f.JoinTarget) {
-        // Never into the file being read: on this system nothing would stop it.
-        if (writeOk) {
-          writeOk = isPiece && !target.isEmpty() && !IsSameFile(target, scannedPath) &&
-                    WriteBlockToTarget(target, j, f.BlockCount, buf + X, S, f.Length);
-        }
-        if (isPiece) {
-          const qint64 base = qint64(j) * S - XPos;
-          if (piece.file < 0) {
-            piece.file = i;
-            piece.base = base;
-            piece.firstBlock = j;
-            piece.firstOffset = XPos;
-          } else if (piece.file != i || piece.base != base) {
-            piece.consistent = false;
-          }
-          piece.lastBlock = j;
-          piece.lastEnd = qMin<qint64>(XPos + S, fileSize);
-        }
-      } else {
-        writeOk = false;
-      }
-      f.BlockFound[size_t(j)] = 1;
-      f.Seen = true;
-      currentName = f.Name;
-      Result.Blocks = f.BlockCount;
-      ++f.FoundCount;
-      ++FoundBlocks;
-      ++found;
     };
-    if (predicted) {
+    // The predicted block alone decides only while it is new or at its
+    // place; a block found before elsewhere leaves the window to the others
+    // of its content.
+    const bool onlyPredicted =
+        predicted && (!Files[size_t(predicted[0])].BlockFound[size_t(predicted[1])] ||
+                      qint64(predicted[1]) * S == XPos);
+    if (onlyPredicted) {
       consider(predicted[0], predicted[1]);
     } else {
       c1.clear();
@@ -312,7 +425,57 @@ void TPar2::ScanFile(const QString &FilePath, TPar2LoadResult &Result) {
         consider(int(c1[k]), int(c2[k]));
       }
     }
-    return matched;
+    if (chosenFile < 0) {
+      // Nothing new here; a file scanned again still goes block by block.
+      if (placedFile >= 0 && placedBlock + 2 <= Files[size_t(placedFile)].BlockCount) {
+        PredictValid = true;
+        PredictFile = placedFile;
+        PredictBlock = placedBlock + 1;
+      }
+      return matched;
+    }
+    const int i = chosenFile, j = chosenBlock;
+    Tfileinfo &f = Files[size_t(i)];
+    if (j + 2 <= f.BlockCount) {
+      PredictValid = true;
+      PredictFile = i;
+      PredictBlock = j + 1;
+    }
+    const bool isPiece = IsSplitPiece(scannedPath, f.Name);
+    const QString target = isPiece ? Par2PathInFolder(folder, f.Name) : QString();
+    if (isPiece && !f.JoinTarget) {
+      f.JoinTarget = !target.isEmpty() && !IsSameFile(target, scannedPath) &&
+                     CreateJoinTarget(target, f.Length);
+    }
+    if (f.JoinTarget) {
+      // Never into the file being read: on this system nothing would stop it.
+      if (writeOk) {
+        writeOk = isPiece && !target.isEmpty() && !IsSameFile(target, scannedPath) &&
+                  WriteBlockToTarget(target, j, f.BlockCount, buf + X, S, f.Length);
+      }
+      if (isPiece) {
+        const qint64 base = qint64(j) * S - XPos;
+        if (piece.file < 0) {
+          piece.file = i;
+          piece.base = base;
+          piece.firstBlock = j;
+          piece.firstOffset = XPos;
+        } else if (piece.file != i || piece.base != base) {
+          piece.consistent = false;
+        }
+        piece.lastBlock = j;
+        piece.lastEnd = qMin<qint64>(XPos + S, fileSize);
+      }
+    } else {
+      writeOk = false;
+    }
+    f.BlockFound[size_t(j)] = 1;
+    f.Seen = true;
+    Result.Blocks = f.BlockCount;
+    ++f.FoundCount;
+    ++FoundBlocks;
+    ++found;
+    return true;
   };
 
   refill();
@@ -361,27 +524,20 @@ void TPar2::ScanFile(const QString &FilePath, TPar2LoadResult &Result) {
       steps = fileSize - pos; // the rest of the buffer is zero padding
     }
     steps = qMax<qint64>(steps, 1);
-    const qint32 *first = Candidates.FirstIndex.data();
-    bool hit = false;
-    for (qint64 k = 0; k < steps; ++k) {
-      const quint32 x = M ^ crc;
-      crc = M ^
-            (CRC32Table[(x ^ quint8(buf[W + S])) & 0xff] ^ (x >> 8) ^ WindowTable[quint8(buf[W])]);
-      ++W;
-      ++pos;
-      const quint32 bucket = crc >> 16;
-      if (first[bucket] != first[bucket + 1]) {
-        int b0 = 0, e0 = 0;
-        Candidates.Range(crc, b0, e0);
-        if (e0 > b0 && pos < fileSize) {
-          hit = true;
-          break;
-        }
-      }
-      if (pos >= fileSize) {
-        break;
-      }
-    }
+    const qint64 last = fileSize - pos; // a window must start inside the file
+    const qint64 k =
+        slideWindow(reinterpret_cast<const quint8 *>(buf + W), steps, S, M, WindowTable.data(),
+                    Candidates.PrefixBits.data(), crc, [&](quint32 c, qint64 at) {
+                      if (at >= last) {
+                        return false;
+                      }
+                      int b0 = 0, e0 = 0;
+                      Candidates.Range(c, b0, e0);
+                      return e0 > b0;
+                    });
+    const bool hit = k > 0;
+    W += hit ? k : steps;
+    pos += hit ? k : steps;
     if (hit) {
       blockCrcKey = crc;
       if (examine(W, pos, nullptr)) {
@@ -448,14 +604,42 @@ void TPar2::ScanFile(const QString &FilePath, TPar2LoadResult &Result) {
     }
   }
 
+  // What the scanned file is now: an intact copy of a set file (which may
+  // take that file's name), a piece whose blocks all went into its joined
+  // file, or a file whose blocks the repair must be given.
+  int copyOf = -1;
+  for (size_t i = 0; i < Files.size(); ++i) {
+    if (!inPlace[i].empty() && inPlaceCount[i] == Files[i].BlockCount &&
+        (copyOf < 0 || int(i) == own)) {
+      copyOf = int(i);
+    }
+  }
+  bool intactChanged = false;
+  // A joined file with all its blocks found is intact once each of them is
+  // read back at its place there.
+  if (piece.file >= 0) {
+    Tfileinfo &joined = Files[size_t(piece.file)];
+    if (joined.JoinTarget && !joined.Intact && joined.FoundCount == joined.BlockCount &&
+        BlocksInPlace(piece.file)) {
+      intactChanged = makeIntact(joined);
+    }
+  }
   if (writeOk && found > 0) {
     QFile::remove(FilePath); // every block it held is in its joined file
-  } else if (!currentName.isEmpty() && currentName != scannedName) {
-    const QString target = Par2PathInFolder(folder, currentName);
-    if (!target.isEmpty()) {
-      renameNoReplace(FilePath, target); // a failing rename is ignored
+  } else if (copyOf >= 0 && (copyOf == own || !Files[size_t(copyOf)].Intact) &&
+             takeName(Files[size_t(copyOf)], FilePath)) {
+    intactChanged = makeIntact(Files[size_t(copyOf)]);
+  } else {
+    if (own >= 0 && Files[size_t(own)].Name == scannedName && Files[size_t(own)].Intact) {
+      // Its own file, scanned again and no longer as described.
+      Files[size_t(own)].Intact = false;
+      Files[size_t(own)].Seen = true;
+      intactChanged = true;
+    }
+    if (found > 0 && (own < 0 || Files[size_t(own)].Name != scannedName)) {
+      noteExtraFile(FilePath); // par2 reads only the set's own files
     }
   }
   Result.Added = found;
-  Result.Success = found > 0;
+  Result.Success = found > 0 || intactChanged;
 }

@@ -20,6 +20,15 @@
 
 #include <climits>
 
+namespace {
+
+// A job queued again without its file, for the end of its collection only.
+bool isVerdictJob(const std::deque<QString> &Strings, size_t Job) {
+  return Strings[Job + JobFilePath].isEmpty() && Strings[Job + JobLastOfCollection] == "1";
+}
+
+} // namespace
+
 TPar2thread::TPar2thread(Context Ctx, QObject *Parent) : QThread(Parent), m_ctx(Ctx) {
   if (m_ctx.Steps) {
     m_steps = m_ctx.Steps;
@@ -30,6 +39,11 @@ TPar2thread::TPar2thread(Context Ctx, QObject *Parent) : QThread(Parent), m_ctx(
 }
 
 TPar2thread::~TPar2thread() = default;
+
+void TPar2thread::Terminate() {
+  m_terminated = true;
+  Par2Jobs.wake(); // an idle pass ends its wait at once
+}
 
 TPar2 *TPar2thread::CurrentSet() const {
   return m_currentSet >= 0 && m_currentSet < int(m_sets.size()) ? m_sets[size_t(m_currentSet)].get()
@@ -86,6 +100,9 @@ int TPar2thread::findSetById(const TPar2Digest &Id, const QString &Folder) const
 }
 
 int TPar2thread::addSet(std::unique_ptr<TPar2> Set) {
+  Set->MayTakeName = [this, set = Set.get()](const QString &Name) {
+    return m_steps->NameMayBeTaken(*this, set->CollectionId, Name);
+  };
   m_sets.push_back(std::move(Set));
   emit setsChanged();
   return int(m_sets.size()) - 1;
@@ -143,7 +160,7 @@ void TPar2thread::run() {
       setIdle(true);
     }
     if (!worked) {
-      QThread::msleep(300);
+      Par2Jobs.waitForJobs(300, &m_terminated); // a job ends the wait at once
     }
   }
   // Jobs queued until now are still processed; commands stop at once.
@@ -259,27 +276,53 @@ void TPar2thread::repairCurrentSet(bool WithJobValues) {
   if (!set) {
     return;
   }
-  if (m_steps->RepairSet(*this, *set)) {
-    set = CurrentSet();
-    if (!set) {
+  const TRepairOutcome outcome = m_steps->RepairSet(*this, *set);
+  set = CurrentSet();
+  if (!set) {
+    return;
+  }
+  if (outcome.Success) {
+    finishRepair(*set, WithJobValues);
+    return;
+  }
+  // par2 counts what it can use itself; when that is more than the set
+  // counted, the queue's paused volumes are asked for the difference.
+  if (outcome.NeededBlocks > 0) {
+    const int resumed = m_steps->UnpauseMoreBlocks(*this, *set, outcome.NeededBlocks);
+    if (resumed > 0) {
+      MarkRepairWaiting();
       return;
     }
-    for (const Tfileinfo &f : set->Files) {
-      if (f.FoundCount < f.BlockCount) {
-        QueueCheckJob(*set, f.Name, WithJobValues);
-      }
-    }
-    if (m_settings.CleanupAfterRepair) {
-      m_steps->CleanupAfterRepair(*this, *set);
-    }
-  } else {
-    MarkRepairFailed();
   }
+  MarkRepairFailed();
+  reportDamaged(*set, outcome.NeededBlocks > 0
+                          ? QStringLiteral("%1 more recovery blocks needed, none left to fetch")
+                                .arg(outcome.NeededBlocks)
+                          : QStringLiteral("the par2 program could not repair it"));
+}
+
+void TPar2thread::finishRepair(TPar2 &Set, bool WithJobValues) {
+  // Every file that is not known intact is worked out anew from the
+  // repaired file.
+  Set.ExtraFiles.clear();
+  for (const Tfileinfo &f : Set.Files) {
+    if (!f.Intact && findSet(&Set) >= 0) {
+      QueueCheckJob(Set, f.Name, WithJobValues);
+    }
+  }
+  if (m_settings.CleanupAfterRepair) {
+    m_steps->CleanupAfterRepair(*this, Set);
+  }
+}
+
+void TPar2thread::reportDamaged(const TPar2 &Set, const QString &Reason) {
+  Log(false, Set.SetFileName + QStringLiteral(" cannot be repaired: ") + Reason, 2);
 }
 
 // --- Jobs ---
 
 void TPar2thread::ProcessJob(const QStringList &Job) {
+  m_currentJob = Job;
   m_current = ParsePar2Job(Job);
   m_currentSet = -1;
   QString &path = m_current.FilePath;
@@ -287,7 +330,9 @@ void TPar2thread::ProcessJob(const QStringList &Job) {
     path.replace(QStringLiteral("//"), QStringLiteral("/"));
   }
   const int kind = Par2FileKind(path);
-  if (FileExistsEx(path)) {
+  // The decoder's work file is a file still being written: it says nothing
+  // of the set yet (it is handed over under its own name when complete).
+  if (FileExistsEx(path) && !Par2IsWorkFile(path)) {
     if (IsRarFile(path) && m_steps->IsPasswordProtected(*this, path)) {
       if (m_current.Password.isEmpty()) {
         m_steps->ShowPasswordNotice(*this);
@@ -481,34 +526,41 @@ void TPar2thread::MatchDataFile(const QString &FilePath) {
     AdoptJob(index, false);
     RefreshAfterFastMatch();
   };
+  // A match counts when it marked blocks or made a file intact (a file
+  // whose blocks were all found elsewhere before).
   for (size_t i = 0; i < m_sets.size(); ++i) {
     TPar2 &set = *m_sets[i];
     if (!belongs(set)) {
       continue;
     }
     int marked = 0;
+    bool intact = false;
     if (set.IsSfv && !m_current.CrcText.isEmpty()) {
       bool ok = false;
       const quint32 crc = m_current.CrcText.toUInt(&ok, 16);
-      marked = ok ? set.MarkFileByNameAndCRC(crc, FilePath) : 0;
+      marked = ok ? set.MarkFileByNameAndCRC(crc, FilePath, &intact) : 0;
     } else {
-      marked = set.MarkFileByNameAndMD5(m_current.Digest, FilePath);
+      marked = set.MarkFileByNameAndMD5(m_current.Digest, FilePath, &intact);
     }
-    if (marked > 0) {
+    if (marked > 0 || intact) {
       fastMatched(int(i));
       return;
     }
   }
   for (size_t i = 0; i < m_sets.size(); ++i) {
     TPar2 &set = *m_sets[i];
-    if (belongs(set) && !set.IsSfv && set.MarkFileByMD5(m_current.Digest, FilePath) > 0) {
+    bool intact = false;
+    if (belongs(set) && !set.IsSfv &&
+        (set.MarkFileByMD5(m_current.Digest, FilePath, &intact) > 0 || intact)) {
       fastMatched(int(i));
       return;
     }
   }
   for (size_t i = 0; i < m_sets.size(); ++i) {
     TPar2 &set = *m_sets[i];
-    if (!set.IsSfv && set.Folder == folder && set.MarkFileByMD5(m_current.Digest, FilePath) > 0) {
+    bool intact = false;
+    if (!set.IsSfv && set.Folder == folder &&
+        (set.MarkFileByMD5(m_current.Digest, FilePath, &intact) > 0 || intact)) {
       fastMatched(int(i));
       return;
     }
@@ -602,14 +654,65 @@ void TPar2thread::CheckUnrecoverable() {
   if (index < 0 || index >= int(m_sets.size())) {
     return;
   }
+  // Files of the set still queued for checking may hold the blocks: the
+  // count is judged once they are in.
+  if (jobsWaitFor({Par2DigestHex(m_sets[size_t(index)]->SetId)})) {
+    return;
+  }
   m_queuedRecoveryBlocks = m_steps->QueuedRecoveryBlocks(*this, m_current.CollectionId);
   if (MissingBlocks(index) > m_queuedRecoveryBlocks) {
     m_steps->RefundAndPause(*this);
   }
 }
 
+bool TPar2thread::jobsWaitFor(const QStringList &Ids) const {
+  return Par2Jobs.withLock([&](const std::deque<QString> &strings) {
+    for (size_t job = 0; job + Par2JobSize <= strings.size(); job += Par2JobSize) {
+      if (!isVerdictJob(strings, job) && Ids.contains(strings[job + JobCollectionId])) {
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+bool TPar2thread::deferVerdict() {
+  // Every file of the collection's sets must be in first: files queued for
+  // checking when a set arrived, and any other job of the collection still
+  // waiting. The job then goes back to the end of the list without its
+  // file, for the end of the collection only; one such job per collection
+  // is enough, and a verdict taken drops the others.
+  const QString id = m_current.CollectionId;
+  QStringList ids{id};
+  for (const auto &set : m_sets) {
+    if (set->CollectionId == id) {
+      ids << Par2DigestHex(set->SetId);
+    }
+  }
+  const bool wait = jobsWaitFor(ids);
+  Par2Jobs.withLock([&](std::deque<QString> &strings) {
+    bool queued = false;
+    for (size_t job = 0; job + Par2JobSize <= strings.size();) {
+      const bool verdict = isVerdictJob(strings, job) && strings[job + JobCollectionId] == id;
+      if (verdict && !(wait && !queued)) {
+        strings.erase(strings.begin() + qsizetype(job),
+                      strings.begin() + qsizetype(job + Par2JobSize));
+        continue;
+      }
+      queued = queued || verdict;
+      job += Par2JobSize;
+    }
+    if (wait && !queued && m_currentJob.size() == Par2JobSize) {
+      for (int f = 0; f < Par2JobSize; ++f) {
+        strings.push_back(f == JobFilePath ? QString() : m_currentJob[f]);
+      }
+    }
+  });
+  return wait;
+}
+
 void TPar2thread::endOfCollection() {
-  if (!m_current.LastOfCollection) {
+  if (!m_current.LastOfCollection || deferVerdict()) {
     return;
   }
   for (size_t i = 0; i < m_sets.size(); ++i) {
@@ -619,10 +722,13 @@ void TPar2thread::endOfCollection() {
     m_currentSet = int(i);
     TPar2 &set = *m_sets[i];
     if (qint64(set.FoundBlocks) + set.RecoveryBlocks < set.TotalBlocks) {
-      if (!m_steps->OnlyUnimportantDamaged(*this, set)) {
-        m_steps->HandleNotEnoughBlocks(*this, set);
+      if (!m_steps->OnlyUnimportantDamaged(*this, set) &&
+          m_steps->HandleNotEnoughBlocks(*this, set) <= 0) {
+        reportDamaged(set, QStringLiteral("%1 blocks missing, %2 recovery blocks")
+                               .arg(set.TotalBlocks - set.FoundBlocks)
+                               .arg(set.RecoveryBlocks));
       }
-    } else if (m_settings.RepairAutomatically && set.FoundBlocks != set.TotalBlocks) {
+    } else if (m_settings.RepairAutomatically && !set.AllIntact()) {
       MarkRepairing();
       Log(false, QStringLiteral("Repairing ") + set.SetFileName, 0);
       repairCurrentSet(true);
@@ -632,7 +738,7 @@ void TPar2thread::endOfCollection() {
 
 void TPar2thread::QueueCheckJob(const TPar2 &Set, const QString &Name, bool WithJobValues) {
   const QString path = Par2PathInFolder(Set.Folder, Name);
-  if (path.isEmpty() || !FileExistsEx(path) || IsFileInUse(path)) {
+  if (path.isEmpty() || Par2IsWorkFile(path) || !FileExistsEx(path) || IsFileInUse(path)) {
     return;
   }
   Par2Jobs.append({path, NoDigestText, Par2DigestHex(Set.SetId), QStringLiteral("0"),
@@ -676,6 +782,7 @@ void TPar2thread::ReadPar2Info() {
     LogException(QString::fromUtf8(e.what()));
   }
   for (auto &set : read) {
+    set->JudgeIntactAfterLoad();
     const int index = addSet(std::move(set));
     m_currentSet = index;
     TPar2 &s = *m_sets[size_t(index)];

@@ -41,7 +41,7 @@ public:
   ~TPar2thread() override;
 
   // Asks the thread to end: queued jobs are still processed, commands stop.
-  void Terminate() { m_terminated = true; }
+  void Terminate();
   bool Terminated() const { return m_terminated; }
 
   // --- State that the steps of repair and extraction use (this thread) ---
@@ -76,6 +76,9 @@ public:
   void RefreshAfterFastMatch();
   void MarkRepairing();
   void MarkRepairFailed();
+  // A repair that waits for more volumes: the row shows the set's counts
+  // again.
+  void MarkRepairWaiting();
   void ReportProgress(quint8 Percent, quint8 Progress);
 
   // --- The loop, callable directly by tests (then Sync runs in place) ---
@@ -105,7 +108,15 @@ private:
   void processPar2File(int FileKind);
   void collectSetFiles(int SetIndex);
   void endOfCollection();
+  // True when the end of the collection must wait for jobs still queued for
+  // it (the job is then queued again, see the definition).
+  bool deferVerdict();
   void repairCurrentSet(bool WithJobValues);
+  void finishRepair(TPar2 &Set, bool WithJobValues);
+  void reportDamaged(const TPar2 &Set, const QString &Reason);
+  // True while Par2Jobs holds a job (other than an end-of-collection one)
+  // whose collection id is one of Ids.
+  bool jobsWaitFor(const QStringList &Ids) const;
   void copyJobIntoSet(TPar2 &Set);
   void refreshAfterScanRows(bool FirstOnly);
   void completionRules(TPar2 &Set, bool Par2FormOnly);
@@ -126,6 +137,7 @@ private:
   TPar2 *m_commandSet = nullptr;
   TPar2Row *m_commandNode = nullptr;
   TCurrentFile m_current;
+  QStringList m_currentJob; // the strings of the job being processed
   TPar2Settings m_settings;
   bool m_extractAfterSync = false;
   bool m_idleCopy = false;

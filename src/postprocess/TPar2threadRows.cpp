@@ -11,11 +11,6 @@
 
 namespace {
 
-qint32 setStatus(const TPar2 &Set) {
-  return Set.IsSfv ? SfvSetStatus(Set.FoundBlocks, Set.TotalBlocks)
-                   : Par2SetStatus(Set.FoundBlocks, Set.RecoveryBlocks, Set.TotalBlocks);
-}
-
 std::unique_ptr<TPar2Row> fileRow(const Tfileinfo &File, bool HideComplete) {
   auto row = std::make_unique<TPar2Row>();
   row->RowKind = TPar2Row::FileRow;
@@ -23,7 +18,7 @@ std::unique_ptr<TPar2Row> fileRow(const Tfileinfo &File, bool HideComplete) {
   row->Size = File.Length;
   row->Blocks = File.FoundCount;
   row->Needed = File.BlockCount;
-  row->Status = row->Blocks < row->Needed ? 1 : 2;
+  row->Status = File.Intact ? 2 : 1;
   row->Hidden = row->Status == 2 && HideComplete;
   return row;
 }
@@ -84,7 +79,7 @@ void TPar2thread::AddSetRow(bool ActOnExtract) {
     for (const Trecblckinfo &v : set->Volumes) {
       m_ctx.Rows->AppendChildRow(setRow, volumeRow(v));
     }
-    setRow->Status = setStatus(*set);
+    setRow->Status = set->Status();
     m_ctx.Rows->RowChanged(setRow);
     completionRules(*set, false);
   });
@@ -115,8 +110,7 @@ void TPar2thread::RefreshAfterVolume() {
     for (size_t v = shown; v < set->Volumes.size(); ++v) {
       m_ctx.Rows->AppendChildRow(row, volumeRow(set->Volumes[v]));
     }
-    row->Status = KeepRemovalSign(
-        row->Status, Par2SetStatus(set->FoundBlocks, set->RecoveryBlocks, set->TotalBlocks));
+    row->Status = KeepRemovalSign(row->Status, set->Status());
     m_ctx.Rows->RowChanged(row);
     completionRules(*set, true);
   });
@@ -152,7 +146,7 @@ void TPar2thread::refreshAfterScanRows(bool FirstOnly) {
       TPar2Row *fr = row->Children[i].get();
       fr->Blocks = f.FoundCount;
       fr->Size = f.Length;
-      fr->Status = fr->Blocks < fr->Needed ? 1 : 2;
+      fr->Status = f.Intact ? 2 : 1;
       fr->Hidden = fr->Status == 2 && m_settings.HideCompleteFiles;
       m_ctx.Rows->RowChanged(fr);
       touched = true;
@@ -174,7 +168,7 @@ void TPar2thread::refreshAfterScanRows(bool FirstOnly) {
     row->UnrarDir = m_current.UnrarDir;
     row->UnrarState = UnrarStateAfterUnpack(row->UnrarState, m_current.Unpack);
     row->Blocks = set->FoundBlocks + set->RecoveryBlocks;
-    row->Status = KeepRemovalSign(row->Status, setStatus(*set));
+    row->Status = KeepRemovalSign(row->Status, set->Status());
     m_ctx.Rows->RowChanged(row);
     completionRules(*set, false);
   });
@@ -268,6 +262,19 @@ void TPar2thread::MarkRepairFailed() {
       } else if (row->Status == -4) {
         row->Status = -5;
       }
+      m_ctx.Rows->RowChanged(row);
+    }
+  });
+}
+
+void TPar2thread::MarkRepairWaiting() {
+  TPar2 *set = CurrentSet();
+  if (!set || !m_ctx.Rows) {
+    return;
+  }
+  Sync([this, set] {
+    if (TPar2Row *row = m_ctx.Rows->RowOfSet(set)) {
+      row->Status = KeepRemovalSign(row->Status, set->Status());
       m_ctx.Rows->RowChanged(row);
     }
   });

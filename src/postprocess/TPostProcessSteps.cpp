@@ -160,7 +160,7 @@ Par2SetBlocks TPostProcessSteps::BlocksOf(const TPar2 &Set) {
   blocks.TotalBlocks = Set.TotalBlocks;
   blocks.SliceSize = Set.SliceSize;
   for (const Tfileinfo &f : Set.Files) {
-    blocks.Files.append({f.Name, f.FoundCount, f.BlockCount, f.Missing});
+    blocks.Files.append({f.Name, f.FoundCount, f.BlockCount, f.Missing, !f.Intact});
   }
   return blocks;
 }
@@ -172,7 +172,7 @@ void TPostProcessSteps::StopRepair() {
   }
 }
 
-bool TPostProcessSteps::RepairSet(TPar2thread &Thread, TPar2 &Set) {
+TRepairOutcome TPostProcessSteps::RepairSet(TPar2thread &Thread, TPar2 &Set) {
   ThreadHooks hooks(Thread, Set);
   Par2Repair repair(hooks);
   {
@@ -181,12 +181,16 @@ bool TPostProcessSteps::RepairSet(TPar2thread &Thread, TPar2 &Set) {
   }
   const Par2Repair::Outcome outcome =
       repair.RepairSet(Thread.Settings().Par2Program, Set.Folder + Set.SetFileName,
-                       Thread.Settings().PauseWhileRepairing);
+                       Thread.Settings().PauseWhileRepairing, Set.ExtraFiles);
   {
     std::lock_guard lock(m_repairLock);
     m_repair = nullptr;
   }
-  return outcome.success;
+  TRepairOutcome out;
+  out.Success = outcome.success;
+  out.Interrupted = outcome.started && (outcome.stopped || outcome.crashed);
+  out.NeededBlocks = outcome.neededBlocks;
+  return out;
 }
 
 void TPostProcessSteps::CleanupAfterRepair(TPar2thread &, TPar2 &Set) {
@@ -360,9 +364,9 @@ bool TPostProcessSteps::OnlyUnimportantDamaged(TPar2thread &Thread, const TPar2 
   return ::OnlyUnimportantDamaged(BlocksOf(Set), lowered(Thread.Settings().UnimportantPatterns));
 }
 
-void TPostProcessSteps::HandleNotEnoughBlocks(TPar2thread &Thread, TPar2 &Set) {
+int TPostProcessSteps::HandleNotEnoughBlocks(TPar2thread &Thread, TPar2 &Set) {
   if (!m_services.Queue || !m_services.Refunds) {
-    return;
+    return 0;
   }
   // The largest set held by the thread (equal sizes pass).
   const qint64 size = qint64(Set.TotalBlocks) * Set.SliceSize;
@@ -374,10 +378,39 @@ void TPostProcessSteps::HandleNotEnoughBlocks(TPar2thread &Thread, TPar2 &Set) {
   }
   const Par2SetBlocks blocks = BlocksOf(Set);
   const Par2VolumeQueue::Job job = jobOf(Thread.CurrentFile());
-  Thread.Sync([this, blocks, job, largest] {
-    Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Par2Jobs)
-        .UnpauseVolumes(job, blocks, largest);
+  int resumed = 0;
+  Thread.Sync([this, &resumed, blocks, job, largest] {
+    resumed = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Par2Jobs)
+                  .UnpauseVolumes(job, blocks, largest);
   });
+  return resumed;
+}
+
+int TPostProcessSteps::UnpauseMoreBlocks(TPar2thread &Thread, TPar2 &Set, int Needed) {
+  if (!m_services.Queue || !m_services.Refunds) {
+    return 0;
+  }
+  const Par2SetBlocks blocks = BlocksOf(Set);
+  const Par2VolumeQueue::Job job = jobOf(Thread.CurrentFile());
+  int resumed = 0;
+  Thread.Sync([this, &resumed, blocks, job, Needed] {
+    resumed = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Par2Jobs)
+                  .UnpauseMoreBlocks(job, blocks, Needed);
+  });
+  return resumed;
+}
+
+bool TPostProcessSteps::NameMayBeTaken(TPar2thread &Thread, const QString &CollectionId,
+                                       const QString &Name) {
+  if (!m_services.Queue || !m_services.Refunds || CollectionId.isEmpty()) {
+    return true;
+  }
+  bool coming = false;
+  Thread.Sync([this, &coming, CollectionId, Name] {
+    coming = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Par2Jobs)
+                 .FileStillComing(CollectionId, Name);
+  });
+  return !coming;
 }
 
 int TPostProcessSteps::QueuedRecoveryBlocks(TPar2thread &Thread, const QString &CollectionId) {

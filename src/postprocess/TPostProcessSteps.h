@@ -40,7 +40,7 @@ public:
   // this object started. Main thread; does not wait.
   void StopRepair();
 
-  bool RepairSet(TPar2thread &Thread, TPar2 &Set) override;
+  TRepairOutcome RepairSet(TPar2thread &Thread, TPar2 &Set) override;
   void CleanupAfterRepair(TPar2thread &Thread, TPar2 &Set) override;
   void ExtractSet(TPar2thread &Thread, TPar2 &Set) override;
   void RunUserProgram(TPar2thread &Thread, const QString &Command, const QString &Folder,
@@ -50,7 +50,10 @@ public:
   bool IsBadlyCreated(TPar2thread &Thread, const TPar2 &Set) override;
   void UnpauseSmallestPar2(TPar2thread &Thread, const QString &LowerBaseName) override;
   bool OnlyUnimportantDamaged(TPar2thread &Thread, const TPar2 &Set) override;
-  void HandleNotEnoughBlocks(TPar2thread &Thread, TPar2 &Set) override;
+  int HandleNotEnoughBlocks(TPar2thread &Thread, TPar2 &Set) override;
+  int UnpauseMoreBlocks(TPar2thread &Thread, TPar2 &Set, int Needed) override;
+  bool NameMayBeTaken(TPar2thread &Thread, const QString &CollectionId,
+                      const QString &Name) override;
   int QueuedRecoveryBlocks(TPar2thread &Thread, const QString &CollectionId) override;
   void RefundAndPause(TPar2thread &Thread) override;
 

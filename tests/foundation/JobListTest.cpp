@@ -2,6 +2,7 @@
 
 #include "foundation/SharedState.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,38 @@ TEST(JobListTest, ConcurrentProducersAndConsumersKeepJobsWhole) {
   }
   EXPECT_EQ(seen.size(), producers * jobsEach);
   EXPECT_TRUE(list.isEmpty());
+}
+
+// A consumer waits on the list, not in a sleep loop: an append ends the
+// wait at once, so does a stop request with wake(); otherwise it times out.
+TEST(JobListTest, WaitEndsAtAnAppendOrAStop) {
+  std::mutex lock;
+  TJobList list(1, lock);
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_FALSE(list.waitForJobs(30));
+  EXPECT_GE(timer.elapsed(), 25);
+
+  std::thread producer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    list.append({QStringLiteral("job")});
+  });
+  timer.restart();
+  EXPECT_TRUE(list.waitForJobs(10000));
+  EXPECT_LT(timer.elapsed(), 5000);
+  producer.join();
+  list.clear();
+
+  std::atomic<bool> stop{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+    list.wake();
+  });
+  timer.restart();
+  EXPECT_FALSE(list.waitForJobs(10000, &stop));
+  EXPECT_LT(timer.elapsed(), 5000);
+  stopper.join();
 }
 
 TEST(SharedStateTest, ListsHaveTheirGroupSizesAndOwnLocks) {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -79,6 +80,12 @@ const Damage Damages[] = {
      [](const QString &f, const QByteArray &d) {
        return one(f, DataName, randomBytes(777, 9) + d);
      }},
+    {"much garbage in front and in the middle",
+     [](const QString &f, const QByteArray &d) {
+       return one(f, DataName,
+                  randomBytes(400001, 10) + d.left(150000) + randomBytes(333333, 11) +
+                      d.mid(150000));
+     }},
     {"split pieces",
      [](const QString &f, const QByteArray &d) { return pieces(f, d, CurrentBlockSize); }},
 };
@@ -146,10 +153,14 @@ TEST_P(Par2ScanTest, BlocksFoundPerFileEqualWhatPar2VerifyReports) {
     EXPECT_EQ(sum, set.FoundBlocks);
     EXPECT_EQ(set.Files[0].FoundCount, set.FoundBlocks);
 
-    if (std::string(damage.what) == "renamed" ||
-        std::string(damage.what) == "renamed and damaged") {
-      EXPECT_TRUE(QFile::exists(folder + DataName)); // renamed to the set's name
+    if (std::string(damage.what) == "renamed") {
+      EXPECT_TRUE(QFile::exists(folder + DataName)); // an intact copy takes the set's name
       EXPECT_FALSE(QFile::exists(folder + scanned[0]));
+    }
+    if (std::string(damage.what) == "renamed and damaged") {
+      // Never a damaged file under a set file's name: it stays as it is.
+      EXPECT_FALSE(QFile::exists(folder + DataName));
+      EXPECT_TRUE(QFile::exists(folder + scanned[0]));
     }
     if (std::string(damage.what) == "split pieces") {
       // Every piece went into the joined file, which is the original again.
@@ -255,10 +266,75 @@ TEST_F(Par2ScanEdges, OneWindowMarksBlocksWithTheSameContent) {
   TPar2LoadResult r;
   zeros.LoadPar2File(f + QStringLiteral("z.par2"), r);
   ASSERT_TRUE(r.Success);
+  // par2 looks at an extra file only while the set's own files are missing.
+  ASSERT_TRUE(QFile::remove(f + QStringLiteral("z1.bin")));
+  ASSERT_TRUE(QFile::remove(f + QStringLiteral("z2.bin")));
   ASSERT_TRUE(writeFile(f + QStringLiteral("probe.bin"), QByteArray(4096, '\0')));
+  const QMap<QString, int> par2 =
+      par2VerifyCounts(f, QStringLiteral("z.par2"), {QStringLiteral("probe.bin")});
+  ASSERT_EQ(par2.value(QStringLiteral("probe.bin"), -2), 1);
   zeros.ScanFile(f + QStringLiteral("probe.bin"), r);
-  EXPECT_EQ(r.Added, 3); // both blocks of z1 and the one of z2
-  EXPECT_EQ(zeros.FoundBlocks, 3);
+  // One block per place, as par2 counts: the other blocks of zeros are
+  // still to come from their own files.
+  EXPECT_EQ(r.Added, 1);
+  EXPECT_EQ(zeros.FoundBlocks, 1);
+}
+
+// Where blocks repeat or a file ends in zeros, the scan counts what par2
+// counts, and no found block makes a damaged file pass for intact.
+TEST(Par2ScanLikePar2, RepeatedBlocksShiftsAndZeroTails) {
+  ASSERT_TRUE(par2Available());
+  constexpr int S = 4096;
+  QByteArray data = randomBytes(200000, 77);
+  data.replace(6 * S, S, data.mid(5 * S, S));           // block 6 is block 5
+  data.replace(180000, 20000, QByteArray(20000, '\0')); // a tail of zeros
+  QByteArray twinFlipped = data;
+  twinFlipped[5 * S + 100] = char(twinFlipped[5 * S + 100] ^ 0x04);
+  // Reached by sliding (after a damaged block), the zero tail's first
+  // window is a candidate for every block of zeros.
+  QByteArray cutAfterDamage = data.left(data.size() - 6000);
+  cutAfterDamage[179000] = char(cutAfterDamage[179000] ^ 0x20);
+  struct Case {
+    const char *what;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"intact", data},
+      {"first byte removed", data.mid(1)},
+      {"last byte removed", data.left(data.size() - 1)},
+      {"byte inserted at the start", "\x5a" + data},
+      {"bit flipped in a block with a twin", twinFlipped},
+      {"cut inside the zero tail", data.left(data.size() - 6000)},
+      {"cut by more than the zero tail", data.left(data.size() - 30000)},
+      {"cut inside the zero tail, damaged before it", cutAfterDamage},
+  };
+  QTemporaryDir dir;
+  const QString base = dir.path() + QStringLiteral("/origin/");
+  QDir().mkpath(base);
+  ASSERT_TRUE(writeFile(base + DataName, data));
+  ASSERT_TRUE(par2Create(base, QStringLiteral("set.par2"), {DataName}, S, 4, 1));
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString folder = dir.path() + QStringLiteral("/case%1/").arg(++n);
+    QDir().mkpath(folder);
+    ASSERT_TRUE(
+        QFile::copy(base + QStringLiteral("set.par2"), folder + QStringLiteral("set.par2")));
+    ASSERT_TRUE(writeFile(folder + DataName, c.bytes));
+    QString output;
+    const QMap<QString, int> expected =
+        par2VerifyCounts(folder, QStringLiteral("set.par2"), {}, &output);
+    ASSERT_TRUE(expected.contains(DataName)) << output.toStdString();
+    TPar2 set;
+    TPar2LoadResult r;
+    set.LoadPar2File(folder + QStringLiteral("set.par2"), r);
+    ASSERT_TRUE(r.Success);
+    set.ScanFile(folder + DataName, r);
+    const int blocks = set.Files[0].BlockCount;
+    EXPECT_EQ(r.Added, expected[DataName] < 0 ? blocks : expected[DataName])
+        << output.toStdString();
+    EXPECT_EQ(readFile(folder + DataName), c.bytes); // never renamed or changed
+  }
 }
 
 TEST(Par2Window, TableEntriesEqualTheStepByStepDefinition) {

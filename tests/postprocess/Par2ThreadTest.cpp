@@ -28,16 +28,19 @@ namespace {
 // Records what the thread hands to the repair, extraction and refund steps.
 class RecordingSteps : public TNoPostProcessSteps {
 public:
-  bool RepairSet(TPar2thread &, TPar2 &Set) override {
+  TRepairOutcome RepairSet(TPar2thread &, TPar2 &Set) override {
     repaired << Set.SetFileName;
-    return false;
+    return {};
   }
   void ExtractSet(TPar2thread &, TPar2 &Set) override { extracted << Set.SetFileName; }
   void RunUserProgram(TPar2thread &, const QString &Command, const QString &, const QString &,
                       const QString &) override {
     commands << Command;
   }
-  void HandleNotEnoughBlocks(TPar2thread &, TPar2 &Set) override { notEnough << Set.SetFileName; }
+  int HandleNotEnoughBlocks(TPar2thread &, TPar2 &Set) override {
+    notEnough << Set.SetFileName;
+    return 0;
+  }
   void RefundAndPause(TPar2thread &Thread) override {
     refunds << Thread.CurrentFile().CollectionId;
   }

@@ -1,0 +1,109 @@
+// The block scan over a file whose start is shifted (its first byte is
+// missing, so no block stands at its place): the window slides over the
+// first block, then finds every block one byte early, each confirmed by its
+// MD5. And the slide alone, over data that holds no block of the set (the
+// rolling CRC-32 and one look-up per byte). Figures in MB/s of the scanned
+// file.
+//
+// The set (one 64 MiB file, 64 KiB blocks) is made once in
+// $ZENDRIK_BENCH_DIR/par2-scan (default /tmp/zendrik-par2-bench/par2-scan)
+// and kept for later runs. Run: build/bench/bench_par2_scan
+#include "postprocess/TPar2.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr qint64 FileSize = 64LL * 1024 * 1024;
+constexpr int BlockSize = 64 * 1024;
+
+QString benchDir() {
+  const QByteArray env = qgetenv("ZENDRIK_BENCH_DIR");
+  return (env.isEmpty() ? QStringLiteral("/tmp/zendrik-par2-bench") : QString::fromLocal8Bit(env)) +
+         QStringLiteral("/par2-scan/");
+}
+
+QByteArray randomBytes(qint64 size, quint32 seed) {
+  QByteArray out(size, Qt::Uninitialized);
+  QRandomGenerator(seed).fillRange(reinterpret_cast<quint32 *>(out.data()), size / 4);
+  return out;
+}
+
+bool writeFile(const QString &path, const QByteArray &data) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// Makes the set once; later runs find it by its marker file.
+const QString &fixture() {
+  static const QString dir = [] {
+    const QString d = benchDir();
+    if (QFile::exists(d + QStringLiteral("ready"))) {
+      return d;
+    }
+    QDir().mkpath(d);
+    const QByteArray data = randomBytes(FileSize, 4711);
+    writeFile(d + QStringLiteral("data.bin"), data);
+    writeFile(d + QStringLiteral("shifted.bin"), data.mid(1));
+    writeFile(d + QStringLiteral("foreign.bin"), randomBytes(FileSize / 4, 99));
+    QProcess p;
+    p.setWorkingDirectory(d);
+    p.start(QStringLiteral("par2"),
+            {QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-t1"),
+             QStringLiteral("-s%1").arg(BlockSize), QStringLiteral("-c1"), QStringLiteral("-n1"),
+             QStringLiteral("set.par2"), QStringLiteral("data.bin")});
+    p.waitForFinished(-1);
+    writeFile(d + QStringLiteral("ready"), "1");
+    return d;
+  }();
+  return dir;
+}
+
+void scan(benchmark::State &state, const QString &name, int expectedBlocks) {
+  TPar2 loaded;
+  TPar2LoadResult r;
+  loaded.LoadPar2File(fixture() + QStringLiteral("set.par2"), r);
+  if (!r.Success) {
+    state.SkipWithError("the bench set did not load (is par2 installed?)");
+    return;
+  }
+  const qint64 bytes = QFile(fixture() + name).size();
+  for (auto _ : state) {
+    TPar2 set = loaded;
+    TPar2LoadResult found;
+    set.ScanFile(fixture() + name, found);
+    if (found.Added != expectedBlocks) {
+      state.SkipWithError("unexpected block count");
+    }
+    benchmark::DoNotOptimize(found.Added);
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+// The first block is gone; every other block is found one byte early.
+void BM_ScanFileWithShiftedStart(benchmark::State &state) {
+  scan(state, QStringLiteral("shifted.bin"), int(FileSize / BlockSize) - 1);
+}
+BENCHMARK(BM_ScanFileWithShiftedStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// No block at all: the window slides over every byte.
+void BM_ScanSlideOnly(benchmark::State &state) {
+  scan(state, QStringLiteral("foreign.bin"), 0);
+}
+BENCHMARK(BM_ScanSlideOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A small posting protected by a PAR2 set that the real par2 program makes,
+// and the damages a download brings to it: shifted, cut and flipped data,
+// lost articles and lost files. Post-processing tests feed it to the program
+// and compare the outcome with what par2 itself can do.
+namespace testsupport {
+
+enum class Par2Damage {
+  None,
+  FirstByteRemoved,
+  LastByteRemoved,
+  ByteInsertedAtStart,
+  BitFlippedInTwinBlock, // the damaged block's twin follows it in its file
+  TruncatedByFewKB,      // cut in a run of zeros, a byte before it damaged
+  FileNotPosted,
+  ArticlesMissing, // holes of zeros in two files
+  FileWithoutArticles,
+  BeyondRepair, // more blocks lost than the set has recovery blocks
+};
+
+const char *Par2DamageName(Par2Damage damage);
+QList<Par2Damage> AllPar2Damages();
+
+// One file of a posting.
+struct Par2PostedFile {
+  QString name;
+  QByteArray original; // what the set protects (par2 files: their bytes)
+  QByteArray posted;   // what the download writes
+  bool dataFile = false;
+  bool recoveryVolume = false; // queued paused until a repair needs it
+  bool decoded = true;         // false: every article is gone
+  // Articles (1-based, of ArticleSize bytes) the server lacks; posted holds
+  // zeros there, as the decoder writes a missing article.
+  QList<int> missingArticles;
+};
+
+class Par2Corpus {
+public:
+  static constexpr int BlockSize = 4096;
+  static constexpr int ArticleSize = 16384; // the posting's article size (holes)
+  static constexpr int RecoveryBlocks = 60;
+
+  // Makes the data files and their set with the par2 program in
+  // workFolder (once; later calls with the same folder read it back).
+  bool build(const QString &workFolder, QString *error);
+
+  // The files as a download of the posting with that damage finds them:
+  // data files, the index file, then the recovery volumes. A file the
+  // posting lacks is left out.
+  QList<Par2PostedFile> posting(Par2Damage damage) const;
+
+  QStringList dataNames() const;
+  QByteArray original(const QString &name) const;
+  QString indexName() const { return QStringLiteral("corpus.par2"); }
+
+private:
+  QList<Par2PostedFile> m_files;
+};
+
+// True when the par2 program can be run.
+bool Par2ProgramAvailable();
+
+// Writes the posting as yEnc articles of Par2Corpus::ArticleSize bytes into
+// spoolFolder (one file per article, for the loopback news server), leaving
+// out the articles the posting lacks, and its NZB (every article listed) at
+// nzbPath.
+bool WritePar2Posting(const QList<Par2PostedFile> &files, const QString &spoolFolder,
+                      const QString &nzbPath, const QString &group, QString *error);
+
+} // namespace testsupport
