@@ -7,6 +7,7 @@
 #include "foundation/Stream.h"
 #include "postprocess/Par2Names.h"
 #include "postprocess/Par2PacketReader.h"
+#include "postprocess/Par2RepairJournal.h"
 #include "postprocess/Par2StateFile.h"
 #include "postprocess/Par2ThreadServices.h"
 #include "postprocess/PostProcessIndication.h"
@@ -25,6 +26,16 @@ namespace {
 // A job queued again without its file, for the end of its collection only.
 bool isVerdictJob(const std::deque<QString> &Strings, size_t Job) {
   return Strings[Job + JobFilePath].isEmpty() && Strings[Job + JobLastOfCollection] == "1";
+}
+
+Par2RepairJournal::Entry journalEntryOf(const TPar2 &Set) {
+  Par2RepairJournal::Entry e;
+  e.SetPath = Set.SetFilePath();
+  e.IndexFileName = Set.IndexFileName.isEmpty() ? Set.SetFileName : Set.IndexFileName;
+  for (const Tfileinfo &f : Set.Files) {
+    e.FileNames << f.Name;
+  }
+  return e;
 }
 
 } // namespace
@@ -151,6 +162,11 @@ void TPar2thread::run() {
   if (m_settings.SavePAR2info) {
     ReadPar2Info();
   }
+  try {
+    RedoUnfinishedRepairs();
+  } catch (const std::exception &e) {
+    LogException(QString::fromUtf8(e.what()));
+  }
   while (!m_terminated) {
     const bool worked = RunPass();
     if (m_terminated) {
@@ -276,13 +292,26 @@ void TPar2thread::repairCurrentSet(bool WithJobValues) {
   if (!set) {
     return;
   }
+  // Entered before par2 starts: a shut-down or a crash before the clean-up
+  // leaves the entry, and the next start repairs and cleans up again.
+  Par2RepairJournal journal(m_ctx.DataDir);
+  const QString setPath = set->SetFilePath();
+  journal.Add(journalEntryOf(*set));
   const TRepairOutcome outcome = m_steps->RepairSet(*this, *set);
   set = CurrentSet();
-  if (!set) {
+  if (outcome.Success) {
+    if (set) {
+      finishRepair(*set, WithJobValues);
+    }
+    journal.Remove(setPath);
     return;
   }
-  if (outcome.Success) {
-    finishRepair(*set, WithJobValues);
+  if (outcome.Interrupted && m_terminated) {
+    MarkRepairFailed();
+    return; // stopped by the shut-down: done again at the next start
+  }
+  journal.Remove(setPath);
+  if (!set) {
     return;
   }
   // par2 counts what it can use itself; when that is more than the set
@@ -317,6 +346,64 @@ void TPar2thread::finishRepair(TPar2 &Set, bool WithJobValues) {
 
 void TPar2thread::reportDamaged(const TPar2 &Set, const QString &Reason) {
   Log(false, Set.SetFileName + QStringLiteral(" cannot be repaired: ") + Reason, 2);
+}
+
+void TPar2thread::RedoUnfinishedRepairs() {
+  Par2RepairJournal journal(m_ctx.DataDir);
+  for (const Par2RepairJournal::Entry &e : journal.Entries()) {
+    if (m_terminated) {
+      break;
+    }
+    if (!FileExistsEx(e.SetPath) || redoRepair(e)) {
+      journal.Remove(e.SetPath);
+    }
+  }
+  m_currentSet = -1;
+}
+
+bool TPar2thread::redoRepair(const Par2RepairJournal::Entry &Entry) {
+  // The set as the state file kept it, else one made from the entry.
+  TPar2 own;
+  TPar2 *set = &own;
+  m_currentSet = -1;
+  for (size_t i = 0; i < m_sets.size(); ++i) {
+    if (m_sets[i]->SetFilePath() == Entry.SetPath) {
+      set = m_sets[i].get();
+      m_currentSet = int(i);
+    }
+  }
+  if (set == &own) {
+    own.Folder = Par2FolderOf(Entry.SetPath);
+    own.SetFileName = Par2BaseName(Entry.SetPath);
+    own.IndexFileName = Entry.IndexFileName;
+    for (const QString &name : Entry.FileNames) {
+      Tfileinfo f;
+      f.Name = name;
+      own.Files.push_back(f);
+    }
+  }
+  // A repair cut short may have left a damaged file only as par2's backup:
+  // its blocks count too.
+  for (const QString &name : Entry.FileNames) {
+    const QString backup = Par2PathInFolder(set->Folder, name + QStringLiteral(".1"));
+    if (!backup.isEmpty() && FileExistsEx(backup) && !set->ExtraFiles.contains(backup)) {
+      set->ExtraFiles << backup;
+    }
+  }
+  Log(false, QStringLiteral("Repairing ") + set->SetFileName + QStringLiteral(" again"), 0);
+  MarkRepairing();
+  m_current = TCurrentFile{};
+  const TRepairOutcome outcome = m_steps->RepairSet(*this, *set);
+  if (outcome.Success) {
+    finishRepair(*set, false);
+    return true;
+  }
+  if (outcome.Interrupted && m_terminated) {
+    return false; // stopped again: the next start tries once more
+  }
+  MarkRepairFailed();
+  reportDamaged(*set, QStringLiteral("the par2 program could not repair it"));
+  return true;
 }
 
 // --- Jobs ---

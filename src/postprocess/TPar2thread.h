@@ -1,5 +1,6 @@
 #pragma once
 
+#include "postprocess/Par2RepairJournal.h"
 #include "postprocess/Par2Settings.h"
 #include "postprocess/TPar2.h"
 #include "postprocess/TPar2Job.h"
@@ -91,6 +92,10 @@ public:
   void ProcessJob(const QStringList &Job);
   void ProcessCommand(const TPar2Command &Command);
   void MatchDataFile(const QString &FilePath);
+  // Repairs that a shut-down or a crash cut short before their clean-up
+  // (the repair journal): done again, with their clean-up. Part of the
+  // thread's start.
+  void RedoUnfinishedRepairs();
 
   static TPar2Digest MD5OfFirst16K(const QString &FilePath);
   bool HasFirst16KMD5(int SetIndex, const TPar2Digest &Digest) const;
@@ -113,6 +118,9 @@ private:
   bool deferVerdict();
   void repairCurrentSet(bool WithJobValues);
   void finishRepair(TPar2 &Set, bool WithJobValues);
+  // One repair of the journal done again; true when it is settled (done,
+  // or failed for good).
+  bool redoRepair(const Par2RepairJournal::Entry &Entry);
   void reportDamaged(const TPar2 &Set, const QString &Reason);
   // True while Par2Jobs holds a job (other than an end-of-collection one)
   // whose collection id is one of Ids.

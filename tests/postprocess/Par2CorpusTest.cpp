@@ -295,6 +295,38 @@ TEST(Par2CorpusRepair, Par2NeedingMoreBlocksThanCountedGetsThem) {
   }
 }
 
+// The clean-up of a repair that the shut-down cut short (par2 had repaired,
+// the program stopped before it cleaned up) is done at the next start:
+// par2's backups and the used recovery volumes go, the files stay right.
+TEST(Par2CorpusRepair, CleanUpCutShortIsDoneAtTheNextStart) {
+  if (!testsupport::Par2ProgramAvailable()) {
+    GTEST_SKIP() << "par2 is not installed";
+  }
+  CorpusHarness harness(Par2Damage::FirstByteRemoved, 4242);
+  harness.options.PAR2cmdpath = harness.script(
+      QStringLiteral("par2-then-wait"), "par2 \"$@\" && : > \"$0.repaired\"; exec sleep 30\n");
+  const QString repaired = harness.options.PAR2cmdpath + QStringLiteral(".repaired");
+  harness.startThread();
+  harness.feeder->start();
+  ASSERT_TRUE(harness.spinUntil([&] { return QFile::exists(repaired); }));
+  harness.feeder->stop();
+  harness.stopThread(); // the shut-down: par2's step is ended
+  const QStringList left = QDir(harness.folder).entryList(QDir::Files);
+  ASSERT_FALSE(left.filter(QStringLiteral(".1")).isEmpty()) << qPrintable(left.join(' '));
+
+  // The next start, with the plain par2 program.
+  harness.options.PAR2cmdpath = QStringLiteral("par2");
+  harness.startThread();
+  ASSERT_TRUE(harness.settle());
+  harness.stopThread();
+  const CorpusHarness::Outcome out = harness.outcome({});
+  EXPECT_TRUE(out.wrongFiles.isEmpty()) << out.text();
+  EXPECT_EQ(out.files,
+            QStringList({QStringLiteral("corpus.par2"), QStringLiteral("corpus.part1.bin"),
+                         QStringLiteral("corpus.part2.bin"), QStringLiteral("corpus.part3.bin")}))
+      << out.text();
+}
+
 INSTANTIATE_TEST_SUITE_P(Damages, Par2Corpus_, ::testing::ValuesIn(testsupport::AllPar2Damages()),
                          [](const ::testing::TestParamInfo<Par2Damage> &info) {
                            return std::string(testsupport::Par2DamageName(info.param));

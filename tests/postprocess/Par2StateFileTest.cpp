@@ -1,7 +1,9 @@
-// par2info.zdk: round trip, older versions, damaged and torn files.
+// par2info.zdk: round trip, older versions, damaged and torn files; the
+// journal of repairs not yet cleaned up.
 #include "postprocess/Par2StateFile.h"
 
 #include "Par2Fixture.h"
+#include "postprocess/Par2RepairJournal.h"
 #include "postprocess/TPar2.h"
 
 #include <QDir>
@@ -270,4 +272,29 @@ TEST(Par2StateFile, SaveReplacesWholeAndAnEmptyListDeletesTheFile) {
   back.clear();
   EXPECT_TRUE(ReadPar2InfoFile(path, back));
   EXPECT_TRUE(back.empty());
+}
+
+// Repairs stay in the journal until they leave it; a torn end keeps the
+// entries before it, and an empty journal is no file.
+TEST(Par2RepairJournalFile, EntriesStayUntilRemoved) {
+  QTemporaryDir dir;
+  QDir().mkpath(dir.filePath(QStringLiteral("misc")));
+  Par2RepairJournal journal(dir.path() + QLatin1Char('/'));
+  const Par2RepairJournal::Entry a{QStringLiteral("/dl/a.par2"),
+                                   QStringLiteral("a.par2"),
+                                   {QStringLiteral("a.bin"), QStringLiteral("b c.bin")}};
+  const Par2RepairJournal::Entry b{
+      QStringLiteral("/dl/b.vol00+01.par2"), QStringLiteral("b.par2"), {QStringLiteral("b.bin")}};
+  journal.Add(a);
+  journal.Add(b);
+  journal.Add(a); // again: still once
+  EXPECT_EQ(journal.Entries(), (QList<Par2RepairJournal::Entry>{b, a}));
+  QFile file(journal.Path());
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.resize(file.size() - 3));
+  file.close();
+  EXPECT_EQ(journal.Entries(), QList<Par2RepairJournal::Entry>{b});
+  journal.Remove(b.SetPath);
+  EXPECT_TRUE(journal.Entries().isEmpty());
+  EXPECT_FALSE(QFile::exists(journal.Path()));
 }

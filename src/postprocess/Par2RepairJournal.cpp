@@ -1,0 +1,76 @@
+#include "postprocess/Par2RepairJournal.h"
+
+#include "foundation/AtomicFileWriter.h"
+#include "postprocess/Par2StateFile.h"
+
+#include <QFile>
+
+namespace {
+
+const QByteArray Magic = QByteArrayLiteral("ZPR1");
+constexpr qint64 MaxJournalBytes = 16 * 1024 * 1024;
+
+} // namespace
+
+Par2RepairJournal::Par2RepairJournal(const QString &DataDir)
+    : m_path(DataDir + QStringLiteral("misc/par2repairs.zdk")) {}
+
+QList<Par2RepairJournal::Entry> Par2RepairJournal::Entries() const {
+  QList<Entry> out;
+  QFile file(m_path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > MaxJournalBytes) {
+    return out;
+  }
+  const QByteArray bytes = file.readAll();
+  if (!bytes.startsWith(Magic)) {
+    return out;
+  }
+  TStateReader in(bytes.constData(), bytes.size());
+  in.seek(Magic.size());
+  while (in.ok() && !in.atEnd()) {
+    Entry e;
+    e.SetPath = in.string();
+    e.IndexFileName = in.string();
+    const qint32 n = in.count(4);
+    for (qint32 i = 0; i < n && in.ok(); ++i) {
+      e.FileNames << in.string();
+    }
+    if (!in.ok()) {
+      break; // a damaged tail: the entries before it stand
+    }
+    out << e;
+  }
+  return out;
+}
+
+void Par2RepairJournal::Add(const Entry &E) {
+  QList<Entry> entries = Entries();
+  entries.removeIf([&](const Entry &o) { return o.SetPath == E.SetPath; });
+  entries << E;
+  save(entries);
+}
+
+void Par2RepairJournal::Remove(const QString &SetPath) {
+  QList<Entry> entries = Entries();
+  if (entries.removeIf([&](const Entry &o) { return o.SetPath == SetPath; }) > 0) {
+    save(entries);
+  }
+}
+
+void Par2RepairJournal::save(const QList<Entry> &Entries) {
+  if (Entries.isEmpty()) {
+    QFile::remove(m_path);
+    return;
+  }
+  TStateWriter out;
+  out.bytes(Magic.constData(), Magic.size());
+  for (const Entry &e : Entries) {
+    out.string(e.SetPath);
+    out.string(e.IndexFileName);
+    out.i32(qint32(e.FileNames.size()));
+    for (const QString &name : e.FileNames) {
+      out.string(name);
+    }
+  }
+  SaveFile(m_path, out.data());
+}
