@@ -1,9 +1,9 @@
 // Throughput of the article decoders on one core, in bytes of encoded input
 // per second: yEnc (with the CRC-32 of the decoded bytes, optionally MD5),
 // UU, XX and Base64, and the encoding detection.
-#include "engine/ArticleDecoder.h"
-#include "engine/ArticleEncoding.h"
-#include "engine/YencKernel.h"
+#include "engine/decode/ArticleDecoder.h"
+#include "engine/decode/ArticleEncoding.h"
+#include "engine/decode/YencKernel.h"
 #include "support/ArticleEncoder.h"
 
 #include <benchmark/benchmark.h>

@@ -15,9 +15,9 @@
 // most the cache held), rss_over_cache_MB (the growth less that peak: what the
 // connections, the queue and the results use besides the cached bodies).
 
-#include "engine/ArticleCache.h"
 #include "engine/DownloadRig.h"
-#include "engine/TDecoderJob.h"
+#include "engine/decode/ArticleCache.h"
+#include "engine/decode/TDecoderJob.h"
 #include "support/GeneratedFiles.h"
 #include "support/NewsServerProcess.h"
 

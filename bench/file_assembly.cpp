@@ -27,11 +27,11 @@
 //   bench_file_assembly [--benchmark_filter=disk] [--benchmark_min_time=...]
 //   BENCH_ASSEMBLY_DIR=/some/disk/folder  (default: a temporary folder)
 //   BENCH_RATE_MBS=400                    (the feeder's rate)
-#include "engine/ArticleCache.h"
-#include "engine/DecoderHost.h"
-#include "engine/LeadingDigest.h"
-#include "engine/Md5Context.h"
-#include "engine/TDecoderThread.h"
+#include "engine/decode/ArticleCache.h"
+#include "engine/decode/DecoderHost.h"
+#include "engine/decode/LeadingDigest.h"
+#include "engine/decode/Md5Context.h"
+#include "engine/decode/TDecoderThread.h"
 #include "foundation/JobList.h"
 #include "support/ArticleEncoder.h"
 

@@ -7,10 +7,10 @@
 // work (status file on) and the statistics row. The decoder thread is stopped
 // first: its work runs on its own thread, not in the tick.
 #include "MainTimerFakes.h"
-#include "engine/QueueModel.h"
 #include "engine/QueueTestSupport.h"
-#include "engine/TDecoderThread.h"
-#include "engine/TaskHandout.h"
+#include "engine/decode/TDecoderThread.h"
+#include "engine/queue/QueueModel.h"
+#include "engine/queue/TaskHandout.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"

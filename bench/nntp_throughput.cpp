@@ -9,7 +9,7 @@
 // connections. BM_Inn2Bodies reads the same parts over one connection from
 // Debian's inn2 on 127.0.0.1 (posted there first; skipped without inn2).
 
-#include "engine/TNntpCli.h"
+#include "engine/nntp/TNntpCli.h"
 #include "support/GeneratedPosting.h"
 #include "support/Inn2Server.h"
 #include "support/NewsServerProcess.h"

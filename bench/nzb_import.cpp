@@ -1,16 +1,15 @@
 // Importing a large NZB: 100,000 segments of 700 kB (about 70 GB posted) in
 // 100 files. Measures reading, preparing and putting the collection into the
 // queue, and reports the process's peak resident memory.
-#include "engine/NzbCollectionBuilder.h"
-#include "engine/NzbReader.h"
-#include "engine/QueueModel.h"
-
-#include <benchmark/benchmark.h>
+#include "engine/nzb/NzbCollectionBuilder.h"
+#include "engine/nzb/NzbReader.h"
+#include "engine/queue/QueueModel.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 namespace {

@@ -1,8 +1,8 @@
 // Save and reload of a queue of 100,000 segments (100 collections of 10 files
 // of 100 segments), and the next-waiting-segment lookup as segments are
 // consumed.
-#include "engine/QueueModel.h"
-#include "engine/QueueStore.h"
+#include "engine/queue/QueueModel.h"
+#include "engine/queue/QueueStore.h"
 
 #include <QTemporaryDir>
 

@@ -5,9 +5,9 @@
 // connection list, log and PAR2 list joined to it, its showing and the
 // runtime's first-show work, up to the first paint (offscreen).
 #include "app/MainWindowWiring.h"
-#include "engine/QueueModel.h"
-#include "engine/QueueStore.h"
 #include "engine/QueueTestSupport.h"
+#include "engine/queue/QueueModel.h"
+#include "engine/queue/QueueStore.h"
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "shell/ZendrikRuntime.h"

@@ -2,7 +2,7 @@
 // (100,000 files), all expanded. Measures a full repaint of the list, a sort
 // of the collections and a sort of every collection's files by a header
 // click, and the repaint after a tick that changed a few rows.
-#include "engine/QueueModel.h"
+#include "engine/queue/QueueModel.h"
 #include "engine/ui/DownTree.h"
 #include "engine/ui/DownloadQueueView.h"
 #include "foundation/Options.h"

@@ -1,11 +1,17 @@
-# zendrik_library(<target> DEPS <libs...>)
-# Builds one static library from every .cpp in the calling folder (not its
-# sub-folders). A folder without sources yet becomes an INTERFACE library, so
-# the subsystems can be linked before they hold code.
+# zendrik_library(<target> [DIRS <sub-folders...>] DEPS <libs...>)
+# Builds one static library from every .cpp in the calling folder and in the
+# sub-folders named by DIRS (no others). A folder without sources yet becomes
+# an INTERFACE library, so the subsystems can be linked before they hold code.
 function(zendrik_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  set(globs_cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(globs_h ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(dir ${ARG_DIRS})
+    list(APPEND globs_cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND globs_h ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs_cpp})
+  file(GLOB headers CONFIGURE_DEPENDS ${globs_h})
   if(sources)
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src

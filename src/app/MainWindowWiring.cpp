@@ -1,7 +1,7 @@
 #include "app/MainWindowWiring.h"
 
-#include "engine/ConnectionControl.h"
-#include "engine/QueueModel.h"
+#include "engine/nntp/ConnectionControl.h"
+#include "engine/queue/QueueModel.h"
 #include "engine/ui/ThreadTree.h"
 #include "foundation/ConfigFile.h"
 #include "foundation/Log.h"

@@ -1,7 +1,7 @@
 #include "engine/DecoderMainHost.h"
 
 #include "engine/DownloadResults.h"
-#include "engine/TDecoderThread.h"
+#include "engine/decode/TDecoderThread.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"

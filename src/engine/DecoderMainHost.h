@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DecoderHost.h"
+#include "engine/decode/DecoderHost.h"
 
 #include <QHash>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "engine/DownloadResults.h"
 
-#include "engine/QueueModel.h"
-#include "engine/QueueServices.h"
-#include "engine/QueueTime.h"
+#include "engine/queue/QueueModel.h"
+#include "engine/queue/QueueServices.h"
+#include "engine/queue/QueueTime.h"
 #include "foundation/DisplayFormats.h"
 #include "foundation/FileProbes.h"
 #include "foundation/Log.h"

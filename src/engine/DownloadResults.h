@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/DownloadResultServices.h"
-#include "engine/ServerGroups.h"
+#include "engine/nntp/ServerGroups.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "engine/MainWorkerHost.h"
 
-#include "engine/ConnectionControl.h"
-#include "engine/QueueModel.h"
-#include "engine/QueueServices.h"
-#include "engine/TaskHandout.h"
+#include "engine/nntp/ConnectionControl.h"
+#include "engine/queue/QueueModel.h"
+#include "engine/queue/QueueServices.h"
+#include "engine/queue/TaskHandout.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 

@@ -1,7 +1,7 @@
 #include "postprocess/NzbPlayControl.h"
 
-#include "engine/FileTypeRules.h"
-#include "engine/QueueModel.h"
+#include "engine/nzb/FileTypeRules.h"
+#include "engine/queue/QueueModel.h"
 #include "foundation/FileNames.h"
 #include "foundation/FileOps.h"
 #include "foundation/FileProbes.h"

@@ -1,6 +1,6 @@
 #include "postprocess/Par2Names.h"
 
-#include "engine/DecodedFileName.h"
+#include "engine/decode/DecodedFileName.h"
 #include "foundation/FileNames.h"
 #include "foundation/FileOps.h"
 

@@ -1,6 +1,6 @@
 #include "postprocess/Par2VolumeQueue.h"
 
-#include "engine/QueueModel.h"
+#include "engine/queue/QueueModel.h"
 #include "foundation/JobList.h"
 #include "foundation/Log.h"
 #include "postprocess/RefundRequests.h"

@@ -1,6 +1,6 @@
 #include "postprocess/RarExtract.h"
 
-#include "engine/RarArchive.h"
+#include "engine/archive/RarArchive.h"
 #include "foundation/FileNames.h"
 #include "foundation/FileOps.h"
 #include "foundation/SubjectUtils.h"

@@ -1,6 +1,6 @@
 #include "postprocess/RarPasswordProbe.h"
 
-#include "engine/RarArchive.h"
+#include "engine/archive/RarArchive.h"
 #include "foundation/FileProbes.h"
 
 #include <QFile>

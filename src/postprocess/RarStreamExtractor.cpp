@@ -1,7 +1,7 @@
 #include "postprocess/RarStreamExtractor.h"
 
-#include "engine/ArchiveFiles.h"
-#include "engine/RarHeaderScan.h"
+#include "engine/archive/ArchiveFiles.h"
+#include "engine/archive/RarHeaderScan.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "postprocess/TNZBPlaythread.h"
 
-#include "engine/ArchiveFiles.h"
-#include "engine/RarArchive.h"
+#include "engine/archive/ArchiveFiles.h"
+#include "engine/archive/RarArchive.h"
 #include "foundation/FileNames.h"
 #include "foundation/JobList.h"
 #include "foundation/Log.h"

@@ -1,6 +1,6 @@
 #include "postprocess/TPostProcessSteps.h"
 
-#include "engine/QueueModel.h"
+#include "engine/queue/QueueModel.h"
 #include "foundation/SharedState.h"
 #include "postprocess/Par2Repair.h"
 #include "postprocess/Par2VolumeQueue.h"

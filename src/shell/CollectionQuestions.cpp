@@ -1,6 +1,6 @@
 #include "shell/CollectionQuestions.h"
 
-#include "engine/QueueModel.h"
+#include "engine/queue/QueueModel.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/QueueServices.h"
+#include "engine/queue/QueueServices.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "shell/RunOutcome.h"
 
-#include "engine/QueueModel.h"
+#include "engine/queue/QueueModel.h"
 #include "postprocess/TPar2.h"
 #include "postprocess/TPar2RowModel.h"
 #include "shell/CollectionQuestions.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/ConnectionWorker.h"
 #include "engine/DownloadResultServices.h"
-#include "engine/NzbCollectionBuilder.h"
+#include "engine/nntp/ConnectionWorker.h"
+#include "engine/nzb/NzbCollectionBuilder.h"
 #include "foundation/MaxSpeedLearner.h"
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/RefundRequests.h"

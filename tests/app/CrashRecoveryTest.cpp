@@ -5,8 +5,8 @@
 // then freed. Every file must come out right, the queue must never be lost,
 // and what was downloaded before a kill must not be fetched again.
 #include "ProgramProcess.h"
-#include "engine/QueueModel.h"
-#include "engine/QueueStore.h"
+#include "engine/queue/QueueModel.h"
+#include "engine/queue/QueueStore.h"
 #include "foundation/Crc32.h"
 #include "foundation/ServersFile.h"
 #include "support/LoopbackServers.h"

@@ -3,7 +3,7 @@
 // server's reply) reaches the log escaped, the import's warnings break their
 // lines cleanly, and a compressed NZB given on the command line is imported.
 #include "ProgramFixture.h"
-#include "engine/QueueModel.h"
+#include "engine/queue/QueueModel.h"
 #include "support/ArchiveFixtures.h"
 #include "support/NewsServerProcess.h"
 

@@ -3,10 +3,10 @@
 // post-processing (with a PAR2 repair), the close road of the real window,
 // its buttons and menus, and the start-up actions at the first showing.
 #include "ProgramFixture.h"
-#include "engine/ConnectionControl.h"
-#include "engine/QueueModel.h"
-#include "engine/TDecoderThread.h"
-#include "engine/TImportnzbThread.h"
+#include "engine/decode/TDecoderThread.h"
+#include "engine/nntp/ConnectionControl.h"
+#include "engine/nzb/TImportnzbThread.h"
+#include "engine/queue/QueueModel.h"
 #include "engine/ui/ThreadRowsModel.h"
 #include "engine/ui/ThreadTree.h"
 #include "foundation/Crc32.h"

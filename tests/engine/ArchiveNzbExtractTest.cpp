@@ -1,4 +1,4 @@
-#include "engine/NzbArchiveExtract.h"
+#include "engine/nzb/NzbArchiveExtract.h"
 #include "support/ArchiveFixtures.h"
 #include "support/RarWriter.h"
 

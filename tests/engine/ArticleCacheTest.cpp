@@ -1,6 +1,6 @@
 // The article memory cache: admission, eviction, ageing, trim, discard and
 // flush, failed writes, and writes outside the cache's lock.
-#include "engine/ArticleCache.h"
+#include "engine/decode/ArticleCache.h"
 
 #include "foundation/Log.h"
 

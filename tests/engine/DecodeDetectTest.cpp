@@ -1,4 +1,4 @@
-#include "engine/ArticleEncoding.h"
+#include "engine/decode/ArticleEncoding.h"
 #include "support/ArticleEncoder.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "engine/ArticleDecoder.h"
-#include "engine/ArticleFileName.h"
+#include "engine/decode/ArticleDecoder.h"
+#include "engine/decode/ArticleFileName.h"
 #include "support/ArticleEncoder.h"
 
 #include <gtest/gtest.h>

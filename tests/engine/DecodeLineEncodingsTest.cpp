@@ -1,4 +1,4 @@
-#include "engine/ArticleDecoder.h"
+#include "engine/decode/ArticleDecoder.h"
 #include "support/ArticleEncoder.h"
 
 #include <QElapsedTimer>

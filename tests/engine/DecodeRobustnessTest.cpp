@@ -1,5 +1,5 @@
-#include "engine/ArticleDecoder.h"
-#include "engine/ArticleEncoding.h"
+#include "engine/decode/ArticleDecoder.h"
+#include "engine/decode/ArticleEncoding.h"
 #include "support/ArticleEncoder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "engine/ArticleDecoder.h"
-#include "engine/YencKernel.h"
+#include "engine/decode/ArticleDecoder.h"
+#include "engine/decode/YencKernel.h"
 #include "support/ArticleEncoder.h"
 
 #include <QFile>

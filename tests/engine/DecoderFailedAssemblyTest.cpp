@@ -5,8 +5,8 @@
 // user's Unpause, at the next start, or, for a full disk, by itself once
 // there is room (the download is paused meanwhile).
 #include "DecoderMainHostFixture.h"
-#include "engine/QueueServices.h"
-#include "engine/QueueStore.h"
+#include "engine/queue/QueueServices.h"
+#include "engine/queue/QueueStore.h"
 #include "foundation/Options.h"
 
 #include <QFileInfo>

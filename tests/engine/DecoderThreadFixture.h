@@ -2,9 +2,9 @@
 
 // A decoder thread over its own job list and article cache, with a host that
 // records what the thread reports, and helpers that lay out part folders.
-#include "engine/ArticleCache.h"
-#include "engine/DecoderHost.h"
-#include "engine/TDecoderThread.h"
+#include "engine/decode/ArticleCache.h"
+#include "engine/decode/DecoderHost.h"
+#include "engine/decode/TDecoderThread.h"
 #include "foundation/JobList.h"
 #include "foundation/Log.h"
 #include "foundation/SharedState.h"

@@ -1,6 +1,6 @@
-#include "engine/FileTypeRules.h"
+#include "engine/nzb/FileTypeRules.h"
 
-#include "engine/NzbNames.h"
+#include "engine/nzb/NzbNames.h"
 
 #include <gtest/gtest.h>
 

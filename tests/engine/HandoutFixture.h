@@ -2,7 +2,7 @@
 
 #include "QueueTestSupport.h"
 #include "engine/DownloadResults.h"
-#include "engine/TaskHandout.h"
+#include "engine/queue/TaskHandout.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
 

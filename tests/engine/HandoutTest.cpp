@@ -1,5 +1,5 @@
 #include "HandoutFixture.h"
-#include "engine/NzbCollectionBuilder.h"
+#include "engine/nzb/NzbCollectionBuilder.h"
 
 using queuetest::addCollection;
 

@@ -1,7 +1,7 @@
 // The download engine against Debian's inn2, a real news server on loopback.
 // Skipped, with the reason, where inn2 is not installed.
 #include "DownloadRig.h"
-#include "engine/QueueTreeNode.h"
+#include "engine/queue/QueueTreeNode.h"
 #include "support/GeneratedFiles.h"
 #include "support/Inn2Server.h"
 

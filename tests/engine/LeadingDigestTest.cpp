@@ -3,7 +3,7 @@
 // Every case runs the real cache and decoder thread with and without the
 // hasher; the reports must agree with each other, with the file written and
 // with the bytes the posting was made from.
-#include "engine/LeadingDigest.h"
+#include "engine/decode/LeadingDigest.h"
 
 #include "DecoderThreadFixture.h"
 #include "support/ArticleEncoder.h"

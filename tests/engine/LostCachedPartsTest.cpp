@@ -1,6 +1,6 @@
 // Parts the shut-down flush of the article cache could not write are fetched
 // again.
-#include "engine/LostCachedParts.h"
+#include "engine/queue/LostCachedParts.h"
 
 #include "QueueTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "NntpTestSupport.h"
 #include "QueueTestSupport.h"
 #include "SchedulerFakes.h"
-#include "engine/TaskHandout.h"
+#include "engine/queue/TaskHandout.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
 

@@ -1,6 +1,6 @@
 // The MD5 pipeline gives the digest of what was fed, in pieces of any size,
 // copied or handed over.
-#include "engine/Md5Pipeline.h"
+#include "engine/decode/Md5Pipeline.h"
 
 #include "support/ArticleEncoder.h"
 

@@ -1,5 +1,5 @@
 #include "NntpTestSupport.h"
-#include "engine/TNntpCli.h"
+#include "engine/nntp/TNntpCli.h"
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
 

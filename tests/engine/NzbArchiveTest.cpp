@@ -1,5 +1,5 @@
 #include "NzbTestSupport.h"
-#include "engine/NzbImportEntry.h"
+#include "engine/nzb/NzbImportEntry.h"
 #include "foundation/SharedState.h"
 #include "support/ArchiveFixtures.h"
 #include "support/RarWriter.h"

@@ -1,13 +1,13 @@
+#include "engine/nzb/NzbExport.h"
+
 #include "NzbTestSupport.h"
-
-#include "engine/NzbExport.h"
-#include "engine/NzbReader.h"
-
-#include <gtest/gtest.h>
+#include "engine/nzb/NzbReader.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "NzbTestSupport.h"
-#include "engine/NzbReader.h"
-#include "engine/TDownlist.h"
+#include "engine/nzb/NzbReader.h"
+#include "engine/queue/TDownlist.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "engine/NzbReader.h"
+#include "engine/nzb/NzbReader.h"
 
 #include "support/ArchiveFixtures.h"
 

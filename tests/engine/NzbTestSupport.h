@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/NzbCollectionBuilder.h"
-#include "engine/QueueModel.h"
-#include "engine/TImportnzbThread.h"
+#include "engine/nzb/NzbCollectionBuilder.h"
+#include "engine/nzb/TImportnzbThread.h"
+#include "engine/queue/QueueModel.h"
 #include "foundation/JobList.h"
 #include "foundation/Log.h"
 

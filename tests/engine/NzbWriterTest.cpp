@@ -1,6 +1,6 @@
-#include "engine/NzbWriter.h"
+#include "engine/nzb/NzbWriter.h"
 
-#include "engine/NzbReader.h"
+#include "engine/nzb/NzbReader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // Runs the queue-file fuzzer's corpus through the reader in every build.
-#include "engine/QueueFile.h"
+#include "engine/queue/QueueFile.h"
 
 #include <QDir>
 #include <QFile>

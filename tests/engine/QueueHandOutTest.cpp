@@ -1,5 +1,5 @@
 #include "QueueTestSupport.h"
-#include "engine/QueueModel.h"
+#include "engine/queue/QueueModel.h"
 
 #include <gtest/gtest.h>
 

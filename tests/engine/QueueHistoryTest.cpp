@@ -1,5 +1,5 @@
-#include "engine/QueueTime.h"
-#include "engine/TDownlist.h"
+#include "engine/queue/QueueTime.h"
+#include "engine/queue/TDownlist.h"
 #include "foundation/Options.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "engine/QueueModel.h"
+#include "engine/queue/QueueModel.h"
 
 #include "QueueTestSupport.h"
-#include "engine/QueueTime.h"
+#include "engine/queue/QueueTime.h"
 
 #include <QCryptographicHash>
 

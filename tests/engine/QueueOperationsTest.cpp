@@ -1,6 +1,6 @@
 #include "QueueTestSupport.h"
-#include "engine/QueueModel.h"
-#include "engine/QueueServices.h"
+#include "engine/queue/QueueModel.h"
+#include "engine/queue/QueueServices.h"
 #include "foundation/Options.h"
 
 #include <QDir>

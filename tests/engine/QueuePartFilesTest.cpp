@@ -1,7 +1,7 @@
 // A queue loaded at start-up against what its part folders hold: parts
 // already on disk are not fetched again, parts the queue file counts as done
 // but that never reached the disk are.
-#include "engine/QueuePartFiles.h"
+#include "engine/queue/QueuePartFiles.h"
 
 #include "HandoutFixture.h"
 

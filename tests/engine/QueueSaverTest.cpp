@@ -1,9 +1,9 @@
-#include "engine/QueueSaver.h"
+#include "engine/queue/QueueSaver.h"
 
 #include "QueueTestSupport.h"
-#include "engine/QueueFile.h"
-#include "engine/QueueModel.h"
-#include "engine/QueueStore.h"
+#include "engine/queue/QueueFile.h"
+#include "engine/queue/QueueModel.h"
+#include "engine/queue/QueueStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

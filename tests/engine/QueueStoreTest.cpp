@@ -1,9 +1,9 @@
-#include "engine/QueueStore.h"
+#include "engine/queue/QueueStore.h"
 
 #include "QueueTestSupport.h"
-#include "engine/QueueDisk.h"
-#include "engine/QueueFile.h"
-#include "engine/QueueModel.h"
+#include "engine/queue/QueueDisk.h"
+#include "engine/queue/QueueFile.h"
+#include "engine/queue/QueueModel.h"
 
 #include <QDir>
 #include <QFile>

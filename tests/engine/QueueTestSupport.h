@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/QueueModel.h"
+#include "engine/queue/QueueModel.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // every queue operation, the roles it paints from, sorting, the double
 // click, the in-place edit and dragging rows inside the tree.
 #include "QueueTestSupport.h"
-#include "engine/QueueServices.h"
+#include "engine/queue/QueueServices.h"
 #include "foundation/Options.h"
 
 #include <QAbstractItemModelTester>

@@ -1,4 +1,4 @@
-#include "engine/RarArchive.h"
+#include "engine/archive/RarArchive.h"
 
 #include "support/RarFixtures.h"
 

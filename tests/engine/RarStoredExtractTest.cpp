@@ -2,8 +2,8 @@
 // volumes and several read pieces, and the checks that must hold on the way
 // (CRC-32, size, volumes cut short or gone, names kept inside the folder).
 
-#include "engine/RarArchive.h"
-#include "engine/RarStoredReader.h"
+#include "engine/archive/RarArchive.h"
+#include "engine/archive/RarStoredReader.h"
 #include "support/RarFixtures.h"
 
 #include <QDir>

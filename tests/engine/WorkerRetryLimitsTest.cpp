@@ -4,7 +4,7 @@
 // every segment as bytes="0", as some do; the import makes that 1.
 
 #include "DownloadRig.h"
-#include "engine/QueueTreeNode.h"
+#include "engine/queue/QueueTreeNode.h"
 #include "support/GeneratedFiles.h"
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"

@@ -1,4 +1,4 @@
-#include "engine/TaskRecords.h"
+#include "engine/nntp/TaskRecords.h"
 
 #include <gtest/gtest.h>
 

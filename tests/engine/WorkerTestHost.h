@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/WorkerHost.h"
+#include "engine/nntp/WorkerHost.h"
 
 #include <QObject>
 

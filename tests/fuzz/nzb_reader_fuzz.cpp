@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes through the NZB reader. Build with
 // -DZENDRIK_FUZZ=ON and clang.
-#include "engine/NzbReader.h"
+#include "engine/nzb/NzbReader.h"
 
 #include <cstddef>
 #include <cstdint>

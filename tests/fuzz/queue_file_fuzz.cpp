@@ -1,6 +1,6 @@
 // libFuzzer target: the reader of the queue's collection files. Whatever it
 // accepts must write back and read again to the same bytes.
-#include "engine/QueueFile.h"
+#include "engine/queue/QueueFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "Par2PostingFeeder.h"
 
-#include "engine/DecodedFileName.h"
+#include "engine/decode/DecodedFileName.h"
 #include "foundation/Crc32.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/DownloadResults.h"
-#include "engine/QueueModel.h"
+#include "engine/queue/QueueModel.h"
 #include "support/Par2Corpus.h"
 
 #include <QObject>

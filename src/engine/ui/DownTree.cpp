@@ -1,6 +1,6 @@
 #include "engine/ui/DownTree.h"
 
-#include "engine/QueueModel.h"
+#include "engine/queue/QueueModel.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>

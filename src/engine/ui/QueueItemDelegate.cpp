@@ -1,6 +1,6 @@
 #include "engine/ui/QueueItemDelegate.h"
 
-#include "engine/QueueModel.h"
+#include "engine/queue/QueueModel.h"
 #include "engine/ui/QueueImages.h"
 #include "foundation/ui/ProgressCell.h"
 #include "foundation/ui/SkinColors.h"

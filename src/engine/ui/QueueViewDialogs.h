@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/QueueEditCommands.h"
+#include "engine/queue/QueueEditCommands.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ConnectionControl.h"
+#include "engine/nntp/ConnectionControl.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "shell/ui/TZendrikMainForm.h"
 
-#include "engine/QueueModel.h"
+#include "engine/queue/QueueModel.h"
 #include "engine/ui/DownTree.h"
 #include "engine/ui/DownloadQueueView.h"
 #include "engine/ui/QueueViewDialogs.h"

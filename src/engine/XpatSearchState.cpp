@@ -1,3 +1,0 @@
-#include "engine/XpatSearchState.h"
-
-int XPATMatchTotal = 0;

@@ -1,0 +1,118 @@
+#include "engine/decode/TDecoderThread.h"
+
+#include "engine/decode/ArticleCache.h"
+#include "engine/decode/ArticleDecoder.h"
+#include "engine/decode/Md5Pipeline.h"
+#include "foundation/Log.h"
+#include "foundation/SharedState.h"
+#include "foundation/ThreadPriority.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QStorageInfo>
+
+#include <chrono>
+
+namespace {
+
+qint64 storageFreeSpace(const QString &path) {
+  const QStorageInfo info(path);
+  if (!info.isValid())
+    return -1;
+  return info.bytesAvailable();
+}
+
+} // namespace
+
+TDecoderThread::TDecoderThread(TDecoderHost &Host, TJobList *Jobs, TArticleCache *Cache)
+    : m_host(Host), m_jobs(Jobs ? *Jobs : DecoderJobs), m_cache(Cache ? *Cache : ArticleCache()),
+      m_freeSpace(&storageFreeSpace) {}
+
+TDecoderThread::~TDecoderThread() {
+  stop(-1);
+}
+
+void TDecoderThread::start(int Priority) {
+  setThreadFlag(DecoderThreadDone, false);
+  {
+    std::lock_guard guard(m_waitLock);
+    m_terminate = false;
+  }
+  QThread::start(ThreadPriorityFor(Priority));
+}
+
+void TDecoderThread::Resume() {
+  std::lock_guard guard(m_waitLock);
+  m_wake = true;
+  m_wait.notify_all();
+}
+
+void TDecoderThread::requestStop() {
+  std::lock_guard guard(m_waitLock);
+  m_terminate = true;
+  m_wait.notify_all();
+}
+
+bool TDecoderThread::stop(int TimeoutMs) {
+  requestStop();
+  QObject *context = m_host.mainContext();
+  // The thread may wait in a synchronised call to this very thread: keep
+  // serving those while waiting.
+  const bool serve = context && context->thread() == QThread::currentThread();
+  QDeadlineTimer deadline =
+      TimeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(TimeoutMs);
+  for (;;) {
+    if (wait(serve ? QDeadlineTimer(10) : deadline))
+      return true;
+    if (deadline.hasExpired())
+      return false;
+    if (serve)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+}
+
+bool TDecoderThread::terminating() const {
+  std::lock_guard guard(m_waitLock);
+  return m_terminate;
+}
+
+bool TDecoderThread::waitFor(int Ms, bool WakeEnds) {
+  std::unique_lock lock(m_waitLock);
+  const auto ready = [&] { return m_terminate || (WakeEnds && m_wake); };
+  bool woken = true;
+  if (Ms < 0)
+    m_wait.wait(lock, ready);
+  else
+    woken = m_wait.wait_for(lock, std::chrono::milliseconds(Ms), ready);
+  if (WakeEnds)
+    m_wake = false;
+  return woken;
+}
+
+void TDecoderThread::Log(const QString &Text, quint8 Level) {
+  logWithTag(LogTagDecoder, false, Text, Level);
+}
+
+void TDecoderThread::run() {
+  TArticleDecoder decoder; // owns the 1 MB decode buffer
+  TMd5Pipeline md5;        // the file's MD5 beside the decoding
+  while (!terminating()) {
+    if (m_jobs.isEmpty()) {
+      sync([this] { m_host.SetIdle(); });
+      waitFor(m_timings.IdleLookMs, true);
+      if (m_jobs.isEmpty() && !terminating())
+        waitFor(-1, true);
+      continue;
+    }
+    qsizetype left = 0;
+    do {
+      sync([this] { m_settings = m_host.CopySettings(); });
+      const std::optional<QStringList> strings = m_jobs.takeFirst(&left);
+      if (!strings)
+        break;
+      if (const std::optional<TDecoderJob> job = TDecoderJob::fromStrings(*strings))
+        DecodeJob(*job, decoder, md5);
+    } while (left > 0 && !terminating());
+  }
+  setThreadFlag(DecoderThreadDone, true);
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "engine/decode/ArticleEncoding.h"
+#include "engine/decode/DecoderHost.h"
+#include "engine/decode/TDecoderJob.h"
+
+#include <QHash>
+#include <QString>
+#include <QThread>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+class TArticleCache;
+class TArticleDecoder;
+class TFileDecodeState;
+class TFileSink;
+class TJobList;
+class TLeadingDigest;
+class TMd5Pipeline;
+struct TDecodeParams;
+
+// Waits and retry counts of the decoder thread; tests shorten them.
+struct TDecoderTimings {
+  int IdleLookMs = 2000;   // the second look at an empty job list
+  int RetryDelayMs = 5000; // between attempts at an unreadable part, and after a put-back
+  int ReadAttempts = 50;   // attempts at reading a stored part
+  int PutBackLimit = 50;   // put-backs of one file before its unreadable part counts as missing
+  int ProgressEveryMs = 300;
+  // After a write refused for lack of room and the hold that follows, the
+  // wait before the file is tried again: doubled with each refusal of the
+  // same file, up to SpaceRetryMaxMs (a file-size limit or a quota leaves
+  // free space that the hold cannot see).
+  int SpaceRetryMs = 5000;
+  int SpaceRetryMaxMs = 60000;
+};
+
+// The decoder thread: takes the jobs of DecoderJobs one at a time and turns
+// each file's parts (from the article cache or the part files) into the file
+// in its destination folder, then reports it to the main window.
+//
+// Start-up and shut-down (main thread):
+//   TDecoderThread decoder(host);   // host: the main window's side
+//   decoder.start();                // priority from DecodeThreadPriority
+//   ... decoder.Resume() after each job appended (unless held for space) ...
+//   decoder.stop(10'000);           // bounded: false when it did not end in time
+// DecoderThreadDone is cleared by start() and set when the loop has ended.
+class TDecoderThread : public QThread {
+public:
+  // Jobs and cache default to DecoderJobs and ArticleCache().
+  explicit TDecoderThread(TDecoderHost &Host, TJobList *Jobs = nullptr,
+                          TArticleCache *Cache = nullptr);
+  ~TDecoderThread() override;
+
+  // Free bytes for the user where Path lies; -1 when unknown (then the
+  // thread does not hold). Defaults to QStorageInfo.
+  using TFreeSpace = std::function<qint64(const QString &Path)>;
+  void setFreeSpace(TFreeSpace FreeSpace) { m_freeSpace = std::move(FreeSpace); }
+  const TFreeSpace &freeSpace() const { return m_freeSpace; }
+  void setTimings(const TDecoderTimings &Timings) { m_timings = Timings; }
+  // The hasher of the files' leading cached parts, whose digest a job takes
+  // over (set before start; it must outlive the thread's loop).
+  void setLeadingDigest(TLeadingDigest *Hasher) { m_leading = Hasher; }
+
+  // Starts the loop; Priority is TOptions.DecodeThreadPriority (0 idle to 6
+  // time-critical, 3 normal).
+  void start(int Priority = 3);
+  // Wakes the thread when it waits for work or for space.
+  void Resume();
+  // Asks the loop to end after the current part and wakes it.
+  void requestStop();
+  // requestStop, then waits up to TimeoutMs (-1: no limit) for the loop to
+  // end; on the main thread it keeps serving the thread's synchronised calls
+  // meanwhile. False when the thread still runs.
+  bool stop(int TimeoutMs);
+
+protected:
+  void run() override;
+
+private:
+  enum class TAttempt { Done, PutBack, Stopped };
+  enum class TFirst { Found, None, PutBack };
+  struct TPart;
+  struct TJobRun;
+  struct TFailure;
+
+  void DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder, TMd5Pipeline &Md5);
+  TAttempt decodeParts(TJobRun &Run, TArticleDecoder &Decoder, TMd5Pipeline &Md5);
+  TFirst findFirstPart(TJobRun &Run);
+  void prepareDestination(TJobRun &Run);
+  void addUpSizes(TJobRun &Run);
+  bool waitForSpace(TJobRun &Run);
+  // After a failed assembly: tells the main window; for lack of room holds
+  // and waits out the back-off. True when the job is to be tried again.
+  bool afterFailure(const TJobRun &Run, const TFailure &Failure, int SpaceFailures);
+  TPart fetchPart(TJobRun &Run, int N);
+  void cleanUpParts(TJobRun &Run);
+  void report(TJobRun &Run);
+  void putBack(const TJobRun &Run, int Part);
+  QString partFile(const TJobRun &Run, int N) const;
+
+  void Log(const QString &Text, quint8 Level);
+  // Runs F on the main context's thread and waits for it.
+  template <typename F> void sync(F &&Fn);
+  // Waits up to Ms (-1: for ever) or until told to stop; with WakeEnds, a
+  // Resume ends it too. True when woken or stopped, false on time-out.
+  bool waitFor(int Ms, bool WakeEnds);
+  bool terminating() const;
+
+  TDecoderHost &m_host;
+  TJobList &m_jobs;
+  TArticleCache &m_cache;
+  TFreeSpace m_freeSpace;
+  TLeadingDigest *m_leading = nullptr;
+  TDecoderTimings m_timings;
+  TDecoderSettings m_settings;
+  QHash<QString, int> m_putBacks; // file id -> put-backs so far
+
+  mutable std::mutex m_waitLock;
+  std::condition_variable m_wait;
+  bool m_wake = false;
+  bool m_terminate = false;
+};
+
+template <typename F> void TDecoderThread::sync(F &&Fn) {
+  QObject *context = m_host.mainContext();
+  if (!context || context->thread() == QThread::currentThread()) {
+    Fn();
+    return;
+  }
+  QMetaObject::invokeMethod(context, std::forward<F>(Fn), Qt::BlockingQueuedConnection);
+}

@@ -1,0 +1,619 @@
+// The decoding of one job: first part and encoding, destination, size and
+// free space, the parts written into one output file, its name and report.
+#include "engine/decode/ArticleCache.h"
+#include "engine/decode/ArticleDecoder.h"
+#include "engine/decode/ArticleFileName.h"
+#include "engine/decode/DecodeSink.h"
+#include "engine/decode/DecodedFileName.h"
+#include "engine/decode/DecoderCrc.h"
+#include "engine/decode/LeadingTakeOver.h"
+#include "engine/decode/Md5Context.h"
+#include "engine/decode/Md5Pipeline.h"
+#include "engine/decode/TDecoderThread.h"
+#include "foundation/Crc32.h"
+#include "foundation/FileNames.h"
+#include "foundation/JobList.h"
+#include "foundation/PhaseMarks.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+const QString TempOutputName = DecoderWorkFileName;
+
+// A failed step of the assembly with the system's reason. NoSpace: the drive
+// is full, or a quota or file-size limit refused the bytes.
+class TAssemblyError : public std::runtime_error {
+public:
+  TAssemblyError(const QString &What, int Code)
+      : std::runtime_error(What.toStdString()),
+        NoSpace(Code == ENOSPC || Code == EDQUOT || Code == EFBIG) {}
+  bool NoSpace;
+};
+
+[[noreturn]] void failOutput(const char *step, const TFileSink &file) {
+  throw TAssemblyError(
+      QStringLiteral("cannot %1 the output: %2").arg(QLatin1String(step), file.errorString()),
+      file.errorCode());
+}
+
+// The CRC-32 and MD5 of the first Size bytes of a file, for output whose
+// parts were not written one after the other. Error: why it failed.
+bool digestOfFile(const QString &path, qint64 size, quint32 &crc, QByteArray &md5, QString &error) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = file.errorString();
+    return false;
+  }
+  TMd5Context ctx;
+  crc = 0;
+  QByteArray block(DecodeBufferSize, Qt::Uninitialized);
+  while (size > 0) {
+    const qint64 n = file.read(block.data(), std::min<qint64>(size, block.size()));
+    if (n <= 0) {
+      error = n < 0 ? file.errorString() : QStringLiteral("shorter than written");
+      return false;
+    }
+    crc = UpdateCRC32(crc, block.constData(), n);
+    ctx.update(block.constData(), size_t(n));
+    size -= n;
+  }
+  md5 = ctx.finish();
+  return true;
+}
+
+// The CRC-32 of Len zero bytes: the register run over the zeros from its
+// start value, in the terms of the combination.
+quint32 zerosCRC32(qint64 Len) {
+  return DecoderCombineCRC32(0xFFFFFFFFu, 0xFFFFFFFFu, Len);
+}
+
+// Writes to the output file and feeds the same bytes, in the order of the
+// file, into the MD5 pipeline: the decoder's filled buffers are handed over,
+// not copied, and a hole before a write (a missing part placed by begin=) is
+// fed as the zeros the file holds there. Once a write goes back before the
+// end of what was fed, the running digest no longer describes the file and
+// feeding stops.
+//
+// Deferred (the leading parts were hashed before), nothing is fed until
+// resume, which goes on from the hashed digest; the sink still keeps count
+// of the end.
+class TDigestingSink : public TDecodeSink {
+public:
+  TDigestingSink(TFileSink &file, TMd5Pipeline &md5) : m_file(file), m_md5(md5) { md5.reset(); }
+  void defer() { m_feeding = false; }
+  void resume(const TMd5Context *Seed) {
+    m_md5.reset(Seed);
+    m_feeding = true;
+  }
+  bool writeAt(qint64 Offset, const char *Data, qint64 Len) override {
+    if (!m_file.writeAt(Offset, Data, Len))
+      return false;
+    if (follow(Offset, Len) && m_feeding)
+      m_md5.update(Data, size_t(Len));
+    return true;
+  }
+  bool writeBuffer(qint64 Offset, QByteArray &Buffer, qint64 Len) override {
+    if (!m_file.writeAt(Offset, Buffer.constData(), Len))
+      return false;
+    if (follow(Offset, Len) && m_feeding)
+      m_md5.take(Buffer, Len);
+    return true;
+  }
+  // Feeds zeros up to Offset (a hole).
+  void fillTo(qint64 Offset) {
+    static const QByteArray zeros(1 << 16, '\0');
+    if (!m_feeding)
+      m_end = std::max(m_end, Offset);
+    for (; m_end < Offset; m_end += std::min<qint64>(Offset - m_end, zeros.size()))
+      m_md5.update(zeros.constData(), size_t(std::min<qint64>(Offset - m_end, zeros.size())));
+  }
+  // The end of the bytes written in order so far, and whether they were
+  // written in the order of the file.
+  qint64 end() const { return m_end; }
+  bool inOrder() const { return m_inOrder; }
+
+private:
+  bool follow(qint64 Offset, qint64 Len) {
+    if (!m_inOrder)
+      return false;
+    if (Offset < m_end) {
+      m_inOrder = false;
+      return false;
+    }
+    fillTo(Offset);
+    m_end = Offset + Len;
+    return true;
+  }
+
+  TFileSink &m_file;
+  TMd5Pipeline &m_md5;
+  qint64 m_end = 0;
+  bool m_inOrder = true;
+  bool m_feeding = true;
+};
+
+QString madeUpName(TArticleEncoding e) {
+  switch (e) {
+  case TArticleEncoding::Yenc:
+    return QStringLiteral("noname.ync");
+  case TArticleEncoding::Uuencode:
+    return QStringLiteral("noname.uue");
+  case TArticleEncoding::Xxencode:
+    return QStringLiteral("noname.xxe");
+  case TArticleEncoding::Base64:
+    return QStringLiteral("noname.b64");
+  case TArticleEncoding::Unknown:
+    break;
+  }
+  return QStringLiteral("noname.txt");
+}
+
+} // namespace
+
+struct TDecoderThread::TFailure {
+  QString Error;
+  bool NoSpace = false;
+};
+
+struct TDecoderThread::TPart {
+  std::optional<QByteArray> Body;
+  bool Missing = false;
+};
+
+struct TDecoderThread::TJobRun {
+  TDecoderJob Job;
+  int PartCount = 0;
+  QString DestDir; // normalised, without a trailing '/'
+  TArticleEncoding Encoding = TArticleEncoding::Unknown;
+  QString HeaderName; // yEnc name as the last header read gave it (for logs)
+  QString FileName;   // safe name from the detection (yEnc)
+  qint64 HeaderSize = 0;
+  qint64 LargestPart = 0;
+  qint64 SumParts = 0;
+  qint64 TotalSize = 0;
+  int CachedParts = 0;
+  QSet<int> Unreadable; // parts skipped as missing after their retries
+  QString OutputPath;
+  bool OutputCreated = false;
+  QElapsedTimer Started;
+  // The report.
+  QString DecodedPath;
+  QByteArray FileMD5;
+  QString CRCHex;
+  bool NoPostProcessing = true;
+};
+
+void TDecoderThread::DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder, TMd5Pipeline &Md5) {
+  for (int spaceFailures = 0;;) {
+    TJobRun run;
+    run.Job = Job;
+    bool ok = false;
+    run.PartCount = std::max(0, run.Job.PartCount.toInt(&ok));
+    run.Started.start();
+    TAttempt attempt = TAttempt::Done;
+    std::optional<TFailure> failure;
+    try {
+      attempt = decodeParts(run, Decoder, Md5);
+    } catch (const TAssemblyError &e) {
+      failure = TFailure{QString::fromUtf8(e.what()), e.NoSpace};
+    } catch (const std::exception &e) {
+      failure = TFailure{QString::fromUtf8(e.what()), false};
+    }
+    if (run.OutputCreated)
+      QFile::remove(run.OutputPath);
+    if (run.CachedParts > 0)
+      m_cache.ReleaseCachedArticles();
+    if (failure) {
+      // Never reported decoded: the file keeps its parts (cached ones stay
+      // in the cache) and waits for the decoder in the queue.
+      if (afterFailure(run, *failure, failure->NoSpace ? ++spaceFailures : 0))
+        continue;
+      return;
+    }
+    if (attempt != TAttempt::Done)
+      return;
+    m_putBacks.remove(run.Job.FileId);
+    report(run);
+    return;
+  }
+}
+
+bool TDecoderThread::afterFailure(const TJobRun &Run, const TFailure &Failure, int SpaceFailures) {
+  Log(EncodingName(Run.Encoding) + QStringLiteral(", Filename: ") + Run.OutputPath, 2);
+  Log(QStringLiteral("Exception ") + Failure.Error, 2);
+  if (!Failure.NoSpace) {
+    Log(QStringLiteral("Decoding of ") + Run.Job.Name +
+            QStringLiteral(" failed; its parts are kept until it is decoded again (Unpause, or "
+                           "the next start)"),
+        2);
+    sync([&] { m_host.DecodeFailed(Run.Job.FileId, Failure.Error, false); });
+    return false;
+  }
+  Log(QStringLiteral("Suspending decoder thread! No free space on destination drive ") +
+          Run.DestDir,
+      2);
+  Log(QStringLiteral("Decoding of ") + Run.Job.Name +
+          QStringLiteral(" is tried again when there is room"),
+      2);
+  const qint64 free = m_freeSpace(Run.DestDir);
+  sync([&] {
+    m_host.DecodeFailed(Run.Job.FileId, Failure.Error, true);
+    m_host.HoldForSpace(Run.TotalSize, Run.DestDir);
+  });
+  waitFor(-1, true);
+  if (terminating())
+    return false;
+  // Free space that looked sufficient all along (a quota, a file-size limit)
+  // tells nothing when the hold ends: each refusal of the file waits longer.
+  if (free < 0 || free > Run.TotalSize) {
+    const qint64 backOff =
+        std::min<qint64>(qint64(m_timings.SpaceRetryMs) << std::min(SpaceFailures - 1, 16),
+                         m_timings.SpaceRetryMaxMs);
+    waitFor(int(backOff), false);
+  }
+  return !terminating();
+}
+
+TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecoder &Decoder,
+                                                     TMd5Pipeline &Md5) {
+  const TFirst first = findFirstPart(Run);
+  if (first == TFirst::PutBack)
+    return TAttempt::PutBack;
+  if (first == TFirst::None) {
+    Log(QStringLiteral("No files found"), 2);
+    Log(QStringLiteral("Subject: ") + Run.Job.Name, 2);
+    QDir().rmdir(Run.Job.PartFolder);
+    return TAttempt::Done;
+  }
+  prepareDestination(Run);
+  addUpSizes(Run);
+  if (!waitForSpace(Run))
+    return TAttempt::Stopped;
+
+  // The digest of the file's leading parts, when the hasher got to them
+  // while the file downloaded: those parts are written but not fed again.
+  Run.OutputPath = Run.DestDir + QLatin1Char('/') + TempOutputName;
+  TFileSink file;
+  TDigestingSink sink(file, Md5);
+  TLeadingTakeOver lead(m_leading, Run.Job.FileId, Run.Encoding,
+                        [&](const TMd5Context *Seed) { sink.resume(Seed); });
+  if (lead.deferred())
+    sink.defer();
+  if (!file.create(Run.OutputPath))
+    failOutput("create", file);
+  Run.OutputCreated = true;
+  file.preallocate(Run.TotalSize);
+
+  TDecodeParams params;
+  params.CorrectPartOffset = m_settings.CorrectPartOffset && Run.Encoding == TArticleEncoding::Yenc;
+  params.FileSizeLimit = Run.TotalSize;
+  params.SleepLines = m_settings.SleepLines;
+  params.SleepMs = m_settings.SleepMs;
+  params.UpdateMD5 = false; // the sink feeds the MD5 pipeline
+  TFileDecodeState state;
+  QElapsedTimer lastReport;
+  lastReport.start();
+
+  for (int n = 1; n <= Run.PartCount; ++n) {
+    if (terminating())
+      return TAttempt::Stopped;
+    lead.before(n);
+    TPart part = fetchPart(Run, n);
+    if (part.Missing) {
+      lead.after(true, 0, 0, 0, 0, sink.inOrder());
+      state.MarkMissingPart();
+      Log(QStringLiteral("File ") + Run.HeaderName + QStringLiteral(" is missing part ") +
+              QString::number(n),
+          2);
+    } else {
+      const qint64 endBefore = sink.end();
+      const quint32 crcBefore = state.FileCRC;
+      const TDecodeResult r = Decoder.Decode(Run.Encoding, *part.Body, sink, state, params);
+      part.Body.reset();
+      if (r.WriteFailed)
+        failOutput("write", file);
+      lead.after(false, r.Offset, endBefore, r.Length, r.PartCRC, sink.inOrder());
+      // A hole before the part: the file's CRC takes in its zeros too.
+      const qint64 hole = r.Offset - endBefore;
+      if (r.Length > 0 && hole > 0 && sink.inOrder())
+        state.FileCRC = DecoderCombineCRC32(DecoderCombineCRC32(crcBefore, zerosCRC32(hole), hole),
+                                            r.PartCRC, r.Length);
+      if (Run.Encoding == TArticleEncoding::Yenc) {
+        if (!r.Yenc.Name.isEmpty())
+          Run.HeaderName = r.Yenc.Name;
+        if (r.BeginRejected)
+          Log(QStringLiteral("File ") + Run.HeaderName + QStringLiteral(" part ") +
+                  QString::number(n) + QStringLiteral(" begin=") +
+                  QString::fromLatin1(r.Yenc.PartBegin) +
+                  QStringLiteral(" lies beyond the file's size; written after the bytes before it"),
+              2);
+        if (r.CRCFailed)
+          Log(QStringLiteral("File ") + r.Yenc.Name + QStringLiteral(" part ") +
+                  QString::fromLatin1(r.Yenc.Part) +
+                  QStringLiteral(" failed crc check [Expected ") +
+                  QString::fromLatin1(r.Yenc.ExpectedCRC()) + QStringLiteral(" / Calculated ") +
+                  QString::fromLatin1(r.Yenc.CalcCRC32) + QLatin1Char(']'),
+              2);
+      }
+    }
+    if (lastReport.elapsed() > m_timings.ProgressEveryMs) {
+      const int percent = int(qint64(n) * 100 / Run.PartCount);
+      sync([&] { m_host.DecodeProgress(Run.Job.FileId, percent); });
+      lastReport.restart();
+    }
+  }
+
+  lead.finish();
+  const qint64 finalSize = state.FinalSize(params.CorrectPartOffset);
+  if (!file.resize(finalSize))
+    failOutput("size", file);
+  quint32 crc = state.FileCRC;
+  if (sink.inOrder() && finalSize > sink.end()) { // a hole at the end
+    crc = DecoderCombineCRC32(crc, zerosCRC32(finalSize - sink.end()), finalSize - sink.end());
+    sink.fillTo(finalSize);
+  }
+  QByteArray md5 = Md5.finish();
+  if (!file.close())
+    failOutput("close", file);
+  // The running digests describe the file when every part lay at or after
+  // the end of the one before; otherwise (parts placed back over others, or
+  // leading parts that differ from what was hashed before) the file is read
+  // back.
+  QString readError;
+  if ((lead.lost() || !sink.inOrder() || finalSize != sink.end()) &&
+      !digestOfFile(Run.OutputPath, finalSize, crc, md5, readError))
+    throw TAssemblyError(QStringLiteral("cannot read the output back: ") + readError, 0);
+
+  // The name.
+  QString name;
+  bool madeUp = false;
+  if (Run.Encoding == TArticleEncoding::Unknown) {
+    name = SafeFileName(Run.Job.Name);
+    madeUp = name.isEmpty();
+    name = (madeUp ? QStringLiteral("noname") : name) + QStringLiteral(".txt");
+  } else {
+    name = Run.Encoding == TArticleEncoding::Yenc && !Run.FileName.isEmpty() ? Run.FileName
+                                                                             : state.FileName;
+    // Articles without a usable name: the name the queue shows for the file.
+    if (name.isEmpty()) {
+      QString queued;
+      sync([&] { queued = m_host.QueueFileName(Run.Job.FileId); });
+      name = ArticleSafeFileName(queued);
+    }
+    madeUp = name.isEmpty();
+    if (madeUp)
+      name = madeUpName(Run.Encoding);
+    name = ApplyCaseRule(name, state.Broken, m_settings.LowercaseOKfile,
+                         m_settings.Uppercasebrokenfile);
+  }
+  name = FitNameToPath(Run.DestDir, name);
+  QString error;
+  QString finalName;
+  if (HoldsSameBytes(Run.DestDir + QLatin1Char('/') + name, finalSize, md5)) {
+    // Decoded before, when the program was stopped before the queue heard
+    // of it: the same bytes under the name are that file, not a second one.
+    QFile::remove(Run.OutputPath);
+    finalName = name;
+  } else {
+    finalName = RenameToUniqueName(Run.OutputPath, Run.DestDir, name, &error);
+  }
+  if (finalName.isEmpty() && Run.Encoding == TArticleEncoding::Unknown)
+    finalName = RenameToUniqueName(Run.OutputPath, Run.DestDir, QStringLiteral("body.txt"), &error);
+  if (finalName.isEmpty()) {
+    if (Run.Encoding == TArticleEncoding::Unknown)
+      Log(QStringLiteral("Unknown encoder, Unable to rename temp file to  ") + Run.DestDir +
+              QLatin1Char('/') + name,
+          0);
+    // Left under the temporary name, the next file would write over it.
+    throw TAssemblyError(QStringLiteral("cannot rename the output to %1: %2").arg(name, error), 0);
+  }
+  Run.OutputCreated = false;
+  cleanUpParts(Run);
+
+  const QString ms = QString::number(Run.Started.elapsed());
+  if (Run.Encoding == TArticleEncoding::Unknown) {
+    if (madeUp)
+      Log(QStringLiteral("Subject: ") + Run.Job.Name, 0);
+    Log(QStringLiteral("Unknown encoder, file ") + finalName + QStringLiteral(" moved to ") +
+            Run.DestDir + QStringLiteral(" in ") + ms + QStringLiteral("ms"),
+        0);
+    Run.FileMD5.clear();
+    Run.CRCHex = QStringLiteral("0");
+    Run.NoPostProcessing = true;
+  } else {
+    const QString shown =
+        Run.Encoding == TArticleEncoding::Yenc && !madeUp ? Run.HeaderName : finalName;
+    Log(EncodingName(Run.Encoding) + QStringLiteral(" file ") + shown +
+            QStringLiteral(" decoded in ") + ms + QStringLiteral("ms"),
+        0);
+    if (madeUp)
+      Log(QStringLiteral("Subject: ") + Run.Job.Name, 0);
+    Run.FileMD5 = md5;
+    Run.CRCHex = QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')).toUpper();
+    Run.NoPostProcessing = false;
+  }
+  Run.DecodedPath = Run.DestDir + QLatin1Char('/') + finalName;
+  markPhase("file-assembled");
+  return TAttempt::Done;
+}
+
+QString TDecoderThread::partFile(const TJobRun &Run, int N) const {
+  return Run.Job.PartFolder + QStringLiteral("/part.") + QString::number(N);
+}
+
+TDecoderThread::TFirst TDecoderThread::findFirstPart(TJobRun &Run) {
+  for (int n = 1; n <= Run.PartCount; ++n) {
+    std::optional<TDetectResult> detected = m_cache.DetectCachedEncoding(Run.Job.FileId, n);
+    if (!detected) {
+      const QString path = partFile(Run, n);
+      if (!QFileInfo::exists(path))
+        continue;
+      detected = DetectEncodingInFile(path);
+      if (detected->Status == TDetectStatus::ReadFailed) {
+        int &count = m_putBacks[Run.Job.FileId];
+        if (count < m_timings.PutBackLimit) {
+          ++count;
+          putBack(Run, n);
+          waitFor(m_timings.RetryDelayMs, false);
+          return TFirst::PutBack;
+        }
+        // Never became readable: counted as missing from here on.
+        Log(QStringLiteral("File ") + path + QStringLiteral(" could not be read, skipped"), 2);
+        Run.Unreadable.insert(n);
+        continue;
+      }
+      // An unreadable "size=" is no reason to stop: the parts give the size.
+    }
+    Run.Encoding = detected->Encoding;
+    Run.HeaderName = detected->Name.trimmed();
+    Run.FileName = detected->SafeName;
+    Run.HeaderSize = std::max<qint64>(0, detected->Size);
+    return TFirst::Found;
+  }
+  return TFirst::None;
+}
+
+void TDecoderThread::prepareDestination(TJobRun &Run) {
+  QString dest = NormalizePath(Run.Job.DestDir);
+  while (dest.size() > 1 && dest.endsWith(QLatin1Char('/')))
+    dest.chop(1);
+  if (!dest.isEmpty() && !QDir().mkpath(dest))
+    Log(QStringLiteral("Failed creating dir [") + dest + QLatin1Char(']'), 2);
+  if (!dest.isEmpty() && QFileInfo(dest).isDir()) {
+    Run.DestDir = dest;
+    return;
+  }
+  Log(QStringLiteral("Primary dir could not be created [") + dest + QLatin1Char(']'), 2);
+  // UseSecondaryDir: the settings' download folder, else "download" in the
+  // data folder, else the data folder.
+  QString secondary;
+  const QString dataDir = m_settings.DataDir;
+  if (!m_settings.DownloadDir.isEmpty() && QFileInfo(m_settings.DownloadDir).isDir()) {
+    secondary = m_settings.DownloadDir;
+  } else {
+    const QString download = dataDir + QStringLiteral("/download");
+    if (!dataDir.isEmpty())
+      QDir().mkpath(download);
+    secondary = !dataDir.isEmpty() && QFileInfo(download).isDir() ? download : dataDir;
+  }
+  secondary = NormalizePath(secondary);
+  while (secondary.size() > 1 && secondary.endsWith(QLatin1Char('/')))
+    secondary.chop(1);
+  Run.DestDir = secondary;
+  Log(QStringLiteral("Using secondary dir [") + secondary + QLatin1Char(']'), 2);
+  if (secondary.isEmpty() || !QFileInfo(secondary).isDir())
+    throw std::runtime_error("no destination folder");
+}
+
+void TDecoderThread::addUpSizes(TJobRun &Run) {
+  for (int n = 1; n <= Run.PartCount; ++n) {
+    qint64 size = m_cache.CachedArticleSize(Run.Job.FileId, n);
+    if (size < 0 && !Run.Unreadable.contains(n)) {
+      const QFileInfo info(partFile(Run, n));
+      size = info.isFile() ? info.size() : 0;
+    }
+    size = std::max<qint64>(0, size);
+    Run.SumParts += size;
+    Run.LargestPart = std::max(Run.LargestPart, size);
+  }
+  // A header's size= is outside input: no part decodes to more bytes than it
+  // holds, so the file is at most PartCount times the largest stored part.
+  Run.TotalSize = Run.HeaderSize > 0 ? BoundFileSize(Run.HeaderSize, Run.PartCount, Run.LargestPart)
+                                     : Run.SumParts;
+}
+
+bool TDecoderThread::waitForSpace(TJobRun &Run) {
+  qint64 free = m_freeSpace(Run.DestDir);
+  if (free < 0 || Run.TotalSize < free)
+    return true;
+  Log(QStringLiteral("Suspending decoder thread! No free space on destination drive ") +
+          Run.DestDir,
+      2);
+  Log(QStringLiteral("Available ") + QString::number(free) + QStringLiteral(" bytes, need ") +
+          QString::number(Run.TotalSize) + QStringLiteral(" bytes."),
+      2);
+  while (free >= 0 && Run.TotalSize >= free) {
+    sync([&] { m_host.HoldForSpace(Run.TotalSize, Run.DestDir); });
+    waitFor(-1, true);
+    if (terminating())
+      return false;
+    free = m_freeSpace(Run.DestDir);
+  }
+  return true;
+}
+
+TDecoderThread::TPart TDecoderThread::fetchPart(TJobRun &Run, int N) {
+  TPart part;
+  if ((part.Body = m_cache.TakeCachedArticle(Run.Job.FileId, N))) {
+    ++Run.CachedParts;
+    return part;
+  }
+  const QString path = partFile(Run, N);
+  if (Run.Unreadable.contains(N) || !QFileInfo::exists(path)) {
+    part.Missing = true;
+    return part;
+  }
+  for (int attempt = 1;; ++attempt) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+      QByteArray body = file.readAll();
+      if (file.error() == QFileDevice::NoError) {
+        part.Body = std::move(body);
+        return part;
+      }
+    }
+    if (attempt >= m_timings.ReadAttempts || terminating())
+      break;
+    waitFor(m_timings.RetryDelayMs, false);
+  }
+  // Bounded: after its attempts the part counts as missing, so the file is
+  // finished (broken) and the files behind it are decoded.
+  Log(QStringLiteral("File ") + path + QStringLiteral(" could not be read, skipped"), 2);
+  Run.Unreadable.insert(N);
+  part.Missing = true;
+  return part;
+}
+
+void TDecoderThread::cleanUpParts(TJobRun &Run) {
+  QStringList spent;
+  for (int n = 1; n <= Run.PartCount; ++n)
+    if (!Run.Unreadable.contains(n))
+      spent << partFile(Run, n);
+  sync([&] { m_host.DisposeOfParts(Run.Job.FileId, Run.Job.PartFolder, spent); });
+  if (Run.CachedParts > 0) {
+    m_cache.ReleaseCachedArticles();
+    m_cache.DiscardCachedArticles(Run.Job.FileId);
+    Run.CachedParts = 0;
+  }
+}
+
+void TDecoderThread::report(TJobRun &Run) {
+  try {
+    sync([&] {
+      m_host.FileDecoded(Run.Job.FileId, Run.NoPostProcessing, Run.DecodedPath, Run.FileMD5,
+                         Run.CRCHex);
+    });
+  } catch (const std::exception &e) {
+    Log(QStringLiteral("Error on 'AfterDecode'"), 2);
+    Log(EncodingName(Run.Encoding) + QStringLiteral(", Filename: ") + Run.OutputPath, 2);
+    Log(QStringLiteral("Exception ") + QString::fromLocal8Bit(e.what()), 2);
+  }
+}
+
+void TDecoderThread::putBack(const TJobRun &Run, int Part) {
+  TDecoderJob job = Run.Job;
+  m_jobs.append(job.toStrings());
+  Log(QStringLiteral("File ") + partFile(Run, Part) +
+          QStringLiteral(" is locked by another program!"),
+      2);
+  Log(QStringLiteral("Retrying in 5 seconds"), 2);
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "engine/nntp/ConnectionWorker.h"
+#include "engine/nntp/ServerGroups.h"
+#include "foundation/SharedState.h"
+#include "foundation/Tserver.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct TOptions;
+
+// A row of the connection list (threadtree), held here for the view.
+struct TThreadRow {
+  QString Number;
+  QString Action;
+  QString Description;
+  QString Speed = QStringLiteral("-1");
+  QString Percent = QStringLiteral("0");
+  QString Server;
+  quint8 Ssl = 0;
+  quint8 RowDisabled = 0;
+};
+
+// An item of the "Add thread" submenu.
+struct TAddThreadItem {
+  QString Caption;     // the group's first server's name
+  int GroupNumber = 0; // from 1
+};
+
+// The main window's control of the download workers: Connect and Disconnect,
+// one worker per connection of the first server of every enabled group (at
+// most MaxConnections in all), the share of the global speed limit among the
+// enabled workers, the speed levels and the weekly scheduler. Main thread
+// only. The view of the rows and the menus are the window's; they call this.
+class ConnectionControl {
+public:
+  ConnectionControl(ConnectionWorkerFactory &factory, const TMultiservers &servers);
+  ~ConnectionControl();
+
+  void setOptions(const TOptions *options) { m_options = options; }
+  // Local wall-clock time for the scheduler; tests inject one.
+  void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+  // Folder of the status file "zendrik_status.xml".
+  void setDataFolder(const QString &folder) { m_dataFolder = folder; }
+  // Holds that keep Pause down when the scheduler connects: the
+  // post-processing's pause while it repairs or extracts, a timed pause.
+  void setPauseHolds(std::function<bool()> held) { m_pauseHeld = std::move(held); }
+  // Longest wait for the workers at Disconnect, in all.
+  void setStopTimeout(int ms) { m_stopTimeoutMs = ms; }
+
+  // The Connect button: connect when down, disconnect when up.
+  void mtb_connect_buttonClick(bool down);
+  void StartConnectionThreads();
+  // False when some worker had not ended within the stop time-out; those are
+  // kept (never freed while running) and waited for again at destruction.
+  bool StopConnectionThreads();
+  void AddConnectionThread(int GroupNumber);
+  void DisableThread(int Number);
+  void EnableThread(int Number);
+  // The menu's Enable/Disable on a selection of row indexes (from 0).
+  void SetRowsDisabled(const QList<int> &rows, bool disable);
+  void ShareSpeedLimit();
+  void SetspeedLimit(int Level);
+  // A speed menu item: the user's choice.
+  void ChooseSpeedLevel(int Level);
+  void schedulerchecking();
+  void AbortXPATThreads();
+  QList<TAddThreadItem> BuildAddThreadMenu() const;
+  void delthreadnodes(int Count);
+
+  int count() const { return m_count; }
+  ConnectionWorker *worker(int slot) const; // slot from 1
+  // The server group (index in the server list, from 0) whose server the
+  // worker of a slot connects to; -1 for an empty slot. slotIndex from 0.
+  int ServerGroupOfSlot(int slotIndex) const;
+  // The groups that have at least one worker the user has not disabled.
+  ServerGroupSet ActiveServerGroups() const;
+  const QList<TThreadRow> &rows() const { return m_rows; }
+  // A worker's row update (the worker's host calls it); slotIndex from 0.
+  // Without ssl the row keeps its TLS mark.
+  void RefreshRow(int slotIndex, const QString &action, const QString &description,
+                  const QString &speed, const QString &percent,
+                  std::optional<bool> ssl = std::nullopt);
+  // The view's hooks: one row's texts changed (index from 0), or rows were
+  // added or removed.
+  void setRowObservers(std::function<void(int)> changed, std::function<void()> reset) {
+    m_rowChanged = std::move(changed);
+    m_rowsReset = std::move(reset);
+  }
+
+  bool ConnectButtonDown = false;
+  bool PauseButtonDown = false;
+  bool SchedulerButtonDown = false;
+  bool NoVolumeNoticeRaised = false;
+  qint32 LastSharedSpeedLimit = -1;
+  qint32 GlobalSpeedLimit = 0;
+  qint32 ChosenSpeedLevel = 0;
+  int AppliedSpeedLevel = 0;                           // BW_popup's Tag
+  QString SpeedLimitText = QStringLiteral("No limit"); // msb_speedlimit
+
+private:
+  void addSlot(int group, int priority);
+
+  ConnectionWorkerFactory &m_factory;
+  const TMultiservers &m_servers;
+  const TOptions *m_options;
+  std::function<QDateTime()> m_now;
+  std::function<bool()> m_pauseHeld;
+  QString m_dataFolder;
+  int m_stopTimeoutMs = 10000;
+  int m_count = 0;
+  std::array<std::unique_ptr<ConnectionWorker>, MaxConnections> m_workers;
+  std::array<int, MaxConnections> m_slotGroups{};
+  std::vector<std::unique_ptr<ConnectionWorker>> m_lingering;
+  QList<TThreadRow> m_rows;
+  std::function<void(int)> m_rowChanged;
+  std::function<void()> m_rowsReset;
+};

@@ -1,0 +1,884 @@
+#include "engine/nntp/TNntpCli.h"
+
+#include "engine/nntp/ProtocolText.h"
+#include "engine/nntp/Socks4Handshake.h"
+
+#include <QFile>
+#include <QHostInfo>
+#include <QNetworkProxy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QStringList>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// One read takes at most ReadChunk bytes, so the receive buffer of a busy
+// connection stays near ReadChunk plus one partial line; the kernel's socket
+// buffer (SocketReceiveBuffer) keeps a fast peer streaming between reads.
+constexpr qint64 ReadChunk = 256 * 1024;
+constexpr qint64 MinReadChunk = 64 * 1024;
+constexpr int SocketReceiveBuffer = 4 << 20;
+constexpr qint64 PausedReadBuffer = 64 * 1024;
+// A socket with a buffer of its own (TLS, a Qt proxy) holds at most this much
+// that was received but not read yet.
+constexpr qint64 BufferedReadLimit = 1 << 20;
+
+bool hasLineBreak(const QString &s) {
+  return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
+}
+
+// The system's trusted CAs plus those of the file named by SSL_CERT_FILE.
+const QList<QSslCertificate> &trustedCas() {
+  static const QList<QSslCertificate> cas = [] {
+    QList<QSslCertificate> list = QSslConfiguration::systemCaCertificates();
+    const QString extra = qEnvironmentVariable("SSL_CERT_FILE");
+    if (!extra.isEmpty())
+      list += QSslCertificate::fromPath(extra, QSsl::Pem);
+    return list;
+  }();
+  return cas;
+}
+
+int mapSocketError(QAbstractSocket::SocketError e) {
+  switch (e) {
+  case QAbstractSocket::ConnectionRefusedError:
+    return nntperror::ConnectionRefused;
+  case QAbstractSocket::RemoteHostClosedError:
+    return nntperror::ConnectionClosed;
+  case QAbstractSocket::HostNotFoundError:
+    return nntperror::HostNotFound;
+  case QAbstractSocket::SocketTimeoutError:
+    return nntperror::Timeout;
+  case QAbstractSocket::SslHandshakeFailedError:
+  case QAbstractSocket::SslInternalError:
+  case QAbstractSocket::SslInvalidUserDataError:
+    return nntperror::TlsFailed;
+  case QAbstractSocket::ProxyConnectionRefusedError:
+  case QAbstractSocket::ProxyConnectionClosedError:
+  case QAbstractSocket::ProxyConnectionTimeoutError:
+  case QAbstractSocket::ProxyNotFoundError:
+  case QAbstractSocket::ProxyProtocolError:
+  case QAbstractSocket::ProxyAuthenticationRequiredError:
+    return nntperror::ProxyFailed;
+  default:
+    return nntperror::SocketError + int(e) + 1;
+  }
+}
+
+bool isMultiLineCode(int code) {
+  switch (code) {
+  case 100:
+  case 215:
+  case 220:
+  case 221:
+  case 222:
+  case 223:
+  case 224:
+  case 231:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
+TNntpCli::TNntpCli(QObject *parent) : QObject(parent) {}
+
+TNntpCli::~TNntpCli() {
+  // No events from a dying client.
+  OnRequestDone = nullptr;
+  OnSessionClosed = nullptr;
+  OnStateChange = nullptr;
+  if (m_socket) {
+    m_socket->disconnect(this);
+    m_socket->abort();
+  }
+}
+
+QTcpSocket *TNntpCli::CreateCtrlSocket() {
+  return new QTcpSocket(this);
+}
+
+QTcpSocket *TSslNntpCli::CreateCtrlSocket() {
+  // A plain connection reads straight from its socket (see openMode).
+  if (!SslEnable())
+    return new QTcpSocket(this);
+  return new QSslSocket(this);
+}
+
+QIODevice::OpenMode TNntpCli::openMode() const {
+  // A plain socket without a Qt proxy is opened unbuffered: reads go from
+  // the kernel into m_in, without a copy through the socket's own buffer.
+  if (m_socket && !qobject_cast<QSslSocket *>(m_socket.data()) &&
+      !(m_socks.Enabled && m_socks.SocksLevel == TSocksSettings::Level::Socks5))
+    return QIODevice::ReadWrite | QIODevice::Unbuffered;
+  return QIODevice::ReadWrite;
+}
+
+void TNntpCli::ensureSocket() {
+  if (m_socket)
+    return;
+  m_socket = CreateCtrlSocket();
+  m_socket->setParent(this);
+  connect(m_socket, &QTcpSocket::connected, this, &TNntpCli::onConnected);
+  connect(m_socket, &QTcpSocket::readyRead, this, &TNntpCli::onReadyRead);
+  connect(m_socket, &QTcpSocket::disconnected, this, &TNntpCli::onDisconnected);
+  connect(m_socket, &QTcpSocket::errorOccurred, this,
+          [this](QAbstractSocket::SocketError e) { onSocketError(mapSocketError(e)); });
+  if (auto *ssl = qobject_cast<QSslSocket *>(m_socket.data()))
+    connect(ssl, &QSslSocket::encrypted, this, &TNntpCli::onEncrypted);
+}
+
+bool TNntpCli::isTcpConnected() const {
+  return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+quint16 TNntpCli::portNumber() const {
+  const QString p = Port.trimmed().toLower();
+  if (p == QLatin1String("nntp"))
+    return 119;
+  if (p == QLatin1String("nntps"))
+    return 563;
+  bool ok = false;
+  const uint v = p.toUInt(&ok);
+  return ok && v > 0 && v < 65536 ? quint16(v) : 0;
+}
+
+void TNntpCli::StateChange(TNntpState s) {
+  if (m_state == s)
+    return;
+  m_state = s;
+  if (OnStateChange)
+    OnStateChange();
+}
+
+void TNntpCli::postDone(TNntpRequest type, int errCode) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, type, errCode] {
+        if (OnRequestDone)
+          OnRequestDone(type, errCode);
+      },
+      Qt::QueuedConnection);
+}
+
+void TNntpCli::TriggerRequestDone(int errCode) {
+  if (!m_requestDoneFlag) {
+    postDone(m_requestType, errCode);
+    m_requestDoneFlag = true;
+  }
+  m_nextStep = Step::None;
+  StateChange(isTcpConnected() && m_phase == Phase::Open ? TNntpState::nntpReady
+                                                         : TNntpState::nntpNotConnected);
+}
+
+// ---------------------------------------------------------------- connect
+
+void TNntpCli::Connect() {
+  if (m_state != TNntpState::nntpNotConnected)
+    throw NntpException(QStringLiteral("Already connected"));
+  m_statusCode = 0;
+  m_lastResponse.clear();
+  m_requestText.clear();
+  m_requestType = TNntpRequest::nntpConnect;
+  m_requestDoneFlag = false;
+  m_nextStep = Step::None;
+  m_articleNumber = m_articleFirst = m_articleLast = m_articleEstimated = -1;
+  m_articleId.clear();
+  m_in.clear();
+  m_inPos = 0;
+  m_runBegin = m_runEnd = nullptr;
+  m_lastSocketError = 0;
+  m_connectErrorText.clear();
+  m_closeReported = false;
+  m_socksReply.clear();
+  ++m_generation;
+  m_connectName = Host.trimmed();
+
+  if (m_socket && m_sslEnable != bool(qobject_cast<QSslSocket *>(m_socket.data()))) {
+    // TLS was switched since the last connection: a socket of the other kind.
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+  }
+  ensureSocket();
+  m_socket->abort();
+  m_socket->setReadBufferSize(BufferedReadLimit);
+  m_socket->setProxy(QNetworkProxy::NoProxy);
+  StateChange(TNntpState::nntpDnsLookup);
+
+  auto *ssl = qobject_cast<QSslSocket *>(m_socket.data());
+  if (m_sslEnable) {
+    if (!ssl) {
+      failConnect(nntperror::TlsFailed);
+      return;
+    }
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> cas = trustedCas();
+    if (!m_caFile.isEmpty())
+      cas += QSslCertificate::fromPath(m_caFile, QSsl::Pem);
+    conf.setCaCertificates(cas);
+    conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    ssl->setSslConfiguration(conf);
+    ssl->setPeerVerifyName(m_connectName);
+  }
+  if (portNumber() == 0 || m_connectName.isEmpty()) {
+    failConnect(nntperror::HostNotFound);
+    return;
+  }
+
+  if (m_socks.Enabled && m_socks.SocksLevel == TSocksSettings::Level::Socks5) {
+    // Qt's SOCKS 5 client; the proxy resolves the name.
+    m_socket->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, m_socks.Address, m_socks.Port,
+                                     m_socks.Auth ? m_socks.UserName : QString(),
+                                     m_socks.Auth ? m_socks.Password : QString()));
+    StateChange(TNntpState::nntpWaitingBanner);
+    connectTo(m_connectName, portNumber());
+    return;
+  }
+  if (m_socks.Enabled && m_socks.SocksLevel == TSocksSettings::Level::Socks4a) {
+    StateChange(TNntpState::nntpWaitingBanner);
+    m_phase = Phase::TcpConnecting;
+    m_socket->connectToHost(m_socks.Address, m_socks.Port, openMode());
+    return;
+  }
+  m_phase = Phase::Lookup;
+  const int generation = m_generation;
+  QHostInfo::lookupHost(m_connectName, this, [this, generation](const QHostInfo &info) {
+    lookupDone(generation, info.addresses(), info.error() == QHostInfo::NoError ? 0 : 1);
+  });
+}
+
+void TNntpCli::lookupDone(int generation, const QList<QHostAddress> &addresses, int error) {
+  if (generation != m_generation || m_phase != Phase::Lookup)
+    return;
+  if (error || addresses.isEmpty()) {
+    failConnect(nntperror::HostNotFound);
+    return;
+  }
+  QHostAddress chosen = addresses.first();
+  if (m_socks.Enabled) { // SOCKS 4 carries an IPv4 address
+    for (const QHostAddress &a : addresses)
+      if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+        chosen = a;
+        break;
+      }
+  }
+  if (OnDNSLookupDone)
+    OnDNSLookupDone(addresses, chosen);
+  StateChange(TNntpState::nntpWaitingBanner);
+  if (m_socks.Enabled) {
+    m_socksReply = socks4::connectRequest(chosen, portNumber(), m_socks.UserName.toUtf8());
+    if (m_socksReply.isEmpty()) {
+      failConnect(nntperror::ProxyFailed);
+      return;
+    }
+    m_phase = Phase::TcpConnecting;
+    m_socket->connectToHost(m_socks.Address, m_socks.Port, openMode());
+    return;
+  }
+  connectTo(chosen.toString(), portNumber());
+}
+
+void TNntpCli::connectTo(const QString &hostOrAddress, quint16 port) {
+  m_phase = Phase::TcpConnecting;
+  auto *ssl = qobject_cast<QSslSocket *>(m_socket.data());
+  if (m_sslEnable && ssl)
+    ssl->connectToHostEncrypted(hostOrAddress, port, m_connectName);
+  else
+    m_socket->connectToHost(hostOrAddress, port, openMode());
+}
+
+void TNntpCli::onConnected() {
+  if (m_phase != Phase::TcpConnecting)
+    return;
+  // Large bodies: no delayed-ACK stalls, room for a fast sender.
+  m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, SocketReceiveBuffer);
+  if (m_socks.Enabled && m_socks.SocksLevel != TSocksSettings::Level::Socks5) {
+    QByteArray request = m_socksReply; // SOCKS 4: built after the lookup
+    if (m_socks.SocksLevel == TSocksSettings::Level::Socks4a)
+      request = socks4::connectRequest4a(m_connectName, portNumber(), m_socks.UserName.toUtf8());
+    if (request.isEmpty()) {
+      failConnect(nntperror::ProxyFailed);
+      return;
+    }
+    m_socksReply.clear();
+    m_phase = Phase::Socks4;
+    m_socket->write(request);
+    return;
+  }
+  if (m_sslEnable)
+    m_phase = Phase::Tls; // connectToHostEncrypted goes on with the handshake
+  else
+    startSession();
+}
+
+void TNntpCli::onSocks4Reply() {
+  m_socksReply += m_socket->read(socks4::ReplySize - m_socksReply.size());
+  if (m_socksReply.size() < socks4::ReplySize)
+    return;
+  if (socks4::replyCode(m_socksReply) != 90) {
+    failConnect(nntperror::ProxyFailed);
+    return;
+  }
+  if (m_sslEnable) {
+    m_phase = Phase::Tls;
+    static_cast<QSslSocket *>(m_socket.data())->startClientEncryption();
+  } else {
+    startSession();
+  }
+}
+
+void TNntpCli::onEncrypted() {
+  if (m_phase == Phase::Tls)
+    startSession();
+}
+
+void TNntpCli::startSession() {
+  m_phase = Phase::Open;
+  m_closeReported = false;
+  m_throttleCount = 0;
+  if (!m_throttleTimer) {
+    m_throttleTimer = new QTimer(this);
+    m_throttleTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_throttleTimer, &QTimer::timeout, this, &TNntpCli::throttleTick);
+  }
+  m_throttleTimer->start(m_throttlePeriod);
+  m_throttleClock.start();
+  m_throttleAllowance = qint64(m_bandwidthLimit) * m_throttlePeriod / 1000;
+  m_receivePaused = false;
+  m_socket->setReadBufferSize(BufferedReadLimit);
+  if (m_socket->bytesAvailable() > 0)
+    onReadyRead();
+}
+
+void TNntpCli::failConnect(int errCode) {
+  ++m_generation;
+  m_phase = Phase::Idle;
+  m_statusCode = 0;
+  if (m_socket) {
+    m_socket->disconnect(this, nullptr);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr; // a fresh socket for the next attempt
+  }
+  TriggerRequestDone(errCode);
+  StateChange(TNntpState::nntpNotConnected);
+}
+
+void TNntpCli::onSocketError(int error) {
+  m_lastSocketError = error;
+  if (m_phase == Phase::Lookup || m_phase == Phase::TcpConnecting || m_phase == Phase::Socks4 ||
+      m_phase == Phase::Tls) {
+    if (m_requestType != TNntpRequest::nntpAbort) {
+      if (error == nntperror::TlsFailed)
+        describeTlsFailure();
+      failConnect(error);
+    }
+  }
+  // An open connection ends through disconnected().
+}
+
+void TNntpCli::describeTlsFailure() {
+  auto *ssl = qobject_cast<QSslSocket *>(m_socket.data());
+  if (!ssl)
+    return;
+  const QString peer = m_connectName + QLatin1Char(':') + QString::number(portNumber());
+  QStringList reasons;
+  QString subject;
+  for (const QSslError &e : ssl->sslHandshakeErrors()) {
+    if (!reasons.contains(e.errorString()))
+      reasons << e.errorString();
+    if (subject.isEmpty() && !e.certificate().isNull())
+      subject = e.certificate().subjectInfo(QSslCertificate::CommonName).join(QLatin1Char(','));
+  }
+  if (reasons.isEmpty()) {
+    m_connectErrorText = QStringLiteral("TLS handshake with ") + peer +
+                         QStringLiteral(" failed: ") + ssl->errorString();
+    return;
+  }
+  m_connectErrorText = QStringLiteral("TLS certificate of ") + peer + QStringLiteral(" refused");
+  if (!subject.isEmpty())
+    m_connectErrorText += QStringLiteral(" (issued to \"") + subject + QStringLiteral("\")");
+  m_connectErrorText += QStringLiteral(": ") + reasons.join(QStringLiteral("; "));
+}
+
+void TNntpCli::onDisconnected() {
+  if (m_phase == Phase::Open && m_requestType != TNntpRequest::nntpAbort) {
+    // What arrived before the close still counts (a last reply line).
+    m_receivePaused = false;
+    onReadyRead();
+    if (m_phase != Phase::Open)
+      return; // the read saw the end and reported it
+  }
+  sessionEnded();
+}
+
+void TNntpCli::sessionEnded() {
+  if (m_closeReported)
+    return;
+  m_closeReported = true;
+  const int err = m_lastSocketError ? m_lastSocketError : nntperror::ConnectionClosed;
+  m_phase = Phase::Idle;
+  if (m_requestType != TNntpRequest::nntpAbort)
+    TriggerRequestDone(err);
+  if (OnSessionClosed)
+    OnSessionClosed(err);
+  if (m_throttleTimer && m_throttleTimer->isActive()) {
+    m_throttleTimer->stop();
+    m_receivePaused = true;
+  }
+  StateChange(TNntpState::nntpNotConnected);
+}
+
+// ---------------------------------------------------------------- requests
+
+void TNntpCli::beginRequest(TNntpRequest type, const QByteArray &text, Step next,
+                            const char *notReady) {
+  if (m_state != TNntpState::nntpReady)
+    throw NntpException(QString::fromLatin1(notReady));
+  m_statusCode = 0;
+  m_lastResponse.clear();
+  m_requestType = type;
+  m_requestDoneFlag = false;
+  m_requestText = text;
+  m_nextStep = next;
+  m_activeReplyLimit = m_replyLimit > 0 ? std::min(m_replyLimit, HardReplyLimit) : HardReplyLimit;
+  m_replyLimit = 0;
+  StateChange(TNntpState::nntpWaitingResponse);
+  SendRequest();
+}
+
+void TNntpCli::SendRequest() {
+  m_firstReplyLine.clear();
+  QByteArray line = m_requestText;
+  line.append("\r\n");
+  m_socket->write(line);
+  m_sentCount = (m_sentCount + qint32(line.size())) & CounterMask;
+}
+
+void TNntpCli::Authenticate() {
+  if (hasLineBreak(UserName) || hasLineBreak(PassWord))
+    throw NntpInvalidArgument(QStringLiteral("Invalid character in AUTHINFO"));
+  beginRequest(TNntpRequest::nntpAuthenticate, "AUTHINFO USER " + UserName.toUtf8(), Step::AuthUser,
+               "Not ready for AUTHINFO");
+}
+
+void TNntpCli::Group(const QString &name) {
+  const QString g = name.trimmed();
+  if (hasLineBreak(g))
+    throw NntpInvalidArgument(QStringLiteral("Invalid character in group name"));
+  if (m_state != TNntpState::nntpReady)
+    throw NntpException(QStringLiteral("Not ready for GROUP"));
+  beginRequest(TNntpRequest::nntpGroup, "GROUP " + g.toUtf8(), Step::Group, "Not ready for GROUP");
+}
+
+void TNntpCli::articleRequest(TNntpRequest type, const char *word, const QString &id,
+                              QByteArray *stream) {
+  if (hasLineBreak(id) || id.contains(QLatin1Char('>')) || id.contains(QLatin1Char('<')))
+    throw NntpInvalidArgument(QStringLiteral("Invalid message id"));
+  if (m_state != TNntpState::nntpReady)
+    throw NntpException(QStringLiteral("Not ready for ") + QLatin1String(word));
+  m_dataStream = stream;
+  m_articleNumber = -1;
+  m_articleId.clear();
+  QByteArray text(word);
+  text.append(" <").append(id.toUtf8()).append('>');
+  const QByteArray notReady = "Not ready for " + QByteArray(word);
+  beginRequest(type, text, Step::ArticleFirst, notReady.constData());
+}
+
+void TNntpCli::ArticleByID(const QString &id, QByteArray *stream) {
+  articleRequest(TNntpRequest::nntpArticleByID, "ARTICLE", id, stream);
+}
+
+void TNntpCli::BodyByID(const QString &id, QByteArray *stream) {
+  articleRequest(TNntpRequest::nntpBodyByID, "BODY", id, stream);
+}
+
+void TNntpCli::HeadByID(const QString &id, QByteArray *stream) {
+  articleRequest(TNntpRequest::nntpHeadByID, "HEAD", id, stream);
+}
+
+void TNntpCli::List(QByteArray *stream) {
+  if (m_state != TNntpState::nntpReady)
+    throw NntpException(QStringLiteral("Not ready for LIST"));
+  m_dataStream = stream;
+  beginRequest(TNntpRequest::nntpList, "LIST", Step::ArticleFirst, "Not ready for LIST");
+}
+
+void TNntpCli::XOver(const QString &range, QByteArray *stream) {
+  if (hasLineBreak(range))
+    throw NntpInvalidArgument(QStringLiteral("Invalid XOVER range"));
+  if (m_state != TNntpState::nntpReady)
+    throw NntpException(QStringLiteral("Not ready for XOVER"));
+  m_dataStream = stream;
+  beginRequest(TNntpRequest::nntpXOver, "XOVER " + range.toUtf8(), Step::ArticleFirst,
+               "Not ready for XOVER");
+}
+
+void TNntpCli::XPAT(QByteArray *stream, const QString &header, const QString &range,
+                    const QString &pattern) {
+  if (hasLineBreak(header) || hasLineBreak(range) || hasLineBreak(pattern))
+    throw NntpInvalidArgument(QStringLiteral("Invalid XPAT argument"));
+  if (m_state != TNntpState::nntpReady)
+    throw NntpException(QStringLiteral("Not ready for XPAT"));
+  m_dataStream = stream;
+  beginRequest(TNntpRequest::nntpXPAT,
+               "XPAT " + header.toUtf8() + ' ' + range.toUtf8() + ' ' + pattern.toUtf8(),
+               Step::ArticleFirst, "Not ready for XPAT");
+}
+
+void TNntpCli::Quit() {
+  beginRequest(TNntpRequest::nntpQuit, "QUIT", Step::Quit, "Not ready for QUIT");
+}
+
+void TNntpCli::Abort() {
+  m_requestType = TNntpRequest::nntpAbort;
+  ++m_generation;
+  m_phase = Phase::Idle;
+  m_inputReset = true;
+  m_runBegin = m_runEnd = nullptr;
+  if (m_socket)
+    m_socket->abort();
+  m_lastResponse = QStringLiteral("205 Closing connection - goodbye");
+  m_statusCode = 205;
+  m_requestDoneFlag = false;
+  TriggerRequestDone(0);
+  StateChange(TNntpState::nntpNotConnected);
+}
+
+// ---------------------------------------------------------------- receiving
+
+void TNntpCli::onReadyRead() {
+  if (!m_socket)
+    return;
+  if (m_phase == Phase::Socks4) {
+    onSocks4Reply();
+    if (m_phase != Phase::Open)
+      return;
+  }
+  if (m_phase != Phase::Open)
+    return;
+  const bool unbuffered = m_socket->openMode() & QIODevice::Unbuffered;
+  while (m_socket && !m_receivePaused && m_phase == Phase::Open) {
+    const qint64 avail = m_socket->bytesAvailable();
+    // Unbuffered, only a read tells that the peer closed.
+    if (avail <= 0 && !unbuffered)
+      break;
+    // Keep only the unparsed tail, then read the block behind it.
+    if (m_inPos > 0) {
+      const qsizetype rest = m_in.size() - m_inPos;
+      if (rest > 0)
+        std::memmove(m_in.data(), m_in.constData() + m_inPos, size_t(rest));
+      m_in.resize(rest);
+      m_inPos = 0;
+    }
+    const qsizetype old = m_in.size();
+    const qint64 want = std::clamp(avail, MinReadChunk, ReadChunk);
+    m_in.resize(old + want);
+    const qint64 got = m_socket->read(m_in.data() + old, want);
+    m_in.resize(old + std::max<qint64>(got, 0));
+    if (got < 0 && unbuffered && m_socket->state() == QAbstractSocket::UnconnectedState) {
+      // The peer closed or the connection broke; an unbuffered socket
+      // reports it only here, without a signal.
+      if (!m_lastSocketError && m_socket->error() != QAbstractSocket::RemoteHostClosedError &&
+          m_socket->error() != QAbstractSocket::UnknownSocketError)
+        m_lastSocketError = mapSocketError(m_socket->error());
+      sessionEnded();
+      return;
+    }
+    if (got <= 0)
+      break;
+    processInput();
+    if (OnRcvdData)
+      OnRcvdData(got);
+  }
+}
+
+void TNntpCli::ReleaseIdleBuffers() {
+  if (m_state == TNntpState::nntpWaitingResponse || m_inPos < m_in.size())
+    return;
+  m_in = QByteArray();
+  m_inPos = 0;
+}
+
+void TNntpCli::processInput() {
+  m_inputReset = false;
+  const char *p = m_in.constData() + m_inPos;
+  const char *end = m_in.constData() + m_in.size();
+  while (p < end && !m_receivePaused) {
+    const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+    if (!nl) {
+      if (end - p > LineLimit) {
+        m_inPos = end - m_in.constData();
+        failAndClose(nntperror::LineTooLong);
+        return;
+      }
+      break;
+    }
+    const qint64 wire = nl - p + 1;
+    if (m_bandwidthLimit > 0) {
+      m_throttleCount += wire;
+      if (m_throttleCount > m_throttleAllowance && !m_receivePaused) {
+        m_receivePaused = true; // this line still goes through
+        m_socket->setReadBufferSize(PausedReadBuffer);
+      }
+    }
+    m_rcvdCount = qint32((qint64(m_rcvdCount) + wire) & CounterMask);
+    const char *next = nl + 1;
+    const char *lineEnd = (nl > p && nl[-1] == '\r') ? nl - 1 : nl;
+    if (m_nextStep == Step::MultiLine && m_requestType != TNntpRequest::nntpAbort) {
+      m_replyBytes += wire;
+      if (m_replyBytes > m_activeReplyLimit) {
+        m_inPos = next - m_in.constData();
+        failAndClose(nntperror::ReplyTooLarge);
+        return;
+      }
+      handleMultiLine(p, lineEnd, next);
+    } else {
+      flushRun();
+      handleLine(QByteArrayView(p, lineEnd - p));
+    }
+    if (m_inputReset) { // Abort or a close from inside an event
+      m_in.clear();
+      m_inPos = 0;
+      m_runBegin = m_runEnd = nullptr;
+      return;
+    }
+    p = next;
+  }
+  flushRun();
+  m_inPos = p - m_in.constData();
+}
+
+void TNntpCli::flushRun() {
+  if (m_runBegin && m_dataStream && m_runEnd > m_runBegin)
+    m_dataStream->append(m_runBegin, m_runEnd - m_runBegin);
+  m_runBegin = m_runEnd = nullptr;
+}
+
+void TNntpCli::handleMultiLine(const char *begin, const char *lineEnd, const char *next) {
+  qsizetype len = lineEnd - begin;
+  if (len == 1 && *begin == '.') {
+    flushRun();
+    endMultiLine();
+    return;
+  }
+  const char *data = begin;
+  if (len > 1 && begin[0] == '.' && begin[1] == '.') {
+    ++data;
+    --len;
+  }
+  if (m_dataStream) {
+    // A line that needs no change is copied later with its neighbours.
+    if (data == begin && next - lineEnd == 2) {
+      if (m_runEnd != begin) {
+        flushRun();
+        m_runBegin = begin;
+      }
+      m_runEnd = next;
+    } else {
+      flushRun();
+      m_dataStream->append(data, len).append("\r\n", 2);
+    }
+  }
+  if (OnMessageLine)
+    OnMessageLine(QByteArrayView(data, len));
+}
+
+void TNntpCli::endMultiLine() {
+  if (!m_firstReplyLine.isEmpty()) {
+    m_lastResponse = protocolText(m_firstReplyLine);
+    m_firstReplyLine.clear();
+  }
+  if (OnMessageEnd)
+    OnMessageEnd();
+  TriggerRequestDone(0);
+}
+
+int TNntpCli::readNumber(QByteArrayView line, qsizetype &pos) {
+  while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+    ++pos;
+  bool negative = false;
+  if (pos < line.size() && (line[pos] == '+' || line[pos] == '-'))
+    negative = line[pos++] == '-';
+  qint64 v = 0;
+  while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9') {
+    if (v <= INT_MAX)
+      v = v * 10 + (line[pos] - '0');
+    ++pos;
+  }
+  v = std::min<qint64>(v, INT_MAX);
+  return int(negative ? -v : v);
+}
+
+void TNntpCli::handleLine(QByteArrayView line) {
+  m_lastResponse = protocolText(line);
+  if (m_requestType == TNntpRequest::nntpAbort)
+    return;
+  qsizetype pos = 0;
+  if (m_state == TNntpState::nntpWaitingBanner) {
+    const bool numeric = !line.isEmpty() && line[0] >= '0' && line[0] <= '9';
+    m_statusCode = readNumber(line, pos);
+    m_postingPermitted = m_statusCode == 200;
+    StateChange(TNntpState::nntpReady);
+    if (OnSessionConnected)
+      OnSessionConnected(0);
+    if (!numeric || m_statusCode < 200 || m_statusCode >= 400) {
+      // "400 service unavailable" and friends, or a greeting that is no
+      // status line at all: the connect failed.
+      failAndClose(numeric && m_statusCode != 0 ? m_statusCode : nntperror::BadGreeting);
+      return;
+    }
+    postDone(TNntpRequest::nntpConnect, 0);
+    return;
+  }
+  if (m_state != TNntpState::nntpWaitingResponse)
+    return;
+  switch (m_nextStep) {
+  case Step::None:
+    StateChange(TNntpState::nntpReady);
+    return;
+  case Step::Group: {
+    m_statusCode = readNumber(line, pos);
+    m_articleEstimated = readNumber(line, pos);
+    m_articleFirst = readNumber(line, pos);
+    m_articleLast = readNumber(line, pos);
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+      ++pos;
+    qsizetype e = pos;
+    while (e < line.size() && line[e] != ' ' && line[e] != '\t')
+      ++e;
+    m_groupName = protocolText(line.sliced(pos, e - pos));
+    TriggerRequestDone(m_statusCode == 211 ? 0 : m_statusCode);
+    return;
+  }
+  case Step::Quit:
+    m_statusCode = readNumber(line, pos);
+    TriggerRequestDone(0);
+    return;
+  case Step::ArticleFirst: {
+    m_statusCode = readNumber(line, pos);
+    if (!isMultiLineCode(m_statusCode)) {
+      TriggerRequestDone(m_statusCode ? m_statusCode : nntperror::SocketError);
+      return;
+    }
+    m_articleNumber = readNumber(line, pos);
+    const qsizetype lt = line.indexOf('<', pos);
+    if (lt >= 0) {
+      const qsizetype gt = line.indexOf('>', lt + 1);
+      m_articleId = protocolText(line.sliced(lt + 1, (gt < 0 ? line.size() : gt) - lt - 1));
+    }
+    if (m_statusCode == 223) {
+      TriggerRequestDone(0);
+      return;
+    }
+    m_nextStep = Step::MultiLine;
+    m_firstReplyLine = line.toByteArray();
+    m_replyBytes = 0;
+    if (OnMessageBegin)
+      OnMessageBegin();
+    return;
+  }
+  case Step::AuthUser:
+    m_statusCode = readNumber(line, pos);
+    if (m_statusCode == 381) {
+      m_requestDoneFlag = false;
+      m_requestText = "AUTHINFO PASS " + PassWord.toUtf8();
+      m_nextStep = Step::AuthPass;
+      SendRequest();
+    } else {
+      TriggerRequestDone(m_statusCode == 281 ? 0 : m_statusCode);
+    }
+    return;
+  case Step::AuthPass:
+    m_statusCode = readNumber(line, pos);
+    TriggerRequestDone(m_statusCode == 281 ? 0 : m_statusCode);
+    return;
+  case Step::MultiLine:
+    return; // handled by handleMultiLine
+  }
+}
+
+void TNntpCli::failAndClose(int errCode) {
+  flushRun();
+  m_inputReset = true;
+  TriggerRequestDone(errCode);
+  m_lastSocketError = errCode;
+  if (m_socket)
+    m_socket->abort(); // disconnected() reports nothing further
+  m_phase = Phase::Idle;
+  StateChange(TNntpState::nntpNotConnected);
+}
+
+// ---------------------------------------------------------------- limiter
+
+void TNntpCli::setBandwidthLimit(int v) {
+  v = std::max(v, 0);
+  if (v == 0 && m_receivePaused)
+    resumeReceiving();
+  if (v <= 2048)
+    m_throttlePeriod = 8000;
+  else if (v <= 4096)
+    m_throttlePeriod = 4000;
+  else if (v <= 8192)
+    m_throttlePeriod = 2000;
+  else if (v <= 65536)
+    m_throttlePeriod = 1000;
+  else if (v <= 524288)
+    m_throttlePeriod = 500;
+  else
+    m_throttlePeriod = 250;
+  if (!m_throttleTimer) {
+    m_throttleTimer = new QTimer(this);
+    m_throttleTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_throttleTimer, &QTimer::timeout, this, &TNntpCli::throttleTick);
+  }
+  m_throttleTimer->stop();
+  m_throttleTimer->setInterval(m_throttlePeriod);
+  if (v != 0) {
+    m_throttleTimer->start();
+    m_throttleClock.start();
+  }
+  m_bandwidthLimit = v;
+  m_throttleAllowance = qint64(v) * m_throttlePeriod / 1000;
+}
+
+void TNntpCli::throttleTick() {
+  // Every period grants the bytes of the time that passed (a late tick
+  // grants more, up to two periods), and a period that did not use its
+  // grant (a gap between two requests) still counts: so the rate comes out
+  // at the limit. What is left over is not saved up for a later burst.
+  const qint64 elapsed = std::min<qint64>(m_throttleClock.restart(), 2 * m_throttlePeriod);
+  const qint64 grant = qint64(m_bandwidthLimit) * elapsed / 1000;
+  m_throttleCount = std::max<qint64>(0, m_throttleCount - grant);
+  if (m_receivePaused)
+    resumeReceiving();
+}
+
+void TNntpCli::resumeReceiving() {
+  m_receivePaused = false;
+  if (!m_socket || m_phase != Phase::Open)
+    return;
+  m_socket->setReadBufferSize(BufferedReadLimit);
+  // Lines already read go first, then the socket's backlog.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (m_receivePaused || m_phase != Phase::Open)
+          return;
+        processInput();
+        onReadyRead();
+      },
+      Qt::QueuedConnection);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/nntp/ConnectionSettings.h"
+#include "engine/nntp/ConnectionWorker.h"
+
+#include <functional>
+
+class ArticleCacheAdmission;
+class WorkerHost;
+
+// Makes the real download workers for the connection control: one Tleechth
+// per slot, started at once with the priority asked for. The connection
+// settings are copied when a worker is made (from the global Options unless a
+// source is set), so later changes reach the workers at the next Connect.
+class TleechthFactory : public ConnectionWorkerFactory {
+public:
+  TleechthFactory(WorkerHost &host, ArticleCacheAdmission *cache = nullptr);
+
+  // Replaces the settings copied into every new worker (tests: short ticks).
+  void setSettingsSource(std::function<TConnectionSettings()> source) {
+    m_settings = std::move(source);
+  }
+  // The article cache's admission; null sends every segment to its part file.
+  void setArticleCache(ArticleCacheAdmission *cache) { m_cache = cache; }
+
+  std::unique_ptr<ConnectionWorker> create(int slotIndex, const Tserver &server,
+                                           int priority) override;
+
+private:
+  WorkerHost &m_host;
+  ArticleCacheAdmission *m_cache;
+  std::function<TConnectionSettings()> m_settings;
+};

@@ -1,0 +1,3 @@
+#include "engine/nntp/XpatSearchState.h"
+
+int XPATMatchTotal = 0;

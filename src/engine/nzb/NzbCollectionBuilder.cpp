@@ -1,0 +1,335 @@
+#include "engine/nzb/NzbCollectionBuilder.h"
+
+#include "engine/nzb/FileTypeRules.h"
+#include "engine/queue/QueueModel.h"
+#include "engine/queue/QueueServices.h"
+#include "engine/queue/QueueTime.h"
+#include "engine/queue/TDownlist.h"
+#include "foundation/DateUtils.h"
+#include "foundation/DisplayFormats.h"
+#include "foundation/FileNames.h"
+#include "foundation/SubjectUtils.h"
+#include "foundation/TextUtils.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+TImportJobValues TImportJobValues::fromJob(const TNZBImportJob &job) {
+  TImportJobValues v;
+  v.Name = job.Name;
+  v.NzbPath = NormalizePath(job.NzbPath);
+  v.DownloadDir = job.DownloadDir;
+  v.UnrarDir = job.UnrarDir;
+  v.ExecuteCommand = job.ExecuteCommand;
+  v.Unpack = job.Unpack == QLatin1String("1");
+  v.Password = job.Password;
+  v.NoRefund = job.NoRefund == QLatin1String("1");
+  const QString letters = job.Options.toLower();
+  v.First = letters.contains(QLatin1Char('f'));
+  v.Paused = letters.contains(QLatin1Char('p'));
+  v.Play = letters.contains(QLatin1Char('n'));
+  return v;
+}
+
+int NzbCollectionBuilder::MaxSlotsFor(qsizetype segments) {
+  return int(std::min<qint64>(1000000, 1000 + 4 * qint64(segments)));
+}
+
+TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJobValues job,
+                                              const TOptions &options) {
+  TPreparedImport out;
+  if (doc.HasPassword) {
+    job.Password = doc.Password;
+  }
+  out.Job = job;
+  out.LastGroup = doc.LastGroup;
+  if (doc.Files.isEmpty()) {
+    return out;
+  }
+
+  auto collection = QueueModel::NewCollection();
+  collection->Dirty = true;
+  collection->State = job.Paused ? CollectionPaused : CollectionActive;
+  collection->Name = job.Name;
+  collection->DownloadDir = job.DownloadDir;
+  collection->UnrarDir = job.UnrarDir;
+  collection->Unpack = job.Unpack;
+  collection->Password = job.Password;
+  collection->RefundEligible = job.Password.isEmpty() && !job.NoRefund;
+  collection->ExecuteCommand =
+      job.ExecuteCommand.isEmpty() ? options.DefaultExecuteCommand : job.ExecuteCommand;
+  out.Collection = std::move(collection);
+
+  const QDateTime now = QDateTime::currentDateTime();
+  QSet<quint32> seenKeys;
+  seenKeys.reserve(doc.Files.size());
+  out.Files.reserve(size_t(doc.Files.size()));
+  for (const TNzbFileEntry &entry : doc.Files) {
+    ++out.FileEntries;
+    QString name = entry.Subject;
+    int part = 1;
+    int total = 1;
+    const bool hasCounter = ExtractPartCounter(name, part, total);
+    if (name.trimmed().isEmpty()) {
+      // Nothing to name it by (and every such entry would be the same file):
+      // its segments count as missing.
+      out.SlotSum += std::max<qsizetype>(1, entry.Segments.size());
+      out.LogLines.append(
+          QStringLiteral("File entry %1 left out: it has no subject").arg(out.FileEntries));
+      continue;
+    }
+    auto file = QueueModel::NewFile();
+    file->Name = name;
+    file->ItemKey = TDownlist::ItemKey(name.toLower() + QString::number(total));
+    if (const auto date = UnixStrToLocalDateTime(entry.DateText)) {
+      file->PostDate = DateTimeToTDateTime(*date);
+    } else {
+      out.LogLines.append(
+          QStringLiteral("Exception '%1' is not a valid date").arg(entry.DateText.left(40)));
+    }
+    file->AgeText = FormatAge(TDateTimeToDateTime(file->PostDate), now);
+    file->Poster = entry.Poster;
+    file->Groups = entry.Group;
+    file->State = FileQueued;
+
+    const int maxSlots = MaxSlotsFor(entry.Segments.size());
+    int slotCount = hasCounter ? std::min(total, maxSlots) : 0;
+    if (hasCounter && total > maxSlots) {
+      out.LogLines.append(QStringLiteral("Part counter of \"%1\" limited to %2 slots")
+                              .arg(ShortenLongWords(name))
+                              .arg(maxSlots));
+    }
+    file->ResizeParts(slotCount);
+    qint64 byteSum = 0;
+    for (const TNzbSegment &segment : entry.Segments) {
+      const int n = segment.Number;
+      if (n < 1 || n > maxSlots) {
+        continue;
+      }
+      if (n > slotCount) {
+        if (hasCounter) {
+          continue;
+        }
+        slotCount = n;
+        file->ResizeParts(slotCount);
+      }
+      if (file->PartStates.at(n - 1) != PartGivenUp) {
+        continue; // the first segment of a number wins
+      }
+      ++file->AvailableParts;
+      byteSum += segment.Bytes;
+      file->MessageIds[n - 1] = segment.MessageId;
+      file->PartStates[n - 1] = PartWaiting;
+      file->PartSizes[n - 1] = segment.Bytes > 0 ? segment.Bytes : 1;
+    }
+
+    if (file->AvailableParts == 0) {
+      // Nothing of it can be fetched; in the queue it would wait for ever.
+      out.SlotSum += std::max(1, slotCount);
+      out.LogLines.append(QStringLiteral("File entry %1 left out: it has no usable segment (%2)")
+                              .arg(out.FileEntries)
+                              .arg(ShortenLongWords(name)));
+      continue;
+    }
+    file->Incomplete = file->AvailableParts < slotCount;
+    file->PartsText =
+        QString::number(file->AvailableParts) + QLatin1Char('/') + QString::number(slotCount);
+    out.AvailableSum += file->AvailableParts;
+    out.SlotSum += slotCount;
+    if (byteSum == 0) {
+      byteSum = 1;
+    }
+    file->Remaining = byteSum;
+    const QString lower = file->Name.toLower();
+    if (lower.contains(QLatin1String(".par2")) && !lower.contains(QLatin1String(".vol"))) {
+      out.SmallPar2Seen = true;
+    }
+    const bool front = ApplyFileTypeRules(lower, file->State, byteSum, options);
+    file->SizeText = FormatByteSize(0, 0, file->Remaining);
+
+    const bool hasId = std::any_of(file->MessageIds.cbegin(), file->MessageIds.cend(),
+                                   [](const QByteArray &id) { return !id.isEmpty(); });
+    if (hasId) {
+      if (seenKeys.contains(file->ItemKey)) {
+        ++out.Duplicates;
+        continue;
+      }
+      seenKeys.insert(file->ItemKey);
+    }
+    if (front) {
+      out.FrontFiles.append(file.get());
+    }
+    out.Files.push_back(std::move(file));
+  }
+
+  if (out.Files.empty()) {
+    out.Collection.reset(); // no usable file: no collection
+    return out;
+  }
+  if (options.SortNZBWhileImporting) {
+    std::stable_sort(out.Files.begin(), out.Files.end(), [](const auto &a, const auto &b) {
+      return a->Name.compare(b->Name, Qt::CaseInsensitive) < 0;
+    });
+  }
+  if (options.SortRARsWhileImporting) {
+    QStringList subjects;
+    subjects.reserve(qsizetype(out.Files.size()));
+    for (const auto &f : out.Files) {
+      subjects.append(f->Name.toLower());
+    }
+    const QList<int> order = ArchiveSetOrder(subjects);
+    std::vector<std::unique_ptr<QueueTreeNode>> sorted;
+    sorted.reserve(out.Files.size());
+    for (const int i : order) {
+      sorted.push_back(std::move(out.Files[size_t(i)]));
+    }
+    out.Files = std::move(sorted);
+  }
+  return out;
+}
+
+TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &prepared,
+                                            const TOptions &options, NzbImportServices *services) {
+  TImportOutcome outcome;
+  const TImportJobValues &job = prepared.Job;
+  const int files = prepared.FileEntries - prepared.Duplicates;
+  outcome.LogLine = job.NzbPath + QStringLiteral(" imported - ") + QString::number(files) +
+                    QStringLiteral(" files");
+  if (prepared.Duplicates > 0) {
+    outcome.LogLine +=
+        QLatin1Char('/') + QString::number(prepared.Duplicates) + QStringLiteral(" dupes");
+  }
+  if (!prepared.Collection) {
+    outcome.Imported = true;
+    return outcome;
+  }
+
+  QueueTreeNode *collection = nullptr;
+  model.BeginUpdate();
+  try {
+    const bool first = job.First || options.AddNZBToTop;
+    collection =
+        model.InsertCollection(std::move(prepared.Collection), first ? 0 : -1, job.NzbPath);
+    qint64 remaining = 0;
+    for (auto &file : prepared.Files) {
+      if (options.DownloadHistoryDays > 0 && model.HistoryIndex.Exists(file->ItemKey)) {
+        file->DownloadedBefore = true;
+        if (options.ImportAlreadyDownloadedAsPaused) {
+          file->State = FilePaused;
+        }
+      }
+      if (TXPATResultData *row = model.XPATIndex.Find(file->ItemKey)) {
+        file->XPATNode = row;
+      }
+      if (file->State == FileQueued) {
+        remaining += file->Remaining;
+      }
+      QueueTreeNode *added = model.AppendFile(collection, std::move(file));
+      if (added->XPATNode && model.services()) {
+        model.services()->UpdateXPATNodeStatus(added, added->XPATNode, true, false, false);
+      }
+    }
+    collection->Remaining = remaining;
+    collection->Size = remaining;
+    collection->HasSmallPar2 = prepared.SmallPar2Seen;
+    const QString group = SafeFileName(prepared.LastGroup.toLower());
+    const QString mark = QStringLiteral("$GROUP");
+    if (const qsizetype at = collection->DownloadDir.indexOf(mark); at >= 0) {
+      collection->DownloadDir.replace(at, mark.size(), group);
+    }
+    if (const qsizetype at = collection->UnrarDir.indexOf(mark); at >= 0) {
+      collection->UnrarDir.replace(at, mark.size(), group);
+    }
+    model.RecomputeCollection(collection);
+
+    QueueTreeNode *target = collection;
+    if (options.MergeNZB) {
+      for (int i = 0; i < model.collectionCount(); ++i) {
+        QueueTreeNode *other = model.collection(i);
+        if (other != collection &&
+            other->Name.compare(collection->Name, Qt::CaseInsensitive) == 0) {
+          target = other;
+          break;
+        }
+      }
+    }
+    if (target != collection) {
+      model.MergeCollections(target, collection);
+      collection = nullptr;
+      target->Dirty = true;
+      outcome.Merged = true;
+    }
+    model.UpdateCollectionSummary(target);
+    for (QueueTreeNode *file : std::as_const(prepared.FrontFiles)) {
+      model.MoveToTop({file});
+    }
+    outcome.Collection = target;
+
+    if (collection) {
+      const auto pauseWith = [&](TImportWarning kind, const QString &text) {
+        const bool wasPaused = collection->State == CollectionPaused;
+        if (kind != TImportWarning::PathTooLong) {
+          collection->RefundEligible = false;
+          collection->Dirty = true;
+        }
+        if (services) {
+          services->ShowImportWarning(kind, text, wasPaused, collection);
+        }
+        model.PauseResumeCollection(collection, false, true);
+        if (services) {
+          services->Updatequeuesizepanel();
+        }
+      };
+      if (collection->DownloadDir.size() > options.Max_Path_Length) {
+        pauseWith(TImportWarning::PathTooLong,
+                  ImportWarningText(TImportWarning::PathTooLong, collection->Name));
+      }
+      // A file whose date could not be read (0) does not make the
+      // collection ancient.
+      double oldest = 0;
+      for (int i = 0; i < collection->childCount(); ++i) {
+        const double d = collection->child(i)->PostDate;
+        if (d != 0 && (oldest == 0 || d < oldest)) {
+          oldest = d;
+        }
+      }
+      if (oldest != 0 && std::floor((NowAsTDateTime() - oldest) * 24.0) > 28800) {
+        pauseWith(TImportWarning::TooOld,
+                  ImportWarningText(TImportWarning::TooOld, ShortenLongWords(collection->Name)));
+      }
+      if (!prepared.SmallPar2Seen) {
+        pauseWith(TImportWarning::NoPar2,
+                  ImportWarningText(TImportWarning::NoPar2, ShortenLongWords(collection->Name)));
+      }
+      const qint64 a = prepared.AvailableSum;
+      const qint64 t = prepared.SlotSum;
+      if (a < t && (!prepared.SmallPar2Seen || double(a) / double(t) < 0.9)) {
+        pauseWith(
+            TImportWarning::Incomplete,
+            ImportWarningText(TImportWarning::Incomplete, ShortenLongWords(collection->Name)));
+      }
+      if (job.Play && services) {
+        services->StartNZBPlay(collection);
+      }
+    }
+    if (services) {
+      services->ApplyQueueFilter(target);
+      services->Updatequeuesizepanel();
+    }
+    model.EndUpdate();
+  } catch (const std::exception &e) {
+    if (collection) {
+      model.RemoveNode(collection);
+    }
+    model.EndUpdate();
+    outcome = TImportOutcome();
+    outcome.LogLine = QStringLiteral("Exception ") + QString::fromLocal8Bit(e.what());
+    return outcome;
+  }
+  outcome.Imported = true;
+  return outcome;
+}

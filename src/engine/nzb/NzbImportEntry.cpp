@@ -1,0 +1,124 @@
+#include "engine/nzb/NzbImportEntry.h"
+
+#include "engine/nzb/NzbArchiveExtract.h"
+#include "engine/nzb/NzbImportJob.h"
+#include "engine/nzb/NzbNames.h"
+#include "engine/nzb/TImportnzbThread.h"
+#include "foundation/JobList.h"
+#include "foundation/Log.h"
+#include "foundation/SharedState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+void AddtoNZBThread(const QString &Name, const QString &NzbPath, const QString &Options,
+                    const QString &FileIntoNzbDir, const QString &DownloadDir,
+                    const QString &UnrarDir, const QString &ExecuteCommand, const QString &Password,
+                    const QString &Unpack, const QString &NoRefund) {
+  const TNZBImportJob job{Name,     NzbPath,        Options, FileIntoNzbDir, DownloadDir,
+                          UnrarDir, ExecuteCommand, Unpack,  Password,       NoRefund};
+  ImportJobs.append(job.toStrings());
+  if (ImportThread) {
+    ImportThread->Resume();
+  }
+}
+
+void QueueNZBImport(const QString &Name, const QString &NzbPath, const QString &Options,
+                    const QString &FileIntoNzbDir, const QString &DownloadDir,
+                    const QString &UnrarDir, const QString &ExecuteCommand, const QString &Password,
+                    bool Unpack, bool NoRefund) {
+  AddtoNZBThread(Name, NzbPath, Options, FileIntoNzbDir, DownloadDir, UnrarDir, ExecuteCommand,
+                 Password, Unpack ? QStringLiteral("1") : QStringLiteral("0"),
+                 NoRefund ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+namespace {
+
+// Unpacks one archive into `folder` and passes its log lines on.
+QStringList extractArchive(const QString &archive, const QString &folder) {
+  const NzbArchiveExtraction result = extractNzbFiles(archive, folder);
+  for (const TLognode &line : result.log) {
+    transmitmsg(line.Detail, line.Text, line.Level);
+  }
+  return result.ExtractedNZBFiles;
+}
+
+} // namespace
+
+NzbImportEntry::NzbImportEntry(NzbNamingStep naming, const TOptions &options)
+    : m_naming(std::move(naming)), m_options(options) {}
+
+TNzbNaming NzbImportEntry::naming(const QString &name) const {
+  if (m_naming) {
+    return m_naming(name);
+  }
+  return TNzbNaming{name, m_options.DownloadDir, m_options.DownloadDir, m_options.AutoUnrar};
+}
+
+void NzbImportEntry::QueueOneNzb(const QString &nzbPath, const QString &jobOptions,
+                                 const QString &fileIntoNzbDir) {
+  const QString name = Newzbinunderscore(NzbBaseName(nzbPath), m_options);
+  const TNzbNaming record = naming(name);
+  QueueNZBImport(record.Name, nzbPath, jobOptions, fileIntoNzbDir, record.DownloadDir,
+                 record.UnrarDir, QString(), QString(), record.Unpack, false);
+}
+
+void NzbImportEntry::ImportFiles(const QStringList &paths, bool paused, bool dropped) {
+  const QString jobOptions = paused ? QStringLiteral("p") : QString();
+  for (const QString &path : paths) {
+    if (!QFileInfo(path).isFile()) {
+      continue;
+    }
+    if (nzbArchiveKind(path) != NzbArchiveKind::None) {
+      const QStringList extracted = extractArchive(path, QFileInfo(path).absolutePath());
+      if (m_options.DeleteNZBAfterImport && !extracted.isEmpty()) {
+        QFile::remove(path);
+      }
+      for (const QString &nzb : extracted) {
+        QueueOneNzb(nzb, jobOptions, QStringLiteral("1"));
+      }
+    } else if (!dropped || path.endsWith(QLatin1String(".nzb"), Qt::CaseInsensitive)) {
+      QueueOneNzb(path, jobOptions, QString());
+    }
+  }
+}
+
+bool NzbImportEntry::ScanMonitorFolder() {
+  const QDir folder(m_options.MonitorFolder);
+  if (m_options.MonitorFolder.isEmpty() || !folder.exists()) {
+    return false;
+  }
+  const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System;
+  // GZIP, then RAR, then ZIP archives.
+  for (const char *mask : {"*.gz", "*.rar", "*.zip"}) {
+    for (const QString &name : folder.entryList({QString::fromLatin1(mask)}, filters, QDir::Name)) {
+      const QString path = folder.filePath(name);
+      if (!extractArchive(path, folder.absolutePath()).isEmpty()) {
+        QFile::remove(path);
+      }
+    }
+  }
+
+  bool found = false;
+  QSet<QString> present;
+  for (const QString &name : folder.entryList({QStringLiteral("*.nzb")}, filters, QDir::Name)) {
+    found = true;
+    const QString path = folder.filePath(name);
+    const QFileInfo info(path);
+    const QString signature = QString::number(info.size()) + QLatin1Char('@') +
+                              QString::number(info.lastModified().toMSecsSinceEpoch());
+    present.insert(path);
+    if (m_queuedWatched.value(path) == signature) {
+      continue; // queued before and unchanged: the import thread has it
+    }
+    m_queuedWatched.insert(path, signature);
+    QueueOneNzb(path, m_options.MonitorFolderForNZBfilesPaused ? QStringLiteral("p") : QString(),
+                QStringLiteral("1"));
+  }
+  for (auto it = m_queuedWatched.begin(); it != m_queuedWatched.end();) {
+    it = present.contains(it.key()) ? std::next(it) : m_queuedWatched.erase(it);
+  }
+  return found;
+}

@@ -1,0 +1,159 @@
+#include "engine/nzb/TImportnzbThread.h"
+
+#include "engine/nzb/NzbNames.h"
+#include "engine/nzb/NzbReader.h"
+#include "engine/queue/QueueModel.h"
+#include "foundation/FileNames.h"
+#include "foundation/FileOps.h"
+#include "foundation/JobList.h"
+#include "foundation/Log.h"
+#include "foundation/SharedState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TImportnzbThread *ImportThread = nullptr;
+
+namespace {
+
+void logImport(const QString &text, quint8 level) {
+  logWithTag(LogTagImport, false, text, level);
+}
+
+// Moves a file, into another file system too, never over an existing one.
+bool moveFileNoReplace(const QString &from, const QString &to) {
+  if (renameNoReplace(from, to)) {
+    return true;
+  }
+  // QFile::copy refuses an existing target.
+  if (QFileInfo::exists(to) || !QFile::copy(from, to)) {
+    return false;
+  }
+  QFile::remove(from);
+  return true;
+}
+
+QString withoutTrailingSlash(QString path) {
+  while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
+    path.chop(1);
+  }
+  return path;
+}
+
+} // namespace
+
+TImportnzbThread::TImportnzbThread(QueueModel &model, NzbImportServices *services, TJobList &jobs,
+                                   const TOptions &options, QObject *parent)
+    : QThread(parent), m_model(model), m_services(services), m_jobs(jobs), m_options(options) {}
+
+TImportnzbThread::~TImportnzbThread() {
+  Terminate();
+  wait();
+}
+
+void TImportnzbThread::synchronised(const std::function<void()> &fn) {
+  QMetaObject::invokeMethod(&m_model, fn, Qt::BlockingQueuedConnection);
+}
+
+void TImportnzbThread::run() {
+  setThreadFlag(ImportThreadDone, false);
+  while (!m_wake.terminated()) {
+    if (m_jobs.isEmpty()) {
+      m_wake.suspend();
+      continue;
+    }
+    synchronised([this] { m_settings = m_options; });
+    qsizetype remaining = 0;
+    do {
+      const std::optional<QStringList> strings = m_jobs.takeFirst(&remaining);
+      if (!strings) {
+        break;
+      }
+      handleJob(TNZBImportJob::fromStrings(*strings));
+    } while (remaining > 0);
+  }
+  setThreadFlag(ImportThreadDone, true);
+}
+
+void TImportnzbThread::handleJob(const TNZBImportJob &job) {
+  TImportJobValues values = TImportJobValues::fromJob(job);
+  const QString path = values.NzbPath;
+  if (!QFileInfo(path).isFile()) {
+    emit jobFinished(job.NzbPath, false);
+    return;
+  }
+  if (values.Password.isEmpty()) {
+    values.Password =
+        TakePasswordFromFileName(path, values.Name, values.DownloadDir, values.UnrarDir);
+  }
+  values.Name = SafeFileName(values.Name);
+
+  TNzbDocument doc;
+  QString error;
+  if (!NzbReader::readFile(path, doc, &error)) {
+    logImport(path + QStringLiteral(" import failed"), 2);
+    logImport(path + QStringLiteral(": ") + error, 2);
+    emit jobFinished(job.NzbPath, false);
+    return;
+  }
+  for (const QString &warning : std::as_const(doc.Warnings)) {
+    logImport(path + QStringLiteral(": ") + warning, 2);
+  }
+
+  TImportOutcome outcome;
+  TPreparedImport prepared = NzbCollectionBuilder::prepare(doc, values, m_settings);
+  doc = TNzbDocument(); // free the document before the queue grows
+  for (const QString &line : std::as_const(prepared.LogLines)) {
+    logImport(line, 2);
+  }
+  synchronised(
+      [&] { outcome = NzbCollectionBuilder::commit(m_model, prepared, m_settings, m_services); });
+  if (!outcome.Imported) {
+    logImport(outcome.LogLine, 2);
+    logImport(path + QStringLiteral(" import failed"), 2);
+    emit jobFinished(job.NzbPath, false);
+    return;
+  }
+  logImport(outcome.LogLine, 0);
+  disposeOfNzb(path, job);
+  emit jobFinished(job.NzbPath, true);
+}
+
+void TImportnzbThread::disposeOfNzb(const QString &nzbPath, const TNZBImportJob &job) const {
+  QString path = nzbPath;
+  if (m_settings.DeleteNZBAfterImport) {
+    QFile::remove(path);
+    return;
+  }
+  QFileInfo info(path);
+  if (info.exists() && m_settings.RenameNZBAfterImport) {
+    const QString name = info.fileName();
+    // A compressed NZB keeps its ending, so it still reads as one.
+    const QString renamed = info.dir().filePath(
+        QStringLiteral("IMPORTED_") + (name.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive)
+                                           ? name
+                                           : name.left(name.size() - 4) + QStringLiteral(".nzb")));
+    if (RenameIfExists(renamed) && moveFileNoReplace(path, renamed)) {
+      path = renamed;
+    } else {
+      logImport(path + QStringLiteral(" could not be renamed"), 2);
+    }
+    info = QFileInfo(path);
+  }
+  if (info.exists() && job.FileIntoNzbDir == QLatin1String("1")) {
+    const QString nzbDir = withoutTrailingSlash(NormalizePath(m_settings.NZBDir));
+    if (nzbDir.isEmpty()) {
+      return; // no NZB folder set: leave the file where it is
+    }
+    const QString folder = withoutTrailingSlash(NormalizePath(info.absolutePath()));
+    if (folder.compare(nzbDir, Qt::CaseInsensitive) != 0) {
+      const QString target = nzbDir + QLatin1Char('/') + info.fileName();
+      if (!RenameIfExists(target) || !moveFileNoReplace(path, target)) {
+        logImport(path + QStringLiteral(" could not be moved to ") + nzbDir, 2);
+      }
+    } else {
+      QFile::remove(path);
+    }
+  }
+}

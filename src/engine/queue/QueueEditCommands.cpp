@@ -1,0 +1,139 @@
+#include "engine/queue/QueueEditCommands.h"
+
+#include "engine/queue/QueueModel.h"
+#include "foundation/FileNames.h"
+#include "foundation/Options.h"
+
+#include <QDir>
+
+namespace {
+
+QString withSlash(const QString &folder) {
+  QString out = NormalizePath(folder);
+  if (!out.endsWith(QLatin1Char('/'))) {
+    out.append(QLatin1Char('/'));
+  }
+  return out;
+}
+
+QString joinName(const QString &folder, const QString &name) {
+  QString out = folder;
+  if (!out.endsWith(QLatin1Char('/'))) {
+    out.append(QLatin1Char('/'));
+  }
+  return out + name;
+}
+
+// The path-length rule: paused and reported when too long.
+void checkLength(QueueModel &model, QueueTreeNode *c, const TOptions &options,
+                 QStringList &paused) {
+  if (c->DownloadDir.size() > options.Max_Path_Length) {
+    model.PauseResumeCollection(c, false, true);
+    paused.append(c->Name);
+  }
+}
+
+} // namespace
+
+QStringList ChangeDownloadFolder(QueueModel &model, const QList<QueueTreeNode *> &selection,
+                                 const QString &folder, const TOptions &options) {
+  QStringList paused;
+  const QString base = withSlash(folder);
+  for (QueueTreeNode *c : selection) {
+    if (!c || !c->isCollection()) {
+      continue;
+    }
+    c->Dirty = true;
+    QString dir = base;
+    if (options.BasedOnNZBName) {
+      dir = withSlash(joinName(base, SafeFilePath(c->Name)));
+    }
+    if (c->DownloadDir == c->UnrarDir) {
+      c->UnrarDir = dir;
+    }
+    c->DownloadDir = dir;
+    checkLength(model, c, options, paused);
+    model.NodeChanged(c);
+  }
+  return paused;
+}
+
+void ChangeUnrarFolder(const QList<QueueTreeNode *> &selection, const QString &folder,
+                       const TOptions &options) {
+  const QString base = withSlash(folder);
+  for (QueueTreeNode *c : selection) {
+    if (!c || !c->isCollection()) {
+      continue;
+    }
+    c->UnrarDir =
+        options.CreateDirNZBName ? withSlash(joinName(base, SafeFilePath(c->Name))) : base;
+    c->Dirty = true;
+  }
+}
+
+TRenameValues RenameStartValues(const QueueTreeNode *c) {
+  TRenameValues v;
+  v.Name = c->Name;
+  v.Unpack = c->Unpack;
+  v.Password = c->Password;
+  auto split = [&](const QString &dir, QString &out, bool &addName) {
+    QString parent, last;
+    SplitLastFolder(dir, parent, last);
+    if (!last.isEmpty() && last.compare(c->Name, Qt::CaseInsensitive) == 0) {
+      out = parent + QLatin1Char('/');
+      addName = true;
+    } else {
+      out = dir;
+      addName = false;
+    }
+  };
+  split(c->DownloadDir, v.DownloadDir, v.AddNameToDownloadDir);
+  split(c->UnrarDir, v.UnrarDir, v.AddNameToUnrarDir);
+  return v;
+}
+
+QStringList ApplyRename(QueueModel &model, QueueTreeNode *c, const TRenameValues &v,
+                        const TOptions &options) {
+  QStringList paused;
+  if (!c || !c->isCollection()) {
+    return paused;
+  }
+  const QString name = SafeFilePath(v.Name).isEmpty() ? c->Name : SafeFilePath(v.Name);
+  c->Name = name;
+  c->DownloadDir =
+      withSlash(v.AddNameToDownloadDir ? joinName(v.DownloadDir, name) : v.DownloadDir);
+  c->UnrarDir = withSlash(v.AddNameToUnrarDir ? joinName(v.UnrarDir, name) : v.UnrarDir);
+  c->Password = v.Password;
+  c->Unpack = v.Unpack;
+  c->Dirty = true;
+  if (c->childCount() > 0) {
+    // Only the group's bare name may enter a path.
+    const QString group = SafeFileName(c->child(0)->Groups.toLower());
+    c->DownloadDir.replace(QStringLiteral("$GROUP"), group);
+    c->UnrarDir.replace(QStringLiteral("$GROUP"), group);
+  }
+  checkLength(model, c, options, paused);
+  model.NodeChanged(c);
+  return paused;
+}
+
+QString FolderPickerStart(const QString &collectionFolder, const QString &settingFolder) {
+  QString dir = collectionFolder;
+  for (int i = 0; i < 3 && !dir.isEmpty(); ++i) {
+    if (QDir(dir).exists()) {
+      return dir;
+    }
+    dir = ParentFolder(dir);
+  }
+  return settingFolder;
+}
+
+qint64 SelectionRemainingBytes(const QList<QueueTreeNode *> &selection) {
+  qint64 sum = 0;
+  for (const QueueTreeNode *n : selection) {
+    if (n) {
+      sum += n->Remaining;
+    }
+  }
+  return sum;
+}

@@ -1,0 +1,160 @@
+#include "engine/queue/QueueSaver.h"
+
+#include "engine/queue/QueueDisk.h"
+#include "foundation/Log.h"
+
+#include <QDir>
+#include <QFile>
+
+QueueSaver::QueueSaver(QueueStore &store, QueueDisk *disk, QObject *parent)
+    : QObject(parent), m_store(store), m_disk(disk ? *disk : store.disk()) {
+  m_timer.setTimerType(Qt::PreciseTimer);
+  m_timer.setInterval(CheckIntervalMs);
+  connect(&m_timer, &QTimer::timeout, this, &QueueSaver::check);
+  m_thread = std::thread([this] { run(); });
+}
+
+QueueSaver::~QueueSaver() {
+  {
+    std::lock_guard lock(m_lock);
+    m_quit = true;
+  }
+  m_wake.notify_all();
+  m_thread.join();
+}
+
+void QueueSaver::start(const QString &folder) {
+  m_folder = folder;
+  m_sinceLastSave.start();
+  m_timer.start();
+}
+
+void QueueSaver::stop() {
+  m_timer.stop();
+  waitForIdle();
+}
+
+void QueueSaver::requestSave() {
+  m_requested = true;
+  m_logNext = true;
+}
+
+void QueueSaver::check() {
+  collect();
+  if (m_running || m_folder.isEmpty()) {
+    return;
+  }
+  if (!m_requested && (m_sinceLastSave.elapsed() < m_waitMs || !m_store.SaveDue())) {
+    return;
+  }
+  m_requested = false;
+  Job job{m_store.TakeSnapshot(m_folder, m_store.FullSavePending()), std::move(m_removals)};
+  m_removals.clear();
+  m_running = true;
+  {
+    std::lock_guard lock(m_lock);
+    m_job = std::move(job);
+    m_busy = true;
+  }
+  m_wake.notify_all();
+}
+
+void QueueSaver::waitForIdle() {
+  {
+    std::unique_lock lock(m_lock);
+    m_wake.wait(lock, [this] { return !m_busy; });
+  }
+  collect();
+}
+
+void QueueSaver::run() {
+  std::unique_lock lock(m_lock);
+  for (;;) {
+    m_wake.wait(lock, [this] { return m_quit || m_job.has_value(); });
+    if (!m_job) {
+      return;
+    }
+    Job job = std::move(*m_job);
+    m_job.reset();
+    lock.unlock();
+    QElapsedTimer took;
+    took.start();
+    QueueSaveResult result = QueueStore::WriteSnapshot(job.Snapshot, m_disk);
+    const qint64 ms = took.elapsed();
+    if (result.ok()) {
+      remove(job.Removals);
+      job.Removals.clear();
+    }
+    lock.lock();
+    m_doneJob = std::move(job);
+    m_doneResult = std::move(result);
+    m_doneMs = ms;
+    m_busy = false;
+    m_wake.notify_all();
+    // Taken in on the main thread; dropped when this object is gone first.
+    QMetaObject::invokeMethod(this, &QueueSaver::collect, Qt::QueuedConnection);
+  }
+}
+
+void QueueSaver::removeAfterNextSave(const QStringList &files, const QString &folder) {
+  m_removals.push_back({files, folder});
+}
+
+void QueueSaver::removeHeldFiles() {
+  remove(m_removals);
+  m_removals.clear();
+}
+
+void QueueSaver::remove(const std::vector<Removal> &removals) {
+  for (const Removal &r : removals) {
+    for (const QString &path : r.Files) {
+      QFile::remove(path);
+    }
+    if (!r.Folder.isEmpty()) {
+      QDir().rmdir(r.Folder); // only when empty
+    }
+  }
+}
+
+void QueueSaver::collect() {
+  std::optional<Job> job;
+  QueueSaveResult result;
+  qint64 ms = 0;
+  {
+    std::lock_guard lock(m_lock);
+    if (!m_doneJob) {
+      return;
+    }
+    job = std::move(m_doneJob);
+    m_doneJob.reset();
+    result = std::move(m_doneResult);
+    ms = m_doneMs;
+  }
+  m_running = false;
+  m_store.FinishSave(job->Snapshot, result);
+  // Not saved: what waited for the save waits for the next one.
+  m_removals.insert(m_removals.end(), job->Removals.begin(), job->Removals.end());
+  ++m_saves;
+  m_sinceLastSave.start();
+  const bool ok = result.ok();
+  if (ok) {
+    m_waitMs = MinimumGapMs;
+    if (m_failed) {
+      transmitmsg(false, QStringLiteral("Download queue saved again."), 1);
+    }
+    if (m_logNext) {
+      transmitmsg(true, QStringLiteral("Download queue autosaved in %1ms.").arg(ms), 0);
+    }
+  } else {
+    m_waitMs = RetryDelayMs;
+    if (!m_failed) {
+      transmitmsg(false,
+                  QStringLiteral("Download queue could not be saved to ") + job->Snapshot.Folder +
+                      QStringLiteral("; trying again."),
+                  2);
+    }
+  }
+  m_logNext = false;
+  m_failed = !ok;
+  emit saved(ok);
+}

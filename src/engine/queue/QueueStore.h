@@ -1,0 +1,94 @@
+#pragma once
+
+#include "engine/queue/QueueNodeData.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QueueDisk;
+class QueueModel;
+
+// What one save writes, taken from the queue on the main thread so that
+// the encoding and the disk writes can run on another thread. The records
+// are copies; their strings and lists share the queue's data until the
+// queue changes them.
+struct QueueSnapshot {
+  struct Collection {
+    TQueueNodeData Record;
+    std::vector<TQueueNodeData> Files;
+  };
+  QString Folder;
+  bool FullRewrite = false;
+  qint64 TransferredBytes = 0;
+  QStringList Ids;                 // every collection, in queue order (the index)
+  std::vector<Collection> Written; // those marked Dirty (all with FullRewrite)
+};
+
+// What a save of a snapshot got done.
+struct QueueSaveResult {
+  bool IndexWritten = false;
+  QStringList FailedIds; // collections whose file could not be written
+  bool ok() const { return IndexWritten && FailedIds.isEmpty(); }
+};
+
+// What a queue load found.
+struct QueueLoadResult {
+  bool IndexRead = false;    // queue.idx or old_queue.idx could be read
+  bool UsedOldIndex = false; // it was old_queue.idx
+  int Version = 0;
+  int Collections = 0;
+  int Files = 0;
+  // Ids whose collection file (and its old_ copy) was missing or refused.
+  QStringList Rejected;
+  // One five-string decoder job per file that was waiting for the decoder:
+  // part folder, download folder, number of slots, name, file id; for
+  // AddtoDecoderthread, after which the decoder is resumed.
+  QList<QStringList> DecoderJobs;
+};
+
+// The queue folder: "queue.idx" (format version, TransferredBytes, the
+// collection ids in queue order), one "<id>.zdk" per collection and the
+// "old_" copies of the save before. Every file is written to a temporary name
+// and renamed into place, and the index is replaced last, so a save stopped
+// at any point leaves the last good queue readable.
+class QueueStore {
+public:
+  explicit QueueStore(QueueModel &model, QueueDisk *disk = nullptr);
+  ~QueueStore();
+
+  // Writes the collections marked Dirty (all with FullRewrite) and the index.
+  // False when a file could not be written; those collections stay Dirty.
+  // Files in states 3 and 4 become 1 in the queue as in the file.
+  bool downloadtreeSave(const QString &Folder, bool FullRewrite);
+  // The shut-down save: the pending full-save flag decides whether every
+  // collection file is rewritten.
+  bool SaveQueue(const QString &Folder);
+
+  // A save in three steps, for saving on another thread. TakeSnapshot (main
+  // thread) copies the index and the collections to write and clears their
+  // Dirty; WriteSnapshot (any thread, one at a time) writes them; FinishSave
+  // (main thread) marks the collections that could not be written Dirty
+  // again and clears the pending full-save flag after a full save.
+  QueueSnapshot TakeSnapshot(const QString &Folder, bool FullRewrite);
+  static QueueSaveResult WriteSnapshot(const QueueSnapshot &Snapshot, QueueDisk &Disk);
+  void FinishSave(const QueueSnapshot &Snapshot, const QueueSaveResult &Result);
+  // Whether a collection is marked Dirty or the queue order differs from the
+  // index last written: a save has something to write.
+  bool SaveDue() const;
+  QueueDisk &disk() { return *m_disk; }
+  bool FullSavePending() const;
+  // Reads the queue folder into the (empty) model. `tempDir` is the settings'
+  // folder of part files, for the decoder jobs.
+  QueueLoadResult downloadtreeLoad(const QString &Folder, const QString &tempDir);
+
+private:
+  QueueStore(const QueueStore &) = delete;
+  QueueStore &operator=(const QueueStore &) = delete;
+
+  QueueModel &m_model;
+  QStringList m_savedIds; // the collections of the index last written or read
+  QueueDisk *m_disk;
+  QueueDisk *m_ownDisk = nullptr;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/nntp/ServerGroups.h"
+#include "engine/queue/TCollectionInProgress.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QueueModel;
+
+// The XPAT search as the search tab shows it: its two buttons and the flag a
+// worker sets when its search has ended.
+struct XpatSearchButtons {
+  bool SearchEnabled = true; // XPAT_searchbutton: enabled while no search runs
+  bool AbortEnabled = false; // XPAT_abortbutton
+  bool XPATSearchDone = false;
+};
+
+// GTask: decides what an idle download worker does next. Main thread only; the
+// workers reach it through synchronised calls. In one call, first match wins:
+// a range of up to 100 consecutive XPAT match numbers (XOVER), the first
+// special job, then the first due waiting segment of the queue (through the
+// queue's hand-out index).
+class TaskHandout {
+public:
+  explicit TaskHandout(QueueModel &queue);
+
+  // Now as a TDateTime (local days since 1899-12-30); tests inject a clock.
+  void setClock(std::function<double()> now) { m_now = std::move(now); }
+  // XPATMatchTotal, read while XoverJobLock is held (must not lock).
+  void setMatchTotalSource(std::function<int()> matchTotal) {
+    m_matchTotal = std::move(matchTotal);
+  }
+  // Minutes a failed segment waits (TOptions.RetryDelay); temp folder given to
+  // files that have none yet (TOptions.TempDir as resolved at start).
+  void setRetryDelay(double minutes) { m_retryDelayMinutes = minutes; }
+  void setTempDir(const QString &tempDir) { m_tempDir = tempDir; }
+
+  // Leaves TaskList empty or writes one task (5, 6 or 11 strings) into it;
+  // asker: the asking worker's server group (see SegmentAsker).
+  void GTask(QStringList &TaskList, const SegmentAsker &asker = {});
+
+  XpatSearchButtons XPATButtons;
+  TCollectionInProgress CollectionInProgress;
+
+private:
+  bool takeXoverRange(QStringList &TaskList);
+  // True when the call ends at the special jobs (one handed out).
+  bool takeSpecialJob(QStringList &TaskList);
+  void takeSegment(QStringList &TaskList, const SegmentAsker &asker);
+
+  QueueModel &m_queue;
+  std::function<double()> m_now;
+  std::function<int()> m_matchTotal;
+  double m_retryDelayMinutes = 5;
+  QString m_tempDir;
+};
