@@ -9,6 +9,7 @@
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/ui/Par2Tab.h"
 #include "postprocess/ui/PasswordQuestionDialog.h"
+#include "setup/RuntimeWizardHost.h"
 #include "shell/MainTimer.h"
 #include "shell/ProgramIdentity.h"
 #include "shell/ZendrikRuntime.h"
@@ -112,12 +113,23 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     }
   });
 
+  m_wizardHost = std::make_unique<RuntimeWizardHost>(runtime);
+  m_wizard = new ServerWizardLauncher(*m_wizardHost, &window);
+  runtime.setServerWizard([this] { m_wizard->open(); });
+  connect(m_wizard, &ServerWizardLauncher::serversSetUp, this, [this] {
+    if (m_threads != nullptr) {
+      m_threads->BuildAddThreadMenu();
+    }
+  });
+
   connectButtons();
   connect(&runtime, &ZendrikRuntime::statusUpdated, this, &MainWindowWiring::showStatus);
   showStatus();
 }
 
 MainWindowWiring::~MainWindowWiring() {
+  m_runtime.setServerWizard({});
+  delete m_wizard; // its window uses the host, which goes with this
   m_runtime.questions().setPresenter({});
   m_runtime.setPasswordQuestion({});
   m_runtime.setTrayBalloon({});

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "setup/ui/ServerWizardLauncher.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <memory>
 
 struct TMainFormParts;
 
 class LogModel;
 class QTreeView;
 class QWidget;
+class RuntimeWizardHost;
 class ThreadTree;
 class TZendrikMainForm;
 class ZendrikRuntime;
@@ -33,6 +38,9 @@ public:
 
   ThreadTree *connectionList() const { return m_threads; }
   QTreeView *par2List() const { return m_par2; }
+  // The provider server wizard: opened by the start-up timer when there is
+  // no account, and by the options dialog's "Run wizard...".
+  ServerWizardLauncher *serverWizard() const { return m_wizard; }
 
   // Saves a PNG of the window at the first second with received bytes (the
   // download under way), else 1.5 s after the first show, at the latest
@@ -56,6 +64,8 @@ private:
   QPointer<TZendrikMainForm> m_window;
   ThreadTree *m_threads = nullptr;
   QTreeView *m_par2 = nullptr;
-  bool m_exiting = false; // the tray's Exit: no minimising on close
+  std::unique_ptr<RuntimeWizardHost> m_wizardHost;
+  QPointer<ServerWizardLauncher> m_wizard; // a child of the window
+  bool m_exiting = false;                  // the tray's Exit: no minimising on close
   QString m_screenshot;
 };

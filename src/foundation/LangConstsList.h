@@ -263,6 +263,11 @@ ZENDRIK_LANG_CONST(swiz_unable_to_auth, "Unable to authenticate. Wrong username 
 ZENDRIK_LANG_CONST(swiz_no_username, "No username. Please enter username.")
 ZENDRIK_LANG_CONST(swiz_no_pass, "No password. Please enter password.")
 ZENDRIK_LANG_CONST(swiz_checking_up, "Checking username/password...")
+ZENDRIK_LANG_CONST(swiz_no_volume_tail, "user portal.")
+ZENDRIK_LANG_CONST(swiz_not_written, "The server list could not be written:")
+ZENDRIK_LANG_CONST(main_noservers,
+                   "Not connected: no enabled news server with connections is set "
+                   "up. Add one on the Servers page of Setup or run the server wizard.")
 
 // Provider account
 ZENDRIK_LANG_CONST(hov_low_quota, "Your download quota is less then 10GB!")

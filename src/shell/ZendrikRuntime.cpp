@@ -7,6 +7,7 @@
 #include "engine/decode/LeadingDigest.h"
 #include "engine/decode/TDecoderThread.h"
 #include "engine/nntp/ConnectionControl.h"
+#include "engine/nntp/ConnectionSettings.h"
 #include "engine/nntp/ConnectionWorker.h"
 #include "engine/nntp/TleechthFactory.h"
 #include "engine/nzb/NzbImportEntry.h"
@@ -21,10 +22,12 @@
 #include "foundation/AppPaths.h"
 #include "foundation/Categories.h"
 #include "foundation/ConfigFile.h"
+#include "foundation/DesktopLanguage.h"
 #include "foundation/DisplayFormats.h"
 #include "foundation/FileNames.h"
 #include "foundation/FileOps.h"
 #include "foundation/HttpClient.h"
+#include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/LogBook.h"
 #include "foundation/NamingSettings.h"
@@ -144,6 +147,12 @@ ZendrikRuntime::TWorkerWiring ZendrikRuntime::RealWorkers(ZendrikRuntime &runtim
       std::make_unique<MainWorkerHost>(runtime.queue(), runtime.handout(), *runtime.connections());
   host->setButtonsChanged([&runtime] { emit runtime.statusUpdated(); });
   auto factory = std::make_unique<TleechthFactory>(*host, &ArticleCache());
+  // Logins carry the provider's domain, as the server wizard tested them.
+  factory->setSettingsSource([&runtime] {
+    TConnectionSettings settings = TConnectionSettings::fromOptions(Options);
+    settings.ProviderLoginDomain = runtime.Provider.ProviderLoginDomain;
+    return settings;
+  });
   TWorkerWiring wiring;
   wiring.factory = std::move(factory);
   wiring.host = std::move(host);
@@ -190,8 +199,14 @@ bool ZendrikRuntime::FormCreate() {
   loadAddToQueueHistory();
 
   ConfigFile config(Options, &m_learner);
+  const bool firstStart = !QFileInfo::exists(ConfigFile::DefaultFileName());
   config.Lang_setting_load(ConfigFile::DefaultFileName());
   config.CFG_load(ConfigFile::DefaultFileName());
+  if (firstStart) {
+    // Nothing stored yet: the desktop's language when its files are here.
+    Options.Language = DesktopLanguage();
+  }
+  Provider = TProviderSettings::load(ConfigFile::DefaultFileName());
   // The provider's web clients take the proxy of the settings; the download
   // workers take the news proxy from the settings when they are made.
   for (int i = 0; i < 3; ++i) {
@@ -479,6 +494,9 @@ void ZendrikRuntime::OnStartup() {
   if (Options.MonitorFolderForNZBfiles) {
     ScanMonitorFolder();
   }
+  if ((AccountUser.isEmpty() || AccountPassword.isEmpty()) && m_openServerWizard) {
+    m_openServerWizard();
+  }
   QStringList own = QCoreApplication::arguments();
   if (own.isEmpty()) {
     own << QCoreApplication::applicationFilePath();
@@ -583,6 +601,14 @@ void ZendrikRuntime::mtb_connect_buttonClick(bool down) {
     return; // nothing restarts work once the shut-down began
   }
   m_control->mtb_connect_buttonClick(down);
+  if (down && m_control->count() == 0) {
+    // Nothing to connect to: say so rather than stay down without a word.
+    m_control->mtb_connect_buttonClick(false);
+    transmitmsg(false, LangText(LangConst::main_noservers), 2);
+    if (m_errorBox) {
+      m_errorBox(LangText(LangConst::main_noservers));
+    }
+  }
   emit statusUpdated();
 }
 

@@ -4,6 +4,7 @@
 #include "engine/nntp/ConnectionWorker.h"
 #include "engine/nzb/NzbCollectionBuilder.h"
 #include "foundation/MaxSpeedLearner.h"
+#include "foundation/ProviderSettings.h"
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/RefundRequests.h"
 #include "shell/CollectionQuestions.h"
@@ -106,6 +107,9 @@ public:
   void setTrayBalloon(std::function<void(const QString &, const QString &, const QString &)> show) {
     m_trayBalloon = std::move(show);
   }
+  // Opens the server wizard (the start-up timer does when there is no
+  // account); the opener keeps it to one window.
+  void setServerWizard(std::function<void()> open) { m_openServerWizard = std::move(open); }
   // Longest wait of the shut-down for the threads: rounds of 10 ms.
   void setShutdownRounds(int rounds) { m_shutdownRounds = rounds; }
   void setMainTimerInterval(int ms) { m_mainInterval = ms; }
@@ -167,6 +171,7 @@ public:
   QStringList PendingCommandLines;
   QString AccountUser;
   QString AccountPassword;
+  TProviderSettings Provider; // the provider's values, read at FormCreate
   bool ShutdownButtonDown = false;
   // Download folders of the collections finished in this run (for the exit line).
   QStringList FinishedFolders;
@@ -277,6 +282,7 @@ private:
   std::function<void(const QString &, const QString &, const QString &)> m_trayBalloon;
   std::function<bool()> m_confirmClose;
   std::function<void(const QString &)> m_errorBox;
+  std::function<void()> m_openServerWizard;
   int m_shutdownRounds = 1000;
   int m_mainInterval = 500;
   int m_importsPending = 0; // NZB files queued whose import has not ended

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -114,6 +115,12 @@ protected:
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+  }
+
+  // The first file of this name below folder; empty when there is none.
+  static QString findFile(const QString &folder, const QString &name) {
+    QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
   }
 
   static bool spinUntil(const std::function<bool()> &done, int timeoutMs) {

@@ -3,6 +3,8 @@
 #include "foundation/JobList.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
+#include "foundation/Tserver.h"
+#include "foundation/WizardChoices.h"
 
 #include <QFile>
 
@@ -10,6 +12,8 @@ PrivateHome::PrivateHome() {
   qputenv("XDG_DATA_HOME", QFile::encodeName(filePath(QStringLiteral("xdg"))));
   qputenv("HOME", QFile::encodeName(filePath(QStringLiteral("home"))));
   Options = TOptions();
+  Servers.clear();
+  WizardChoices = TWizardChoices();
   for (bool *flag : {&ConnectionsStopped, &DecoderThreadDone, &ImportThreadDone, &Par2ThreadDone}) {
     setThreadFlag(*flag, false);
   }

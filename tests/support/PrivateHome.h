@@ -6,7 +6,8 @@
 // A home of the caller's own: while it lives, HOME and XDG_DATA_HOME point
 // into a temporary folder, so the program makes its data folder there and
 // never touches the user's. Also puts the program's shared state (options,
-// thread flags, job lists) back to how a fresh process starts.
+// server list, wizard choices, thread flags, job lists) back to how a fresh
+// process starts.
 class PrivateHome {
 public:
   PrivateHome();

@@ -1,0 +1,27 @@
+// The language of a first start from the desktop's languages and the
+// language files installed.
+#include "foundation/DesktopLanguage.h"
+
+#include <gtest/gtest.h>
+
+TEST(DesktopLanguage, FirstInstalledDesktopLanguageElseEnglish) {
+  const QStringList installed{"de", "en"};
+  struct Case {
+    QStringList desktop;
+    QStringList files;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {{"de-DE"}, installed, "de"},
+      {{"de_AT.UTF-8"}, installed, "de"},
+      {{"fr-FR", "de-DE"}, installed, "de"},
+      {{"fr-FR"}, installed, "en"},
+      {{"C"}, installed, "en"},
+      {{}, installed, "en"},
+      {{"fr-FR"}, {"de"}, ""},   // no English file: the built-in texts
+      {{"DE-de"}, {"DE"}, "de"}, // codes compare without case
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(DesktopLanguage(c.desktop, c.files), c.expected) << qPrintable(c.desktop.join(','));
+  }
+}
