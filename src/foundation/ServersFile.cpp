@@ -297,8 +297,13 @@ bool loadServersFrom(const QString &FileName, TMultiservers &servers, quint16 ke
 bool saveServersTo(const TMultiservers &servers, const QString &Folder, const QString &FileName,
                    QString *error, quint16 key) {
   const QString path = QDir(Folder).filePath(FileName);
-  return replaceFileContents(path, path + QStringLiteral(".tmp"), serversToBytes(servers, key),
-                             error);
+  if (!replaceFileContents(path, path + QStringLiteral(".tmp"), serversToBytes(servers, key),
+                           error)) {
+    return false;
+  }
+  // The passwords in it are only scrambled: the file is the user's alone.
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  return true;
 }
 
 bool SaveServers(const QString &Folder, const QString &FileName, QString *error) {

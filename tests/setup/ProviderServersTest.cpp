@@ -56,6 +56,22 @@ TEST(ProviderServers, TwoGroupsOfOneServerForEveryChoice) {
   }
 }
 
+TEST(ProviderServers, WrittenListIsReadableByTheUserAlone) {
+  QTemporaryDir dir;
+  TProviderSettings provider;
+  QString error;
+  ASSERT_TRUE(saveServersTo(ProviderServerGroups(provider, {}, "bob", "pw"), dir.path(),
+                            "servers.zdk", &error))
+      << qPrintable(error);
+  const QFileDevice::Permissions mode = QFile::permissions(dir.filePath("servers.zdk"));
+  EXPECT_EQ(mode & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                    QFileDevice::WriteOther),
+            QFileDevice::Permissions());
+  TMultiservers back;
+  ASSERT_TRUE(loadServersFrom(dir.filePath("servers.zdk"), back, DefaultServerPasswordKey));
+  EXPECT_EQ(back.first().first().Password, "pw");
+}
+
 TEST(ProviderServers, TypedNamesLoseTheDomainAndLineBreaks) {
   TProviderSettings provider;
   provider.ProviderLoginDomain = "holvane.test";
