@@ -26,18 +26,27 @@ function(zendrik_library target)
   endif()
 endfunction()
 
-# zendrik_test(<subsystem> DEPS <libs...>)
-# One GoogleTest program per test folder, from every .cpp in it, with the
-# shared test main and the loopback test peers of tests/support.
+# zendrik_test(<subsystem> [DIRS <sub-folders...>] DEPS <libs...>)
+# One GoogleTest program per test folder, from every .cpp in it and in the
+# sub-folders named by DIRS, with the shared test main and the loopback test
+# peers of tests/support. Tests in the sub-folders find the folder's shared
+# fixtures by their bare names.
 function(zendrik_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;LABELS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(dir ${ARG_DIRS})
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
   if(NOT sources)
     return()
   endif()
   set(target zendrik_tests_${name})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} zendrik_test_main GTest::gtest GTest::gmock)
+  if(ARG_DIRS)
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   target_compile_definitions(${target} PRIVATE
     ZENDRIK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
