@@ -1,4 +1,4 @@
-#include "foundation/ui/MainWindowSettings.h"
+#include "shell/ui/MainWindowSettings.h"
 
 #include "foundation/IniFile.h"
 #include "foundation/LanguageManager.h"

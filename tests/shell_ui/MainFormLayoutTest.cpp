@@ -1,9 +1,9 @@
-#include "foundation/ui/MainFormLayout.h"
+#include "shell/ui/MainFormLayout.h"
 
 #include "foundation/ConfigFile.h"
 #include "foundation/IniFile.h"
 #include "foundation/Options.h"
-#include "foundation/ui/MainWindowSettings.h"
+#include "shell/ui/MainWindowSettings.h"
 
 #include <QAction>
 #include <QComboBox>
