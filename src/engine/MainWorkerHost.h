@@ -44,7 +44,6 @@ public:
 
   // The no-volume timer's handler: disconnect, then tell the user.
   void nntpnoquota_msgdialogtimerTimer();
-  bool noVolumeTimerActive() const { return m_noVolumeTimer.isActive(); }
 
   // WorkerHost
   QObject *mainContext() override { return this; }

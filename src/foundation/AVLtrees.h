@@ -52,9 +52,6 @@ public:
   // Takes the node out of its tree; nothing when it is in none.
   void TakeOut();
 
-  TAVLtreeNode *LeftNode() const { return static_cast<TAVLtreeNode *>(Left); }
-  TAVLtreeNode *RightNode() const { return static_cast<TAVLtreeNode *>(Right); }
-
   TAVLtree *Owner = nullptr; // the tree holding the node, or null
 };
 

@@ -19,7 +19,6 @@ public:
 class RefundRequests {
 public:
   explicit RefundRequests(RefundService *service = nullptr) : m_service(service) {}
-  void setService(RefundService *service) { m_service = service; }
 
   // Asks the service when bytes > 0, the job said the collection is eligible
   // and no refund was asked for it yet. True when a request was sent.

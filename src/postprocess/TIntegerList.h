@@ -33,14 +33,10 @@ public:
   // The first entry of Key (list order) and the end of its run, for callers
   // that walk without copying; begin == end when there is none.
   void Range(quint32 Key, int &Begin, int &End) const;
-  // False when no key has Key's top PrefixBitCount bits (after
-  // BuildIndex): one bit of a 128 KB map, which passes over nearly every
+  // PrefixBits (after BuildIndex) holds one bit per value of a key's top
+  // PrefixBitCount bits: a 128 KB map, which passes over nearly every
   // position of a block scan before the index is touched.
   static constexpr int PrefixBitCount = 20;
-  bool MayHold(quint32 Key) const {
-    return (PrefixBits[Key >> (32 - PrefixBitCount + 5)] >> ((Key >> (32 - PrefixBitCount)) & 31)) &
-           1u;
-  }
 
   int Count() const { return int(Keys.size()); }
 

@@ -13,7 +13,6 @@ public:
   ~LogindStandbyBlocker() override;
 
   bool SetStandbyBlock(bool block) override;
-  bool holding() const { return m_fd >= 0; }
   QString lastError() const { return m_error; }
 
 private:
