@@ -105,7 +105,7 @@ void AutoSelectName(const QString &Name, TSelectNameRecord &Rec, const TNamingSe
 }
 
 void ExecuteSelectName(const QString &Name, TSelectNameRecord &Rec, const TNamingSettings &settings,
-                       ISelectNameDialog &dialog) {
+                       SelectNameHost &dialog) {
   Rec.Accepted = false;
   TSelectNameDialogInput input;
   input.Name = Name;
@@ -124,7 +124,7 @@ void ExecuteSelectName(const QString &Name, TSelectNameRecord &Rec, const TNamin
 void ExecuteRename(const QString &Name, const QString &DownloadDir, const QString &UnrarDir,
                    const QString &Password, bool Unrar, bool DownloadNZBName, bool UnrarNZBName,
                    TSelectNameRecord &Rec, const TNamingSettings &settings,
-                   ISelectNameDialog &dialog) {
+                   SelectNameHost &dialog) {
   Rec.Accepted = false;
   TSelectNameDialogInput input;
   input.RenameMode = true;

@@ -54,9 +54,9 @@ struct TSelectNameDialogResult {
   QString Password;
 };
 
-class ISelectNameDialog {
+class SelectNameHost {
 public:
-  virtual ~ISelectNameDialog() = default;
+  virtual ~SelectNameHost() = default;
   // Shows the dialog modally; empty unless the user confirmed it.
   virtual std::optional<TSelectNameDialogResult> execute(const TSelectNameDialogInput &input) = 0;
 };
@@ -64,10 +64,9 @@ public:
 // Shows the dialog for a new collection, prefilled from the settings. Rec
 // takes the dialog's values and Accepted only when the user confirms.
 void ExecuteSelectName(const QString &Name, TSelectNameRecord &Rec, const TNamingSettings &settings,
-                       ISelectNameDialog &dialog);
+                       SelectNameHost &dialog);
 
 // The same dialog for an existing collection, prefilled with its values.
 void ExecuteRename(const QString &Name, const QString &DownloadDir, const QString &UnrarDir,
                    const QString &Password, bool Unrar, bool DownloadNZBName, bool UnrarNZBName,
-                   TSelectNameRecord &Rec, const TNamingSettings &settings,
-                   ISelectNameDialog &dialog);
+                   TSelectNameRecord &Rec, const TNamingSettings &settings, SelectNameHost &dialog);

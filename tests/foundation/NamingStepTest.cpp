@@ -29,7 +29,7 @@ TCategory category(const QString &name, const QString &keywords) {
   return c;
 }
 
-class FakeDialog : public ISelectNameDialog {
+class FakeDialog : public SelectNameHost {
 public:
   std::optional<TSelectNameDialogResult> answer;
   TSelectNameDialogInput seen;
