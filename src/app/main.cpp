@@ -4,6 +4,7 @@
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "foundation/PhaseMarks.h"
+#include "setup/ui/SetupWindows.h"
 #include "shell/ProgramIdentity.h"
 #include "shell/UnixSignalWatcher.h"
 #include "shell/ZendrikRuntime.h"
@@ -48,6 +49,7 @@ int main(int argc, char *argv[]) {
 
   window = new TZendrikMainForm(MainFormParts(runtime, &logView));
   MainWindowWiring wiring(runtime, *window);
+  new SetupWindows(runtime, *window); // the window owns it
 
   // Termination signals and the program's own "quit when done" take the
   // whole close road without asking.

@@ -33,6 +33,10 @@ ZENDRIK_LANG_CONST(setup_days_thursday, "Thursday")
 ZENDRIK_LANG_CONST(setup_days_friday, "Friday")
 ZENDRIK_LANG_CONST(setup_days_saturday, "Saturday")
 ZENDRIK_LANG_CONST(setup_days_sunday, "Sunday")
+ZENDRIK_LANG_CONST(setup_errormsg_number, "%s: enter a whole number from %s to %s.")
+ZENDRIK_LANG_CONST(setup_errormsg_folder, "%s: the folder %s cannot be created.")
+ZENDRIK_LANG_CONST(setup_errormsg_save, "The settings could not be saved: %s")
+ZENDRIK_LANG_CONST(setup_newserver, "New server")
 
 // General texts
 ZENDRIK_LANG_CONST(str_unknown, "Unknown")

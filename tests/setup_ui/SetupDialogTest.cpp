@@ -1,0 +1,275 @@
+// The options dialog of the running program: every page edits its settings
+// and OK writes them to config.zdk; Cancel writes nothing; changes made
+// elsewhere while it is open survive its OK; refused values are named and
+// nothing is written.
+#include "SetupFixture.h"
+#include "foundation/ServersFile.h"
+#include "setup/ui/CategoriesDialog.h"
+#include "setup/ui/MaskListEditor.h"
+#include "setup/ui/ServersPage.h"
+
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace {
+
+struct TPageEdit {
+  int node;
+  std::function<void(SetupDialog *)> edit;
+  std::function<bool(const TOptions &)> saved;
+};
+
+void toggle(SetupDialog *d, const char *name) {
+  auto *box = d->findChild<QAbstractButton *>(name);
+  ASSERT_NE(box, nullptr) << name;
+  box->click();
+}
+
+void type(SetupDialog *d, const char *name, const QString &text) {
+  auto *edit = d->findChild<QLineEdit *>(name);
+  ASSERT_NE(edit, nullptr) << name;
+  edit->clear();
+  QTest::keyClicks(edit, text);
+}
+
+void choose(SetupDialog *d, const char *name, int row) {
+  auto *box = d->findChild<QComboBox *>(name);
+  ASSERT_NE(box, nullptr) << name;
+  box->setCurrentIndex(row);
+}
+
+} // namespace
+
+using SetupDialogRun = SetupFixture;
+
+TEST_F(SetupDialogRun, EveryPageEditsItsSettingsAndOkWritesThem) {
+  startProgram();
+  SetupDialog *dialog = openSetup();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(windows->SetupFormOpen());
+  EXPECT_EQ(dialog->pageCount(), 17);
+  EXPECT_EQ(openSetup(), dialog); // a second press opens no second dialog
+  EXPECT_EQ(window->findChildren<SetupDialog *>().size(), 1);
+
+  const std::vector<TPageEdit> edits = {
+      {0, [](SetupDialog *d) { toggle(d, "skipfile_checkbox"); },
+       [](const TOptions &o) { return !o.SkipFileIfExists; }},
+      {1, [](SetupDialog *d) { type(d, "cachesize_edit", "5"); },
+       [](const TOptions &o) { return o.ArticleCacheSize == 5'000'000; }},
+      {2, [](SetupDialog *d) { toggle(d, "mergenzb_checkbox"); },
+       [](const TOptions &o) { return !o.MergeNZB; }},
+      {3, [](SetupDialog *d) { type(d, "par2recsizeedit", "123456"); },
+       [](const TOptions &o) { return o.PausePar2RecoveryFilesSize == 123456; }},
+      {4,
+       [](SetupDialog *d) {
+         d->serversPage()->addGroup();
+         type(d, "serverhost_edit", "news.example.invalid");
+       },
+       [](const TOptions &) { return true; }}, // read back below from servers.zdk
+      {5, [](SetupDialog *d) { type(d, "maxvisiblelineslog_edit", "321"); },
+       [](const TOptions &o) { return o.MaxLines == 321; }},
+      {6, [](SetupDialog *d) { type(d, "globalconntimeout_edit", "45"); },
+       [](const TOptions &o) { return o.ConnectionTimeout == 45; }},
+      {7,
+       [](SetupDialog *d) {
+         d->findChild<QGroupBox *>("httpproxy_checkbox")->setChecked(true);
+         type(d, "httpproxyaddress_edit", "127.0.0.1");
+         type(d, "httpproxyport_edit", "3128");
+       },
+       [](const TOptions &o) {
+         return o.HTTPProxy_enabled && o.HTTPProxy_address == "127.0.0.1" &&
+                o.HTTPProxy_port == "3128";
+       }},
+      {8, [](SetupDialog *d) { d->copy().edited().WeekSchedule[0][3] = 0; },
+       [](const TOptions &o) { return o.WeekSchedule[0][3] == 0 && o.WeekSchedule[0][4] == 10; }},
+      {9, [](SetupDialog *d) { toggle(d, "par2_recheckonstartcheckbox"); },
+       [](const TOptions &o) { return o.RecheckPAR2AfterStart; }},
+      {10,
+       [](SetupDialog *d) {
+         type(d, "movetounrarfolderfilemask_edit", " *.srr ");
+         toggle(d, "movetounrarfolder_addnew_button");
+         d->findChild<QListWidget *>("movetounrarfolder_checkListBox")
+             ->item(0)
+             ->setCheckState(Qt::Checked);
+       },
+       [](const TOptions &o) { return o.MoveFilesToUnrarDir == "1*.nfo|0*.jpg|0*.srr"; }},
+      {11, [](SetupDialog *d) { choose(d, "autospeedlimit_combo", 3); },
+       [](const TOptions &o) { return o.SpeedLimit == 3; }},
+      {12, [](SetupDialog *d) { type(d, "newversionhours_edit", "2"); },
+       [](const TOptions &o) { return o.CheckForNewVersionMinutes == 120; }},
+      {13, [](SetupDialog *d) { toggle(d, "pause_coll_on_dmca_checkbox"); },
+       [](const TOptions &o) { return !o.PauseCollonDMCA; }},
+      {14, [](SetupDialog *d) { toggle(d, "invertetaspeed_checkbox"); },
+       [](const TOptions &o) { return o.InvertETASpeed; }},
+      {15, [](SetupDialog *d) { choose(d, "dq_sizemodecombo", 2); },
+       [](const TOptions &o) { return o.DownloadQueueNZBSizeMode == 2; }},
+      {16, [](SetupDialog *d) { type(d, "playerexeedit", "/usr/bin/mpv"); },
+       [](const TOptions &o) { return o.PathToPlayerExe == "/usr/bin/mpv"; }},
+  };
+  ASSERT_EQ(edits.size(), 17u);
+  for (const TPageEdit &e : edits) {
+    dialog->showPage(e.node);
+    ASSERT_EQ(dialog->setuptree()->currentItem()->data(0, Qt::UserRole).toInt(), e.node);
+    e.edit(dialog);
+  }
+  // Elsewhere while the dialog is open: a question ticked off, the top speed
+  // learned, a setting no control edits.
+  Options.Delete = false;
+  Options.MaxSpeed = 4321;
+  Options.MainToolbarMode = 2;
+
+  QPointer<SetupDialog> open = dialog;
+  ASSERT_TRUE(dialog->setup_okbuttonClick()) << qPrintable(dialog->lastErrors().join('\n'));
+  settle();
+  EXPECT_TRUE(open.isNull()); // closed and freed
+  EXPECT_FALSE(windows->SetupFormOpen());
+
+  const TOptions saved = savedSettings();
+  for (const TPageEdit &e : edits) {
+    EXPECT_TRUE(e.saved(saved)) << "page " << e.node;
+    EXPECT_TRUE(e.saved(Options)) << "page " << e.node;
+  }
+  EXPECT_FALSE(saved.Delete);
+  EXPECT_EQ(saved.MaxSpeed, 4321);
+  EXPECT_EQ(saved.MainToolbarMode, 2);
+  TMultiservers written;
+  ASSERT_TRUE(loadServersFrom(misc() + "/servers.zdk", written, serverPasswordKey()));
+  ASSERT_EQ(written.size(), 1);
+  EXPECT_EQ(written[0][0].Host, "news.example.invalid");
+  EXPECT_EQ(Servers, written);
+}
+
+TEST_F(SetupDialogRun, CancelWritesNothingAndOkWithoutEditsKeepsTheValues) {
+  startProgram("[Basic]\r\nArticleCacheSize=5500000\r\nCheckForNewVersionMinutes=90\r\n");
+  ASSERT_EQ(Options.ArticleCacheSize, 5'500'000);
+  const QByteArray before = configBytes();
+  const TOptions program = Options;
+  SetupDialog *dialog = openSetup();
+  EXPECT_EQ(dialog->findChild<QLineEdit *>("cachesize_edit")->text(), "5");
+  EXPECT_EQ(dialog->findChild<QLineEdit *>("newversionhours_edit")->text(), "1");
+  toggle(dialog, "skipfile_checkbox");
+  type(dialog, "globalconntimeout_edit", "45");
+  dialog->copy().edited().WeekSchedule[6][0] = 3;
+  dialog->serversPage()->addGroup();
+  dialog->findChild<QPushButton *>("setup_cancelbutton")->click();
+  settle();
+  EXPECT_FALSE(windows->SetupFormOpen());
+  EXPECT_EQ(configBytes(), before);
+  EXPECT_EQ(Options, program);
+  EXPECT_TRUE(Servers.isEmpty());
+  EXPECT_FALSE(QFile::exists(misc() + "/servers.zdk"));
+
+  // Without edits the values stay as they are; the two shown in coarser
+  // units are stored in those units.
+  dialog = openSetup();
+  ASSERT_TRUE(dialog->setup_okbuttonClick());
+  const TOptions saved = savedSettings();
+  EXPECT_EQ(saved.ArticleCacheSize, 5'000'000);
+  EXPECT_EQ(saved.CheckForNewVersionMinutes, 60);
+  EXPECT_EQ(saved.SkipFileIfExists, program.SkipFileIfExists);
+  EXPECT_EQ(saved.ConnectionTimeout, program.ConnectionTimeout);
+  EXPECT_EQ(saved.WeekSchedule, program.WeekSchedule);
+  EXPECT_EQ(saved.DownloadDir, program.DownloadDir);
+}
+
+TEST_F(SetupDialogRun, RefusedValuesAreNamedAndNothingIsWritten) {
+  startProgram();
+  QFile plain(home.filePath("plain"));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  struct Case {
+    std::function<void(SetupDialog *)> edit;
+    const char *named;
+  } cases[] = {
+      {[](SetupDialog *d) {
+         d->findChild<QGroupBox *>("proxy_checkbox")->setChecked(true);
+         type(d, "proxyport_edit", "65536");
+       },
+       "Port"},
+      {[](SetupDialog *d) { type(d, "httpproxyport_edit", "0"); }, "Port"},
+      {[](SetupDialog *d) { type(d, "cachetime_edit", "0"); },
+       "Remove articles stored in cache for more then"},
+      {[](SetupDialog *d) { type(d, "autosavequeuetime_edit", "0"); },
+       "Autosave download queue every"},
+      {[](SetupDialog *d) { type(d, "maxdownspeed_edit", "150001"); }, "Maximum download speed"},
+      {[](SetupDialog *d) { type(d, "retrycount_edit", ""); }, "Retry count"},
+      {[this](SetupDialog *d) { type(d, "defdownloadedit", home.filePath("plain/sub")); },
+       "Default download folder"},
+      {[](SetupDialog *d) {
+         d->serversPage()->addGroup();
+         type(d, "serverport_edit", "70000");
+       },
+       "Port (New server)"},
+      {[](SetupDialog *d) {
+         d->serversPage()->addGroup();
+         type(d, "serverconnections_edit", "201");
+       },
+       "Connections (New server)"},
+  };
+  const QByteArray before = configBytes();
+  const TOptions program = Options;
+  for (const Case &c : cases) {
+    SetupDialog *dialog = openSetup();
+    ASSERT_NE(dialog, nullptr);
+    toggle(dialog, "skipfile_checkbox"); // a good edit beside the bad one
+    c.edit(dialog);
+    EXPECT_FALSE(dialog->setup_okbuttonClick()) << c.named;
+    ASSERT_EQ(dialog->lastErrors().size(), 1) << qPrintable(dialog->lastErrors().join('\n'));
+    EXPECT_TRUE(dialog->lastErrors().first().startsWith(c.named))
+        << qPrintable(dialog->lastErrors().first());
+    auto *box = dialog->findChild<QMessageBox *>("setup_message_box");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains(c.named));
+    EXPECT_TRUE(windows->SetupFormOpen()); // the dialog stays open
+    EXPECT_EQ(configBytes(), before);
+    EXPECT_EQ(Options, program);
+    EXPECT_FALSE(QFile::exists(misc() + "/servers.zdk"));
+    dialog->setup_cancelbuttonClick();
+    settle();
+  }
+  EXPECT_FALSE(QFileInfo::exists(home.filePath("plain/sub")));
+}
+
+TEST_F(SetupDialogRun, PastedProxyAddressKeepsItsFirstLineAndMasksKeepTheirFlags) {
+  startProgram("[Unrar]\r\nMoveFilesToUnrarDir=1*.nfo|0*.jpg|*.txt\r\n");
+  SetupDialog *dialog = openSetup();
+  auto *address = dialog->findChild<QLineEdit *>("proxyaddress_edit");
+  address->setText(" proxy.example.invalid \r\nsecond line");
+  EXPECT_EQ(address->text(), "proxy.example.invalid");
+  auto *list = dialog->findChild<QListWidget *>("movetounrarfolder_checkListBox");
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+  EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(list->item(2)->text(), "*.txt");
+  list->item(1)->setSelected(true);
+  toggle(dialog, "movetounrarfolder_delete_button");
+  auto *deleteList = dialog->findChild<QListWidget *>("deleteafterunraring_checkListbox");
+  deleteList->selectAll();
+  toggle(dialog, "deleteafterunraring_delete_button");
+  ASSERT_TRUE(dialog->setup_okbuttonClick());
+  const TOptions saved = savedSettings();
+  EXPECT_EQ(saved.MoveFilesToUnrarDir, "1*.nfo|0*.txt");
+  EXPECT_EQ(saved.DeleteFilesAfterUnrar, "");
+  EXPECT_EQ(saved.Proxy_address, "proxy.example.invalid");
+}
+
+TEST_F(SetupDialogRun, ACategoriesDialogGoesWithItsSetupDialog) {
+  startProgram();
+  SetupDialog *dialog = openSetup();
+  dialog->findChild<QPushButton *>("Categories_button")->click();
+  QPointer<CategoriesDialog> categories = dialog->categoriesDialog();
+  ASSERT_FALSE(categories.isNull());
+  dialog->Categories_buttonClick();
+  EXPECT_EQ(dialog->categoriesDialog(), categories); // one at a time
+  dialog->setup_cancelbuttonClick();
+  settle();
+  EXPECT_TRUE(categories.isNull());
+  EXPECT_TRUE(QFile::exists(CategoriesDialog::layoutFile()));
+  dialog = openSetup();
+  dialog->Categories_buttonClick();
+  EXPECT_NE(dialog->categoriesDialog(), nullptr);
+}

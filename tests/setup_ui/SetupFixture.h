@@ -1,0 +1,55 @@
+#pragma once
+
+#include "../app/ProgramFixture.h"
+#include "foundation/ConfigFile.h"
+#include "setup/ui/SetupDialog.h"
+#include "setup/ui/SetupWindows.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTest>
+
+// The running program with its options dialog: the Setup button opens it.
+class SetupFixture : public ProgramFixture {
+protected:
+  void startProgram(const QByteArray &settings = {}) {
+    writeSettings(settings);
+    start();
+    windows = new SetupWindows(*runtime, *window);
+  }
+
+  // Posted work done and closed windows freed.
+  static void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+
+  SetupDialog *openSetup() {
+    action("mtb_setup_button")->trigger();
+    QCoreApplication::processEvents();
+    return windows->dialog();
+  }
+
+  template <typename T> T *control(SetupDialog *dialog, const char *name) {
+    T *found = dialog->findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+
+  // The settings as the next start reads them.
+  TOptions savedSettings() const {
+    TOptions read;
+    ConfigFile(read).CFG_load(misc() + "/config.zdk");
+    return read;
+  }
+
+  QByteArray configBytes() const {
+    QFile file(misc() + "/config.zdk");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  SetupWindows *windows = nullptr;
+};
