@@ -190,7 +190,11 @@ TEST_F(SetupDialogRun, RefusedValuesAreNamedAndNothingIsWritten) {
          type(d, "proxyport_edit", "65536");
        },
        "Port"},
-      {[](SetupDialog *d) { type(d, "httpproxyport_edit", "0"); }, "Port"},
+      {[](SetupDialog *d) {
+         d->findChild<QGroupBox *>("httpproxy_checkbox")->setChecked(true);
+         type(d, "httpproxyport_edit", "0");
+       },
+       "Port"},
       {[](SetupDialog *d) { type(d, "cachetime_edit", "0"); },
        "Remove articles stored in cache for more then"},
       {[](SetupDialog *d) { type(d, "autosavequeuetime_edit", "0"); },

@@ -112,7 +112,7 @@ TEST_F(SetupReachesProgram, AServerAddedByHandDownloadsAPosting) {
   // The log never shows the password.
   QString shown;
   for (int r = 0; r < log.rowCount(); ++r) {
-    shown += log.index(r, 0).data().toString();
+    shown += log.text(r);
   }
   EXPECT_FALSE(shown.contains("s3cret"));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../app/ProgramFixture.h"
+#include "foundation/Categories.h"
 #include "foundation/ConfigFile.h"
 #include "setup/ui/SetupDialog.h"
 #include "setup/ui/SetupWindows.h"
@@ -14,7 +15,11 @@
 // The running program with its options dialog: the Setup button opens it.
 class SetupFixture : public ProgramFixture {
 protected:
+  // The program's records start empty in every test of the process.
   void startProgram(const QByteArray &settings = {}) {
+    Options = TOptions{};
+    Servers.clear();
+    Categories.clear();
     writeSettings(settings);
     start();
     windows = new SetupWindows(*runtime, *window);

@@ -51,6 +51,7 @@ TEST_F(SetupScreenshots, EveryPageInEnglishAndGerman) {
   for (const QString &code : {QStringLiteral("en"), QStringLiteral("de")}) {
     QString errors;
     ASSERT_TRUE(window->ChangeLanguage(code, &errors)) << qPrintable(errors);
+    Options.Language = code;
     SetupDialog *dialog = openSetup();
     ASSERT_NE(dialog, nullptr);
     // Every entry of the language's window sections found its component.

@@ -117,6 +117,7 @@ SetupDialog::SetupDialog(const TOptions &options, const TMultiservers &servers, 
   split->addWidget(m_tree);
   split->addWidget(right);
   split->setStretchFactor(1, 1);
+  split->setSizes({190, 630});
   auto *bottom = new QHBoxLayout;
   bottom->addWidget(m_language);
   bottom->addWidget(clear);
