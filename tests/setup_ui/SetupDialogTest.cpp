@@ -29,13 +29,6 @@ void toggle(SetupDialog *d, const char *name) {
   box->click();
 }
 
-void type(SetupDialog *d, const char *name, const QString &text) {
-  auto *edit = d->findChild<QLineEdit *>(name);
-  ASSERT_NE(edit, nullptr) << name;
-  edit->clear();
-  QTest::keyClicks(edit, text);
-}
-
 void choose(SetupDialog *d, const char *name, int row) {
   auto *box = d->findChild<QComboBox *>(name);
   ASSERT_NE(box, nullptr) << name;
@@ -276,4 +269,33 @@ TEST_F(SetupDialogRun, ACategoriesDialogGoesWithItsSetupDialog) {
   dialog = openSetup();
   dialog->Categories_buttonClick();
   EXPECT_NE(dialog->categoriesDialog(), nullptr);
+}
+
+TEST_F(SetupDialogRun, RunWizardShowsTheServersTheWizardWrote) {
+  startProgram();
+  SetupDialog *dialog = openSetup();
+  auto *button = dialog->findChild<QPushButton *>("runwizard_button");
+  EXPECT_FALSE(button->isEnabled()); // no wizard to run
+  int runs = 0;
+  windows->setWizardRunner([&runs](QWidget *) {
+    ++runs;
+    TMultiservers written(2, Tserversarray{Tserver{}});
+    written[0][0].Name = "provider";
+    written[0][0].Port = "563";
+    written[0][0].Connections = "8";
+    written[1][0] = written[0][0];
+    Servers = written;
+    return true;
+  });
+  ASSERT_TRUE(button->isEnabled());
+  button->click();
+  EXPECT_EQ(runs, 1);
+  auto *tree = dialog->findChild<QTreeWidget *>("servers_tree");
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), "provider");
+  ASSERT_TRUE(dialog->setup_okbuttonClick());
+  TMultiservers saved;
+  ASSERT_TRUE(loadServersFrom(misc() + "/servers.zdk", saved, serverPasswordKey()));
+  EXPECT_EQ(saved.size(), 2);
+  EXPECT_EQ(saved, Servers);
 }

@@ -38,13 +38,6 @@ QString findFile(const QString &folder, const QString &name) {
   return it.hasNext() ? it.next() : QString();
 }
 
-void type(SetupDialog *d, const char *name, const QString &text) {
-  auto *edit = d->findChild<QLineEdit *>(name);
-  ASSERT_NE(edit, nullptr) << name;
-  edit->clear();
-  QTest::keyClicks(edit, text);
-}
-
 void serve(NewsServerProcess &server, const SamplePosting &posting) {
   server.addSpool(posting.spoolFolder());
   for (const auto &p : posting.postings()) {

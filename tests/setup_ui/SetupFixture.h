@@ -12,6 +12,14 @@
 #include <QLineEdit>
 #include <QTest>
 
+// Types into a field of the dialog as the user would, replacing its text.
+inline void type(QWidget *dialog, const char *name, const QString &text) {
+  auto *edit = dialog->findChild<QLineEdit *>(name);
+  ASSERT_NE(edit, nullptr) << name;
+  edit->clear();
+  QTest::keyClicks(edit, text);
+}
+
 // The running program with its options dialog: the Setup button opens it.
 class SetupFixture : public ProgramFixture {
 protected:

@@ -185,6 +185,8 @@ void SetupDialog::buildPages() {
   }
   if (m_servers) {
     m_servers->runWizardButton()->setEnabled(false);
+    connect(m_servers->runWizardButton(), &QPushButton::clicked, this,
+            &SetupDialog::runwizard_buttonClick);
   }
 }
 
@@ -237,11 +239,13 @@ void SetupDialog::setuptreeChange() {
 }
 
 void SetupDialog::setWizardRunner(WizardRunner run) {
-  QPushButton *button = m_servers->runWizardButton();
-  button->disconnect(this);
-  button->setEnabled(bool(run));
-  if (run) {
-    connect(button, &QPushButton::clicked, this, [this, run] { run(this); });
+  m_wizard = std::move(run);
+  m_servers->runWizardButton()->setEnabled(bool(m_wizard));
+}
+
+void SetupDialog::runwizard_buttonClick() {
+  if (m_wizard && m_wizard(this)) {
+    reloadServers(Servers);
   }
 }
 

@@ -29,8 +29,9 @@ public:
   // What OK does with the checked copy; false with the reason when a file
   // could not be written.
   using Apply = std::function<bool(const SetupOptions &, QString *)>;
-  // Opens the server wizard; null: the button stays disabled.
-  using WizardRunner = std::function<void(QWidget *)>;
+  // Runs the server wizard over the dialog; true when it wrote the server
+  // list (the Servers page then shows it). Null: the button stays disabled.
+  using WizardRunner = std::function<bool(QWidget *)>;
 
   SetupDialog(const TOptions &options, const TMultiservers &servers, Apply apply,
               QWidget *parent = nullptr);
@@ -41,6 +42,7 @@ public:
   // The server list changed outside (the wizard wrote it): the Servers page
   // starts again from it.
   void reloadServers(const TMultiservers &servers);
+  void runwizard_buttonClick();
 
   // The buttons and controls, also for tests.
   void showPage(int node);
@@ -82,4 +84,5 @@ private:
   ServersPage *m_servers = nullptr;
   QPointer<CategoriesDialog> m_categories;
   QStringList m_lastErrors;
+  WizardRunner m_wizard;
 };
