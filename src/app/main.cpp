@@ -49,7 +49,11 @@ int main(int argc, char *argv[]) {
 
   window = new TZendrikMainForm(MainFormParts(runtime, &logView));
   MainWindowWiring wiring(runtime, *window);
-  new SetupWindows(runtime, *window); // the window owns it
+  // The options dialog; its "Run wizard..." runs the server wizard over it.
+  auto *setup = new SetupWindows(runtime, *window); // the window owns it
+  setup->setWizardRunner([&wiring](QWidget *dialog) {
+    return wiring.serverWizard() != nullptr && wiring.serverWizard()->runModal(dialog);
+  });
 
   // Termination signals and the program's own "quit when done" take the
   // whole close road without asking.

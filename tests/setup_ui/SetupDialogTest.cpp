@@ -6,6 +6,8 @@
 #include "foundation/ServersFile.h"
 #include "setup/ui/CategoriesDialog.h"
 #include "setup/ui/MaskListEditor.h"
+#include "setup/ui/ScheduleImage.h"
+#include "setup/ui/SchedulerGrid.h"
 #include "setup/ui/ServersPage.h"
 
 #include <QListWidget>
@@ -77,7 +79,13 @@ TEST_F(SetupDialogRun, EveryPageEditsItsSettingsAndOkWritesThem) {
          return o.HTTPProxy_enabled && o.HTTPProxy_address == "127.0.0.1" &&
                 o.HTTPProxy_port == "3128";
        }},
-      {8, [](SetupDialog *d) { d->copy().edited().WeekSchedule[0][3] = 0; },
+      {8,
+       [](SetupDialog *d) {
+         // A left click on Monday 03:00 (no limit) turns it to no downloading.
+         auto *grid = d->findChild<SchedulerGrid *>();
+         ASSERT_NE(grid, nullptr);
+         QTest::mouseClick(grid->image(), Qt::LeftButton, {}, QPoint(3 * 17 + 8, 8));
+       },
        [](const TOptions &o) { return o.WeekSchedule[0][3] == 0 && o.WeekSchedule[0][4] == 10; }},
       {9, [](SetupDialog *d) { toggle(d, "par2_recheckonstartcheckbox"); },
        [](const TOptions &o) { return o.RecheckPAR2AfterStart; }},

@@ -5,6 +5,7 @@
 #include "foundation/TextFormat.h"
 #include "foundation/ui/LanguageHook.h"
 #include "setup/ui/CategoriesDialog.h"
+#include "setup/ui/SchedulerGrid.h"
 #include "setup/ui/ServersPage.h"
 #include "setup/ui/SetupPageBuilder.h"
 #include "setup/ui/SetupPages.h"
@@ -191,11 +192,12 @@ void SetupDialog::buildPages() {
 }
 
 QWidget *SetupDialog::schedulerPage() {
+  // The grid edits the copy's weekly schedule in place.
   auto *page = new QWidget;
   auto *layout = new QVBoxLayout(page);
-  auto *limits = new QLabel(LangText(LangConst::setup_defdisplaylimit), page);
-  limits->setObjectName(S("limitsdisplay_label"));
-  layout->addWidget(limits);
+  auto *grid = new SchedulerGrid(page);
+  grid->setSchedule(&m_copy.edited().WeekSchedule);
+  layout->addWidget(grid);
   layout->addStretch(1);
   return page;
 }
