@@ -3,6 +3,8 @@
 #include "../app/ProgramFixture.h"
 #include "foundation/Categories.h"
 #include "foundation/ConfigFile.h"
+#include "foundation/LangConsts.h"
+#include "foundation/LanguageManager.h"
 #include "setup/ui/SetupDialog.h"
 #include "setup/ui/SetupWindows.h"
 
@@ -23,8 +25,13 @@ inline void type(QWidget *dialog, const char *name, const QString &text) {
 // The running program with its options dialog: the Setup button opens it.
 class SetupFixture : public ProgramFixture {
 protected:
-  // The program's records start empty in every test of the process.
+  // The program's records start empty, and the texts English, in every
+  // test of the process.
   void startProgram(const QByteArray &settings = {}) {
+    LanguageManager.setProgramFolder(QString());
+    LanguageManager.ClearStrings(true, true, true);
+    LanguageManager.LanguageCode.clear();
+    ResetLangConsts();
     Options = TOptions{};
     Servers.clear();
     Categories.clear();

@@ -38,16 +38,18 @@ int colourCount(const QImage &image) {
 class SetupScreenshots : public SetupFixture {
 protected:
   ~SetupScreenshots() override {
+    // The next test of the process starts in the built-in English.
     LanguageManager.setProgramFolder(QString());
+    LanguageManager.ClearStrings(true, true, true);
     LanguageManager.LanguageCode.clear();
     ResetLangConsts();
   }
 };
 
 TEST_F(SetupScreenshots, EveryPageInEnglishAndGerman) {
+  startProgram();
   LanguageManager.setProgramFolder(
       QDir::cleanPath(QStringLiteral(ZENDRIK_TEST_DATA_DIR "/../../..")));
-  startProgram();
   for (const QString &code : {QStringLiteral("en"), QStringLiteral("de")}) {
     QString errors;
     ASSERT_TRUE(window->ChangeLanguage(code, &errors)) << qPrintable(errors);
