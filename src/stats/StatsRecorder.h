@@ -68,6 +68,7 @@ public:
   SchemaState schemaState(const QString &file) const;
 
   const TSessionStats &stats() const { return m_stats; }
+  const Clock &clock() const { return m_clock; }
 
 private:
   bool createDatabase(const QString &file, const QStringList &statements,
