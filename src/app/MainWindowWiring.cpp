@@ -16,6 +16,7 @@
 #include "shell/ui/CollectionQuestionBox.h"
 #include "shell/ui/SpeedGraphView.h"
 #include "shell/ui/TZendrikMainForm.h"
+#include "stats/ui/StatsFormLauncher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -159,6 +160,14 @@ void MainWindowWiring::connectButtons() {
   connect(&w, &TZendrikMainForm::speedLevelChosen, &rt,
           [&rt](int level) { rt.chooseSpeedLevel(level); });
   connect(&w, &TZendrikMainForm::exitRequested, this, [this] { m_exiting = true; });
+  // The Stats button opens the statistics window, one at a time.
+  auto *stats = new StatsFormLauncher(
+      {&rt.stats(), [this](const QString &text) { ShowErrorBox(m_window, text); }, {}}, &w);
+  connect(&w, &TZendrikMainForm::openWindowRequested, stats, [stats](const QString &button) {
+    if (button == QLatin1String("mtb_stats_button")) {
+      stats->open();
+    }
+  });
 }
 
 void MainWindowWiring::showStatus() {

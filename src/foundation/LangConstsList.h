@@ -152,6 +152,8 @@ ZENDRIK_LANG_CONST(stats_longest_uptime, "Longest Zendrik uptime: %s")
 ZENDRIK_LANG_CONST(stats_longest_start, " session start: %s")
 ZENDRIK_LANG_CONST(stats_longest_end, " session end: %s")
 ZENDRIK_LANG_CONST(stats_deletehistory, "Do you really want to clear download history?")
+ZENDRIK_LANG_CONST(stats_browsing, "Browsing...")
+ZENDRIK_LANG_CONST(stats_searching, "Searching...")
 
 // Shutdown countdown
 ZENDRIK_LANG_CONST(shutdown_shutdown_caption, "Shutting down computer...")

@@ -11,6 +11,12 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <ostream>
+
+// Readable QStrings in the failure messages.
+inline void PrintTo(const QString &text, std::ostream *out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 class StatsDatabases {
 public:
