@@ -4,10 +4,10 @@
 // started again each time; and the same with a disk that fills up and is
 // then freed. Every file must come out right, the queue must never be lost,
 // and what was downloaded before a kill must not be fetched again.
+#include "ProgramFiles.h"
 #include "ProgramProcess.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueueStore.h"
-#include "foundation/Crc32.h"
 #include "foundation/ServersFile.h"
 #include "support/LoopbackServers.h"
 #include "support/NewsServerProcess.h"
@@ -43,31 +43,6 @@ TSampleLayout crashTestLayout() {
   layout.PartSize = 64'000;
   layout.BaseName = QStringLiteral("crash-test");
   return layout;
-}
-
-quint32 fileCrc(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return 0;
-  }
-  const QByteArray data = file.readAll();
-  return UpdateCRC32(0, data.constData(), data.size());
-}
-
-// Every file below a folder, by name.
-QStringList filesBelow(const QString &folder) {
-  QStringList names;
-  QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    names << QFileInfo(it.next()).fileName();
-  }
-  names.sort();
-  return names;
-}
-
-QString pathBelow(const QString &folder, const QString &name) {
-  QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
-  return it.hasNext() ? it.next() : QString();
 }
 
 // Runs the event loop (the server's output is read meanwhile) until done or
@@ -233,7 +208,7 @@ protected:
       if (f.recoveryVolume) {
         continue;
       }
-      const QString path = pathBelow(downloads(), f.name);
+      const QString path = findFile(downloads(), f.name);
       if (path.isEmpty() || QFileInfo(path).size() != f.size || fileCrc(path) != f.crc32) {
         return false;
       }
@@ -296,7 +271,7 @@ protected:
   // Every file right, nothing made twice, and little fetched twice.
   void checkOutcome() {
     for (const TSampleFile &f : posting.files()) {
-      const QString path = pathBelow(downloads(), f.name);
+      const QString path = findFile(downloads(), f.name);
       if (f.recoveryVolume) {
         continue;
       }

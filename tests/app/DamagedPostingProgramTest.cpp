@@ -16,27 +16,6 @@ namespace {
 using testsupport::Par2Corpus;
 using testsupport::Par2Damage;
 
-QString findFile(const QString &folder, const QString &name) {
-  QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
-  return it.hasNext() ? it.next() : QString();
-}
-
-QStringList filesUnder(const QString &folder) {
-  QStringList out;
-  QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    out << QFileInfo(it.next()).fileName();
-  }
-  out.sort();
-  return out;
-}
-
-QString todaysLog() {
-  const QStringList logs = QDir(DataDir + "log").entryList({"*.log"}, QDir::Files);
-  QFile file(logs.isEmpty() ? QString() : DataDir + "log/" + logs.first());
-  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 struct DamageCase {
   const char *name;
   // The damage beyond the inserted byte at the start of the third file.
@@ -96,7 +75,7 @@ TEST_P(DamagedPostingProgram, IsRepairedAndCleanedUp) {
   EXPECT_TRUE(log.contains("Par2 repair successful")) << qPrintable(log);
   EXPECT_FALSE(log.contains("cannot be repaired")) << qPrintable(log);
   // Nothing of the repair stays: no backups, no used volumes, no work file.
-  for (const QString &name : filesUnder(downloads())) {
+  for (const QString &name : filesBelow(downloads())) {
     EXPECT_TRUE(corpus.dataNames().contains(name) || name == corpus.indexName())
         << qPrintable(name) << "\n"
         << qPrintable(log);

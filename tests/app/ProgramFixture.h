@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramFiles.h"
 #include "app/MainWindowWiring.h"
 #include "foundation/AppPaths.h"
 #include "foundation/LogModel.h"
@@ -115,12 +116,6 @@ protected:
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
-  }
-
-  // The first file of this name below folder; empty when there is none.
-  static QString findFile(const QString &folder, const QString &name) {
-    QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
-    return it.hasNext() ? it.next() : QString();
   }
 
   static bool spinUntil(const std::function<bool()> &done, int timeoutMs) {

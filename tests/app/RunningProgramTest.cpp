@@ -9,7 +9,6 @@
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/ThreadRowsModel.h"
 #include "engine/ui/ThreadTree.h"
-#include "foundation/Crc32.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/TPar2thread.h"
 #include "shell/MainTimer.h"
@@ -27,27 +26,6 @@
 #include <QTreeView>
 
 namespace {
-
-quint32 fileCrc(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return 0;
-  }
-  const QByteArray data = file.readAll();
-  return UpdateCRC32(0, data.constData(), data.size());
-}
-
-QString findFile(const QString &folder, const QString &name) {
-  QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
-  return it.hasNext() ? it.next() : QString();
-}
-
-QString todaysLog(const QString &dataFolder = DataDir) {
-  const QString folder = QDir(dataFolder).filePath("log");
-  const QStringList logs = QDir(folder).entryList({"*.log"}, QDir::Files);
-  QFile file(logs.isEmpty() ? QString() : folder + "/" + logs.first());
-  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 // The posting's articles on the loopback server (its PAR2 set from the
 // spool); the articles named are answered with 430.
