@@ -148,7 +148,7 @@ TEST_F(SchedulerGridTest, TheEditedScheduleReachesTheConnectionControl) {
 
 TEST_F(SchedulerGridTest, PicturesInEnglishAndGerman) {
   grid.hide();
-  for (const QString code : {QStringLiteral("en"), QStringLiteral("de")}) {
+  for (const QString &code : {QStringLiteral("en"), QStringLiteral("de")}) {
     setupui::useLanguage(code);
     SchedulerGrid shown;
     shown.setSchedule(&table);

@@ -9,7 +9,6 @@
 #include "engine/queue/QueueTreeNode.h"
 #include "engine/ui/ThreadTree.h"
 #include "foundation/Categories.h"
-#include "foundation/Crc32.h"
 #include "foundation/NamingSettings.h"
 #include "setup/CategoryRowsModel.h"
 #include "setup/ui/CategoriesDialog.h"
@@ -17,26 +16,11 @@
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
 
-#include <QDirIterator>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeView>
 
 namespace {
-
-quint32 fileCrc(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return 0;
-  }
-  const QByteArray data = file.readAll();
-  return UpdateCRC32(0, data.constData(), data.size());
-}
-
-QString findFile(const QString &folder, const QString &name) {
-  QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
-  return it.hasNext() ? it.next() : QString();
-}
 
 void serve(NewsServerProcess &server, const SamplePosting &posting) {
   server.addSpool(posting.spoolFolder());

@@ -259,7 +259,7 @@ TEST_F(SetupWizardFormTest, OneWindowAtATimeAndTheModalRunSaysWhetherItWrote) {
 }
 
 TEST_F(SetupWizardFormTest, PicturesInEnglishAndGerman) {
-  for (const QString code : {QStringLiteral("en"), QStringLiteral("de")}) {
+  for (const QString &code : {QStringLiteral("en"), QStringLiteral("de")}) {
     setupui::useLanguage(code);
     auto form = openForm();
     EXPECT_TRUE(setupui::saveScreenshot(form->grab().toImage(), "server_wizard_" + code));
