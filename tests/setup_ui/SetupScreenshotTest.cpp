@@ -6,6 +6,7 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/ui/LanguageHook.h"
 #include "setup/ui/CategoriesDialog.h"
+#include "support/Screenshots.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -16,21 +17,10 @@
 
 namespace {
 
-QString screenshotPath(const QString &name) {
-  const QString dir = QStringLiteral(ZENDRIK_BINARY_DIR "/screenshots");
-  QDir().mkpath(dir);
-  return dir + QLatin1Char('/') + name + QLatin1Char('_') + QGuiApplication::platformName() +
-         QStringLiteral(".png");
-}
+using screenshots::screenshotPath;
 
 int colourCount(const QImage &image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 3) {
-    for (int x = 0; x < image.width(); x += 3) {
-      colours.insert(image.pixel(x, y));
-    }
-  }
-  return int(colours.size());
+  return screenshots::colourCount(image, 3);
 }
 
 } // namespace

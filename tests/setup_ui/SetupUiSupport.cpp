@@ -3,9 +3,9 @@
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/ui/LanguageHook.h"
+#include "support/Screenshots.h"
 
 #include <QDir>
-#include <QGuiApplication>
 
 namespace setupui {
 
@@ -22,11 +22,7 @@ void useLanguage(const QString &code) {
 }
 
 bool saveScreenshot(const QImage &image, const QString &name) {
-  const QString dir = QStringLiteral(ZENDRIK_BINARY_DIR "/screenshots");
-  QDir().mkpath(dir);
-  return image.save(dir + QLatin1Char('/') + name + QLatin1Char('_') +
-                        QGuiApplication::platformName() + QStringLiteral(".png"),
-                    "PNG");
+  return image.save(screenshots::screenshotPath(name), "PNG");
 }
 
 } // namespace setupui

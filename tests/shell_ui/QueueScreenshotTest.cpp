@@ -18,6 +18,7 @@
 #include "support/GeneratedFiles.h"
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
+#include "support/Screenshots.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -33,12 +34,7 @@
 
 namespace {
 
-QString screenshotPath(const QString &name) {
-  const QString dir = QStringLiteral(ZENDRIK_BINARY_DIR "/screenshots");
-  QDir().mkpath(dir);
-  return dir + QLatin1Char('/') + name + QLatin1Char('_') + QGuiApplication::platformName() +
-         QStringLiteral(".png");
-}
+using screenshots::screenshotPath;
 
 // A picture with content: many colours, and most rows not all one colour.
 void expectNotBlank(const QImage &image) {

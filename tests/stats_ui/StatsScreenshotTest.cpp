@@ -5,6 +5,7 @@
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
 #include "stats/ui/TStatsForm.h"
+#include "support/Screenshots.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -19,22 +20,8 @@ using namespace localclock;
 
 namespace {
 
-QString screenshotPath(const QString &name) {
-  const QString dir = QStringLiteral(ZENDRIK_BINARY_DIR "/screenshots");
-  QDir().mkpath(dir);
-  return dir + QLatin1Char('/') + name + QLatin1Char('_') + QGuiApplication::platformName() +
-         QStringLiteral(".png");
-}
-
-int colourCount(const QImage &image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 2) {
-    for (int x = 0; x < image.width(); x += 2) {
-      colours.insert(image.pixel(x, y));
-    }
-  }
-  return int(colours.size());
-}
+using screenshots::colourCount;
+using screenshots::screenshotPath;
 
 // A working evening pattern: downloads from 18:00 to 23:59 at a speed that
 // rises and falls, a little at noon, none at night.
