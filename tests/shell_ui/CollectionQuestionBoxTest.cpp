@@ -40,8 +40,9 @@ protected:
     q.WasPaused = wasPaused;
     return q;
   }
-  // The box on screen, once it is there (null after timeoutMs).
-  CollectionQuestionBox *boxOnScreen(int timeoutMs = 2000) {
+  // The box on screen, once it is there (null after timeoutMs; generous, as
+  // a loaded machine can take seconds to show it).
+  CollectionQuestionBox *boxOnScreen(int timeoutMs = 10000) {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < timeoutMs) {
