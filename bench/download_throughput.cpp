@@ -100,9 +100,8 @@ RunResult download() {
   decoder.setInterval(20);
   QObject::connect(&decoder, &QTimer::timeout, [&] {
     out.cachePeak = std::max(out.cachePeak, cache.ArticleCacheBytes());
-    for (const QStringList &job : DecoderJobs.takeAll()) {
-      if (const auto j = TDecoderJob::fromStrings(job))
-        cache.DiscardCachedArticles(j->FileId);
+    for (const TDecoderJob &job : rig.DecoderJobs.takeAll()) {
+      cache.DiscardCachedArticles(job.FileId);
       ++decoded;
     }
   });

@@ -32,7 +32,6 @@
 #include "engine/decode/LeadingDigest.h"
 #include "engine/decode/Md5Context.h"
 #include "engine/decode/TDecoderThread.h"
-#include "foundation/JobList.h"
 #include "support/ArticleEncoder.h"
 
 #include <QDir>
@@ -186,10 +185,9 @@ void BM_AssembleCachedParts(benchmark::State &state, TPlace place, TArrival arri
     hasher = std::make_unique<TLeadingDigest>(cache);
     hasher->start();
   }
-  std::mutex jobLock;
-  TJobList jobs(5, jobLock);
+  JobQueue<TDecoderJob> jobs;
   BenchHost host;
-  TDecoderThread thread(host, &jobs, &cache);
+  TDecoderThread thread(host, jobs, &cache);
   thread.setLeadingDigest(hasher.get());
   thread.start();
   qint64 growth = 0;
@@ -202,8 +200,8 @@ void BM_AssembleCachedParts(benchmark::State &state, TPlace place, TArrival arri
     const QString dest = root + QStringLiteral("/out");
     QDir(dest).removeRecursively();
     settle(root);
-    const QStringList job{root + QStringLiteral("/big"), dest, QString::number(parts),
-                          QStringLiteral("s"), QStringLiteral("big")};
+    const TDecoderJob job{root + QStringLiteral("/big"), dest, parts, QStringLiteral("s"),
+                          QStringLiteral("big")};
     const double hasherBefore = hasher ? hasher->cpuSeconds() : 0;
     const qint64 hashedBefore = hasher ? hasher->hashedBytes() : 0;
     std::chrono::steady_clock::time_point from;
@@ -225,8 +223,7 @@ void BM_AssembleCachedParts(benchmark::State &state, TPlace place, TArrival arri
         }
         from = std::chrono::steady_clock::now();
         hashedShare += double(hasher->hashedBytes() - hashedBefore);
-        jobs.append(job);
-        thread.Resume();
+        jobs.push(job);
       });
       feeder.join();
     } else {
@@ -239,8 +236,7 @@ void BM_AssembleCachedParts(benchmark::State &state, TPlace place, TArrival arri
       before = residentBytes();
       cpuBefore = processCpuSeconds();
       from = std::chrono::steady_clock::now();
-      jobs.append(job);
-      thread.Resume();
+      jobs.push(job);
     }
     const QString path = host.waitDone(++n);
     if (hasher) // it leaves the file alone once the job has taken it over

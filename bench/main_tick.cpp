@@ -57,7 +57,7 @@ void BM_MainTimerTickFullSpeed(benchmark::State &state) {
   auto refill = [&] {
     queue.Clear();
     queuetest::addCollection(queue, QStringLiteral("bench"), 1000, 100, SegmentBytes);
-    DecoderJobs.clear();
+    runtime.DecoderJobs.clear();
   };
   refill();
 
@@ -88,7 +88,7 @@ void BM_MainTimerTickFullSpeed(benchmark::State &state) {
   state.counters["segments/tick"] = Workers;
   state.counters["MB/s"] = double(Workers * SegmentBytes) * 2 / 1e6;
   queue.Clear();
-  DecoderJobs.clear();
+  runtime.DecoderJobs.clear();
   runtime.terminate();
 }
 BENCHMARK(BM_MainTimerTickFullSpeed)->Unit(benchmark::kMillisecond)->Iterations(600);

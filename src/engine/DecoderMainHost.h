@@ -18,7 +18,7 @@ struct TOptions;
 // (DecoderHeldForSpace, SpaceNeeded, SpaceDrive). Main thread only.
 //
 //   TDecoderMainHost host(results, mainWindowObject);
-//   TDecoderThread decoder(host);
+//   TDecoderThread decoder(host, DecoderJobs);
 //   host.setThread(&decoder);
 //   decoder.start(Options.DecodeThreadPriority);
 //   // result services: ResumeDecoder() -> host.ResumeDecoder()

@@ -49,8 +49,8 @@ qint32 percentOf(qint64 size, qint64 remaining) {
 
 } // namespace
 
-DownloadResults::DownloadResults(QueueModel &queue)
-    : m_queue(queue), m_options(&Options), m_now(&NowAsTDateTime) {}
+DownloadResults::DownloadResults(QueueModel &queue, JobQueue<TDecoderJob> &DecoderJobs)
+    : m_queue(queue), m_decoderJobs(DecoderJobs), m_options(&Options), m_now(&NowAsTDateTime) {}
 
 void DownloadResults::updatefinishlist() {
   for (;;) {
@@ -169,8 +169,8 @@ void DownloadResults::AddtoDecoderthread(QueueTreeNode *file) {
   // A file loaded waiting for the decoder has not been given its temporary
   // folder by the hand-out: its parts lie in the settings' one.
   const QString tempDir = file->TempDir.isEmpty() ? m_options->TempDir : file->TempDir;
-  DecoderJobs.append({tempDir + QLatin1Char('/') + file->Id, file->parent()->DownloadDir,
-                      QString::number(file->MessageIds.size()), file->Name, file->Id});
+  m_decoderJobs.push({tempDir + QLatin1Char('/') + file->Id, file->parent()->DownloadDir,
+                      int(file->MessageIds.size()), file->Name, file->Id});
   m_services->ResumeDecoder();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/DownloadResultServices.h"
+#include "engine/decode/TDecoderJob.h"
 #include "engine/nntp/ServerGroups.h"
+#include "foundation/JobQueue.h"
 
 #include <QString>
 
@@ -15,9 +17,10 @@ struct TOptions;
 // updatefinishlist drains FinishList (part states, retries, byte counters,
 // quota, the hand-over of settled files to the decoder, the newsgroup list),
 // DecodeProgress and FileDecoded are the decoder's callbacks. Main thread only.
+// Settled files go to the decoder as jobs of DecoderJobs.
 class DownloadResults {
 public:
-  explicit DownloadResults(QueueModel &queue);
+  DownloadResults(QueueModel &queue, JobQueue<TDecoderJob> &DecoderJobs);
 
   void setServices(DownloadResultServices *services) { m_services = services; }
   // The settings read here; the global Options unless set.
@@ -89,6 +92,7 @@ private:
   void discardVanishedPart(const QStringList &r);
 
   QueueModel &m_queue;
+  JobQueue<TDecoderJob> &m_decoderJobs;
   DownloadResultServices m_noServices;
   DownloadResultServices *m_services = &m_noServices;
   const TOptions *m_options;

@@ -17,8 +17,6 @@
 struct TPar2Command; // defined by the post-processing thread
 
 // Sizes (in strings) of one job in each job list.
-inline constexpr int DecoderJobSize = 5;
-inline constexpr int ImportJobSize = 10;
 inline constexpr int SpecialJobSize = 6;
 inline constexpr int XoverJobSize = 3;
 inline constexpr int XoverResultSize = 2;
@@ -27,10 +25,6 @@ inline constexpr int FinishResultSize = 7;
 inline constexpr int Par2JobSize = 13;
 inline constexpr int PlayQueueEntrySize = 1;
 
-extern std::mutex DecoderJobLock;
-extern TJobList DecoderJobs; // TDecoderJob: main window -> decoder thread
-extern std::mutex ImportJobLock;
-extern TJobList ImportJobs; // TNZBImportJob: import entry points -> import thread
 extern std::mutex SpecialJobLock;
 extern TJobList SpecialJobs; // TSpecialJob ("XPAT", "GetGroups") -> hand-out, workers
 extern std::mutex XoverJobLock;

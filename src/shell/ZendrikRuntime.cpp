@@ -93,7 +93,7 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
   m_store = std::make_unique<QueueStore>(*m_queue);
   m_saver = std::make_unique<QueueSaver>(*m_store);
   m_handout = std::make_unique<TaskHandout>(*m_queue);
-  m_results = std::make_unique<DownloadResults>(*m_queue);
+  m_results = std::make_unique<DownloadResults>(*m_queue, DecoderJobs);
   m_results->setServices(this);
   m_queue->setServices(this);
   m_factory = std::make_unique<ForwardingWorkerFactory>();
@@ -116,9 +116,6 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
 ZendrikRuntime::~ZendrikRuntime() {
   if (!ShutdownDone) {
     FormDestroy();
-  }
-  if (ImportThread == m_importThread.get()) {
-    ImportThread = nullptr;
   }
   // A thread that did not end within the shut-down's wait is left to the
   // end of the process: destroying a running thread would abort it.
@@ -254,10 +251,10 @@ bool ZendrikRuntime::FormCreate() {
                 1);
   }
   bool decoding = false;
-  for (const QStringList &job : loaded.DecoderJobs) {
-    const QueueTreeNode *file = m_queue->FindFileById(job.value(4));
+  for (const TDecoderJob &job : loaded.DecoderJobs) {
+    const QueueTreeNode *file = m_queue->FindFileById(job.FileId);
     if (file && file->DecodePending) {
-      DecoderJobs.append(job);
+      DecoderJobs.push(job);
       decoding = true;
     }
   }
@@ -298,16 +295,15 @@ bool ZendrikRuntime::FormCreate() {
 }
 
 void ZendrikRuntime::startThreads() {
-  m_importEntry = std::make_unique<NzbImportEntry>(autoNaming);
+  m_importEntry = std::make_unique<NzbImportEntry>(ImportJobs, autoNaming);
   m_importThread = std::make_unique<TImportnzbThread>(*m_queue, this, ImportJobs);
-  ImportThread = m_importThread.get();
   connect(
       m_importThread.get(), &TImportnzbThread::jobFinished, this,
       [this] { m_importsPending = qMax(0, m_importsPending - 1); }, Qt::QueuedConnection);
   m_importThread->start();
 
   m_decoderHost = std::make_unique<TDecoderMainHost>(*m_results, this);
-  m_decoder = std::make_unique<TDecoderThread>(*m_decoderHost);
+  m_decoder = std::make_unique<TDecoderThread>(*m_decoderHost, DecoderJobs);
   m_leadingDigest = std::make_unique<TLeadingDigest>(ArticleCache());
   m_leadingDigest->start();
   m_decoder->setLeadingDigest(m_leadingDigest.get());
@@ -391,9 +387,6 @@ void ZendrikRuntime::stopThreads() {
   }
   if (m_leadingDigest) {
     m_leadingDigest->stop(); // a decoder still running then finds nothing to take over
-  }
-  if (m_importThread && !m_importThread->isRunning()) {
-    ImportThread = nullptr;
   }
 }
 
@@ -578,7 +571,7 @@ bool fileWaitsForSpace(const QueueModel &queue) {
 } // namespace
 
 bool ZendrikRuntime::workFinished() const {
-  const bool importing = ImportJobs.count() > 0;
+  const bool importing = !ImportJobs.isEmpty();
   const bool results = FinishList.count() > 0;
   const bool heldForSpace = m_decoderHost && m_decoderHost->DecoderHeldForSpace;
   return !importing && m_importsPending == 0 && !results && !m_queue->HasPartsLeft() &&
@@ -804,7 +797,7 @@ bool ZendrikRuntime::decoderIdle() const {
   if (m_decoderHost && !m_decoderHost->DecoderIdle) {
     return false;
   }
-  return DecoderJobs.count() == 0;
+  return DecoderJobs.isEmpty();
 }
 
 bool ZendrikRuntime::postProcessingIdle() const {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "engine/DownloadResultServices.h"
+#include "engine/decode/TDecoderJob.h"
 #include "engine/nntp/ConnectionWorker.h"
 #include "engine/nzb/NzbCollectionBuilder.h"
+#include "engine/nzb/NzbImportJob.h"
+#include "foundation/JobQueue.h"
 #include "foundation/MaxSpeedLearner.h"
 #include "foundation/ProviderSettings.h"
 #include "postprocess/PostProcessIndication.h"
@@ -69,6 +72,11 @@ public:
   // programFolder: where the program file lies (the portable "misc" rule).
   explicit ZendrikRuntime(const QString &programFolder, QObject *parent = nullptr);
   ~ZendrikRuntime() override;
+
+  // The job queues between the threads, declared before every member that
+  // uses them so that they outlive the threads.
+  JobQueue<TNZBImportJob> ImportJobs; // import entry points -> import thread
+  JobQueue<TDecoderJob> DecoderJobs;  // result processing, queue load -> decoder thread
 
   // Seams, set before FormCreate.
   void setClock(TickClock *clock);                 // default: the system clock
@@ -150,6 +158,7 @@ public:
   LogBook &logBook() { return *m_log; }
   MaxSpeedLearner &learner() { return m_learner; }
   NzbImportEntry *importEntry() { return m_importEntry.get(); }
+  TImportnzbThread *importThread() { return m_importThread.get(); }
   TDecoderMainHost *decoderHost() { return m_decoderHost.get(); }
   TDecoderThread *decoder() { return m_decoder.get(); }
   TPar2thread *par2Thread() { return m_par2.get(); }

@@ -97,7 +97,7 @@ TEST_F(RunningProgram, DownloadsRepairsWithPar2AndClosesWhenDone) {
   EXPECT_EQ(runtime->connections()->count(), 0);
   EXPECT_FALSE(runtime->decoder()->isRunning());
   EXPECT_FALSE(runtime->par2Thread()->isRunning());
-  EXPECT_EQ(ImportThread, nullptr);
+  EXPECT_FALSE(runtime->importThread()->isRunning());
   EXPECT_TRUE(QFile::exists(DataDir + "queue/queue.idx"));
   EXPECT_TRUE(QFile::exists(DataDir + "misc/par2info.zdk"));
   const QString log = todaysLog();

@@ -63,7 +63,7 @@ QString findFile(const QString &folder, const QString &name) {
 }
 
 TEST(DecodeEndToEnd, ImportDownloadDecodeAndTheCrcsMatch) {
-  for (TJobList *list : {&FinishList, &DecoderJobs, &SpecialJobs, &XoverJobs, &XoverResults})
+  for (TJobList *list : {&FinishList, &SpecialJobs, &XoverJobs, &XoverResults})
     list->clear();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -85,7 +85,7 @@ TEST(DecodeEndToEnd, ImportDownloadDecodeAndTheCrcsMatch) {
   const QString done = dir.filePath(QStringLiteral("done"));
   job.DownloadDir = done;
   job.UnrarDir = done;
-  job.Unpack = QStringLiteral("0");
+  job.Unpack = false;
   ASSERT_TRUE(rig.run(job));
   ASSERT_EQ(rig.model.collectionCount(), 1);
   // The postings carry no PAR2 file: resumed as the user's "Ignore" does.
@@ -95,14 +95,15 @@ TEST(DecodeEndToEnd, ImportDownloadDecodeAndTheCrcsMatch) {
   const QString temp = dir.filePath(QStringLiteral("temp"));
   TaskHandout handout(rig.model);
   handout.setTempDir(temp);
-  DownloadResults results(rig.model);
+  JobQueue<TDecoderJob> decoderJobs;
+  DownloadResults results(rig.model, decoderJobs);
   results.setOptions(&options);
   QObject mainWindow;
   TDecoderMainHost decoderHost(results, &mainWindow);
   decoderHost.setOptions(&options);
   ResumingServices services(decoderHost);
   results.setServices(&services);
-  TDecoderThread decoder(decoderHost);
+  TDecoderThread decoder(decoderHost, decoderJobs);
   decoderHost.setThread(&decoder);
   decoder.start();
   QTimer mainTimer;

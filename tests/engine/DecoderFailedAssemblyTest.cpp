@@ -228,7 +228,7 @@ TEST_P(FailedAssemblyKinds, KeepThePartsAnnounceNothingAndDecodeOnceTheCauseIsGo
     EXPECT_TRUE(m_pauseDown);
     // Unpause does not queue the file twice while the thread holds it.
     m_model.ResumeFile(m_file);
-    EXPECT_EQ(DecoderJobs.count(), 0);
+    EXPECT_EQ(m_decoderJobs.count(), 0);
   } else {
     EXPECT_FALSE(m_pauseDown);
     // A retry before the cause is gone fails the same way, and still keeps all.
@@ -293,7 +293,7 @@ TEST_F(DecoderFailedAssemblyTest, AFailedFileIsDecodedAgainAtTheNextStart) {
       QueueStore(restarted).downloadtreeLoad(queueFolder, Options.TempDir);
   ASSERT_EQ(loaded.DecoderJobs.size(), 1);
   EXPECT_EQ(loaded.DecoderJobs.first(),
-            (QStringList{partFolder(), m_dest, QStringLiteral("2"), m_file->Name, m_fileId}));
+            (TDecoderJob{partFolder(), m_dest, 2, m_file->Name, m_fileId}));
   QueueTreeNode *file = restarted.FindFileById(m_fileId);
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->DecodePending);

@@ -128,9 +128,10 @@ protected:
   QueueTreeNode *m_file = nullptr;
   QString m_fileId;
   QObject m_mainWindow;
-  DownloadResults m_results{m_model};
+  JobQueue<TDecoderJob> m_decoderJobs;
+  DownloadResults m_results{m_model, m_decoderJobs};
   HookedDecoderHost m_host{m_results, &m_mainWindow};
   DecoderTestServices m_services{m_host};
   std::atomic<qint64> m_free{qint64(1) << 40};
-  TDecoderThread m_thread{m_host};
+  TDecoderThread m_thread{m_host, m_decoderJobs};
 };

@@ -84,7 +84,7 @@ TEST_F(EndToEnd, EverySegmentReachesItsPartFileAndEachFileTheDecoder) {
   SpecialJobs.append(QStringList{"BOGUS", "", "", "", "", ""});
   startAndConnect(4, postings());
   EXPECT_EQ(rig.control.count(), 4);
-  ASSERT_TRUE(rig.waitForDecoderJobs(2, 20000)) << DecoderJobs.count();
+  ASSERT_TRUE(rig.waitForDecoderJobs(2, 20000)) << rig.DecoderJobs.count();
   for (const auto &p : postings()) {
     QueueTreeNode *file = fileNamed(QString::fromStdString(p.name));
     ASSERT_TRUE(file);

@@ -25,8 +25,7 @@
 class DownloadRig {
 public:
   explicit DownloadRig(const QString &tempDir) {
-    for (TJobList *list :
-         {&FinishList, &DecoderJobs, &SpecialJobs, &XoverJobs, &XoverResults, &GroupListLines}) {
+    for (TJobList *list : {&FinishList, &SpecialJobs, &XoverJobs, &XoverResults, &GroupListLines}) {
       list->clear();
     }
     options.TempDir = tempDir;
@@ -62,8 +61,7 @@ public:
   // resumed as the user's "Ignore" would resume it after the import's
   // warnings (the generated postings carry no PAR2 file).
   bool importNzb(const QString &path, const QString &name, const QString &downloadDir) {
-    std::mutex lock;
-    TJobList jobs{ImportJobSize, lock};
+    JobQueue<TNZBImportJob> jobs;
     TImportnzbThread thread(model, nullptr, jobs, options);
     bool imported = false;
     QEventLoop loop;
@@ -80,11 +78,8 @@ public:
     job.NzbPath = path;
     job.DownloadDir = downloadDir;
     job.UnrarDir = downloadDir;
-    job.Unpack = QStringLiteral("0");
-    job.NoRefund = QStringLiteral("0");
     thread.start();
-    jobs.append(job.toStrings());
-    thread.Resume();
+    jobs.push(job);
     loop.exec();
     thread.Terminate();
     while (!thread.wait(10))
@@ -107,8 +102,9 @@ public:
   TOptions options;
   TConnectionSettings connection;
   QueueModel model;
+  JobQueue<TDecoderJob> DecoderJobs;
   TaskHandout handout{model};
-  DownloadResults results{model};
+  DownloadResults results{model, DecoderJobs};
   TMultiservers servers;
   TleechthFactory factory{host};
   ConnectionControl control{factory, servers};

@@ -12,9 +12,8 @@
 // clock and empty shared job lists.
 class HandoutFixture : public ::testing::Test {
 protected:
-  HandoutFixture() : handout(model), results(model) {
-    for (TJobList *list :
-         {&XoverJobs, &SpecialJobs, &FinishList, &DecoderJobs, &Par2Jobs, &GroupListLines}) {
+  HandoutFixture() : handout(model), results(model, DecoderJobs) {
+    for (TJobList *list : {&XoverJobs, &SpecialJobs, &FinishList, &Par2Jobs, &GroupListLines}) {
       list->clear();
     }
     handout.setClock([this] { return now; });
@@ -40,6 +39,7 @@ protected:
   double now = 46000.5;
   TOptions options;
   QueueModel model;
+  JobQueue<TDecoderJob> DecoderJobs;
   TaskHandout handout;
   DownloadResults results;
 };

@@ -3,15 +3,13 @@
 #include "engine/nzb/NzbCollectionBuilder.h"
 #include "engine/nzb/TImportnzbThread.h"
 #include "engine/queue/QueueModel.h"
-#include "foundation/JobList.h"
+#include "foundation/JobQueue.h"
 #include "foundation/Log.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
-
-#include <mutex>
 
 // The notices an import raised, for the tests.
 class RecordingImportServices : public NzbImportServices {
@@ -33,9 +31,7 @@ public:
 // A queue, an import thread and its own job list.
 class ImportRig {
 public:
-  explicit ImportRig(const TOptions &options) : m_options(options) {
-    m_thread.start();
-  }
+  explicit ImportRig(const TOptions &options) : m_options(options) { m_thread.start(); }
   ~ImportRig() {
     m_thread.Terminate();
     while (!m_thread.wait(10)) {
@@ -55,8 +51,7 @@ public:
         },
         Qt::QueuedConnection);
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    jobs.append(job.toStrings());
-    m_thread.Resume();
+    jobs.push(job);
     loop.exec();
     QObject::disconnect(connection);
     return imported;
@@ -72,8 +67,7 @@ public:
 
   QueueModel model;
   RecordingImportServices services;
-  std::mutex lock;
-  TJobList jobs{10, lock};
+  JobQueue<TNZBImportJob> jobs;
 
 private:
   TOptions m_options;
@@ -85,11 +79,11 @@ inline TNZBImportJob jobFor(const QString &path, const QString &name = QStringLi
   TNZBImportJob job;
   job.Name = name;
   job.NzbPath = path;
-  job.Options = options;
+  job.setOptionLetters(options);
   job.DownloadDir = QStringLiteral("/dl/$GROUP");
   job.UnrarDir = QStringLiteral("/ur");
-  job.Unpack = QStringLiteral("1");
-  job.NoRefund = QStringLiteral("0");
+  job.Unpack = true;
+  job.NoRefund = false;
   return job;
 }
 
@@ -108,8 +102,7 @@ inline QByteArray nzbFile(const QString &subject, const QStringList &segments,
                        .replace("\"", "&quot;")
                        .replace("<", "&lt;")
                        .replace(">", "&gt;") +
-                   "\"><groups><group>" + group.toUtf8() +
-                   "</group></groups><segments>";
+                   "\"><groups><group>" + group.toUtf8() + "</group></groups><segments>";
   for (const QString &s : segments) {
     const QStringList f = s.split(QLatin1Char(':'));
     out += "<segment bytes=\"" + f[1].toUtf8() + "\" number=\"" + f[0].toUtf8() + "\">" +
@@ -119,6 +112,7 @@ inline QByteArray nzbFile(const QString &subject, const QStringList &segments,
 }
 
 inline QByteArray nzbDocument(const QByteArray &files, const QByteArray &head = {}) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<nzb xmlns=\"http://www.newzbin.com/DTD/2003/nzb\">" +
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<nzb "
+         "xmlns=\"http://www.newzbin.com/DTD/2003/nzb\">" +
          head + files + "</nzb>\n";
 }

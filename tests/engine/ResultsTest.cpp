@@ -76,8 +76,8 @@ TEST_F(Results, DoneSettlesFileAndQueuesDecoderJob) {
   EXPECT_EQ(results.QuotaRemaining, 100'000'000'000 - 2200);
   const auto job = DecoderJobs.takeFirst();
   ASSERT_TRUE(job);
-  EXPECT_EQ(*job, QStringList(
-                      {file->TempDir + "/" + file->Id, c->DownloadDir, "3", file->Name, file->Id}));
+  EXPECT_EQ(*job,
+            (TDecoderJob{file->TempDir + "/" + file->Id, c->DownloadDir, 3, file->Name, file->Id}));
   EXPECT_TRUE(file->DecodePending);
   EXPECT_EQ(file->Percent, -1);
   EXPECT_EQ(model.DecodeIndex.Find(file->Id), file);

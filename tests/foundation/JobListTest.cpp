@@ -156,7 +156,6 @@ TEST(SharedStateTest, ListsHaveTheirGroupSizesAndOwnLocks) {
     int size;
   };
   const Case cases[] = {
-      {DecoderJobs, DecoderJobLock, 5},   {ImportJobs, ImportJobLock, 10},
       {SpecialJobs, SpecialJobLock, 6},   {XoverJobs, XoverJobLock, 3},
       {XoverResults, XoverResultLock, 2}, {GroupListLines, GroupListLock, 1},
       {FinishList, FinishLock, 7},        {Par2Jobs, Par2JobLock, 13},
@@ -171,13 +170,13 @@ TEST(SharedStateTest, ListsHaveTheirGroupSizesAndOwnLocks) {
   }
   EXPECT_EQ(&Par2Commands.lock(), &Par2CommandLock);
   locks.insert(&Par2CommandLock);
-  EXPECT_EQ(locks.size(), 10);
+  EXPECT_EQ(locks.size(), 8);
 
   // Holding one list's lock does not block another list.
-  std::lock_guard hold(DecoderJobLock);
-  std::thread other([] { EXPECT_TRUE(ImportJobs.append(job("x", 10))); });
+  std::lock_guard hold(FinishLock);
+  std::thread other([] { EXPECT_TRUE(SpecialJobs.append(job("x", 6))); });
   other.join();
-  EXPECT_EQ(ImportJobs.takeAll().size(), 1);
+  EXPECT_EQ(SpecialJobs.takeAll().size(), 1);
 }
 
 TEST(SharedStateTest, DoneFlagsStartFalseAndAreTestedInOrder) {

@@ -219,7 +219,8 @@ public:
   TOptions options;
   QObject mainObject;
   QueueModel queue;
-  DownloadResults results{queue};
+  JobQueue<TDecoderJob> decoderJobs;
+  DownloadResults results{queue, decoderJobs};
   RefundRequests refunds;
   TPostProcessSteps steps{{&queue, &refunds, {}, {}}};
   TPar2RowModel rows;

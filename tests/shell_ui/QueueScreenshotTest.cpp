@@ -134,7 +134,7 @@ TEST(Screenshots, QueueDuringALiveDownload) {
   EXPECT_TRUE(showsColour(picture, SkinColors.BarRunning.GradientStart) ||
               showsColour(picture, SkinColors.BarRunning.GradientEnd));
 
-  ASSERT_TRUE(rig.waitForDecoderJobs(3, 25000)) << DecoderJobs.count();
+  ASSERT_TRUE(rig.waitForDecoderJobs(3, 25000)) << rig.DecoderJobs.count();
   EXPECT_EQ(wideChanges, 0); // the tick touched the rows that changed, one by one
   EXPECT_TRUE(rig.disconnect());
 }

@@ -17,7 +17,7 @@ PrivateHome::PrivateHome() {
   for (bool *flag : {&ConnectionsStopped, &DecoderThreadDone, &ImportThreadDone, &Par2ThreadDone}) {
     setThreadFlag(*flag, false);
   }
-  for (TJobList *list : {&FinishList, &DecoderJobs, &Par2Jobs, &ImportJobs}) {
+  for (TJobList *list : {&FinishList, &Par2Jobs}) {
     list->clear();
   }
 }

@@ -24,8 +24,9 @@ qint64 storageFreeSpace(const QString &path) {
 
 } // namespace
 
-TDecoderThread::TDecoderThread(TDecoderHost &Host, TJobList *Jobs, TArticleCache *Cache)
-    : m_host(Host), m_jobs(Jobs ? *Jobs : DecoderJobs), m_cache(Cache ? *Cache : ArticleCache()),
+TDecoderThread::TDecoderThread(TDecoderHost &Host, JobQueue<TDecoderJob> &Jobs,
+                               TArticleCache *Cache)
+    : m_host(Host), m_jobs(Jobs), m_cache(Cache ? *Cache : ArticleCache()),
       m_freeSpace(&storageFreeSpace) {}
 
 TDecoderThread::~TDecoderThread() {
@@ -37,6 +38,7 @@ void TDecoderThread::start(int Priority) {
   {
     std::lock_guard guard(m_waitLock);
     m_terminate = false;
+    m_stopping = false;
   }
   QThread::start(ThreadPriorityFor(Priority));
 }
@@ -48,9 +50,13 @@ void TDecoderThread::Resume() {
 }
 
 void TDecoderThread::requestStop() {
-  std::lock_guard guard(m_waitLock);
-  m_terminate = true;
-  m_wait.notify_all();
+  {
+    std::lock_guard guard(m_waitLock);
+    m_terminate = true;
+    m_stopping = true;
+    m_wait.notify_all();
+  }
+  m_jobs.wake();
 }
 
 bool TDecoderThread::stop(int TimeoutMs) {
@@ -69,6 +75,11 @@ bool TDecoderThread::stop(int TimeoutMs) {
     if (serve)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
+}
+
+void TDecoderThread::clearWake() {
+  std::lock_guard guard(m_waitLock);
+  m_wake = false;
 }
 
 bool TDecoderThread::terminating() const {
@@ -99,20 +110,23 @@ void TDecoderThread::run() {
   while (!terminating()) {
     if (m_jobs.isEmpty()) {
       sync([this] { m_host.SetIdle(); });
-      waitFor(m_timings.IdleLookMs, true);
-      if (m_jobs.isEmpty() && !terminating())
-        waitFor(-1, true);
+      // A job pushed or the stop ends the wait; the time-out only bounds a
+      // wait that nothing ends.
+      while (!m_jobs.waitForJobs(std::chrono::milliseconds(m_timings.IdleLookMs), &m_stopping) &&
+             !terminating()) {
+      }
+      // A Resume() that came while idle is spent: it must not end a later
+      // hold for space.
+      clearWake();
       continue;
     }
-    qsizetype left = 0;
     do {
       sync([this] { m_settings = m_host.CopySettings(); });
-      const std::optional<QStringList> strings = m_jobs.takeFirst(&left);
-      if (!strings)
+      const std::optional<TDecoderJob> job = m_jobs.takeFirst();
+      if (!job)
         break;
-      if (const std::optional<TDecoderJob> job = TDecoderJob::fromStrings(*strings))
-        DecodeJob(*job, decoder, md5);
-    } while (left > 0 && !terminating());
+      DecodeJob(*job, decoder, md5);
+    } while (!m_jobs.isEmpty() && !terminating());
   }
   setThreadFlag(DecoderThreadDone, true);
 }

@@ -3,11 +3,13 @@
 #include "engine/decode/ArticleEncoding.h"
 #include "engine/decode/DecoderHost.h"
 #include "engine/decode/TDecoderJob.h"
+#include "foundation/JobQueue.h"
 
 #include <QHash>
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -16,14 +18,13 @@ class TArticleCache;
 class TArticleDecoder;
 class TFileDecodeState;
 class TFileSink;
-class TJobList;
 class TLeadingDigest;
 class TMd5Pipeline;
 struct TDecodeParams;
 
 // Waits and retry counts of the decoder thread; tests shorten them.
 struct TDecoderTimings {
-  int IdleLookMs = 2000;   // the second look at an empty job list
+  int IdleLookMs = 2000;   // the second look at an empty job queue
   int RetryDelayMs = 5000; // between attempts at an unreadable part, and after a put-back
   int ReadAttempts = 50;   // attempts at reading a stored part
   int PutBackLimit = 50;   // put-backs of one file before its unreadable part counts as missing
@@ -36,21 +37,21 @@ struct TDecoderTimings {
   int SpaceRetryMaxMs = 60000;
 };
 
-// The decoder thread: takes the jobs of DecoderJobs one at a time and turns
+// The decoder thread: takes the jobs of its queue one at a time and turns
 // each file's parts (from the article cache or the part files) into the file
 // in its destination folder, then reports it to the main window.
 //
 // Start-up and shut-down (main thread):
-//   TDecoderThread decoder(host);   // host: the main window's side
+//   TDecoderThread decoder(host, DecoderJobs); // host: the main window's side
 //   decoder.start();                // priority from DecodeThreadPriority
-//   ... decoder.Resume() after each job appended (unless held for space) ...
+//   ... a job pushed to DecoderJobs wakes it when it waits for work;
+//   ... decoder.Resume() ends a hold for space ...
 //   decoder.stop(10'000);           // bounded: false when it did not end in time
 // DecoderThreadDone is cleared by start() and set when the loop has ended.
 class TDecoderThread : public QThread {
 public:
-  // Jobs and cache default to DecoderJobs and ArticleCache().
-  explicit TDecoderThread(TDecoderHost &Host, TJobList *Jobs = nullptr,
-                          TArticleCache *Cache = nullptr);
+  // The cache defaults to ArticleCache().
+  TDecoderThread(TDecoderHost &Host, JobQueue<TDecoderJob> &Jobs, TArticleCache *Cache = nullptr);
   ~TDecoderThread() override;
 
   // Free bytes for the user where Path lies; -1 when unknown (then the
@@ -107,9 +108,10 @@ private:
   // Resume ends it too. True when woken or stopped, false on time-out.
   bool waitFor(int Ms, bool WakeEnds);
   bool terminating() const;
+  void clearWake();
 
   TDecoderHost &m_host;
-  TJobList &m_jobs;
+  JobQueue<TDecoderJob> &m_jobs;
   TArticleCache &m_cache;
   TFreeSpace m_freeSpace;
   TLeadingDigest *m_leading = nullptr;
@@ -121,6 +123,7 @@ private:
   std::condition_variable m_wait;
   bool m_wake = false;
   bool m_terminate = false;
+  std::atomic<bool> m_stopping = false; // m_terminate, for the waits on the queue
 };
 
 template <typename F> void TDecoderThread::sync(F &&Fn) {

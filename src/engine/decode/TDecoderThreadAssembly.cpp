@@ -12,7 +12,6 @@
 #include "engine/decode/TDecoderThread.h"
 #include "foundation/Crc32.h"
 #include "foundation/FileNames.h"
-#include "foundation/JobList.h"
 #include "foundation/PhaseMarks.h"
 
 #include <QDir>
@@ -196,8 +195,7 @@ void TDecoderThread::DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder, TMd5Pi
   for (int spaceFailures = 0;;) {
     TJobRun run;
     run.Job = Job;
-    bool ok = false;
-    run.PartCount = std::max(0, run.Job.PartCount.toInt(&ok));
+    run.PartCount = std::max(0, run.Job.PartCount);
     run.Started.start();
     TAttempt attempt = TAttempt::Done;
     std::optional<TFailure> failure;
@@ -610,8 +608,7 @@ void TDecoderThread::report(TJobRun &Run) {
 }
 
 void TDecoderThread::putBack(const TJobRun &Run, int Part) {
-  TDecoderJob job = Run.Job;
-  m_jobs.append(job.toStrings());
+  m_jobs.push(Run.Job);
   Log(QStringLiteral("File ") + partFile(Run, Part) +
           QStringLiteral(" is locked by another program!"),
       2);

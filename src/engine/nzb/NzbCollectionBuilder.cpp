@@ -25,13 +25,12 @@ TImportJobValues TImportJobValues::fromJob(const TNZBImportJob &job) {
   v.DownloadDir = job.DownloadDir;
   v.UnrarDir = job.UnrarDir;
   v.ExecuteCommand = job.ExecuteCommand;
-  v.Unpack = job.Unpack == QLatin1String("1");
+  v.Unpack = job.Unpack;
   v.Password = job.Password;
-  v.NoRefund = job.NoRefund == QLatin1String("1");
-  const QString letters = job.Options.toLower();
-  v.First = letters.contains(QLatin1Char('f'));
-  v.Paused = letters.contains(QLatin1Char('p'));
-  v.Play = letters.contains(QLatin1Char('n'));
+  v.NoRefund = job.NoRefund;
+  v.First = job.First;
+  v.Paused = job.Paused;
+  v.Play = job.Play;
   return v;
 }
 

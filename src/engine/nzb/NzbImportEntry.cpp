@@ -1,38 +1,13 @@
 #include "engine/nzb/NzbImportEntry.h"
 
 #include "engine/nzb/NzbArchiveExtract.h"
-#include "engine/nzb/NzbImportJob.h"
 #include "engine/nzb/NzbNames.h"
-#include "engine/nzb/TImportnzbThread.h"
-#include "foundation/JobList.h"
 #include "foundation/Log.h"
-#include "foundation/SharedState.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-
-void AddtoNZBThread(const QString &Name, const QString &NzbPath, const QString &Options,
-                    const QString &FileIntoNzbDir, const QString &DownloadDir,
-                    const QString &UnrarDir, const QString &ExecuteCommand, const QString &Password,
-                    const QString &Unpack, const QString &NoRefund) {
-  const TNZBImportJob job{Name,     NzbPath,        Options, FileIntoNzbDir, DownloadDir,
-                          UnrarDir, ExecuteCommand, Unpack,  Password,       NoRefund};
-  ImportJobs.append(job.toStrings());
-  if (ImportThread) {
-    ImportThread->Resume();
-  }
-}
-
-void QueueNZBImport(const QString &Name, const QString &NzbPath, const QString &Options,
-                    const QString &FileIntoNzbDir, const QString &DownloadDir,
-                    const QString &UnrarDir, const QString &ExecuteCommand, const QString &Password,
-                    bool Unpack, bool NoRefund) {
-  AddtoNZBThread(Name, NzbPath, Options, FileIntoNzbDir, DownloadDir, UnrarDir, ExecuteCommand,
-                 Password, Unpack ? QStringLiteral("1") : QStringLiteral("0"),
-                 NoRefund ? QStringLiteral("1") : QStringLiteral("0"));
-}
 
 namespace {
 
@@ -47,8 +22,37 @@ QStringList extractArchive(const QString &archive, const QString &folder) {
 
 } // namespace
 
-NzbImportEntry::NzbImportEntry(NzbNamingStep naming, const TOptions &options)
-    : m_naming(std::move(naming)), m_options(options) {}
+NzbImportEntry::NzbImportEntry(JobQueue<TNZBImportJob> &ImportJobs, NzbNamingStep naming,
+                               const TOptions &options)
+    : m_jobs(ImportJobs), m_naming(std::move(naming)), m_options(options) {}
+
+void NzbImportEntry::QueueNZBImport(const QString &Name, const QString &NzbPath,
+                                    const QString &Options, const QString &FileIntoNzbDir,
+                                    const QString &DownloadDir, const QString &UnrarDir,
+                                    const QString &ExecuteCommand, const QString &Password,
+                                    bool Unpack, bool NoRefund) {
+  TNZBImportJob job;
+  job.Name = Name;
+  job.NzbPath = NzbPath;
+  job.setOptionLetters(Options);
+  job.FileIntoNzbDir = FileIntoNzbDir == QLatin1String("1");
+  job.DownloadDir = DownloadDir;
+  job.UnrarDir = UnrarDir;
+  job.ExecuteCommand = ExecuteCommand;
+  job.Unpack = Unpack;
+  job.Password = Password;
+  job.NoRefund = NoRefund;
+  m_jobs.push(std::move(job));
+}
+
+void NzbImportEntry::AddtoNZBThread(const QString &Name, const QString &NzbPath,
+                                    const QString &Options, const QString &FileIntoNzbDir,
+                                    const QString &DownloadDir, const QString &UnrarDir,
+                                    const QString &ExecuteCommand, const QString &Password,
+                                    const QString &Unpack, const QString &NoRefund) {
+  QueueNZBImport(Name, NzbPath, Options, FileIntoNzbDir, DownloadDir, UnrarDir, ExecuteCommand,
+                 Password, Unpack == QLatin1String("1"), NoRefund == QLatin1String("1"));
+}
 
 TNzbNaming NzbImportEntry::naming(const QString &name) const {
   if (m_naming) {

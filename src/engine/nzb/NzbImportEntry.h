@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/nzb/NzbImportJob.h"
+#include "foundation/JobQueue.h"
 #include "foundation/Options.h"
 
 #include <QHash>
@@ -7,20 +9,6 @@
 #include <QStringList>
 
 #include <functional>
-
-class TJobList;
-
-// Appends one import job (Password before Unpack here, after it in the job)
-// to ImportJobs and wakes the import thread.
-void QueueNZBImport(const QString &Name, const QString &NzbPath, const QString &Options,
-                    const QString &FileIntoNzbDir, const QString &DownloadDir,
-                    const QString &UnrarDir, const QString &ExecuteCommand,
-                    const QString &Password, bool Unpack, bool NoRefund);
-// The same with every value as text ("1" or "0" for the two flags).
-void AddtoNZBThread(const QString &Name, const QString &NzbPath, const QString &Options,
-                    const QString &FileIntoNzbDir, const QString &DownloadDir,
-                    const QString &UnrarDir, const QString &ExecuteCommand,
-                    const QString &Password, const QString &Unpack, const QString &NoRefund);
 
 // The result of the naming step for a collection name.
 struct TNzbNaming {
@@ -33,12 +21,27 @@ using NzbNamingStep = std::function<TNzbNaming(const QString &name)>;
 
 // The ways an NZB file reaches the import thread from the main window: files
 // chosen in the import dialog or dropped on the queue, and the watched
-// folder. Archives are unpacked first. Main thread only.
+// folder. Archives are unpacked first. Each NZB becomes a job of ImportJobs,
+// which wakes the import thread. Main thread only.
 class NzbImportEntry {
 public:
   // naming: the automatic naming step (categories); without one the name is
   // kept and the folders come from DownloadDir.
-  explicit NzbImportEntry(NzbNamingStep naming = {}, const TOptions &options = Options);
+  explicit NzbImportEntry(JobQueue<TNZBImportJob> &ImportJobs, NzbNamingStep naming = {},
+                          const TOptions &options = Options);
+
+  // Queues one import job (Password before Unpack here, after it in the
+  // job). Options holds the letters "f", "p", "n"; FileIntoNzbDir is "1" to
+  // move the NZB into NZBDir afterwards.
+  void QueueNZBImport(const QString &Name, const QString &NzbPath, const QString &Options,
+                      const QString &FileIntoNzbDir, const QString &DownloadDir,
+                      const QString &UnrarDir, const QString &ExecuteCommand,
+                      const QString &Password, bool Unpack, bool NoRefund);
+  // The same with every value as text ("1" or "0" for the two flags).
+  void AddtoNZBThread(const QString &Name, const QString &NzbPath, const QString &Options,
+                      const QString &FileIntoNzbDir, const QString &DownloadDir,
+                      const QString &UnrarDir, const QString &ExecuteCommand,
+                      const QString &Password, const QString &Unpack, const QString &NoRefund);
 
   // Queues one NZB file: name from the file name, clean-up, naming step.
   void QueueOneNzb(const QString &nzbPath, const QString &jobOptions,
@@ -54,6 +57,7 @@ public:
 private:
   TNzbNaming naming(const QString &name) const;
 
+  JobQueue<TNZBImportJob> &m_jobs;
   NzbNamingStep m_naming;
   const TOptions &m_options;
   QHash<QString, QString> m_queuedWatched; // path -> size and time when queued

@@ -1,30 +1,30 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
-// One job of the import list ImportJobs: ten strings in this order.
+// One job of the import queue ImportJobs: an NZB file to be read and turned
+// into a collection by the import thread.
 struct TNZBImportJob {
   QString Name;
   QString NzbPath;
-  QString Options;        // letters "f" first, "p" paused, "n" play, any case
-  QString FileIntoNzbDir; // "1": move the NZB into NZBDir afterwards
-  QString DownloadDir;    // may hold "$GROUP"
-  QString UnrarDir;       // may hold "$GROUP"
-  QString ExecuteCommand; // empty: DefaultExecuteCommand
-  QString Unpack;         // "1": extract after download
-  QString Password;       // empty: from the file name or the NZB
-  QString NoRefund;       // "1": never eligible for a refund
+  // The job's options: to the front of the queue, paused, played while it
+  // downloads.
+  bool First = false;
+  bool Paused = false;
+  bool Play = false;
+  bool FileIntoNzbDir = false; // move the NZB into NZBDir afterwards
+  QString DownloadDir;         // may hold "$GROUP"
+  QString UnrarDir;            // may hold "$GROUP"
+  QString ExecuteCommand;      // empty: DefaultExecuteCommand
+  bool Unpack = false;         // extract after download
+  QString Password;            // empty: from the file name or the NZB
+  bool NoRefund = false;       // never eligible for a refund
 
-  QStringList toStrings() const {
-    return {Name,           NzbPath, Options,  FileIntoNzbDir, DownloadDir, UnrarDir,
-            ExecuteCommand, Unpack,  Password, NoRefund};
-  }
-  static TNZBImportJob fromStrings(const QStringList &s) {
-    TNZBImportJob j;
-    if (s.size() == 10) {
-      j = {s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9]};
-    }
-    return j;
+  // Takes the options letters: "f" first, "p" paused, "n" play, any case.
+  void setOptionLetters(const QString &letters) {
+    const QString lower = letters.toLower();
+    First = lower.contains(QLatin1Char('f'));
+    Paused = lower.contains(QLatin1Char('p'));
+    Play = lower.contains(QLatin1Char('n'));
   }
 };

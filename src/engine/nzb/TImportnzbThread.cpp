@@ -5,15 +5,12 @@
 #include "engine/queue/QueueModel.h"
 #include "foundation/FileNames.h"
 #include "foundation/FileOps.h"
-#include "foundation/JobList.h"
 #include "foundation/Log.h"
 #include "foundation/SharedState.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-TImportnzbThread *ImportThread = nullptr;
 
 namespace {
 
@@ -43,8 +40,9 @@ QString withoutTrailingSlash(QString path) {
 
 } // namespace
 
-TImportnzbThread::TImportnzbThread(QueueModel &model, NzbImportServices *services, TJobList &jobs,
-                                   const TOptions &options, QObject *parent)
+TImportnzbThread::TImportnzbThread(QueueModel &model, NzbImportServices *services,
+                                   JobQueue<TNZBImportJob> &jobs, const TOptions &options,
+                                   QObject *parent)
     : QThread(parent), m_model(model), m_services(services), m_jobs(jobs), m_options(options) {}
 
 TImportnzbThread::~TImportnzbThread() {
@@ -56,22 +54,24 @@ void TImportnzbThread::synchronised(const std::function<void()> &fn) {
   QMetaObject::invokeMethod(&m_model, fn, Qt::BlockingQueuedConnection);
 }
 
+void TImportnzbThread::Terminate() {
+  m_terminate = true;
+  m_jobs.wake();
+}
+
 void TImportnzbThread::run() {
   setThreadFlag(ImportThreadDone, false);
-  while (!m_wake.terminated()) {
-    if (m_jobs.isEmpty()) {
-      m_wake.suspend();
+  while (!m_terminate) {
+    // The time-out only bounds a wait that nothing ends: a job or
+    // Terminate() ends it at once.
+    if (!m_jobs.waitForJobs(std::chrono::minutes(1), &m_terminate) || m_terminate) {
       continue;
     }
     synchronised([this] { m_settings = m_options; });
-    qsizetype remaining = 0;
-    do {
-      const std::optional<QStringList> strings = m_jobs.takeFirst(&remaining);
-      if (!strings) {
-        break;
-      }
-      handleJob(TNZBImportJob::fromStrings(*strings));
-    } while (remaining > 0);
+    // One batch: every job queued until the queue is empty.
+    while (const std::optional<TNZBImportJob> job = m_jobs.takeFirst()) {
+      handleJob(*job);
+    }
   }
   setThreadFlag(ImportThreadDone, true);
 }
@@ -141,7 +141,7 @@ void TImportnzbThread::disposeOfNzb(const QString &nzbPath, const TNZBImportJob 
     }
     info = QFileInfo(path);
   }
-  if (info.exists() && job.FileIntoNzbDir == QLatin1String("1")) {
+  if (info.exists() && job.FileIntoNzbDir) {
     const QString nzbDir = withoutTrailingSlash(NormalizePath(m_settings.NZBDir));
     if (nzbDir.isEmpty()) {
       return; // no NZB folder set: leave the file where it is

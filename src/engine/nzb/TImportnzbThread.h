@@ -2,21 +2,21 @@
 
 #include "engine/nzb/NzbCollectionBuilder.h"
 #include "engine/nzb/NzbImportJob.h"
+#include "foundation/JobQueue.h"
 #include "foundation/Options.h"
-#include "foundation/WakeSignal.h"
 
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 
 class QueueModel;
-class TJobList;
 
-// The NZB import thread: takes the jobs of ImportJobs in order, reads each
+// The NZB import thread: takes the jobs of its queue in order, reads each
 // NZB file, builds its collection in one synchronised call on the main thread
 // (where the queue lives), logs the result and then deletes, renames or moves
-// the NZB file as the settings and the job say. It sleeps while the list is
-// empty; producers append a job and call Resume().
+// the NZB file as the settings and the job say. It waits on the queue while
+// it is empty; a job pushed wakes it.
 //
 // An NZB that could not be read or imported is never deleted or moved.
 class TImportnzbThread : public QThread {
@@ -25,13 +25,12 @@ class TImportnzbThread : public QThread {
 public:
   // model lives on the main thread; services may be null. options is read
   // (copied) only inside a synchronised call.
-  TImportnzbThread(QueueModel &model, NzbImportServices *services, TJobList &jobs,
+  TImportnzbThread(QueueModel &model, NzbImportServices *services, JobQueue<TNZBImportJob> &jobs,
                    const TOptions &options = Options, QObject *parent = nullptr);
   ~TImportnzbThread() override;
 
-  void Resume() { m_wake.resume(); }
   // Asks the body to end after the current job and wakes it.
-  void Terminate() { m_wake.terminate(); }
+  void Terminate();
 
 signals:
   // After each job, on the import thread: the NZB path and whether it became
@@ -49,11 +48,8 @@ private:
 
   QueueModel &m_model;
   NzbImportServices *m_services;
-  TJobList &m_jobs;
+  JobQueue<TNZBImportJob> &m_jobs;
   const TOptions &m_options;
   TOptions m_settings; // the copy taken before each batch of jobs
-  WakeSignal m_wake;
+  std::atomic<bool> m_terminate = false;
 };
-
-// The main window's one import thread (set while it runs).
-extern TImportnzbThread *ImportThread;

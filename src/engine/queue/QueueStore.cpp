@@ -346,7 +346,7 @@ QueueLoadResult QueueStore::downloadtreeLoad(const QString &Folder, const QStrin
         if (file->DecodePending) {
           m_model.DecodeIndex.Add(file->Id, file);
           result.DecoderJobs.append({tempDir + QLatin1Char('/') + file->Id, c->DownloadDir,
-                                     QString::number(file->PartCount()), file->Name, file->Id});
+                                     int(file->PartCount()), file->Name, file->Id});
         }
       }
       c->Dirty = renamed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/decode/TDecoderJob.h"
 #include "engine/queue/QueueNodeData.h"
 
 #include <QString>
@@ -42,10 +43,9 @@ struct QueueLoadResult {
   int Files = 0;
   // Ids whose collection file (and its old_ copy) was missing or refused.
   QStringList Rejected;
-  // One five-string decoder job per file that was waiting for the decoder:
-  // part folder, download folder, number of slots, name, file id; for
-  // AddtoDecoderthread, after which the decoder is resumed.
-  QList<QStringList> DecoderJobs;
+  // One decoder job per file that was waiting for the decoder, for
+  // AddtoDecoderthread.
+  QList<TDecoderJob> DecoderJobs;
 };
 
 // The queue folder: "queue.idx" (format version, TransferredBytes, the

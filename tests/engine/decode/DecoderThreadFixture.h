@@ -118,7 +118,7 @@ protected:
     m_dest = m_dir.filePath(QStringLiteral("dest"));
     QDir().mkpath(m_dest);
     m_host.Settings.DataDir = m_dir.filePath(QStringLiteral("data"));
-    m_thread = std::make_unique<TDecoderThread>(m_host, &m_jobs, &m_cache);
+    m_thread = std::make_unique<TDecoderThread>(m_host, m_jobs, &m_cache);
     TDecoderTimings t;
     t.IdleLookMs = 20;
     t.RetryDelayMs = 1;
@@ -148,8 +148,7 @@ protected:
   }
   void queue(const QString &fileId, int partCount, const QString &subject = QStringLiteral("s"),
              const QString &dest = QString()) {
-    m_jobs.append({partFolder(fileId), dest.isEmpty() ? m_dest : dest, QString::number(partCount),
-                   subject, fileId});
+    m_jobs.push({partFolder(fileId), dest.isEmpty() ? m_dest : dest, partCount, subject, fileId});
     m_thread->Resume();
   }
   void start() { m_thread->start(); }
@@ -179,8 +178,7 @@ protected:
   QString m_temp;
   QString m_dest;
   RecordingDecoderHost m_host;
-  std::mutex m_jobLock;
-  TJobList m_jobs{5, m_jobLock};
+  JobQueue<TDecoderJob> m_jobs;
   std::recursive_mutex m_cacheLock;
   TArticleCache m_cache{m_cacheLock};
   std::atomic<qint64> m_free{qint64(1) << 40};

@@ -204,13 +204,13 @@ TEST_F(DecoderThreadTest, HoldsOnAFullTmpfsUntilItGrows) {
     ~Unmount() { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), path}); }
   } unmount{small};
 
-  TDecoderThread thread(m_host, &m_jobs, &m_cache); // QStorageInfo's free space
+  TDecoderThread thread(m_host, m_jobs, &m_cache); // QStorageInfo's free space
   const QByteArray original = RandomBytes(2'000'000, 3);
   const QList<QByteArray> parts = YencPosting(original, 1'000'000);
   writePart(QStringLiteral("big"), 1, parts[0]);
   writePart(QStringLiteral("big"), 2, parts[1]);
-  m_jobs.append({partFolder(QStringLiteral("big")), small, QStringLiteral("2"), QStringLiteral("s"),
-                 QStringLiteral("big")});
+  m_jobs.push(
+      {partFolder(QStringLiteral("big")), small, 2, QStringLiteral("s"), QStringLiteral("big")});
   thread.start();
   ASSERT_TRUE(m_host.waitUntil([&] { return m_host.Holds > 0; }));
   EXPECT_EQ(m_host.HeldNeed, 2'000'000);
@@ -227,6 +227,25 @@ TEST_F(DecoderThreadTest, GoesIdleAndStopsWithinItsBound) {
   EXPECT_FALSE(threadFlag(DecoderThreadDone));
   EXPECT_TRUE(m_thread->stop(5000));
   EXPECT_TRUE(threadFlag(DecoderThreadDone));
+}
+
+// An idle thread waits on its queue: a job pushed there wakes it, with no
+// Resume() and long before its second look at the queue.
+TEST_F(DecoderThreadTest, AJobPushedWakesTheIdleThread) {
+  TDecoderTimings t;
+  t.IdleLookMs = 600'000;
+  t.RetryDelayMs = 1;
+  t.ProgressEveryMs = 0;
+  m_thread->setTimings(t);
+  start();
+  ASSERT_TRUE(m_host.waitUntil([&] { return m_host.Idles > 0; }));
+  const QByteArray original = RandomBytes(3000, 8);
+  writePart(QStringLiteral("late"), 1, YencArticle(original));
+  m_jobs.push(
+      {partFolder(QStringLiteral("late")), m_dest, 1, QStringLiteral("s"), QStringLiteral("late")});
+  ASSERT_TRUE(m_host.waitReports(1));
+  EXPECT_EQ(fileBytes(m_host.report(QStringLiteral("late")).Path), original);
+  EXPECT_TRUE(m_thread->stop(5000));
 }
 
 TEST_F(DecoderThreadTest, StopsWhileHeldForSpace) {

@@ -28,7 +28,7 @@ struct TRig {
       hasher = std::make_unique<TLeadingDigest>(cache);
       hasher->start();
     }
-    thread = std::make_unique<TDecoderThread>(host, &jobs, &cache);
+    thread = std::make_unique<TDecoderThread>(host, jobs, &cache);
     thread->setLeadingDigest(hasher.get());
     TDecoderTimings t;
     t.IdleLookMs = 20;
@@ -55,8 +55,7 @@ struct TRig {
   }
   // Queues the file and waits for its report.
   TDecodedReport decode(int parts) {
-    jobs.append(
-        {partFolder(), dest, QString::number(parts), QStringLiteral("s"), QStringLiteral("f1")});
+    jobs.push({partFolder(), dest, parts, QStringLiteral("s"), QStringLiteral("f1")});
     thread->start();
     thread->Resume();
     EXPECT_TRUE(host.waitReports(1));
@@ -67,8 +66,7 @@ struct TRig {
   QString temp;
   QString dest;
   RecordingDecoderHost host;
-  std::mutex jobLock;
-  TJobList jobs{5, jobLock};
+  JobQueue<TDecoderJob> jobs;
   std::recursive_mutex cacheLock;
   TArticleCache cache{cacheLock};
   std::unique_ptr<TLeadingDigest> hasher;

@@ -41,7 +41,7 @@ TEST_F(Inn2, DownloadsEverySegment) {
   ASSERT_TRUE(rig.importNzb(nzb, QStringLiteral("inn2"), m_dir.filePath("done")));
   rig.addServer(Inn2Server::port(), 3).SelectGroup = true;
   rig.connect();
-  ASSERT_TRUE(rig.waitForDecoderJobs(2, 20000)) << DecoderJobs.count();
+  ASSERT_TRUE(rig.waitForDecoderJobs(2, 20000)) << rig.DecoderJobs.count();
   QueueTreeNode *c = rig.model.collection(0);
   int checked = 0;
   for (int i = 0; i < c->childCount(); ++i) {

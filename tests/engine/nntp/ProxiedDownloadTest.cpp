@@ -62,7 +62,7 @@ TEST(ProxiedDownload, ArticlesComeThroughTheSocks5ProxyOfTheSettings) {
       EXPECT_EQ(file->PartStates.count('3'), 0);
     }
     EXPECT_TRUE(rig.disconnect());
-    DecoderJobs.clear();
+    rig.DecoderJobs.clear();
   }
 }
 

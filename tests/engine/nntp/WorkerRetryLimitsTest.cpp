@@ -169,7 +169,7 @@ TEST_P(RetryLimits, FaultySegmentsEndOnTheNextServerOrMissing) {
     second.addArguments({QStringLiteral("--port"), QString::number(secondPort)});
     ASSERT_TRUE(second.start()) << qPrintable(second.errorString());
   }
-  ASSERT_TRUE(rig.waitForDecoderJobs(2, 20000)) << DecoderJobs.count();
+  ASSERT_TRUE(rig.waitForDecoderJobs(2, 20000)) << rig.DecoderJobs.count();
   for (const Case &k : cases()) {
     SCOPED_TRACE(k.what);
     QueueTreeNode *file = fileOf(*k.posting);

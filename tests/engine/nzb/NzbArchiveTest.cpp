@@ -1,6 +1,6 @@
 #include "NzbTestSupport.h"
 #include "engine/nzb/NzbImportEntry.h"
-#include "foundation/SharedState.h"
+#include "foundation/JobQueue.h"
 #include "support/ArchiveFixtures.h"
 #include "support/RarWriter.h"
 
@@ -18,13 +18,10 @@ const QByteArray SmallNzb = nzbDocument(nzbFile("a.par2", {"1:1:a@h"}));
 
 class NzbArchive : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ImportRig::takeLog();
-    ImportJobs.clear();
-  }
-  void TearDown() override { ImportJobs.clear(); }
+  void SetUp() override { ImportRig::takeLog(); }
   QString path(const QString &n) const { return dir.filePath(n); }
   QTemporaryDir dir;
+  JobQueue<TNZBImportJob> ImportJobs;
 };
 
 } // namespace
@@ -40,23 +37,22 @@ TEST_F(NzbArchive, WatchedFolderUnpacksArchivesAndQueuesEachNzbOnce) {
   ASSERT_FALSE(RarWriter::write(path("r"), {{"sub/r_one.nzb", SmallNzb}}).isEmpty());
   writeFile(path("plain.NZB"), SmallNzb);
   ASSERT_TRUE(writeZipFixture(path("empty.zip"), {{"c.txt", "x"}}));
-  NzbImportEntry entry({}, o);
+  NzbImportEntry entry(ImportJobs, {}, o);
   EXPECT_TRUE(entry.ScanMonitorFolder());
   EXPECT_FALSE(QFileInfo::exists(path("two.zip")));
   EXPECT_FALSE(QFileInfo::exists(path("g.nzb.gz")));
   EXPECT_FALSE(QFileInfo::exists(path("r.rar")));
   EXPECT_TRUE(QFileInfo::exists(path("empty.zip"))); // yielded nothing: kept
-  QList<TNZBImportJob> jobs;
-  for (const QStringList &s : ImportJobs.takeAll()) {
-    jobs.append(TNZBImportJob::fromStrings(s));
-  }
+  const auto jobs = ImportJobs.takeAll();
   ASSERT_EQ(jobs.size(), 5);
   QStringList names;
   for (const TNZBImportJob &j : jobs) {
     names.append(j.Name);
-    EXPECT_EQ(j.Options, "p");
-    EXPECT_EQ(j.FileIntoNzbDir, "1");
-    EXPECT_EQ(j.NoRefund, "0");
+    EXPECT_TRUE(j.Paused);
+    EXPECT_FALSE(j.First);
+    EXPECT_FALSE(j.Play);
+    EXPECT_TRUE(j.FileIntoNzbDir);
+    EXPECT_FALSE(j.NoRefund);
   }
   names.sort();
   EXPECT_EQ(names, QStringList({"A one", "b", "g", "plain", "r one"}));
@@ -72,6 +68,7 @@ TEST_F(NzbArchive, DialogAndDropQueueByEnding) {
   writeFile(path("y.nzb"), SmallNzb);
   writeFile(path("n.txt"), SmallNzb);
   NzbImportEntry entry(
+      ImportJobs,
       [](const QString &name) {
         return TNzbNaming{name + "!", "/d", "/u", true};
       },
@@ -84,19 +81,21 @@ TEST_F(NzbArchive, DialogAndDropQueueByEnding) {
   EXPECT_FALSE(QFileInfo::exists(path("p.rar")));
   const auto jobs = ImportJobs.takeAll();
   ASSERT_EQ(jobs.size(), 3);
-  const TNZBImportJob fromRar = TNZBImportJob::fromStrings(jobs[2]);
+  const TNZBImportJob &fromRar = jobs[2];
   EXPECT_EQ(fromRar.NzbPath, path("y(1).nzb"));
   EXPECT_EQ(fromRar.Name, "y(1)!");
-  EXPECT_EQ(fromRar.FileIntoNzbDir, "1");
+  EXPECT_TRUE(fromRar.FileIntoNzbDir);
   EXPECT_TRUE(std::ranges::any_of(ImportRig::takeLog(), [&](const QString &l) {
     return l.contains("[RAR] " + path("y(1).nzb") + " extracted.");
   }));
-  const TNZBImportJob first = TNZBImportJob::fromStrings(jobs[0]);
+  const TNZBImportJob &first = jobs[0];
   EXPECT_EQ(first.Name, "x!");
-  EXPECT_EQ(first.FileIntoNzbDir, "1");
-  EXPECT_EQ(first.Options, "p");
-  EXPECT_EQ(first.Unpack, "1");
-  EXPECT_EQ(TNZBImportJob::fromStrings(jobs[1]).FileIntoNzbDir, "");
+  EXPECT_TRUE(first.FileIntoNzbDir);
+  EXPECT_TRUE(first.Paused);
+  EXPECT_FALSE(first.First);
+  EXPECT_FALSE(first.Play);
+  EXPECT_TRUE(first.Unpack);
+  EXPECT_FALSE(jobs[1].FileIntoNzbDir);
   entry.ImportFiles({path("n.txt")}, false, false); // the dialog takes any ending
   EXPECT_EQ(ImportJobs.count(), 1);
 }
@@ -138,11 +137,10 @@ TEST_F(NzbArchive, CompressedNzbsAreReadFromTheCommandLineADropAndTheWatchedFold
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(writeFile(c.file, c.bytes));
-    NzbImportEntry entry({}, o);
+    NzbImportEntry entry(ImportJobs, {}, o);
     c.enter(entry);
     ImportRig rig(o);
-    for (const QStringList &job : ImportJobs.takeAll()) {
-      const TNZBImportJob j = TNZBImportJob::fromStrings(job);
+    for (const TNZBImportJob &j : ImportJobs.takeAll()) {
       EXPECT_EQ(j.Name, QFileInfo(c.file).fileName().section('.', 0, 0));
       rig.run(j);
     }

@@ -325,7 +325,7 @@ TEST_F(NzbImport, DisposalRenamesMovesOrDeletes) {
   ImportRig mover(move);
   writeFile(path("b.nzb"), nzbDocument(nzbFile("b.par2", {"1:1:b@h"})));
   TNZBImportJob job = jobFor(path("b.nzb"));
-  job.FileIntoNzbDir = "1";
+  job.FileIntoNzbDir = true;
   ASSERT_TRUE(mover.run(job));
   EXPECT_TRUE(QFileInfo::exists(path("nzbdir/b.nzb")));
   job.NzbPath = path("nzbdir/b.nzb");

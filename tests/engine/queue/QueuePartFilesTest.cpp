@@ -99,7 +99,7 @@ TEST_F(QueuePartFiles, AFileFoundWholeGoesToTheDecoderAndOneWithAHoleComesBack) 
   results.updatefinishlist();
   EXPECT_TRUE(whole->DecodePending);
   ASSERT_EQ(DecoderJobs.count(), 1);
-  EXPECT_EQ(DecoderJobs.takeFirst()->value(4), whole->Id);
+  EXPECT_EQ(DecoderJobs.takeFirst()->FileId, whole->Id);
   EXPECT_EQ(hand().value(7), pending->Id);
   consistent();
 }

@@ -156,8 +156,8 @@ TEST(QueueStore, FilesWaitingForTheDecoderAreHandedOnAgain) {
   QueueModel back;
   const QueueLoadResult r = loadInto(back, dir.path());
   ASSERT_EQ(r.DecoderJobs.size(), 1);
-  EXPECT_EQ(r.DecoderJobs[0], (QStringList{QStringLiteral("/tmp/parts/") + f->Id, c->DownloadDir,
-                                           QStringLiteral("3"), f->Name, f->Id}));
+  EXPECT_EQ(r.DecoderJobs[0], (TDecoderJob{QStringLiteral("/tmp/parts/") + f->Id, c->DownloadDir, 3,
+                                           f->Name, f->Id}));
   EXPECT_EQ(back.DecodeIndex.Find(f->Id), back.collection(0)->child(1));
   EXPECT_EQ(back.collection(0)->child(1)->Percent, -1);
 }
