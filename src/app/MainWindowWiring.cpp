@@ -93,6 +93,7 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
   // command the steps that started the par2 program.
   if (Par2Tab *par2 = window.par2Tab()) {
     par2->setPar2Thread(runtime.par2Thread());
+    par2->setPar2Queues(&runtime.par2Queues());
     connect(par2, &Par2Tab::stopRepairRequested, &runtime, &ZendrikRuntime::StopRepair);
     m_par2 = par2->par2tree();
   }

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -31,6 +32,35 @@ constexpr qint64 LowQuotaBytes = 10'000'000'000;
 // Tries of a segment whose transfer failed beyond the first, at least.
 constexpr qint32 MinTransferRetries = 2;
 constexpr double LowQuotaRepeatMinutes = 1440;
+
+// The post-processing job of a decoded file of the collection.
+TPar2Job par2JobOf(const QueueTreeNode &coll, const QString &decodedPath, const QByteArray &md5,
+                   const QString &crcHex) {
+  TPar2Job job;
+  job.FilePath = decodedPath;
+  if (md5.size() == qsizetype(job.FileMD5.size())) {
+    std::copy(md5.begin(), md5.end(), job.FileMD5.begin());
+  }
+  job.CollectionId = coll.Id;
+  job.LastOfCollection = coll.Remaining == 0;
+  job.Unpack = coll.Unpack ? TPar2Job::DoUnpack : TPar2Job::DoNotUnpack;
+  job.CollectionName = coll.Name;
+  job.Password = coll.Password;
+  job.UnrarDir = coll.UnrarDir;
+  job.DeleteArchives = coll.DeleteArchives <= 2 ? coll.DeleteArchives : 0;
+  job.ExecuteCommand = coll.ExecuteCommand;
+  job.NoPar2Index = !coll.HasSmallPar2;
+  // The decoder's CRC text is its own: eight hex digits, or "0" when it
+  // computed none.
+  bool ok = false;
+  const quint32 crc = crcHex.toUInt(&ok, 16);
+  if (ok) {
+    job.CRC32 = crc;
+  }
+  job.RefundEligible = coll.RefundEligible;
+  job.ReceivedBytes = coll.ReceivedBytes;
+  return job;
+}
 
 // A decimal count from outside; text that is not a number counts as 0.
 qint64 decimal(const QString &text) {
@@ -448,15 +478,8 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
       const bool first = !coll->PlayStarted;
       coll->PlayStarted = true;
       m_services->PlayArchive(coll, DecodedPath, first);
-    } else if (m_options->PAR2checking && !NoPostProcessing) {
-      const QString yes = QStringLiteral("1");
-      const QString no = QStringLiteral("0");
-      Par2Jobs.append({DecodedPath, QString::fromLatin1(FileMD5), coll->Id,
-                       coll->Remaining == 0 ? yes : no, no, coll->Unpack ? yes : no, coll->Name,
-                       coll->Password, coll->UnrarDir, QString::number(coll->DeleteArchives),
-                       coll->ExecuteCommand, coll->HasSmallPar2 ? no : yes,
-                       CRCHex + QLatin1Char('|') + (coll->RefundEligible ? yes : no) +
-                           QLatin1Char('|') + QString::number(coll->ReceivedBytes)});
+    } else if (m_options->PAR2checking && !NoPostProcessing && m_par2Jobs) {
+      m_par2Jobs->push(par2JobOf(*coll, DecodedPath, FileMD5, CRCHex));
     }
   }
 

@@ -4,6 +4,7 @@
 #include "engine/decode/TDecoderJob.h"
 #include "engine/nntp/ServerGroups.h"
 #include "foundation/JobQueue.h"
+#include "foundation/TPar2Job.h"
 
 #include <QString>
 
@@ -23,6 +24,9 @@ public:
   DownloadResults(QueueModel &queue, JobQueue<TDecoderJob> &DecoderJobs);
 
   void setServices(DownloadResultServices *services) { m_services = services; }
+  // The post-processing thread's jobs, for decoded files; without them no
+  // file goes to post-processing.
+  void setPar2Jobs(JobQueue<TPar2Job> *jobs) { m_par2Jobs = jobs; }
   // The settings read here; the global Options unless set.
   void setOptions(const TOptions *options) { m_options = options; }
   // Now as a TDateTime; tests inject a clock.
@@ -95,6 +99,7 @@ private:
   JobQueue<TDecoderJob> &m_decoderJobs;
   DownloadResultServices m_noServices;
   DownloadResultServices *m_services = &m_noServices;
+  JobQueue<TPar2Job> *m_par2Jobs = nullptr;
   const TOptions *m_options;
   std::function<double()> m_now;
   std::function<ServerGroupSet()> m_activeGroups;

@@ -3,9 +3,6 @@
 std::array<std::recursive_mutex, MaxConnections> ConnectionLocks;
 
 std::recursive_mutex ArticleCacheLock;
-std::mutex PlayQueueLock;
-std::mutex Par2CommandLock;
-std::mutex Par2JobLock;
 std::mutex ReceivedBytesLock;
 std::mutex FinishLock;
 std::mutex ThreadDoneLock;
@@ -14,14 +11,11 @@ std::mutex XoverJobLock;
 std::mutex XoverResultLock;
 std::mutex GroupListLock;
 
-TSharedList<std::shared_ptr<TPar2Command>> Par2Commands(Par2CommandLock);
-TJobList Par2Jobs(Par2JobSize, Par2JobLock);
 TJobList GroupListLines(GroupListLineSize, GroupListLock);
 TJobList XoverResults(XoverResultSize, XoverResultLock);
 TJobList XoverJobs(XoverJobSize, XoverJobLock);
 TJobList SpecialJobs(SpecialJobSize, SpecialJobLock);
 TJobList FinishList(FinishResultSize, FinishLock);
-TJobList PlayQueue(PlayQueueEntrySize, PlayQueueLock);
 QStringList AddToQueueHistory;
 
 qint64 BytesSinceTick = 0;

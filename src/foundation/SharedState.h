@@ -14,16 +14,12 @@
 // thread. Each lock guards only its own list or value, and no code holds two
 // of them at once.
 
-struct TPar2Command; // defined by the post-processing thread
-
 // Sizes (in strings) of one job in each job list.
 inline constexpr int SpecialJobSize = 6;
 inline constexpr int XoverJobSize = 3;
 inline constexpr int XoverResultSize = 2;
 inline constexpr int GroupListLineSize = 1;
 inline constexpr int FinishResultSize = 7;
-inline constexpr int Par2JobSize = 13;
-inline constexpr int PlayQueueEntrySize = 1;
 
 extern std::mutex SpecialJobLock;
 extern TJobList SpecialJobs; // TSpecialJob ("XPAT", "GetGroups") -> hand-out, workers
@@ -35,12 +31,6 @@ extern std::mutex GroupListLock;
 extern TJobList GroupListLines; // one LIST answer line per entry: worker -> main window
 extern std::mutex FinishLock;
 extern TJobList FinishList; // TDownloadResult: workers -> main timer
-extern std::mutex Par2JobLock;
-extern TJobList Par2Jobs; // TPar2Job: main window, PAR2 tab -> post-processing thread
-extern std::mutex Par2CommandLock;
-extern TSharedList<std::shared_ptr<TPar2Command>> Par2Commands; // PAR2 tab -> post-processing
-extern std::mutex PlayQueueLock;
-extern TJobList PlayQueue; // path of a first archive volume -> play thread
 
 // Collection names entered before in the name dialog; main thread only.
 extern QStringList AddToQueueHistory;

@@ -5,7 +5,6 @@
 #include "foundation/FileNames.h"
 #include "foundation/FileOps.h"
 #include "foundation/FileProbes.h"
-#include "foundation/JobList.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,8 +19,8 @@ constexpr int ExitWaitMs = 10000;
 
 } // namespace
 
-NzbPlayControl::NzbPlayControl(QueueModel &queue, TJobList &playQueue, SettingsSource settings,
-                               TNZBPlaythread::PlayerStarter starter)
+NzbPlayControl::NzbPlayControl(QueueModel &queue, JobQueue<PlayQueueEntry> &playQueue,
+                               SettingsSource settings, TNZBPlaythread::PlayerStarter starter)
     : m_queue(queue), m_playQueue(playQueue), m_settings(std::move(settings)),
       m_starter(std::move(starter)) {}
 
@@ -59,7 +58,7 @@ int NzbPlayControl::EndingThreads() const {
 
 void NzbPlayControl::startThread(const QString &firstVolume, const QString &password) {
   StopPlayThread();
-  m_playQueue.append({firstVolume});
+  m_playQueue.push({firstVolume});
   m_thread = std::make_unique<TNZBPlaythread>(password, m_settings ? m_settings() : PlaySettings{},
                                               m_playQueue, m_starter);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/JobQueue.h"
+#include "postprocess/PlayQueueEntry.h"
 #include "postprocess/TNZBPlaythread.h"
 
 #include <QString>
@@ -10,7 +12,6 @@
 
 class QueueModel;
 class QueueTreeNode;
-class TJobList;
 
 // The main thread's side of play-while-downloading: marking a collection to
 // play, finding its first volume, and starting, waking and stopping the one
@@ -22,7 +23,7 @@ class NzbPlayControl {
 public:
   using SettingsSource = std::function<PlaySettings()>;
 
-  NzbPlayControl(QueueModel &queue, TJobList &playQueue, SettingsSource settings,
+  NzbPlayControl(QueueModel &queue, JobQueue<PlayQueueEntry> &playQueue, SettingsSource settings,
                  TNZBPlaythread::PlayerStarter starter = {});
   ~NzbPlayControl();
 
@@ -50,7 +51,7 @@ private:
   void freeEndedThreads();
 
   QueueModel &m_queue;
-  TJobList &m_playQueue;
+  JobQueue<PlayQueueEntry> &m_playQueue;
   SettingsSource m_settings;
   TNZBPlaythread::PlayerStarter m_starter;
   std::unique_ptr<TNZBPlaythread> m_thread;

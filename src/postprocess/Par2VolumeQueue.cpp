@@ -1,10 +1,8 @@
 #include "postprocess/Par2VolumeQueue.h"
 
 #include "engine/queue/QueueModel.h"
-#include "foundation/JobList.h"
 #include "foundation/Log.h"
 #include "postprocess/RefundRequests.h"
-#include "postprocess/TPar2Job.h"
 
 #include <QFileInfo>
 
@@ -21,7 +19,8 @@ void log(bool detail, const QString &text, quint8 level) {
 
 } // namespace
 
-Par2VolumeQueue::Par2VolumeQueue(QueueModel &queue, RefundRequests &refunds, TJobList &decodedJobs)
+Par2VolumeQueue::Par2VolumeQueue(QueueModel &queue, RefundRequests &refunds,
+                                 JobQueue<TPar2Job> &decodedJobs)
     : m_queue(queue), m_refunds(refunds), m_decodedJobs(decodedJobs) {}
 
 QueueTreeNode *Par2VolumeQueue::collection(const QString &id) const {
@@ -41,12 +40,11 @@ int Par2VolumeQueue::CountQueuedVolumeBlocks(const QString &collectionId,
   for (int i = 0; c && i < c->childCount(); ++i) {
     sum += std::max(0, VolumeBlockCount(c->child(i)->Name.toLower(), base));
   }
-  sum += m_decodedJobs.withLock([&](const std::deque<QString> &strings) {
-    const size_t size = size_t(m_decodedJobs.groupSize());
+  sum += m_decodedJobs.withLock([&](const std::deque<TPar2Job> &jobs) {
     qint64 waiting = 0;
-    for (size_t job = 0; job + size <= strings.size(); job += size) {
-      if (strings[job + JobCollectionId] == collectionId) {
-        const QString name = QFileInfo(strings[job + JobFilePath]).fileName().toLower();
+    for (const TPar2Job &job : jobs) {
+      if (job.CollectionId == collectionId) {
+        const QString name = QFileInfo(job.FilePath).fileName().toLower();
         waiting += std::max(0, VolumeBlockCount(name, base));
       }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/JobQueue.h"
+#include "foundation/TPar2Job.h"
 #include "postprocess/Par2Volumes.h"
 
 #include <QString>
@@ -7,7 +9,6 @@
 class QueueModel;
 class QueueTreeNode;
 class RefundRequests;
-class TJobList;
 
 // The queue side of the volume decisions: counts and resumes PAR2 volumes of
 // one collection, pauses a collection that cannot be repaired and asks for
@@ -23,7 +24,7 @@ public:
   };
 
   // decodedJobs: the post-processing thread's waiting jobs (Par2Jobs).
-  Par2VolumeQueue(QueueModel &queue, RefundRequests &refunds, TJobList &decodedJobs);
+  Par2VolumeQueue(QueueModel &queue, RefundRequests &refunds, JobQueue<TPar2Job> &decodedJobs);
 
   // The recovery blocks still coming for the collection: the volume counts
   // of all its files in the queue (any state: paused, resumed, fetching,
@@ -66,5 +67,5 @@ private:
 
   QueueModel &m_queue;
   RefundRequests &m_refunds;
-  TJobList &m_decodedJobs;
+  JobQueue<TPar2Job> &m_decodedJobs;
 };

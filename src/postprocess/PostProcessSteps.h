@@ -4,7 +4,7 @@
 
 class TPar2;
 class TPar2thread;
-struct TCurrentFile;
+struct TPar2Job;
 
 // How a repair by the par2 program ended.
 struct TRepairOutcome {

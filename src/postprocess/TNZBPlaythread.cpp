@@ -3,7 +3,6 @@
 #include "engine/archive/ArchiveFiles.h"
 #include "engine/archive/RarArchive.h"
 #include "foundation/FileNames.h"
-#include "foundation/JobList.h"
 #include "foundation/Log.h"
 #include "postprocess/PlayerCommand.h"
 #include "postprocess/RarStreamExtractor.h"
@@ -26,7 +25,7 @@ bool isVideoName(const QString &name) {
 } // namespace
 
 TNZBPlaythread::TNZBPlaythread(const QString &Password, const PlaySettings &settings,
-                               TJobList &queue, PlayerStarter starter)
+                               JobQueue<PlayQueueEntry> &queue, PlayerStarter starter)
     : m_password(Password), m_queue(queue), m_starter(std::move(starter)), m_pending(settings) {
   if (!m_starter) {
     m_starter = [](const QString &command, const QString &media) {
@@ -65,13 +64,12 @@ void TNZBPlaythread::Log(bool Detail, const QString &Text, quint8 Level) {
 }
 
 std::optional<QString> TNZBPlaythread::takeEntry() {
-  return m_queue.withLock([this](std::deque<QString> &strings) -> std::optional<QString> {
-    const size_t size = size_t(m_queue.groupSize());
-    if (m_stopRequested || strings.size() < size) {
+  return m_queue.withLock([this](std::deque<PlayQueueEntry> &entries) -> std::optional<QString> {
+    if (m_stopRequested || entries.empty()) {
       return std::nullopt;
     }
-    QString first = strings.front();
-    strings.erase(strings.begin(), strings.begin() + qsizetype(size));
+    QString first = std::move(entries.front().FirstVolume);
+    entries.pop_front();
     return first;
   });
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "foundation/JobQueue.h"
 #include "foundation/WakeSignal.h"
+#include "postprocess/PlayQueueEntry.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,8 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-
-class TJobList;
 
 // The settings the play thread reads before each extraction.
 struct PlaySettings {
@@ -31,8 +31,8 @@ public:
 
   // queue: the play queue (first volume paths); settings: the values at
   // start, replaced by setSettings. The thread starts at once.
-  TNZBPlaythread(const QString &Password, const PlaySettings &settings, TJobList &queue,
-                 PlayerStarter starter = {});
+  TNZBPlaythread(const QString &Password, const PlaySettings &settings,
+                 JobQueue<PlayQueueEntry> &queue, PlayerStarter starter = {});
   ~TNZBPlaythread(); // stops and joins
   TNZBPlaythread(const TNZBPlaythread &) = delete;
   TNZBPlaythread &operator=(const TNZBPlaythread &) = delete;
@@ -69,7 +69,7 @@ private:
   bool extractEncrypted(const QString &firstVolume);
 
   const QString m_password;
-  TJobList &m_queue;
+  JobQueue<PlayQueueEntry> &m_queue;
   PlayerStarter m_starter;
   WakeSignal m_wake;
 

@@ -24,8 +24,8 @@
 namespace {
 
 // A job queued again without its file, for the end of its collection only.
-bool isVerdictJob(const std::deque<QString> &Strings, size_t Job) {
-  return Strings[Job + JobFilePath].isEmpty() && Strings[Job + JobLastOfCollection] == "1";
+bool isVerdictJob(const TPar2Job &Job) {
+  return Job.FilePath.isEmpty() && Job.LastOfCollection;
 }
 
 Par2RepairJournal::Entry journalEntryOf(const TPar2 &Set) {
@@ -40,7 +40,8 @@ Par2RepairJournal::Entry journalEntryOf(const TPar2 &Set) {
 
 } // namespace
 
-TPar2thread::TPar2thread(Context Ctx, QObject *Parent) : QThread(Parent), m_ctx(Ctx) {
+TPar2thread::TPar2thread(Context Ctx, Par2Queues &Queues, QObject *Parent)
+    : QThread(Parent), m_ctx(Ctx), m_queues(Queues) {
   if (m_ctx.Steps) {
     m_steps = m_ctx.Steps;
   } else {
@@ -53,7 +54,7 @@ TPar2thread::~TPar2thread() = default;
 
 void TPar2thread::Terminate() {
   m_terminated = true;
-  Par2Jobs.wake(); // an idle pass ends its wait at once
+  m_queues.Par2Jobs.wake(); // an idle pass ends its wait at once
 }
 
 TPar2 *TPar2thread::CurrentSet() const {
@@ -176,11 +177,13 @@ void TPar2thread::run() {
       setIdle(true);
     }
     if (!worked) {
-      Par2Jobs.waitForJobs(300, &m_terminated); // a job ends the wait at once
+      // A job ends the wait at once; a command of the list is taken when
+      // the wait times out.
+      m_queues.Par2Jobs.waitForJobs(std::chrono::milliseconds(300), &m_terminated);
     }
   }
   // Jobs queued until now are still processed; commands stop at once.
-  while (auto job = Par2Jobs.takeFirst()) {
+  while (auto job = m_queues.Par2Jobs.takeFirst()) {
     try {
       refreshBeforeItem();
       ProcessJob(*job);
@@ -199,11 +202,11 @@ bool TPar2thread::RunPass() {
   bool worked = false;
   try {
     while (!m_terminated) {
-      if (Par2Commands.isEmpty()) {
+      if (m_queues.Par2Commands.isEmpty()) {
         break;
       }
       refreshBeforeItem();
-      const auto command = Par2Commands.takeFirst();
+      const auto command = m_queues.Par2Commands.takeFirst();
       if (!command) {
         break;
       }
@@ -212,9 +215,9 @@ bool TPar2thread::RunPass() {
         ProcessCommand(**command);
       }
     }
-    while (!Par2Jobs.isEmpty()) {
+    while (!m_queues.Par2Jobs.isEmpty()) {
       refreshBeforeItem();
-      const auto job = Par2Jobs.takeFirst();
+      const auto job = m_queues.Par2Jobs.takeFirst();
       if (!job) {
         break;
       }
@@ -392,7 +395,7 @@ bool TPar2thread::redoRepair(const Par2RepairJournal::Entry &Entry) {
   }
   Log(false, QStringLiteral("Repairing ") + set->SetFileName + QStringLiteral(" again"), 0);
   MarkRepairing();
-  m_current = TCurrentFile{};
+  m_current = TPar2Job{};
   const TRepairOutcome outcome = m_steps->RepairSet(*this, *set);
   if (outcome.Success) {
     finishRepair(*set, false);
@@ -408,9 +411,9 @@ bool TPar2thread::redoRepair(const Par2RepairJournal::Entry &Entry) {
 
 // --- Jobs ---
 
-void TPar2thread::ProcessJob(const QStringList &Job) {
+void TPar2thread::ProcessJob(const TPar2Job &Job) {
   m_currentJob = Job;
-  m_current = ParsePar2Job(Job);
+  m_current = Job;
   m_currentSet = -1;
   QString &path = m_current.FilePath;
   while (path.contains(QStringLiteral("//"))) {
@@ -428,8 +431,8 @@ void TPar2thread::ProcessJob(const QStringList &Job) {
     }
     if (kind <= 1) {
       processPar2File(kind);
-    } else if (m_current.Kind == 0) {
-      if (m_current.SfvAllowed && path.endsWith(QLatin1String(".sfv"), Qt::CaseInsensitive)) {
+    } else if (m_current.Kind == TPar2Job::NewFile) {
+      if (m_current.NoPar2Index && path.endsWith(QLatin1String(".sfv"), Qt::CaseInsensitive)) {
         auto set = std::make_unique<TPar2>();
         if (set->LoadSfvFile(path)) {
           const int index = addSet(std::move(set));
@@ -459,7 +462,7 @@ void TPar2thread::ProcessJob(const QStringList &Job) {
       } else {
         MatchDataFile(path);
       }
-    } else if (m_current.Kind == 1) {
+    } else if (m_current.Kind == TPar2Job::CheckAgain) {
       for (size_t i = 0; i < m_sets.size(); ++i) {
         TPar2 &set = *m_sets[i];
         if (Par2DigestHex(set.SetId) != m_current.CollectionId) {
@@ -622,12 +625,10 @@ void TPar2thread::MatchDataFile(const QString &FilePath) {
     }
     int marked = 0;
     bool intact = false;
-    if (set.IsSfv && !m_current.CrcText.isEmpty()) {
-      bool ok = false;
-      const quint32 crc = m_current.CrcText.toUInt(&ok, 16);
-      marked = ok ? set.MarkFileByNameAndCRC(crc, FilePath, &intact) : 0;
+    if (set.IsSfv && m_current.CRC32) {
+      marked = set.MarkFileByNameAndCRC(*m_current.CRC32, FilePath, &intact);
     } else {
-      marked = set.MarkFileByNameAndMD5(m_current.Digest, FilePath, &intact);
+      marked = set.MarkFileByNameAndMD5(m_current.FileMD5, FilePath, &intact);
     }
     if (marked > 0 || intact) {
       fastMatched(int(i));
@@ -638,7 +639,7 @@ void TPar2thread::MatchDataFile(const QString &FilePath) {
     TPar2 &set = *m_sets[i];
     bool intact = false;
     if (belongs(set) && !set.IsSfv &&
-        (set.MarkFileByMD5(m_current.Digest, FilePath, &intact) > 0 || intact)) {
+        (set.MarkFileByMD5(m_current.FileMD5, FilePath, &intact) > 0 || intact)) {
       fastMatched(int(i));
       return;
     }
@@ -647,7 +648,7 @@ void TPar2thread::MatchDataFile(const QString &FilePath) {
     TPar2 &set = *m_sets[i];
     bool intact = false;
     if (!set.IsSfv && set.Folder == folder &&
-        (set.MarkFileByMD5(m_current.Digest, FilePath, &intact) > 0 || intact)) {
+        (set.MarkFileByMD5(m_current.FileMD5, FilePath, &intact) > 0 || intact)) {
       fastMatched(int(i));
       return;
     }
@@ -753,9 +754,9 @@ void TPar2thread::CheckUnrecoverable() {
 }
 
 bool TPar2thread::jobsWaitFor(const QStringList &Ids) const {
-  return Par2Jobs.withLock([&](const std::deque<QString> &strings) {
-    for (size_t job = 0; job + Par2JobSize <= strings.size(); job += Par2JobSize) {
-      if (!isVerdictJob(strings, job) && Ids.contains(strings[job + JobCollectionId])) {
+  return m_queues.Par2Jobs.withLock([&](const std::deque<TPar2Job> &jobs) {
+    for (const TPar2Job &job : jobs) {
+      if (!isVerdictJob(job) && Ids.contains(job.CollectionId)) {
         return true;
       }
     }
@@ -777,22 +778,21 @@ bool TPar2thread::deferVerdict() {
     }
   }
   const bool wait = jobsWaitFor(ids);
-  Par2Jobs.withLock([&](std::deque<QString> &strings) {
+  m_queues.Par2Jobs.withLock([&](std::deque<TPar2Job> &jobs) {
     bool queued = false;
-    for (size_t job = 0; job + Par2JobSize <= strings.size();) {
-      const bool verdict = isVerdictJob(strings, job) && strings[job + JobCollectionId] == id;
+    for (auto job = jobs.begin(); job != jobs.end();) {
+      const bool verdict = isVerdictJob(*job) && job->CollectionId == id;
       if (verdict && !(wait && !queued)) {
-        strings.erase(strings.begin() + qsizetype(job),
-                      strings.begin() + qsizetype(job + Par2JobSize));
+        job = jobs.erase(job);
         continue;
       }
       queued = queued || verdict;
-      job += Par2JobSize;
+      ++job;
     }
-    if (wait && !queued && m_currentJob.size() == Par2JobSize) {
-      for (int f = 0; f < Par2JobSize; ++f) {
-        strings.push_back(f == JobFilePath ? QString() : m_currentJob[f]);
-      }
+    if (wait && !queued && m_currentJob) {
+      TPar2Job again = *m_currentJob;
+      again.FilePath.clear();
+      jobs.push_back(std::move(again));
     }
   });
   return wait;
@@ -828,11 +828,18 @@ void TPar2thread::QueueCheckJob(const TPar2 &Set, const QString &Name, bool With
   if (path.isEmpty() || Par2IsWorkFile(path) || !FileExistsEx(path) || IsFileInUse(path)) {
     return;
   }
-  Par2Jobs.append({path, NoDigestText, Par2DigestHex(Set.SetId), QStringLiteral("0"),
-                   QStringLiteral("1"), QStringLiteral("2"), QString(), Set.Password, Set.UnrarDir,
-                   WithJobValues ? QString::number(m_current.DeleteArchives) : QStringLiteral("0"),
-                   WithJobValues ? m_current.ExecuteCommand : QString(), QStringLiteral("0"),
-                   QString()});
+  TPar2Job job;
+  job.FilePath = path;
+  job.CollectionId = Par2DigestHex(Set.SetId);
+  job.Kind = TPar2Job::CheckAgain;
+  job.Unpack = TPar2Job::KeepRowChoice;
+  job.Password = Set.Password;
+  job.UnrarDir = Set.UnrarDir;
+  if (WithJobValues) {
+    job.DeleteArchives = m_current.DeleteArchives;
+    job.ExecuteCommand = m_current.ExecuteCommand;
+  }
+  m_queues.Par2Jobs.push(std::move(job));
 }
 
 TPar2Digest TPar2thread::MD5OfFirst16K(const QString &FilePath) {
@@ -875,7 +882,7 @@ void TPar2thread::ReadPar2Info() {
     TPar2 &s = *m_sets[size_t(index)];
     if (m_settings.RecheckPAR2AfterStart && !s.IsSfv) {
       s.ResetFoundBlocks();
-      m_current = TCurrentFile{};
+      m_current = TPar2Job{};
       for (const Tfileinfo &f : s.Files) {
         const QString actual = Par2FindInFolder(s.Folder, f.Name);
         if (!actual.isEmpty()) {
@@ -891,8 +898,8 @@ void TPar2thread::ReadPar2Info() {
         QueueCheckJob(s, volume, false);
       }
     }
-    m_current = TCurrentFile{};
-    m_current.Unpack = 255; // the row keeps its choice
+    m_current = TPar2Job{};
+    m_current.Unpack = TPar2Job::KeepRowChoice;
     AddSetRow(false);
   }
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "postprocess/Par2Queues.h"
 #include "postprocess/Par2RepairJournal.h"
 #include "postprocess/Par2Settings.h"
 #include "postprocess/TPar2.h"
-#include "postprocess/TPar2Job.h"
 
 #include <QObject>
 #include <QThread>
@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class IPostProcessSteps;
@@ -20,7 +21,7 @@ struct TOptions;
 
 // The post-processing thread. It takes jobs (one file each: a decoded file,
 // a file dropped on the PAR2 list, or a file it queues itself for checking
-// again) from Par2Jobs and commands of the PAR2 list from Par2Commands,
+// again) from its Par2Jobs and commands of the PAR2 list from its Par2Commands,
 // finds or creates the verification set of each file, marks the blocks the
 // file supplies, and at the end of a collection judges what follows.
 // Repair, extraction and further volumes go through IPostProcessSteps.
@@ -38,7 +39,8 @@ public:
     TPostProcessIndication *Indication = nullptr; // may be null
   };
 
-  explicit TPar2thread(Context Ctx, QObject *Parent = nullptr);
+  // Queues: the thread's work; it must outlive the thread.
+  TPar2thread(Context Ctx, Par2Queues &Queues, QObject *Parent = nullptr);
   ~TPar2thread() override;
 
   // Asks the thread to end: queued jobs are still processed, commands stop.
@@ -46,7 +48,9 @@ public:
   bool Terminated() const { return m_terminated; }
 
   // --- State that the steps of repair and extraction use (this thread) ---
-  TCurrentFile &CurrentFile() { return m_current; }
+  // The job being processed, as the thread has adjusted it.
+  TPar2Job &CurrentFile() { return m_current; }
+  Par2Queues &Queues() const { return m_queues; }
   const TPar2Settings &Settings() const { return m_settings; }
   int CurrentSetIndex() const { return m_currentSet; }
   TPar2 *CurrentSet() const;
@@ -89,7 +93,7 @@ public:
   // One pass: every queued command, then every queued job. True when it did
   // any work.
   bool RunPass();
-  void ProcessJob(const QStringList &Job);
+  void ProcessJob(const TPar2Job &Job);
   void ProcessCommand(const TPar2Command &Command);
   void MatchDataFile(const QString &FilePath);
   // Repairs that a shut-down or a crash cut short before their clean-up
@@ -136,6 +140,7 @@ private:
   void removeSet(int Index);
 
   Context m_ctx;
+  Par2Queues &m_queues;
   std::unique_ptr<IPostProcessSteps> m_ownSteps;
   IPostProcessSteps *m_steps;
   std::atomic<bool> m_terminated{false};
@@ -144,8 +149,8 @@ private:
   int m_currentSet = -1;
   TPar2 *m_commandSet = nullptr;
   TPar2Row *m_commandNode = nullptr;
-  TCurrentFile m_current;
-  QStringList m_currentJob; // the strings of the job being processed
+  TPar2Job m_current;
+  std::optional<TPar2Job> m_currentJob; // the job being processed, as it was queued
   TPar2Settings m_settings;
   bool m_extractAfterSync = false;
   bool m_idleCopy = false;

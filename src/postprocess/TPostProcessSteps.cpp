@@ -1,7 +1,6 @@
 #include "postprocess/TPostProcessSteps.h"
 
 #include "engine/queue/QueueModel.h"
-#include "foundation/SharedState.h"
 #include "postprocess/Par2Repair.h"
 #include "postprocess/Par2VolumeQueue.h"
 #include "postprocess/Par2Volumes.h"
@@ -146,8 +145,8 @@ QStringList lowered(const QStringList &list) {
   return out;
 }
 
-Par2VolumeQueue::Job jobOf(const TCurrentFile &file) {
-  return {file.CollectionId, file.RefundEligible, file.CollectionBytes};
+Par2VolumeQueue::Job jobOf(const TPar2Job &file) {
+  return {file.CollectionId, file.RefundEligible, file.ReceivedBytes};
 }
 
 } // namespace
@@ -354,8 +353,8 @@ void TPostProcessSteps::UnpauseSmallestPar2(TPar2thread &Thread, const QString &
     return;
   }
   const QString id = Thread.CurrentFile().CollectionId;
-  Thread.Sync([this, id, LowerBaseName] {
-    Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Par2Jobs)
+  Thread.Sync([this, &Thread, id, LowerBaseName] {
+    Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Thread.Queues().Par2Jobs)
         .UnpauseSmallestVolume(id, SetBaseName(LowerBaseName + ".par2", true));
   });
 }
@@ -379,8 +378,8 @@ int TPostProcessSteps::HandleNotEnoughBlocks(TPar2thread &Thread, TPar2 &Set) {
   const Par2SetBlocks blocks = BlocksOf(Set);
   const Par2VolumeQueue::Job job = jobOf(Thread.CurrentFile());
   int resumed = 0;
-  Thread.Sync([this, &resumed, blocks, job, largest] {
-    resumed = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Par2Jobs)
+  Thread.Sync([this, &Thread, &resumed, blocks, job, largest] {
+    resumed = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Thread.Queues().Par2Jobs)
                   .UnpauseVolumes(job, blocks, largest);
   });
   return resumed;
@@ -393,8 +392,8 @@ int TPostProcessSteps::UnpauseMoreBlocks(TPar2thread &Thread, TPar2 &Set, int Ne
   const Par2SetBlocks blocks = BlocksOf(Set);
   const Par2VolumeQueue::Job job = jobOf(Thread.CurrentFile());
   int resumed = 0;
-  Thread.Sync([this, &resumed, blocks, job, Needed] {
-    resumed = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Par2Jobs)
+  Thread.Sync([this, &Thread, &resumed, blocks, job, Needed] {
+    resumed = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Thread.Queues().Par2Jobs)
                   .UnpauseMoreBlocks(job, blocks, Needed);
   });
   return resumed;
@@ -406,8 +405,8 @@ bool TPostProcessSteps::NameMayBeTaken(TPar2thread &Thread, const QString &Colle
     return true;
   }
   bool coming = false;
-  Thread.Sync([this, &coming, CollectionId, Name] {
-    coming = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Par2Jobs)
+  Thread.Sync([this, &Thread, &coming, CollectionId, Name] {
+    coming = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Thread.Queues().Par2Jobs)
                  .FileStillComing(CollectionId, Name);
   });
   return !coming;
@@ -422,8 +421,8 @@ int TPostProcessSteps::QueuedRecoveryBlocks(TPar2thread &Thread, const QString &
   // queued siblings too.
   const QString base = SetBaseName(set->SetFileName, true);
   int count = 0;
-  Thread.Sync([this, &count, CollectionId, base] {
-    count = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Par2Jobs)
+  Thread.Sync([this, &Thread, &count, CollectionId, base] {
+    count = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Thread.Queues().Par2Jobs)
                 .CountQueuedVolumeBlocks(CollectionId, base);
   });
   return count;

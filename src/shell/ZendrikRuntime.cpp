@@ -95,6 +95,7 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
   m_handout = std::make_unique<TaskHandout>(*m_queue);
   m_results = std::make_unique<DownloadResults>(*m_queue, DecoderJobs);
   m_results->setServices(this);
+  m_results->setPar2Jobs(&m_par2Queues->Par2Jobs);
   m_queue->setServices(this);
   m_factory = std::make_unique<ForwardingWorkerFactory>();
   m_control = std::make_unique<ConnectionControl>(*m_factory, Servers);
@@ -133,6 +134,7 @@ ZendrikRuntime::~ZendrikRuntime() {
         (void)m_steps.release();
         (void)m_par2Rows.release();
         (void)m_indication.release();
+        (void)m_par2Queues.release();
       }
     }
   }
@@ -344,7 +346,7 @@ void ZendrikRuntime::startThreads() {
   context.DataDir = DataDir;
   context.Steps = m_steps.get();
   context.Indication = m_indication.get();
-  m_par2 = std::make_unique<TPar2thread>(context);
+  m_par2 = std::make_unique<TPar2thread>(context, *m_par2Queues);
   Par2ThreadIdle = false;
   setThreadFlag(Par2ThreadDone, false);
   m_par2->start(Par2ThreadPriorityFor(Options.Par2ThreadPriority));
@@ -806,7 +808,7 @@ bool ZendrikRuntime::postProcessingIdle() const {
   if (!m_par2) {
     return true;
   }
-  return Par2ThreadIdle && Par2Jobs.count() == 0 && Par2Commands.count() == 0;
+  return Par2ThreadIdle && m_par2Queues->Par2Jobs.isEmpty() && m_par2Queues->Par2Commands.isEmpty();
 }
 
 void ZendrikRuntime::StopRepair() {

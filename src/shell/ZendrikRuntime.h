@@ -8,6 +8,7 @@
 #include "foundation/JobQueue.h"
 #include "foundation/MaxSpeedLearner.h"
 #include "foundation/ProviderSettings.h"
+#include "postprocess/Par2Queues.h"
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/RefundRequests.h"
 #include "shell/CollectionQuestions.h"
@@ -163,6 +164,7 @@ public:
   TDecoderThread *decoder() { return m_decoder.get(); }
   TPar2thread *par2Thread() { return m_par2.get(); }
   TPar2RowModel &par2Rows() { return *m_par2Rows; }
+  Par2Queues &par2Queues() { return *m_par2Queues; }
   // The PAR2 list's stop command: ends a running par2 program.
   void StopRepair();
   // The provider's web clients (version check, quota, refund), with the
@@ -297,6 +299,9 @@ private:
   int m_importsPending = 0; // NZB files queued whose import has not ended
 
   MaxSpeedLearner m_learner;
+  // The post-processing thread's work; before its producers and the thread,
+  // and let go with a thread that outlives the shut-down.
+  std::unique_ptr<Par2Queues> m_par2Queues = std::make_unique<Par2Queues>();
   std::unique_ptr<QueueModel> m_queue;
   std::unique_ptr<QueueStore> m_store;
   std::unique_ptr<QueueSaver> m_saver; // saves changes within seconds

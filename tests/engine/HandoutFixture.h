@@ -13,13 +13,14 @@
 class HandoutFixture : public ::testing::Test {
 protected:
   HandoutFixture() : handout(model), results(model, DecoderJobs) {
-    for (TJobList *list : {&XoverJobs, &SpecialJobs, &FinishList, &Par2Jobs, &GroupListLines}) {
+    for (TJobList *list : {&XoverJobs, &SpecialJobs, &FinishList, &GroupListLines}) {
       list->clear();
     }
     handout.setClock([this] { return now; });
     handout.setTempDir(QStringLiteral("/tmp/zendrik-parts"));
     results.setClock([this] { return now; });
     results.setOptions(&options);
+    results.setPar2Jobs(&par2Jobs);
   }
 
   QStringList hand() {
@@ -40,6 +41,7 @@ protected:
   TOptions options;
   QueueModel model;
   JobQueue<TDecoderJob> DecoderJobs;
+  JobQueue<TPar2Job> par2Jobs; // the post-processing thread's
   TaskHandout handout;
   DownloadResults results;
 };

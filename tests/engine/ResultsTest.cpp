@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using queuetest::addCollection;
 
 namespace {
@@ -347,24 +349,79 @@ TEST_F(Results, DecodedFilesLeaveTheQueueAndGoToPostProcessing) {
   EXPECT_EQ(c->child(0)->Percent, 40);
   results.FileDecoded(firstId, false, "/dl/set/a.rar", "0123456789abcdef", "ABCDEF01");
   EXPECT_EQ(c->childCount(), 1);
-  auto job = Par2Jobs.takeFirst();
+  auto job = par2Jobs.takeFirst();
   ASSERT_TRUE(job);
-  EXPECT_EQ(job->size(), 13);
-  EXPECT_EQ(job->value(0), "/dl/set/a.rar");
-  EXPECT_EQ(job->value(2), c->Id);
-  EXPECT_EQ(job->value(3), "0");
-  EXPECT_EQ(job->value(12), "ABCDEF01|1|200");
+  EXPECT_EQ(job->FilePath, "/dl/set/a.rar");
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(job->FileMD5.data()), 16),
+            "0123456789abcdef");
+  EXPECT_EQ(job->CollectionId, c->Id);
+  EXPECT_FALSE(job->LastOfCollection);
+  EXPECT_EQ(job->CRC32, 0xABCDEF01u);
+  EXPECT_TRUE(job->RefundEligible);
+  EXPECT_EQ(job->ReceivedBytes, 200);
   EXPECT_EQ(services.announced, 0);
 
   results.FileDecoded(firstId, false, "/dl/set/a.rar", "", "0"); // no longer pending
-  EXPECT_TRUE(Par2Jobs.isEmpty());
+  EXPECT_TRUE(par2Jobs.isEmpty());
   results.FileDecoded(secondId, false, "/dl/set/b.rar", "", "0");
-  EXPECT_EQ(Par2Jobs.takeFirst()->value(3), "1");
+  EXPECT_TRUE(par2Jobs.takeFirst()->LastOfCollection);
   EXPECT_EQ(services.announced, 1);
   EXPECT_EQ(services.recorded, 1);
   EXPECT_EQ(results.FinishedCollectionsCount, 1);
   EXPECT_EQ(model.collectionCount(), 0);
   consistent();
+}
+
+// The collection's choices and the decoder's digest and CRC reach the
+// post-processing job as they are; what the decoder could not give is absent.
+TEST_F(Results, DecodedFileJobCarriesTheCollectionsChoices) {
+  struct Case {
+    const char *label;
+    QByteArray md5;
+    QString crc;
+    std::optional<quint32> expectedCrc;
+    bool digest;
+  };
+  const Case cases[] = {
+      {"full", "0123456789abcdef", "0000ABCD", 0xABCDu, true},
+      {"no_crc_computed", "0123456789abcdef", "0", 0u, true},
+      {"no_digest", "", "FFFFFFFF", 0xFFFFFFFFu, false},
+      {"short_digest", "short", "", std::nullopt, false},
+      {"bad_crc_text", "0123456789abcdef", "xyz", std::nullopt, true},
+  };
+  for (const Case &k : cases) {
+    QueueTreeNode *c = addCollection(model, k.label, 1, 1, 100);
+    c->Unpack = true;
+    c->Password = "pw";
+    c->UnrarDir = "/out/";
+    c->DeleteArchives = 2;
+    c->ExecuteCommand = "run";
+    c->HasSmallPar2 = true;
+    const QString id = c->child(0)->Id;
+    fetch("Done", "100");
+    results.FileDecoded(id, false, "/dl/a.bin", k.md5, k.crc);
+    auto job = par2Jobs.takeFirst();
+    ASSERT_TRUE(job) << k.label;
+    EXPECT_EQ(job->CRC32, k.expectedCrc) << k.label;
+    const bool digest =
+        std::any_of(job->FileMD5.begin(), job->FileMD5.end(), [](quint8 b) { return b != 0; });
+    EXPECT_EQ(digest, k.digest) << k.label;
+    EXPECT_EQ(job->Kind, TPar2Job::NewFile) << k.label;
+    EXPECT_EQ(job->Unpack, TPar2Job::DoUnpack) << k.label;
+    EXPECT_EQ(job->CollectionName, k.label);
+    EXPECT_EQ(job->Password, "pw");
+    EXPECT_EQ(job->UnrarDir, "/out/");
+    EXPECT_EQ(job->DeleteArchives, 2);
+    EXPECT_EQ(job->ExecuteCommand, "run");
+    EXPECT_FALSE(job->NoPar2Index) << k.label; // the collection has its small index file
+    EXPECT_TRUE(job->LastOfCollection) << k.label;
+  }
+  // A decoded file that post-processing must not see queues nothing.
+  QueueTreeNode *c = addCollection(model, "skip", 1, 1, 100);
+  const QString id = c->child(0)->Id;
+  fetch("Done", "100");
+  results.FileDecoded(id, true, "/dl/b.bin", "0123456789abcdef", "0");
+  EXPECT_TRUE(par2Jobs.isEmpty());
 }
 
 TEST_F(Results, MissingIndexPar2PausesTheCollection) {

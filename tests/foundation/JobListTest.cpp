@@ -158,8 +158,7 @@ TEST(SharedStateTest, ListsHaveTheirGroupSizesAndOwnLocks) {
   const Case cases[] = {
       {SpecialJobs, SpecialJobLock, 6},   {XoverJobs, XoverJobLock, 3},
       {XoverResults, XoverResultLock, 2}, {GroupListLines, GroupListLock, 1},
-      {FinishList, FinishLock, 7},        {Par2Jobs, Par2JobLock, 13},
-      {PlayQueue, PlayQueueLock, 1},
+      {FinishList, FinishLock, 7},
   };
   QSet<const std::mutex *> locks;
   for (const Case &c : cases) {
@@ -168,9 +167,7 @@ TEST(SharedStateTest, ListsHaveTheirGroupSizesAndOwnLocks) {
     EXPECT_TRUE(c.list.isEmpty());
     locks.insert(&c.lock);
   }
-  EXPECT_EQ(&Par2Commands.lock(), &Par2CommandLock);
-  locks.insert(&Par2CommandLock);
-  EXPECT_EQ(locks.size(), 8);
+  EXPECT_EQ(locks.size(), 5);
 
   // Holding one list's lock does not block another list.
   std::lock_guard hold(FinishLock);

@@ -2,7 +2,7 @@
 
 #include "PostProcessTestSupport.h"
 #include "engine/QueueTestSupport.h"
-#include "foundation/JobList.h"
+#include "foundation/JobQueue.h"
 #include "support/RarFixtures.h"
 
 #include <QDeadlineTimer>
@@ -51,8 +51,7 @@ TEST(NzbPlayControl, PlayCommandMarksOneCollectionAndStartsTheThread) {
       RarWriter::write(dir.filePath("movie"), {{"movie.mkv", QByteArray(7000, 'v')}}, o);
   ASSERT_EQ(volumes.size(), 3) << volumes.join(" ").toStdString();
 
-  std::mutex lock;
-  TJobList playQueue(1, lock);
+  JobQueue<PlayQueueEntry> playQueue;
   QueueModel queue;
   QueueTreeNode *a = queuetest::addCollection(queue, "A", 0, 1);
   a->DownloadDir = dir.path() + '/';
@@ -101,8 +100,7 @@ TEST(NzbPlayControl, ProgramExitEndsAThreadWaitingForAVolume) {
       RarSetOptions(RarFixtureOptions::Format::Rar4, RarFixtureOptions::Naming::PartN, 3000));
   ASSERT_EQ(volumes.size(), 3);
   ASSERT_TRUE(QFile::remove(volumes[1])); // still downloading: the thread waits for it
-  std::mutex lock;
-  TJobList playQueue(1, lock);
+  JobQueue<PlayQueueEntry> playQueue;
   QueueModel queue;
   QueueTreeNode *a = queuetest::addCollection(queue, "A", 0, 1);
   a->DownloadDir = dir.path() + '/';
@@ -139,8 +137,7 @@ TEST(NzbPlayControl, StoppingNeverWaitsForTheThreadOnTheMainThread) {
       dir.filePath("movie"), {{"movie.mkv", QByteArray(7000, 'v')}},
       RarSetOptions(RarFixtureOptions::Format::Rar4, RarFixtureOptions::Naming::PartN, 3000));
   ASSERT_EQ(volumes.size(), 3);
-  std::mutex lock;
-  TJobList playQueue(1, lock);
+  JobQueue<PlayQueueEntry> playQueue;
   QueueModel queue;
   QueueTreeNode *a = queuetest::addCollection(queue, "A", 0, 1);
   a->DownloadDir = dir.path() + '/';

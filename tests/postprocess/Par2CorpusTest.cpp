@@ -108,19 +108,17 @@ public:
     folder = dir.path() + QStringLiteral("/dl/");
     QDir().mkpath(folder);
     QDir().mkpath(dir.path() + QStringLiteral("/data/misc"));
-    Par2Jobs.clear();
-    Par2Commands.clear();
     LogQueue.clear();
     Par2ThreadIdle = false;
     options.SavePAR2info = false;
     results.setOptions(&options);
+    results.setPar2Jobs(&queues.Par2Jobs);
     feeder = std::make_unique<Par2PostingFeeder>(mainObject, queue, results, folder,
                                                  corpus().posting(damage), seed);
   }
   ~CorpusHarness() {
     feeder->stop();
     stopThread();
-    Par2Jobs.clear();
   }
 
   // An executable script in the harness's folder (a par2 program of a test).
@@ -138,7 +136,7 @@ public:
     ctx.DataDir = dir.path() + QStringLiteral("/data/");
     ctx.Steps = &steps;
     Par2ThreadIdle = false;
-    thread = std::make_unique<TPar2thread>(ctx);
+    thread = std::make_unique<TPar2thread>(ctx, queues);
     thread->start();
   }
   // The shut-down road: told to stop; a repair still running is ended.
@@ -176,8 +174,8 @@ public:
     QElapsedTimer quiet;
     bool wasQuiet = false;
     return spinUntil([&] {
-      const bool settled =
-          feeder->idle() && Par2Jobs.isEmpty() && Par2Commands.isEmpty() && Par2ThreadIdle;
+      const bool settled = feeder->idle() && queues.Par2Jobs.isEmpty() &&
+                           queues.Par2Commands.isEmpty() && Par2ThreadIdle;
       if (!settled) {
         wasQuiet = false;
         return false;
@@ -214,6 +212,7 @@ public:
     return out;
   }
 
+  Par2Queues queues;
   QTemporaryDir dir;
   QString folder;
   TOptions options;

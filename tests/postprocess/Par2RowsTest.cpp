@@ -3,11 +3,11 @@
 #include "PostProcessTestSupport.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
+#include "postprocess/DroppedPar2Job.h"
 #include "postprocess/Par2Settings.h"
 #include "postprocess/Par2ThreadServices.h"
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/TPar2.h"
-#include "postprocess/TPar2Job.h"
 #include "postprocess/TPar2RowModel.h"
 
 #include <QAbstractItemModelTester>
@@ -156,32 +156,21 @@ TEST(Par2Indication, UnrarCompleteBalloonOnlyForAnUnraredSetWithTheSettingOn) {
   none.ReportUnrarState(3, true, QStringLiteral("x"), QStringLiteral("/x")); // no desktop: no crash
 }
 
-TEST(Par2Job, FieldsAndTheExtraText) {
-  struct {
-    const char *extra;
-    const char *crc;
-    bool refund;
-    qint64 bytes;
-  } cases[] = {{"", "", false, 0},           {"1A2B", "1A2B", false, 0},
-               {"1A2B|1", "1A2B", true, 0},  {"1A2B|1|123", "1A2B", true, 123},
-               {"x|1|notnum", "x", true, 0}, {"x|0|5", "x", false, 5}};
-  for (const auto &c : cases) {
-    QStringList job = DroppedPar2Job(QStringLiteral("/d/a.par2"));
-    job[JobExtra] = QString::fromLatin1(c.extra);
-    const TCurrentFile f = ParsePar2Job(job);
-    EXPECT_EQ(f.CrcText, QString::fromLatin1(c.crc)) << c.extra;
-    EXPECT_EQ(f.RefundEligible, c.refund) << c.extra;
-    EXPECT_EQ(f.CollectionBytes, c.bytes) << c.extra;
-  }
-  QStringList job = DroppedPar2Job(QStringLiteral("/d/list.SFV"));
-  EXPECT_EQ(job.size(), Par2JobSize);
-  TCurrentFile f = ParsePar2Job(job);
-  EXPECT_TRUE(f.SfvAllowed);
-  EXPECT_TRUE(Par2DigestIsZero(f.Digest)); // "aaaa..." is no digest
+TEST(Par2Job, DroppedFiles) {
+  const TPar2Job par2 = DroppedPar2Job(QStringLiteral("/d/a.par2"));
+  EXPECT_EQ(par2.FilePath, QStringLiteral("/d/a.par2"));
+  EXPECT_FALSE(par2.NoPar2Index);
+  EXPECT_FALSE(par2.CRC32);
+  EXPECT_FALSE(par2.RefundEligible);
+  EXPECT_EQ(par2.ReceivedBytes, 0);
+  EXPECT_EQ(par2.Kind, TPar2Job::NewFile);
+  EXPECT_EQ(par2.Unpack, TPar2Job::DoNotUnpack);
+  EXPECT_TRUE(par2.CollectionId.isEmpty());
+  const TPar2Job f = DroppedPar2Job(QStringLiteral("/d/list.SFV"));
+  EXPECT_TRUE(f.NoPar2Index);
+  EXPECT_TRUE(Par2DigestIsZero(f.FileMD5)); // no digest
   EXPECT_EQ(f.CollectionName, QStringLiteral("temp"));
   EXPECT_EQ(f.UnrarDir, QStringLiteral("/d/"));
-  job[JobFileMD5] = QStringLiteral("short");
-  EXPECT_TRUE(Par2DigestIsZero(ParsePar2Job(job).Digest));
 }
 
 TEST(Par2ThreadServices, PriorityAndStateFileAtExit) {

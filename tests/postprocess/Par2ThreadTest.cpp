@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
+#include "postprocess/DroppedPar2Job.h"
 #include "postprocess/Par2Names.h"
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/PostProcessSteps.h"
@@ -60,8 +61,6 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(par2Available());
     ASSERT_TRUE(dir.isValid());
-    Par2Jobs.clear();
-    Par2Commands.clear();
     LogQueue.clear();
     folder = dir.path() + QStringLiteral("/dl/");
     later = dir.path() + QStringLiteral("/later/");
@@ -72,17 +71,13 @@ protected:
         &rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
     options = TOptions{};
   }
-  void TearDown() override {
-    Par2Jobs.clear();
-    Par2Commands.clear();
-  }
   std::unique_ptr<TPar2thread> makeThread() {
     TPar2thread::Context ctx;
     ctx.Rows = &rows;
     ctx.Options = &options;
     ctx.DataDir = dir.path() + QStringLiteral("/data/");
     ctx.Steps = &steps;
-    return std::make_unique<TPar2thread>(ctx);
+    return std::make_unique<TPar2thread>(ctx, queues);
   }
   // Data files a.bin (3 volumes' worth of recovery) and b.bin, created in
   // "later" and moved into the download folder when their job comes.
@@ -94,37 +89,37 @@ protected:
     ASSERT_TRUE(par2Create(later, QStringLiteral("set.par2"),
                            {QStringLiteral("a.bin"), QStringLiteral("b.bin")}, 16384, recovery, 2));
   }
-  QStringList decoded(const QString &name, const QByteArray &bytes, bool last,
-                      const QString &unpack = QStringLiteral("0")) {
+  TPar2Job decoded(const QString &name, const QByteArray &bytes, bool last,
+                   quint8 unpack = TPar2Job::DoNotUnpack) {
     const QString path = folder + name;
     writeFile(path, bytes);
-    const QByteArray md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
-    return {path,
-            QString::fromLatin1(md5),
-            QStringLiteral("coll-1"),
-            last ? QStringLiteral("1") : QStringLiteral("0"),
-            QStringLiteral("0"),
-            unpack,
-            QStringLiteral("My collection"),
-            QString(),
-            folder + QStringLiteral("out/"),
-            QStringLiteral("0"),
-            command,
-            QStringLiteral("1"),
-            QStringLiteral("|1|12345")};
+    TPar2Job job;
+    job.FilePath = path;
+    job.FileMD5 = Par2DigestFrom(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
+    job.CollectionId = QStringLiteral("coll-1");
+    job.LastOfCollection = last;
+    job.Unpack = unpack;
+    job.CollectionName = QStringLiteral("My collection");
+    job.UnrarDir = folder + QStringLiteral("out/");
+    job.ExecuteCommand = command;
+    job.NoPar2Index = true;
+    job.RefundEligible = true;
+    job.ReceivedBytes = 12345;
+    return job;
   }
-  QStringList arrive(const QString &name, bool last, const QString &unpack = QStringLiteral("0")) {
+  TPar2Job arrive(const QString &name, bool last, quint8 unpack = TPar2Job::DoNotUnpack) {
     const QByteArray bytes = readFile(later + name);
     QFile::remove(later + name);
     return decoded(name, bytes, last, unpack);
   }
-  void run(TPar2thread &t, const QStringList &job) {
-    Par2Jobs.append(job);
+  void run(TPar2thread &t, const TPar2Job &job) {
+    queues.Par2Jobs.push(job);
     while (t.RunPass()) {
     }
   }
   const TPar2Row *setRow() const { return rows.SetRowAt(0); }
 
+  Par2Queues queues;
   QTemporaryDir dir;
   QString folder, later;
   QByteArray a, b;
@@ -141,16 +136,16 @@ TEST_F(Par2ThreadTest, CompleteCollectionIsExtractedOnce) {
   makeSet();
   auto t = makeThread();
   t->ReadSettings();
-  run(*t, arrive(QStringLiteral("set.par2"), false, QStringLiteral("1")));
+  run(*t, arrive(QStringLiteral("set.par2"), false, TPar2Job::DoUnpack));
   ASSERT_EQ(t->Sets().size(), size_t(1));
   ASSERT_EQ(rows.SetRowCount(), 1);
   EXPECT_EQ(setRow()->Status, 0);
   EXPECT_EQ(setRow()->UnrarState, 1);
   EXPECT_EQ(setRow()->Info,
             QStringLiteral("2 files, 16384 bytes block size, ") + t->Sets()[0]->Creator);
-  run(*t, arrive(QStringLiteral("a.bin"), false, QStringLiteral("1")));
+  run(*t, arrive(QStringLiteral("a.bin"), false, TPar2Job::DoUnpack));
   EXPECT_TRUE(steps.extracted.isEmpty());
-  run(*t, arrive(QStringLiteral("b.bin"), true, QStringLiteral("1")));
+  run(*t, arrive(QStringLiteral("b.bin"), true, TPar2Job::DoUnpack));
   const TPar2 &set = *t->Sets()[0];
   EXPECT_EQ(set.FoundBlocks, set.TotalBlocks);
   EXPECT_EQ(set.CollectionName, QStringLiteral("My collection"));
@@ -258,7 +253,7 @@ TEST_F(Par2ThreadTest, VolumeFirstHostileIndexAndRenamedFile) {
   hostile += QByteArray(100, 'x');
   writeFile(folder + QStringLiteral("bad.par2"),
             QByteArray("PAR2\0PKT", 8) + QByteArray(200, '\xff'));
-  Par2Jobs.append(DroppedPar2Job(folder + QStringLiteral("bad.par2")));
+  queues.Par2Jobs.push(DroppedPar2Job(folder + QStringLiteral("bad.par2")));
   while (t->RunPass()) {
   }
   EXPECT_EQ(t->Sets().size(), size_t(1)); // no packet: handled as a data file
@@ -276,7 +271,7 @@ TEST_F(Par2ThreadTest, VolumeFirstHostileIndexAndRenamedFile) {
     main += len + QCryptographicHash::hash(body, QCryptographicHash::Md5) + body;
   }
   writeFile(evil, main);
-  Par2Jobs.append(DroppedPar2Job(evil));
+  queues.Par2Jobs.push(DroppedPar2Job(evil));
   while (t->RunPass()) {
   }
   const QStringList log = logTexts();
@@ -290,8 +285,8 @@ TEST_F(Par2ThreadTest, RestartResumesTheSetsWhereTheyWere) {
   {
     auto t = makeThread();
     t->ReadSettings();
-    run(*t, arrive(QStringLiteral("set.par2"), false, QStringLiteral("1")));
-    run(*t, arrive(QStringLiteral("a.bin"), false, QStringLiteral("1")));
+    run(*t, arrive(QStringLiteral("set.par2"), false, TPar2Job::DoUnpack));
+    run(*t, arrive(QStringLiteral("a.bin"), false, TPar2Job::DoUnpack));
     t->SavePar2Info();
   }
   const int foundBefore = rows.SetRowAt(0)->Blocks;
@@ -310,13 +305,13 @@ TEST_F(Par2ThreadTest, RestartResumesTheSetsWhereTheyWere) {
   EXPECT_TRUE(steps.extracted.isEmpty());
   EXPECT_EQ(t->Sets()[0]->CollectionId, QStringLiteral("coll-1"));
   // The collection goes on after the restart.
-  run(*t, arrive(QStringLiteral("b.bin"), true, QStringLiteral("1")));
+  run(*t, arrive(QStringLiteral("b.bin"), true, TPar2Job::DoUnpack));
   EXPECT_EQ(rows.SetRowAt(0)->Status, 2);
   EXPECT_EQ(steps.extracted, QStringList{QStringLiteral("set.par2")});
 
   // Delete command: the row and the set go; the list is then empty and
   // the state file is removed.
-  Par2Commands.append(std::make_shared<TPar2Command>(
+  queues.Par2Commands.push(std::make_shared<TPar2Command>(
       TPar2Command{TPar2Command::Delete, t->Sets()[0].get(), rows.SetRowAt(0)}));
   while (t->RunPass()) {
   }
@@ -335,13 +330,13 @@ TEST_F(Par2ThreadTest, RunsAsAThreadAndSavesItsStateAtTheEnd) {
   ctx.Options = &options;
   ctx.DataDir = dir.path() + QStringLiteral("/data/");
   ctx.Steps = &steps;
-  TPar2thread thread(ctx);
+  TPar2thread thread(ctx, queues);
   Par2ThreadIdle = false;
   thread.start();
   EXPECT_TRUE(QTest::qWaitFor([] { return Par2ThreadIdle; }, 10000));
-  Par2Jobs.append(arrive(QStringLiteral("set.par2"), false));
-  Par2Jobs.append(arrive(QStringLiteral("a.bin"), false));
-  Par2Jobs.append(arrive(QStringLiteral("b.bin"), true));
+  queues.Par2Jobs.push(arrive(QStringLiteral("set.par2"), false));
+  queues.Par2Jobs.push(arrive(QStringLiteral("a.bin"), false));
+  queues.Par2Jobs.push(arrive(QStringLiteral("b.bin"), true));
   thread.Terminate(); // queued jobs are still processed
   EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isFinished(); }, 20000));
   EXPECT_TRUE(threadFlag(Par2ThreadDone));
@@ -372,7 +367,7 @@ TEST_F(Par2ThreadTest, DroppedSfvBecomesASetAndChecksItsFiles) {
   // A job for a file that is gone changes nothing.
   run(*t, decoded(QStringLiteral("gone.bin"), QByteArray(), false));
   QFile::remove(folder + QStringLiteral("gone.bin"));
-  QStringList job = decoded(QStringLiteral("gone2.bin"), "x", false);
+  TPar2Job job = decoded(QStringLiteral("gone2.bin"), "x", false);
   QFile::remove(folder + QStringLiteral("gone2.bin"));
   run(*t, job);
   EXPECT_EQ(t->Sets()[0]->FoundBlocks, 1);
@@ -397,7 +392,7 @@ TEST_F(Par2ThreadTest, RecheckAfterStartForgetsFoundBlocksOfDeletedFiles) {
   t->ReadPar2Info();
   ASSERT_EQ(t->Sets().size(), size_t(1));
   EXPECT_EQ(t->Sets()[0]->FoundBlocks, 0);
-  EXPECT_EQ(Par2Jobs.count(), 1); // b.bin only
+  EXPECT_EQ(queues.Par2Jobs.count(), 1); // b.bin only
   while (t->RunPass()) {
   }
   const TPar2 &set = *t->Sets()[0];

@@ -1,11 +1,10 @@
 #include "postprocess/Par2Volumes.h"
 
 #include "engine/QueueTestSupport.h"
-#include "foundation/JobList.h"
+#include "foundation/JobQueue.h"
 #include "foundation/SharedState.h"
 #include "postprocess/Par2VolumeQueue.h"
 #include "postprocess/RefundRequests.h"
-#include "postprocess/TPar2Job.h"
 
 #include <QElapsedTimer>
 
@@ -128,10 +127,10 @@ protected:
   // What the main thread does when a file is decoded: the node leaves the
   // queue and its job waits for the post-processing thread.
   void decode(QueueTreeNode *f, const QString &collectionId) {
-    QStringList job(Par2JobSize, QStringLiteral("0"));
-    job[JobFilePath] = "/downloads/Movie/" + f->Name;
-    job[JobCollectionId] = collectionId;
-    m_jobs.append(job);
+    TPar2Job job;
+    job.FilePath = "/downloads/Movie/" + f->Name;
+    job.CollectionId = collectionId;
+    m_jobs.push(job);
     m_queue.RemoveNode(f);
   }
 
@@ -139,8 +138,7 @@ protected:
   QueueTreeNode *m_collection = nullptr;
   RecordingRefunds m_service;
   RefundRequests m_refunds{&m_service};
-  std::mutex m_jobLock;
-  TJobList m_jobs{Par2JobSize, m_jobLock};
+  JobQueue<TPar2Job> m_jobs;
   Par2VolumeQueue::Job m_job;
 };
 

@@ -93,12 +93,13 @@ protected:
     ctx.Options = &m_options;
     ctx.DataDir = m_dir.filePath("data/");
     ctx.Steps = &steps;
-    TPar2thread thread(ctx);
+    TPar2thread thread(ctx, m_queues);
     thread.ReadSettings();
     thread.CurrentFile().CollectionId = m_collection->Id;
     steps.ExtractSet(thread, m_set);
   }
 
+  Par2Queues m_queues;
   QTemporaryDir m_dir;
   QString m_folder;
   TOptions m_options;
@@ -181,7 +182,7 @@ TEST_F(ExtractPasswordQuestion, UnansweredQuestionDoesNotHoldTheThreadAtShutDown
   ctx.DataDir = m_dir.filePath("data/");
   ctx.Steps = &steps;
   ctx.MainObject = &mainObject;
-  TPar2thread thread(ctx);
+  TPar2thread thread(ctx, m_queues);
   thread.ReadSettings();
   thread.CurrentFile().CollectionId = m_collection->Id;
 
@@ -226,7 +227,7 @@ protected:
     TPar2thread::Context ctx;
     ctx.Options = &m_options;
     ctx.Steps = &steps;
-    TPar2thread thread(ctx);
+    TPar2thread thread(ctx, m_queues);
     thread.CurrentFile().CollectionId = m_collection->Id;
     thread.CurrentFile().CollectionName = m_collection->Name;
     steps.ShowPasswordNotice(thread);

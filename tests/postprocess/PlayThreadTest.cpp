@@ -1,5 +1,5 @@
 #include "PostProcessTestSupport.h"
-#include "foundation/JobList.h"
+#include "foundation/JobQueue.h"
 #include "postprocess/PlayerCommand.h"
 #include "postprocess/TNZBPlaythread.h"
 #include "support/RarWriter.h"
@@ -64,8 +64,7 @@ protected:
   QString dl(const QString &name) const { return m_dir.filePath("dl/" + name); }
 
   QTemporaryDir m_dir;
-  std::mutex m_queueLock;
-  TJobList m_queue{1, m_queueLock};
+  JobQueue<PlayQueueEntry> m_queue;
 };
 
 TEST_F(PlayThreadFixture, PlayerStartsAfterTheFirstVolumeAndExtractionFollowsTheVolumes) {
@@ -75,7 +74,7 @@ TEST_F(PlayThreadFixture, PlayerStartsAfterTheFirstVolumeAndExtractionFollowsThe
   ASSERT_TRUE(
       writeScript(player, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n"));
   arrive(volumes[0]);
-  m_queue.append({dl(volumes[0])});
+  m_queue.push({dl(volumes[0])});
   PlaySettings settings;
   settings.PathToPlayerExe = '"' + player + "\" --fullscreen \"%N\" --title=%n";
   settings.DeleteRarsAfterExtract = true;
@@ -107,7 +106,7 @@ TEST_F(PlayThreadFixture, WakeUpsRightAfterEachVolumeAreNeverLost) {
   ASSERT_GT(volumes.size(), 20);
   std::atomic<int> started{0};
   arrive(volumes[0]);
-  m_queue.append({dl(volumes[0])});
+  m_queue.push({dl(volumes[0])});
   TNZBPlaythread thread("", {}, m_queue, [&](const QString &, const QString &) {
     ++started;
     return true;
@@ -131,7 +130,7 @@ TEST_F(PlayThreadFixture, WakeUpsRightAfterEachVolumeAreNeverLost) {
 TEST_F(PlayThreadFixture, StopEndsTheWaitForAVolumeAndJoins) {
   const QStringList volumes = makeSet(20000, 6000);
   arrive(volumes[0]);
-  m_queue.append({dl(volumes[0])});
+  m_queue.push({dl(volumes[0])});
   PlaySettings settings;
   settings.DeleteRarsAfterExtract = true;
   auto thread = std::make_unique<TNZBPlaythread>(
@@ -147,7 +146,7 @@ TEST_F(PlayThreadFixture, SingleVolumeStartsThePlayerAfterExtractionAndExistingF
   makeSet(5000, 0);
   arrive("movie.rar");
   ASSERT_TRUE(writeFile(dl("movie.nfo"), "mine"));
-  m_queue.append({dl("movie.rar")});
+  m_queue.push({dl("movie.rar")});
   QString played;
   TNZBPlaythread thread("", {}, m_queue, [&](const QString &, const QString &media) {
     played = media;
@@ -159,7 +158,7 @@ TEST_F(PlayThreadFixture, SingleVolumeStartsThePlayerAfterExtractionAndExistingF
 
   QFile::remove(dl("movie.nfo"));
   QFile::remove(dl("movie.mkv"));
-  m_queue.append({dl("movie.rar")});
+  m_queue.push({dl("movie.rar")});
   thread.resume();
   ASSERT_TRUE(waitUntil([&] { return thread.playerStarted() && thread.idle(); }));
   EXPECT_FALSE(thread.aborted());

@@ -27,19 +27,13 @@ protected:
     if (!par2fixture::par2Available()) {
       GTEST_SKIP() << "par2 is not installed";
     }
-    Par2Jobs.clear();
-    Par2Commands.clear();
     folder = m_dir.path() + "/dl/";
     later = m_dir.path() + "/later/";
     QDir().mkpath(folder);
     QDir().mkpath(later);
     QDir().mkpath(m_dir.path() + "/data/misc");
   }
-  void TearDown() override {
-    Par2Jobs.clear();
-    Par2Commands.clear();
-    LogQueue.clear();
-  }
+  void TearDown() override { LogQueue.clear(); }
   std::unique_ptr<TPar2thread> makeThread() {
     TPar2thread::Context ctx;
     ctx.Rows = &rows;
@@ -47,39 +41,39 @@ protected:
     ctx.DataDir = m_dir.path() + "/data/";
     ctx.Steps = &steps;
     ctx.Indication = &indication;
-    auto t = std::make_unique<TPar2thread>(ctx);
+    auto t = std::make_unique<TPar2thread>(ctx, queues);
     t->ReadSettings();
     return t;
   }
   // The job the decoder queues for a file that arrived in the download folder.
-  QStringList arrive(const QString &name, bool last, const QByteArray *replaced = nullptr) {
+  TPar2Job arrive(const QString &name, bool last, const QByteArray *replaced = nullptr) {
     const QByteArray bytes = replaced ? *replaced : par2fixture::readFile(later + name);
     QFile::remove(later + name);
     par2fixture::writeFile(folder + name, bytes);
-    const QByteArray md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
-    return {folder + name,
-            QString::fromLatin1(md5),
-            "coll-1",
-            last ? "1" : "0",
-            "0",
-            unpack,
-            "My collection",
-            "",
-            m_dir.path() + "/out/",
-            "1",
-            "",
-            "1",
-            "|1|12345"};
+    TPar2Job job;
+    job.FilePath = folder + name;
+    job.FileMD5 = Par2DigestFrom(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
+    job.CollectionId = "coll-1";
+    job.LastOfCollection = last;
+    job.Unpack = unpack;
+    job.CollectionName = "My collection";
+    job.UnrarDir = m_dir.path() + "/out/";
+    job.DeleteArchives = 1;
+    job.NoPar2Index = true;
+    job.RefundEligible = true;
+    job.ReceivedBytes = 12345;
+    return job;
   }
-  void run(TPar2thread &t, const QStringList &job) {
-    Par2Jobs.append(job);
+  void run(TPar2thread &t, const TPar2Job &job) {
+    queues.Par2Jobs.push(job);
     while (t.RunPass()) {
     }
   }
 
+  Par2Queues queues;
   QTemporaryDir m_dir;
   QString folder, later;
-  QString unpack = "0";
+  quint8 unpack = TPar2Job::DoNotUnpack;
   TOptions options;
   TPar2RowModel rows;
   TPostProcessSteps steps{TPostProcessSteps::Services{}};
@@ -130,7 +124,7 @@ TEST_F(PostProcessStepsTest, VerifiedRarSetIsExtractedAndItsArchivesDeleted) {
     names << QFileInfo(p).fileName();
   }
   ASSERT_TRUE(par2fixture::par2Create(later, "movie.par2", names, 8192, 2, 1));
-  unpack = "1";
+  unpack = TPar2Job::DoUnpack;
   auto t = makeThread();
   run(*t, arrive("movie.par2", false));
   for (int i = 0; i < names.size(); ++i) {

@@ -9,7 +9,6 @@
 #include "foundation/SharedState.h"
 #include "postprocess/PostProcessSteps.h"
 #include "postprocess/TPar2.h"
-#include "postprocess/TPar2Job.h"
 #include "postprocess/TPar2Row.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/TPar2thread.h"
@@ -48,17 +47,12 @@ public:
 class Par2TabTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Par2Jobs.clear();
-    Par2Commands.clear();
     tab = std::make_unique<Par2Tab>(rows, options);
+    tab->setPar2Queues(&queues);
     tab->setDialogs(&dialogs);
     tab->resize(900, 400);
   }
-  void TearDown() override {
-    tab.reset();
-    Par2Jobs.clear();
-    Par2Commands.clear();
-  }
+  void TearDown() override { tab.reset(); }
   // A set row with `files` file rows (status 1 incomplete, 2 complete) and
   // one volume row.
   TPar2Row *addSet(const QString &name, int status, QList<int> files = {1, 2}) {
@@ -90,12 +84,13 @@ protected:
   }
   QList<int> takeCommands() {
     QList<int> out;
-    for (const auto &c : Par2Commands.takeAll()) {
+    for (const auto &c : queues.Par2Commands.takeAll()) {
       out << c->Command;
     }
     return out;
   }
 
+  Par2Queues queues;
   TOptions options;
   TPar2RowModel rows;
   AnsweringDialogs dialogs;
@@ -181,7 +176,7 @@ TEST_F(Par2TabTest, CommandsQueueForTheThreadOncePerRow) {
   EXPECT_EQ(dialogs.folderStart, out.path());
   EXPECT_EQ(a->UnrarDir, out.path() + "/");
   EXPECT_EQ(b->UnrarDir, out.path() + "/");
-  const auto commands = Par2Commands.takeAll();
+  const auto commands = queues.Par2Commands.takeAll();
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(commands[0]->Command, TPar2Command::SetUnrarFolder);
   EXPECT_EQ(commands[0]->Par2Set, a->Set);
@@ -210,19 +205,19 @@ TEST_F(Par2TabTest, DroppedAndImportedFilesBecomeJobs) {
     ASSERT_TRUE(par2fixture::writeFile(f, "x"));
   }
   EXPECT_EQ(tab->ImportDropped({upper, dir.path(), rar, sfv, dir.filePath("gone.par2")}), 2);
-  const QList<QStringList> jobs = Par2Jobs.takeAll();
-  ASSERT_EQ(jobs.size(), 2);
-  EXPECT_EQ(jobs[0][JobFilePath], upper);
-  EXPECT_EQ(jobs[0][JobNoPar2Index], "0");
-  EXPECT_EQ(jobs[0][JobCollectionName], "temp");
-  EXPECT_EQ(jobs[1][JobNoPar2Index], "1");
+  const auto jobs = queues.Par2Jobs.takeAll();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].FilePath, upper);
+  EXPECT_FALSE(jobs[0].NoPar2Index);
+  EXPECT_EQ(jobs[0].CollectionName, "temp");
+  EXPECT_TRUE(jobs[1].NoPar2Index);
 
   dialogs.files = {sfv, dir.filePath("missing.par2")};
   tab->PAR2_importmenuitemClick();
-  const QList<QStringList> imported = Par2Jobs.takeAll();
-  ASSERT_EQ(imported.size(), 1);
-  EXPECT_EQ(imported[0][JobNoPar2Index], "1");
-  EXPECT_EQ(imported[0][JobUnrarDir], dir.path() + "/");
+  const auto imported = queues.Par2Jobs.takeAll();
+  ASSERT_EQ(imported.size(), 1u);
+  EXPECT_TRUE(imported[0].NoPar2Index);
+  EXPECT_EQ(imported[0].UnrarDir, dir.path() + "/");
 }
 
 TEST_F(Par2TabTest, TextsAndTheIncompleteFilter) {
@@ -302,7 +297,7 @@ TEST_F(Par2TabTest, CommandsActOnThePostProcessingThread) {
   ctx.Rows = &rows;
   ctx.Options = &options;
   ctx.DataDir = dir.filePath("data") + "/";
-  TPar2thread thread(ctx);
+  TPar2thread thread(ctx, queues);
   thread.ReadSettings();
   tab->setPar2Thread(&thread);
   EXPECT_TRUE(enabled("PAR2_importmenuitem"));
@@ -349,7 +344,7 @@ TEST_F(Par2TabTest, PasswordTypedInTheListReachesTheExtraction) {
   ctx.Options = &options;
   ctx.DataDir = dir.filePath("data") + "/";
   ctx.Steps = &steps;
-  TPar2thread thread(ctx);
+  TPar2thread thread(ctx, queues);
   thread.ReadSettings();
   tab->setPar2Thread(&thread);
   auto work = [&] {

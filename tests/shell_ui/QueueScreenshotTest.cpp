@@ -145,8 +145,7 @@ TEST(Screenshots, Par2TabAfterARealRepair) {
   if (!par2fixture::par2Available()) {
     GTEST_SKIP() << "par2 is not installed";
   }
-  Par2Jobs.clear();
-  Par2Commands.clear();
+  Par2Queues queues;
   QTemporaryDir dir;
   const QString folder = dir.filePath("dl") + "/";
   const QString made = dir.filePath("made") + "/";
@@ -168,7 +167,7 @@ TEST(Screenshots, Par2TabAfterARealRepair) {
   ctx.Options = &options;
   ctx.DataDir = dir.filePath("data") + "/";
   ctx.Steps = &steps;
-  TPar2thread thread(ctx);
+  TPar2thread thread(ctx, queues);
   thread.ReadSettings();
 
   LogModel log;
@@ -180,6 +179,7 @@ TEST(Screenshots, Par2TabAfterARealRepair) {
   parts.Par2Rows = &rows;
   TZendrikMainForm form(parts);
   form.par2Tab()->setPar2Thread(&thread);
+  form.par2Tab()->setPar2Queues(&queues);
   form.resize(1100, 500);
   form.mainpagecontrol()->setCurrentWidget(form.tabSheet("par2_tabsheet"));
   form.show();
@@ -195,10 +195,15 @@ TEST(Screenshots, Par2TabAfterARealRepair) {
       }
     }
     ASSERT_TRUE(par2fixture::writeFile(folder + names[i], bytes));
-    const QByteArray md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
-    Par2Jobs.append({folder + names[i], QString::fromLatin1(md5), "coll-1",
-                     i + 1 == names.size() ? "1" : "0", "0", "0", "Holiday", "",
-                     dir.filePath("out") + "/", "0", "", "1", ""});
+    TPar2Job job;
+    job.FilePath = folder + names[i];
+    job.FileMD5 = Par2DigestFrom(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
+    job.CollectionId = "coll-1";
+    job.LastOfCollection = i + 1 == names.size();
+    job.CollectionName = "Holiday";
+    job.UnrarDir = dir.filePath("out") + "/";
+    job.NoPar2Index = true;
+    queues.Par2Jobs.push(job);
     while (thread.RunPass()) {
     }
     QCoreApplication::processEvents();
@@ -216,6 +221,4 @@ TEST(Screenshots, Par2TabAfterARealRepair) {
   expectNotBlank(picture);
   EXPECT_EQ(form.par2Tab()->viewModel()->data(form.par2Tab()->viewModel()->index(0, 5)).toString(),
             QStringLiteral("Repair successful"));
-  Par2Jobs.clear();
-  Par2Commands.clear();
 }

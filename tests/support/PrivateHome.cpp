@@ -17,7 +17,7 @@ PrivateHome::PrivateHome() {
   for (bool *flag : {&ConnectionsStopped, &DecoderThreadDone, &ImportThreadDone, &Par2ThreadDone}) {
     setThreadFlag(*flag, false);
   }
-  for (TJobList *list : {&FinishList, &Par2Jobs}) {
+  for (TJobList *list : {&FinishList}) {
     list->clear();
   }
 }

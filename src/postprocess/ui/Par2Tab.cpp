@@ -4,9 +4,8 @@
 #include "foundation/FileNames.h"
 #include "foundation/LangConsts.h"
 #include "foundation/Options.h"
-#include "foundation/SharedState.h"
 #include "foundation/ui/ProgressCell.h"
-#include "postprocess/TPar2Job.h"
+#include "postprocess/DroppedPar2Job.h"
 #include "postprocess/TPar2Row.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/TPar2thread.h"
@@ -261,7 +260,7 @@ void Par2Tab::PAR2_popupPopup() {
   for (QAction *a : std::as_const(m_actions)) {
     a->setEnabled(false);
   }
-  action(QStringLiteral("PAR2_importmenuitem"))->setEnabled(!m_thread.isNull());
+  action(QStringLiteral("PAR2_importmenuitem"))->setEnabled(!m_thread.isNull() && m_queues);
   const bool anySet = m_rows.SetRowCount() > 0;
   action(QStringLiteral("PAR2_expandallmenuitem"))->setEnabled(anySet);
   action(QStringLiteral("PAR2_collapseallmenuitem"))->setEnabled(anySet);
@@ -289,8 +288,8 @@ void Par2Tab::PAR2_popupPopup() {
 }
 
 void Par2Tab::appendCommands(int command, const QList<TPar2Row *> &rows) {
-  // One click's commands under one hold of the lock.
-  std::deque<std::shared_ptr<TPar2Command>> batch;
+  // One click's commands queued at once.
+  std::vector<std::shared_ptr<TPar2Command>> batch;
   for (TPar2Row *row : rows) {
     auto c = std::make_shared<TPar2Command>();
     c->Command = command;
@@ -298,12 +297,8 @@ void Par2Tab::appendCommands(int command, const QList<TPar2Row *> &rows) {
     c->Node = row;
     batch.push_back(std::move(c));
   }
-  if (!batch.empty()) {
-    Par2Commands.withLock([&batch](auto &items) {
-      for (auto &c : batch) {
-        items.push_back(std::move(c));
-      }
-    });
+  if (m_queues) {
+    m_queues->Par2Commands.pushAll(std::move(batch));
   }
 }
 
@@ -311,14 +306,14 @@ void Par2Tab::PAR2_importmenuitemClick() {
   const QStringList files = m_dialogs->OpenFiles(
       this, LangText(LangConst::main_importpar2files), m_options.NZBDir + QLatin1Char('/'),
       QStringLiteral("PAR2 file (*.par2);;SFV file (*.sfv)"));
-  QList<QStringList> jobs;
+  std::vector<TPar2Job> jobs;
   for (const QString &file : files) {
     if (QFileInfo(file).isFile()) {
-      jobs.append(DroppedPar2Job(file));
+      jobs.push_back(DroppedPar2Job(file));
     }
   }
-  if (!jobs.isEmpty()) {
-    Par2Jobs.appendAll(jobs);
+  if (m_queues) {
+    m_queues->Par2Jobs.pushAll(std::move(jobs));
   }
 }
 
@@ -507,18 +502,19 @@ void Par2Tab::PAR2_movedownmenuitemClick() {
 // ------------------------------------------------------------------ drops and keys
 
 int Par2Tab::ImportDropped(const QStringList &paths) {
-  QList<QStringList> jobs;
+  std::vector<TPar2Job> jobs;
   for (const QString &path : paths) {
     const QFileInfo info(path);
     const QString ext = info.suffix().toLower();
     if ((ext == QLatin1String("par2") || ext == QLatin1String("sfv")) && info.isFile()) {
-      jobs.append(DroppedPar2Job(info.absoluteFilePath()));
+      jobs.push_back(DroppedPar2Job(info.absoluteFilePath()));
     }
   }
-  if (!jobs.isEmpty()) {
-    Par2Jobs.appendAll(jobs);
+  const int queued = m_queues ? int(jobs.size()) : 0;
+  if (m_queues) {
+    m_queues->Par2Jobs.pushAll(std::move(jobs));
   }
-  return int(jobs.size());
+  return queued;
 }
 
 void Par2Tab::dropInside(const QPoint &pos) {

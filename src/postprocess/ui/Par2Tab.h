@@ -20,8 +20,8 @@ struct TPar2Row;
 
 // The tab "PAR2": the list `par2tree` of the post-processing sets with their
 // file and volume rows, and its popup `PAR2_popup`. The commands reach the
-// post-processing thread only through Par2Commands and Par2Jobs (each click's
-// entries appended under their lock); stopping the running par2 program goes
+// post-processing thread only through its Par2Commands and Par2Jobs (each
+// click's entries queued at once); stopping the running par2 program goes
 // out through stopRepairRequested, which the program connects to the steps
 // that started it. Main thread only.
 class Par2Tab : public QWidget {
@@ -32,6 +32,9 @@ public:
 
   // The running post-processing thread (import needs one); may be null.
   void setPar2Thread(TPar2thread *thread) { m_thread = thread; }
+  // The post-processing thread's queues, which outlive the tab; without them
+  // no command is queued.
+  void setPar2Queues(Par2Queues *queues) { m_queues = queues; }
   // The dialogs (folder picker, password, open dialog); tests put in their own.
   void setDialogs(QueueViewDialogs *dialogs);
 
@@ -91,6 +94,7 @@ private:
   QMenu *m_popup = nullptr;
   QHash<QString, QAction *> m_actions;
   QPointer<TPar2thread> m_thread;
+  Par2Queues *m_queues = nullptr;
   QueueViewDialogs *m_dialogs = nullptr;
   std::unique_ptr<QueueViewDialogs> m_ownDialogs;
   bool m_trimming = false;
