@@ -87,9 +87,9 @@ RunResult download() {
   lateness.setInterval(500);
   QObject::connect(&lateness, &QTimer::timeout, [&] {
     out.worstLateMs = std::max(out.worstLateMs, sinceTick.restart() - 500);
-    out.received += takeBytesSinceTick();
+    out.received += rig.queues.BytesSinceTick.take();
   });
-  takeBytesSinceTick();
+  rig.queues.BytesSinceTick.take();
   QElapsedTimer clock;
   clock.start();
   sinceTick.start();
@@ -109,7 +109,7 @@ RunResult download() {
   rig.connect();
   out.complete = spinUntil([&] { return decoded >= Files; }, 120000);
   out.seconds = double(clock.nsecsElapsed()) / 1e9;
-  out.received += takeBytesSinceTick();
+  out.received += rig.queues.BytesSinceTick.take();
   lateness.stop();
   rig.disconnect();
   return out;

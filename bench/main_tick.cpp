@@ -9,11 +9,11 @@
 #include "MainTimerFakes.h"
 #include "engine/QueueTestSupport.h"
 #include "engine/decode/TDecoderThread.h"
+#include "engine/nntp/ConnectionControl.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/TaskHandout.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
-#include "foundation/SharedState.h"
 #include "shell/MainTimer.h"
 #include "shell/ZendrikRuntime.h"
 #include "support/PrivateHome.h"
@@ -51,7 +51,7 @@ void BM_MainTimerTickFullSpeed(benchmark::State &state) {
   Options.StatusXML = true;
   Options.MaxSpeed = 250'000;
   runtime.OnStartup(); // the start-up timer's step: the main timer from now
-  setThreadFlag(ConnectionsStopped, false);
+  runtime.connections()->ConnectionsStopped = false;
 
   QueueModel &queue = runtime.queue();
   auto refill = [&] {
@@ -75,11 +75,11 @@ void BM_MainTimerTickFullSpeed(benchmark::State &state) {
     }
     for (int w = 0; w < Workers; ++w) {
       const QStringList &task = tasks[size_t(w)];
-      FinishList.append({task[1], task[7], task[4], task[9], QStringLiteral("Done"),
-                         QString::number(SegmentBytes), task[10]});
+      runtime.Downloads.FinishList.push({task[1], task[7], task[4].toInt(), task[9],
+                                         TResultStatus::Done, SegmentBytes, task[10]});
       logWithTag(workerLogTag(w + 1), true, QStringLiteral("Article done: ") + task[1], 0);
     }
-    addReceivedBytes(Workers * SegmentBytes);
+    runtime.Downloads.BytesSinceTick.add(Workers * SegmentBytes);
     clock.advance(500);
     state.ResumeTiming();
 

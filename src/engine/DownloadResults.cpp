@@ -7,7 +7,6 @@
 #include "foundation/FileProbes.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
-#include "foundation/SharedState.h"
 #include "foundation/TextUtils.h"
 
 #include <QDir>
@@ -18,15 +17,6 @@
 #include <cmath>
 
 namespace {
-
-// Positions in a TDownloadResult.
-enum { RMessageId, RFileId, RPartNumber, RTempDirOrText, RStatus, RBytes, RCollectionId };
-
-const QString StatusDone = QStringLiteral("Done");
-const QString StatusRetry = QStringLiteral("Retry");
-const QString StatusGiveBack = QStringLiteral("GiveBack");
-const QString StatusError = QStringLiteral("Error");
-const QString StatusGetGroups = QStringLiteral("GetGroups");
 
 constexpr qint64 LowQuotaBytes = 10'000'000'000;
 // Tries of a segment whose transfer failed beyond the first, at least.
@@ -62,13 +52,6 @@ TPar2Job par2JobOf(const QueueTreeNode &coll, const QString &decodedPath, const 
   return job;
 }
 
-// A decimal count from outside; text that is not a number counts as 0.
-qint64 decimal(const QString &text) {
-  bool ok = false;
-  const qint64 v = text.toLongLong(&ok);
-  return ok ? v : 0;
-}
-
 // Size / Remaining x 100 to the nearest integer, halves to even.
 qint32 percentOf(qint64 size, qint64 remaining) {
   if (remaining <= 0) {
@@ -79,38 +62,45 @@ qint32 percentOf(qint64 size, qint64 remaining) {
 
 } // namespace
 
-DownloadResults::DownloadResults(QueueModel &queue, JobQueue<TDecoderJob> &DecoderJobs)
-    : m_queue(queue), m_decoderJobs(DecoderJobs), m_options(&Options), m_now(&NowAsTDateTime) {}
+DownloadResults::DownloadResults(QueueModel &queue, JobQueue<TDecoderJob> &DecoderJobs,
+                                 DownloadQueues &queues)
+    : m_queue(queue), m_decoderJobs(DecoderJobs), m_queues(queues), m_options(&Options),
+      m_now(&NowAsTDateTime) {}
 
 void DownloadResults::updatefinishlist() {
   for (;;) {
-    std::optional<QStringList> result = FinishList.takeFirst();
+    std::optional<TDownloadResult> result = m_queues.FinishList.takeFirst();
     if (!result) {
       return;
     }
-    const QString &status = result->at(RStatus);
-    if (status == StatusDone) {
+    switch (result->Status) {
+    case TResultStatus::Done:
       applyDone(*result);
-    } else if (status == StatusRetry) {
+      break;
+    case TResultStatus::Retry:
       applyRetry(*result);
-    } else if (status == StatusGiveBack) {
+      break;
+    case TResultStatus::GiveBack:
       applyGiveBack(*result);
-    } else if (status == StatusError) {
+      break;
+    case TResultStatus::Error:
       applyError(*result);
-    } else if (status == StatusGetGroups) {
+      break;
+    case TResultStatus::GetGroups:
       applyGetGroups();
+      break;
     }
   }
 }
 
-QueueTreeNode *DownloadResults::fetchingFile(const QStringList &r, int *part) const {
-  QueueTreeNode *file = m_queue.FindFileById(r[RFileId]);
+QueueTreeNode *DownloadResults::fetchingFile(const TDownloadResult &r, int *part) const {
+  QueueTreeNode *file = m_queue.FindFileById(r.FileId);
   if (!file) {
     return nullptr;
   }
   // A result for a part that is not being fetched (a repeated or stale
   // result) would count its bytes and running parts twice.
-  const int n = int(decimal(r[RPartNumber]));
+  const int n = r.PartNumber;
   if (n < 1 || n > file->PartCount() || file->PartStates[n - 1] != PartFetching) {
     *part = -1;
     return file;
@@ -139,7 +129,7 @@ void DownloadResults::updateXpat(QueueTreeNode *file, bool inQueue, bool downloa
   }
 }
 
-void DownloadResults::applyDone(const QStringList &r) {
+void DownloadResults::applyDone(const TDownloadResult &r) {
   int part = -1;
   QueueTreeNode *file = fetchingFile(r, &part);
   if (!file) {
@@ -153,7 +143,7 @@ void DownloadResults::applyDone(const QStringList &r) {
   if (file->HeadOnly) {
     dropRunning(file);
     updateXpat(file, true, false, true);
-    m_services->ShowHeaderText(file->Name, r[RTempDirOrText]);
+    m_services->ShowHeaderText(file->Name, r.TempDirOrText);
     m_queue.DeleteFileById(file->Id);
     m_queue.NodeChanged(coll);
     m_services->Updatequeuesizepanel();
@@ -162,11 +152,8 @@ void DownloadResults::applyDone(const QStringList &r) {
   dropRunning(file);
   settleFileState(file);
   coll->Dirty = true;
-  if (!r[RBytes].isEmpty()) {
-    const qint64 bytes = decimal(r[RBytes]);
-    coll->ReceivedBytes += bytes;
-    file->ReceivedBytes += bytes;
-  }
+  coll->ReceivedBytes += r.Bytes;
+  file->ReceivedBytes += r.Bytes;
   const qint64 partSize = qMax<qint64>(0, file->PartSizes[part]);
   m_queue.SetPartState(file, part, PartDone);
   file->Size += partSize;
@@ -204,26 +191,24 @@ void DownloadResults::AddtoDecoderthread(QueueTreeNode *file) {
   m_services->ResumeDecoder();
 }
 
-void DownloadResults::discardVanishedPart(const QStringList &r) {
-  if (QueueTreeNode *coll = m_queue.FindCollectionById(r[RCollectionId])) {
-    const qint64 bytes = r[RBytes].isEmpty() ? 0 : decimal(r[RBytes]);
-    coll->ReceivedBytes += bytes;
+void DownloadResults::discardVanishedPart(const TDownloadResult &r) {
+  if (QueueTreeNode *coll = m_queue.FindCollectionById(r.CollectionId)) {
+    coll->ReceivedBytes += r.Bytes;
     coll->Dirty = true;
     m_queue.NodeChanged(coll);
-    CountDownQuota(bytes);
+    CountDownQuota(r.Bytes);
   }
   // The names come from a worker's copy of the task; only a well-formed id
   // and part number may name a path to delete.
-  const qint64 n = decimal(r[RPartNumber]);
-  if (r[RTempDirOrText].isEmpty() || !QueueModel::IsValidNodeId(r[RFileId]) || n < 1) {
+  if (r.TempDirOrText.isEmpty() || !QueueModel::IsValidNodeId(r.FileId) || r.PartNumber < 1) {
     return;
   }
-  const QString folder = r[RTempDirOrText] + QLatin1Char('/') + r[RFileId];
-  QFile::remove(folder + QStringLiteral("/part.") + QString::number(n));
+  const QString folder = r.TempDirOrText + QLatin1Char('/') + r.FileId;
+  QFile::remove(folder + QStringLiteral("/part.") + QString::number(r.PartNumber));
   QDir().rmdir(folder);
 }
 
-void DownloadResults::applyGiveBack(const QStringList &r) {
+void DownloadResults::applyGiveBack(const TDownloadResult &r) {
   int part = -1;
   QueueTreeNode *file = fetchingFile(r, &part);
   if (!file || part < 0) {
@@ -231,9 +216,7 @@ void DownloadResults::applyGiveBack(const QStringList &r) {
   }
   QueueTreeNode *coll = file->parent();
   coll->Dirty = true;
-  if (!r[RBytes].isEmpty()) {
-    coll->ReceivedBytes += decimal(r[RBytes]);
-  }
+  coll->ReceivedBytes += r.Bytes;
   dropRunning(file);
   settleFileState(file);
   m_queue.SetPartState(file, part, PartWaiting);
@@ -242,15 +225,13 @@ void DownloadResults::applyGiveBack(const QStringList &r) {
   m_queue.NodeChanged(coll);
 }
 
-void DownloadResults::applyRetry(const QStringList &r) {
+void DownloadResults::applyRetry(const TDownloadResult &r) {
   int part = -1;
   QueueTreeNode *file = fetchingFile(r, &part);
   if (!file || part < 0) {
     return;
   }
-  if (!r[RBytes].isEmpty()) {
-    file->parent()->ReceivedBytes += decimal(r[RBytes]);
-  }
+  file->parent()->ReceivedBytes += r.Bytes;
   // A failed transfer counts like a refusal; since a single broken
   // connection says little about the article, it is tried a few times even
   // when RetryCount would give it up at once.
@@ -263,7 +244,7 @@ void DownloadResults::applyRetry(const QStringList &r) {
   waitForRetry(file, part, count, dueAfter(wait));
 }
 
-void DownloadResults::applyError(const QStringList &r) {
+void DownloadResults::applyError(const TDownloadResult &r) {
   int part = -1;
   QueueTreeNode *file = fetchingFile(r, &part);
   if (!file || part < 0) {
@@ -351,7 +332,7 @@ void DownloadResults::applyGetGroups() {
   QList<TGroupListEntry> groups;
   int processed = 0;
   int total = 0;
-  GroupListLines.withLock([&](std::deque<QString> &lines) {
+  m_queues.GroupListLines.withLock([&](std::deque<QString> &lines) {
     total = int(lines.size());
     groups.reserve(total);
     for (const QString &line : lines) {

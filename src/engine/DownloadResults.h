@@ -2,6 +2,7 @@
 
 #include "engine/DownloadResultServices.h"
 #include "engine/decode/TDecoderJob.h"
+#include "engine/nntp/DownloadQueues.h"
 #include "engine/nntp/ServerGroups.h"
 #include "foundation/JobQueue.h"
 #include "foundation/TPar2Job.h"
@@ -21,7 +22,7 @@ struct TOptions;
 // Settled files go to the decoder as jobs of DecoderJobs.
 class DownloadResults {
 public:
-  DownloadResults(QueueModel &queue, JobQueue<TDecoderJob> &DecoderJobs);
+  DownloadResults(QueueModel &queue, JobQueue<TDecoderJob> &DecoderJobs, DownloadQueues &queues);
 
   void setServices(DownloadResultServices *services) { m_services = services; }
   // The post-processing thread's jobs, for decoded files; without them no
@@ -72,10 +73,10 @@ public:
   int FinishedCollectionsCount = 0;
 
 private:
-  void applyDone(const QStringList &r);
-  void applyGiveBack(const QStringList &r);
-  void applyRetry(const QStringList &r);
-  void applyError(const QStringList &r);
+  void applyDone(const TDownloadResult &r);
+  void applyGiveBack(const TDownloadResult &r);
+  void applyRetry(const TDownloadResult &r);
+  void applyError(const TDownloadResult &r);
   // The part failed on the server group that fetched it, for the count-th
   // time: the next group tries it while there is one, otherwise it is given up.
   void failOnServerGroup(QueueTreeNode *file, int part, qint32 count);
@@ -86,17 +87,18 @@ private:
   double dueAfter(qint64 waitMs) const;
   void applyGetGroups();
   // The file and part a result names, when that part is being fetched.
-  QueueTreeNode *fetchingFile(const QStringList &r, int *part) const;
+  QueueTreeNode *fetchingFile(const TDownloadResult &r, int *part) const;
   void settleFileState(QueueTreeNode *file);
   void dropRunning(QueueTreeNode *file);
   // Completion check, decoder hand-over and repaint after a part settled.
   void afterPartSettled(QueueTreeNode *file);
   void AddtoDecoderthread(QueueTreeNode *file);
   void updateXpat(QueueTreeNode *file, bool inQueue, bool downloaded, bool finished);
-  void discardVanishedPart(const QStringList &r);
+  void discardVanishedPart(const TDownloadResult &r);
 
   QueueModel &m_queue;
   JobQueue<TDecoderJob> &m_decoderJobs;
+  DownloadQueues &m_queues;
   DownloadResultServices m_noServices;
   DownloadResultServices *m_services = &m_noServices;
   JobQueue<TPar2Job> *m_par2Jobs = nullptr;

@@ -3,7 +3,6 @@
 #include "foundation/FileProbes.h"
 #include "foundation/Log.h"
 #include "foundation/PhaseMarks.h"
-#include "foundation/SharedState.h"
 #include "foundation/Stream.h"
 #include "postprocess/Par2Names.h"
 #include "postprocess/Par2PacketReader.h"
@@ -158,7 +157,7 @@ void TPar2thread::refreshBeforeItem() {
 // --- The loop ---
 
 void TPar2thread::run() {
-  setThreadFlag(Par2ThreadDone, false);
+  m_done = false;
   ReadSettings();
   if (m_settings.SavePAR2info) {
     ReadPar2Info();
@@ -195,7 +194,7 @@ void TPar2thread::run() {
     SavePar2Info();
   }
   m_sets.clear();
-  setThreadFlag(Par2ThreadDone, true);
+  m_done = true;
 }
 
 bool TPar2thread::RunPass() {

@@ -46,6 +46,8 @@ public:
   // Asks the thread to end: queued jobs are still processed, commands stop.
   void Terminate();
   bool Terminated() const { return m_terminated; }
+  // The body has ended (the shut-down's Par2ThreadDone).
+  bool isDone() const { return m_done; }
 
   // --- State that the steps of repair and extraction use (this thread) ---
   // The job being processed, as the thread has adjusted it.
@@ -144,6 +146,7 @@ private:
   std::unique_ptr<IPostProcessSteps> m_ownSteps;
   IPostProcessSteps *m_steps;
   std::atomic<bool> m_terminated{false};
+  std::atomic<bool> m_done{false};
   std::vector<std::unique_ptr<TPar2>> m_sets;
   QStringList m_seenNames;
   int m_currentSet = -1;

@@ -1,8 +1,8 @@
 #include "shell/MainTimer.h"
 
+#include "engine/nntp/DownloadQueues.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
-#include "foundation/SharedState.h"
 #include "shell/MainTimerHost.h"
 #include "shell/StandbyBlocker.h"
 #include "stats/TSessionStats.h"
@@ -11,10 +11,11 @@
 
 #include <exception>
 
-MainTimer::MainTimer(MainTimerHost &host, TOptions &options, TSessionStats &stats, TickClock &clock,
-                     StandbyBlocker &standby, MaxSpeedLearner &learner)
-    : m_host(host), m_options(options), m_stats(stats), m_clock(clock), m_standby(standby),
-      m_learner(learner) {
+MainTimer::MainTimer(MainTimerHost &host, DownloadQueues &queues, TOptions &options,
+                     TSessionStats &stats, TickClock &clock, StandbyBlocker &standby,
+                     MaxSpeedLearner &learner)
+    : m_host(host), m_queues(queues), m_options(options), m_stats(stats), m_clock(clock),
+      m_standby(standby), m_learner(learner) {
   FreeSpace.setButtons(
       {[this] { return m_host.schedulerDown(); }, [this] { m_host.setSchedulerDown(false); },
        [this] { return m_host.pauseDown(); }, [this] { m_host.setPauseDown(true); }});
@@ -58,14 +59,14 @@ void MainTimer::OnMaintimer() {
     MinuteAccu = 0;
     PerMinuteTick();
   }
-  // Each list's count is read under its own lock (the list takes it).
-  if (FinishList.count() > 0) {
+  // Each queue's count is read under its own lock (the queue takes it).
+  if (!m_queues.FinishList.isEmpty()) {
     guarded("updatefinishlist", [this] { m_host.updatefinishlist(); });
   }
-  if (XoverResults.count() > 0) {
+  if (!m_queues.XoverResults.isEmpty()) {
     guarded("updatexpatlist", [this] { m_host.updatexpatlist(); });
   }
-  if (!threadFlag(ConnectionsStopped)) {
+  if (!m_host.connectionsStopped()) {
     guarded("ShareSpeedLimit", [this] { m_host.ShareSpeedLimit(); });
   }
   guarded("Updatelog", [this] { m_host.Updatelog(); });
@@ -84,7 +85,7 @@ qint64 MainTimer::SBdisplayfreespace() {
 
 void MainTimer::PerSecondTick() {
   guarded("SBdisplayfreespace", [this] { SBdisplayfreespace(); });
-  const qint64 n = takeBytesSinceTick();
+  const qint64 n = m_queues.BytesSinceTick.take();
   Speed.addSecond(n, SecondAccu);
   UpdateStatusTexts(Speed.CurrentSpeed, n);
   UpdateSpeedPanel();

@@ -16,6 +16,7 @@
 #include <functional>
 
 class MainTimerHost;
+struct DownloadQueues;
 class StandbyBlocker;
 struct TOptions;
 struct TSessionStats;
@@ -27,8 +28,10 @@ struct TSessionStats;
 // here; time comes from an injected clock. Main thread only.
 class MainTimer {
 public:
-  MainTimer(MainTimerHost &host, TOptions &options, TSessionStats &stats, TickClock &clock,
-            StandbyBlocker &standby, MaxSpeedLearner &learner);
+  // queues: the download engine's, whose results and received bytes the
+  // ticks take.
+  MainTimer(MainTimerHost &host, DownloadQueues &queues, TOptions &options, TSessionStats &stats,
+            TickClock &clock, StandbyBlocker &standby, MaxSpeedLearner &learner);
 
   void setDataFolder(const QString &folder) { m_statusFile = StatusFile(folder); }
   void setTexts(const TStatusBarTexts &texts) { m_texts = texts; }
@@ -105,6 +108,7 @@ private:
   void statusFileStep();
 
   MainTimerHost &m_host;
+  DownloadQueues &m_queues;
   TOptions &m_options;
   TSessionStats &m_stats;
   TickClock &m_clock;

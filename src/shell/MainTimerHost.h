@@ -16,6 +16,8 @@ public:
   virtual void updatexpatlist() {}
   virtual void ShareSpeedLimit() {}
   virtual void Updatelog() {}
+  // The workers were stopped (Disconnect, shut-down): no speed share to make.
+  virtual bool connectionsStopped() const { return true; }
 
   // Buttons and state.
   virtual bool connected() const { return false; }

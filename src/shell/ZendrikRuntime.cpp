@@ -36,7 +36,7 @@
 #include "foundation/ProxySettings.h"
 #include "foundation/ResolveTempDir.h"
 #include "foundation/ServersFile.h"
-#include "foundation/SharedState.h"
+#include "foundation/SharedState.h" // AddToQueueHistory
 #include "postprocess/Par2ThreadServices.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/TPar2thread.h"
@@ -57,6 +57,8 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
+
+#include <algorithm>
 
 // Hands the connection control's requests to the real factory once the
 // workers are wired; until then Connect makes no worker.
@@ -92,14 +94,15 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
   m_queue = std::make_unique<QueueModel>();
   m_store = std::make_unique<QueueStore>(*m_queue);
   m_saver = std::make_unique<QueueSaver>(*m_store);
-  m_handout = std::make_unique<TaskHandout>(*m_queue);
-  m_results = std::make_unique<DownloadResults>(*m_queue, DecoderJobs);
+  m_handout = std::make_unique<TaskHandout>(*m_queue, Downloads);
+  m_results = std::make_unique<DownloadResults>(*m_queue, DecoderJobs, Downloads);
   m_results->setServices(this);
   m_results->setPar2Jobs(&m_par2Queues->Par2Jobs);
   m_queue->setServices(this);
   m_factory = std::make_unique<ForwardingWorkerFactory>();
   m_control = std::make_unique<ConnectionControl>(*m_factory, Servers);
   m_control->setOptions(&Options);
+  m_control->setXoverJobs(Downloads.XoverJobs);
   m_results->setActiveServerGroups([this] { return m_control->ActiveServerGroups(); });
   // The scheduler resumes downloading unless the user, a timed pause, the
   // free-space guard, the decoder's hold for space or a repair or
@@ -145,7 +148,7 @@ ZendrikRuntime::TWorkerWiring ZendrikRuntime::RealWorkers(ZendrikRuntime &runtim
   auto host =
       std::make_unique<MainWorkerHost>(runtime.queue(), runtime.handout(), *runtime.connections());
   host->setButtonsChanged([&runtime] { emit runtime.statusUpdated(); });
-  auto factory = std::make_unique<TleechthFactory>(*host, &ArticleCache());
+  auto factory = std::make_unique<TleechthFactory>(*host, runtime.Downloads, &ArticleCache());
   // Logins carry the provider's domain, as the server wizard tested them.
   factory->setSettingsSource([&runtime] {
     TConnectionSettings settings = TConnectionSettings::fromOptions(Options);
@@ -182,8 +185,8 @@ bool ZendrikRuntime::FormCreate() {
   m_log = std::make_unique<LogBook>(m_logView, DataDir + QStringLiteral("log"));
   m_stats = std::make_unique<StatsRecorder>(miscFolder());
   m_stats->setErrorBox(m_errorBox);
-  m_timer =
-      std::make_unique<MainTimer>(*this, Options, SessionStats, *m_clock, *m_standby, m_learner);
+  m_timer = std::make_unique<MainTimer>(*this, Downloads, Options, SessionStats, *m_clock,
+                                        *m_standby, m_learner);
   m_timer->setDataFolder(DataDir);
   m_timer->setTitle(programTitleAndVersion());
 
@@ -243,7 +246,7 @@ bool ZendrikRuntime::FormCreate() {
   ResolveTempDir(Options);
   const QueueLoadResult loaded =
       m_store->downloadtreeLoad(DataDir + QStringLiteral("queue"), Options.TempDir);
-  const TPartFilesFound parts = ReconcilePartFiles(*m_queue, Options.TempDir, FinishList);
+  const TPartFilesFound parts = ReconcilePartFiles(*m_queue, Options.TempDir, Downloads.FinishList);
   if (parts.Found > 0 || parts.Missing > 0) {
     transmitmsg(false,
                 QStringLiteral("%1 downloaded parts found in %2, %3 parts to fetch again.")
@@ -348,7 +351,6 @@ void ZendrikRuntime::startThreads() {
   context.Indication = m_indication.get();
   m_par2 = std::make_unique<TPar2thread>(context, *m_par2Queues);
   Par2ThreadIdle = false;
-  setThreadFlag(Par2ThreadDone, false);
   m_par2->start(Par2ThreadPriorityFor(Options.Par2ThreadPriority));
 
   for (const TRuntimeThread &thread : m_threads) {
@@ -574,7 +576,7 @@ bool fileWaitsForSpace(const QueueModel &queue) {
 
 bool ZendrikRuntime::workFinished() const {
   const bool importing = !ImportJobs.isEmpty();
-  const bool results = FinishList.count() > 0;
+  const bool results = !Downloads.FinishList.isEmpty();
   const bool heldForSpace = m_decoderHost && m_decoderHost->DecoderHeldForSpace;
   return !importing && m_importsPending == 0 && !results && !m_queue->HasPartsLeft() &&
          decoderIdle() && postProcessingIdle() && !heldForSpace && !fileWaitsForSpace(*m_queue);
@@ -651,6 +653,16 @@ void ZendrikRuntime::terminate() {
   FormDestroy();
 }
 
+bool ZendrikRuntime::allThreadsDone() const {
+  // A thread never made has nothing to end.
+  if (!m_control->ConnectionsStopped || (m_decoder && !m_decoder->isDone()) ||
+      (m_importThread && !m_importThread->isDone()) || (m_par2 && !m_par2->isDone())) {
+    return false;
+  }
+  return std::all_of(m_threads.begin(), m_threads.end(),
+                     [](const TRuntimeThread &thread) { return !thread.done || thread.done(); });
+}
+
 void ZendrikRuntime::waitForThreads() {
   for (int round = 0; round < m_shutdownRounds; ++round) {
     if (allThreadsDone()) {
@@ -670,7 +682,7 @@ void ZendrikRuntime::FormDestroy() {
   ShuttingDown = true;
   m_questions->stop();
   m_control->StopConnectionThreads();
-  setThreadFlag(ConnectionsStopped, true);
+  m_control->ConnectionsStopped = true;
   m_maintimer.stop();
   saveAddToQueueHistory();
   if (m_timer && m_timer->StandbyBlocked) {
@@ -749,6 +761,10 @@ void ZendrikRuntime::Updatelog() {
   if (m_log) {
     m_log->Updatelog();
   }
+}
+
+bool ZendrikRuntime::connectionsStopped() const {
+  return m_control->ConnectionsStopped;
 }
 
 bool ZendrikRuntime::connected() const {

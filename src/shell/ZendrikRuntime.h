@@ -3,6 +3,7 @@
 #include "engine/DownloadResultServices.h"
 #include "engine/decode/TDecoderJob.h"
 #include "engine/nntp/ConnectionWorker.h"
+#include "engine/nntp/DownloadQueues.h"
 #include "engine/nzb/NzbCollectionBuilder.h"
 #include "engine/nzb/NzbImportJob.h"
 #include "foundation/JobQueue.h"
@@ -48,11 +49,12 @@ class TickClock;
 class WorkerHost;
 
 // A thread of another subsystem that the runtime starts and stops (the
-// decoder, the post-processing): told to stop at shut-down, its done flag set
-// by the thread itself when its body ends.
+// decoder, the post-processing): told to stop at shut-down, and waited for
+// until done() says its body has ended (no done(): nothing to wait for).
 struct TRuntimeThread {
   std::function<void()> start;
   std::function<void()> requestStop;
+  std::function<bool()> done;
 };
 
 // The running program without its windows: start-up in its order
@@ -78,6 +80,8 @@ public:
   // uses them so that they outlive the threads.
   JobQueue<TNZBImportJob> ImportJobs; // import entry points -> import thread
   JobQueue<TDecoderJob> DecoderJobs;  // result processing, queue load -> decoder thread
+  // Download workers <-> hand-out, result processing, main timer.
+  DownloadQueues Downloads;
 
   // Seams, set before FormCreate.
   void setClock(TickClock *clock);                 // default: the system clock
@@ -195,6 +199,7 @@ public:
   void updatefinishlist() override;
   void ShareSpeedLimit() override;
   void Updatelog() override;
+  bool connectionsStopped() const override;
   bool connected() const override;
   void clickConnect(bool down) override { mtb_connect_buttonClick(down); }
   bool pauseDown() const override;
@@ -271,6 +276,8 @@ private:
   void ensureDownloadFolders();
   void loadAddToQueueHistory();
   void saveAddToQueueHistory();
+  // The workers are stopped and every thread's body has ended.
+  bool allThreadsDone() const;
   void waitForThreads();
   bool workFinished() const;
   void quitWhenDone();

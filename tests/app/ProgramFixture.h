@@ -6,7 +6,6 @@
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "foundation/ServersFile.h"
-#include "foundation/SharedState.h"
 #include "shell/StandbyBlocker.h"
 #include "shell/ZendrikRuntime.h"
 #include "shell/ui/TZendrikMainForm.h"

@@ -11,7 +11,6 @@
 #include "engine/decode/TDecoderThread.h"
 #include "engine/nntp/Tleechth.h"
 #include "engine/queue/TaskHandout.h"
-#include "foundation/SharedState.h"
 #include "support/GeneratedFiles.h"
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
@@ -63,8 +62,6 @@ QString findFile(const QString &folder, const QString &name) {
 }
 
 TEST(DecodeEndToEnd, ImportDownloadDecodeAndTheCrcsMatch) {
-  for (TJobList *list : {&FinishList, &SpecialJobs, &XoverJobs, &XoverResults})
-    list->clear();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::vector<testsupport::GeneratedPosting> postings = {
@@ -93,10 +90,11 @@ TEST(DecodeEndToEnd, ImportDownloadDecodeAndTheCrcsMatch) {
 
   // Hand-out, results every 50 ms, the decoder with the main window's side.
   const QString temp = dir.filePath(QStringLiteral("temp"));
-  TaskHandout handout(rig.model);
+  DownloadQueues queues;
+  TaskHandout handout(rig.model, queues);
   handout.setTempDir(temp);
   JobQueue<TDecoderJob> decoderJobs;
-  DownloadResults results(rig.model, decoderJobs);
+  DownloadResults results(rig.model, decoderJobs, queues);
   results.setOptions(&options);
   QObject mainWindow;
   TDecoderMainHost decoderHost(results, &mainWindow);
@@ -125,7 +123,7 @@ TEST(DecodeEndToEnd, ImportDownloadDecodeAndTheCrcsMatch) {
     c.TickIntervalMs = 50;
     c.ConnectionTimeout = 20;
     c.ConnectionRetryDelay = 1;
-    workers.push_back(std::make_unique<Tleechth>(i, s, c, &host, &ArticleCache()));
+    workers.push_back(std::make_unique<Tleechth>(i, s, c, &host, queues, &ArticleCache()));
     workers.back()->start();
   }
 

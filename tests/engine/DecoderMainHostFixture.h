@@ -10,7 +10,6 @@
 #include "engine/decode/TDecoderThread.h"
 #include "engine/nntp/TaskRecords.h"
 #include "foundation/Log.h"
-#include "foundation/SharedState.h"
 #include "support/ArticleEncoder.h"
 
 #include <QCoreApplication>
@@ -101,10 +100,9 @@ protected:
 
   void finishParts() {
     for (int p = 1; p <= m_file->PartCount(); ++p)
-      FinishList.append(TDownloadResult{QStringLiteral("id%1").arg(p), m_fileId, QString::number(p),
-                                        m_file->TempDir, resultstatus::Done, QStringLiteral("3100"),
-                                        m_coll->Id}
-                            .toStrings());
+      m_queues.FinishList.push(TDownloadResult{QStringLiteral("id%1").arg(p), m_fileId, p,
+                                               m_file->TempDir, TResultStatus::Done, 3100,
+                                               m_coll->Id});
     m_results.updatefinishlist();
   }
   QString partFolder() const { return m_file->TempDir + QLatin1Char('/') + m_fileId; }
@@ -129,7 +127,8 @@ protected:
   QString m_fileId;
   QObject m_mainWindow;
   JobQueue<TDecoderJob> m_decoderJobs;
-  DownloadResults m_results{m_model, m_decoderJobs};
+  DownloadQueues m_queues;
+  DownloadResults m_results{m_model, m_decoderJobs, m_queues};
   HookedDecoderHost m_host{m_results, &m_mainWindow};
   DecoderTestServices m_services{m_host};
   std::atomic<qint64> m_free{qint64(1) << 40};

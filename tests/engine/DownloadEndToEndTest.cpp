@@ -80,8 +80,8 @@ protected:
 TEST_F(EndToEnd, EverySegmentReachesItsPartFileAndEachFileTheDecoder) {
   // Jobs that must not hold up the segments: an XPAT job left over from an
   // ended search and one of a kind nobody knows.
-  SpecialJobs.append(TSpecialJob{"XPAT", Group, "*", "subject", "", ""}.toStrings());
-  SpecialJobs.append(QStringList{"BOGUS", "", "", "", "", ""});
+  rig.queues.SpecialJobs.push(TSpecialJob{"XPAT", Group, "*", "subject", "", ""});
+  rig.queues.SpecialJobs.push(TSpecialJob{"BOGUS", "", "", "", "", ""});
   startAndConnect(4, postings());
   EXPECT_EQ(rig.control.count(), 4);
   ASSERT_TRUE(rig.waitForDecoderJobs(2, 20000)) << rig.DecoderJobs.count();
@@ -98,7 +98,7 @@ TEST_F(EndToEnd, EverySegmentReachesItsPartFileAndEachFileTheDecoder) {
   // The rows show every slot and its server.
   ASSERT_EQ(rig.control.rows().size(), 4);
   EXPECT_EQ(rig.control.rows()[3].Server, QStringLiteral("loopback 1"));
-  EXPECT_EQ(SpecialJobs.count(), 1); // the stale XPAT job stays, the unknown one went
+  EXPECT_EQ(rig.queues.SpecialJobs.count(), 1); // the stale XPAT job stays, the unknown one went
   QElapsedTimer t;
   t.start();
   EXPECT_TRUE(rig.disconnect());
@@ -180,7 +180,7 @@ TEST_F(EndToEnd, UsedUpVolumeGivesOneNoticeAndDisconnects) {
   ASSERT_TRUE(spinUntil([&] { return notices == 1; }, 8000));
   EXPECT_FALSE(rig.control.ConnectButtonDown);
   EXPECT_EQ(rig.control.count(), 0);
-  EXPECT_TRUE(threadFlag(ConnectionsStopped));
+  EXPECT_TRUE(rig.control.ConnectionsStopped);
   spinUntil([] { return false; }, 300);
   EXPECT_EQ(notices, 1);
 }
@@ -226,20 +226,20 @@ TEST_F(EndToEnd, SearchAndGroupListResultsReachTheirLists) {
   rig.addServer(server.port(), 2);
   // A search running as the search tab starts it.
   rig.host.ShowXPATRunning();
-  SpecialJobs.append(TSpecialJob{"XPAT", Group, "*alpha*", "subject", "", ""}.toStrings());
-  SpecialJobs.append(TSpecialJob::getGroups().toStrings());
+  rig.queues.SpecialJobs.push(TSpecialJob{"XPAT", Group, "*alpha*", "subject", "", ""});
+  rig.queues.SpecialJobs.push(TSpecialJob::getGroups());
   rig.connect();
   const int matches = int(postings()[0].partCount());
-  ASSERT_TRUE(spinUntil([&] { return XoverResults.count() == matches; }, 10000))
-      << XoverResults.count();
+  ASSERT_TRUE(spinUntil([&] { return rig.queues.XoverResults.count() == matches; }, 10000))
+      << rig.queues.XoverResults.count();
   // The other connection may fetch the last overview before the searching
   // one reports the search's end.
   EXPECT_TRUE(spinUntil([&] { return rig.handout.XPATButtons.XPATSearchDone; }, 5000));
   EXPECT_EQ(rig.host.XpatEdits.From,
             QString::number(postings()[0].partCount() + postings()[1].partCount() + 1));
-  for (const QStringList &r : XoverResults.takeAll()) {
-    EXPECT_EQ(r[1], Group);
-    EXPECT_TRUE(r[0].contains("alpha.bin")) << r[0].toStdString();
+  for (const TXoverResult &r : rig.queues.XoverResults.takeAll()) {
+    EXPECT_EQ(r.Group, Group);
+    EXPECT_TRUE(r.OverviewLine.contains("alpha.bin")) << r.OverviewLine.toStdString();
   }
   ASSERT_TRUE(spinUntil([&] { return rig.results.GroupListLoaded; }, 5000));
   // The hand-out shows the search as ended once its last range is out.

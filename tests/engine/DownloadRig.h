@@ -10,7 +10,6 @@
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/TaskHandout.h"
 #include "foundation/Options.h"
-#include "foundation/SharedState.h"
 #include "support/LoopbackServers.h"
 
 #include <QEventLoop>
@@ -25,9 +24,6 @@
 class DownloadRig {
 public:
   explicit DownloadRig(const QString &tempDir) {
-    for (TJobList *list : {&FinishList, &SpecialJobs, &XoverJobs, &XoverResults, &GroupListLines}) {
-      list->clear();
-    }
     options.TempDir = tempDir;
     options.ArticleCacheSize = 0;
     handout.setTempDir(tempDir);
@@ -36,6 +32,7 @@ public:
     results.setTransferRetryBackoff(50);
     host.setOptions(&options);
     control.setOptions(&options);
+    control.setXoverJobs(queues.XoverJobs);
     control.setStopTimeout(8000);
     factory.setSettingsSource([this] { return connection; });
     connection.TickIntervalMs = 50;
@@ -45,7 +42,7 @@ public:
     mainTimer.setInterval(50);
     QObject::connect(&mainTimer, &QTimer::timeout, [this] {
       results.updatefinishlist();
-      if (!threadFlag(ConnectionsStopped))
+      if (!control.ConnectionsStopped)
         control.ShareSpeedLimit();
     });
     mainTimer.start();
@@ -103,10 +100,11 @@ public:
   TConnectionSettings connection;
   QueueModel model;
   JobQueue<TDecoderJob> DecoderJobs;
-  TaskHandout handout{model};
-  DownloadResults results{model, DecoderJobs};
+  DownloadQueues queues;
+  TaskHandout handout{model, queues};
+  DownloadResults results{model, DecoderJobs, queues};
   TMultiservers servers;
-  TleechthFactory factory{host};
+  TleechthFactory factory{host, queues};
   ConnectionControl control{factory, servers};
   MainWorkerHost host{model, handout, control};
   QTimer mainTimer;

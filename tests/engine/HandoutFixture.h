@@ -2,20 +2,18 @@
 
 #include "QueueTestSupport.h"
 #include "engine/DownloadResults.h"
+#include "engine/nntp/DownloadQueues.h"
 #include "engine/queue/TaskHandout.h"
 #include "foundation/Options.h"
-#include "foundation/SharedState.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 // A queue with the hand-out and the result processing on it, a settable
-// clock and empty shared job lists.
+// clock and its own download queues.
 class HandoutFixture : public ::testing::Test {
 protected:
-  HandoutFixture() : handout(model), results(model, DecoderJobs) {
-    for (TJobList *list : {&XoverJobs, &SpecialJobs, &FinishList, &GroupListLines}) {
-      list->clear();
-    }
+  HandoutFixture() : handout(model, queues), results(model, DecoderJobs, queues) {
     handout.setClock([this] { return now; });
     handout.setTempDir(QStringLiteral("/tmp/zendrik-parts"));
     results.setClock([this] { return now; });
@@ -28,9 +26,16 @@ protected:
     handout.GTask(task);
     return task;
   }
-  // Posts a worker's result for a download task.
-  static void post(const QStringList &task, const QString &status, const QString &bytes = {}) {
-    FinishList.append({task[1], task[7], task[4], task[9], status, bytes, task[10]});
+  // Posts a worker's result for a download task, as the worker makes it
+  // from the task's strings.
+  void post(const QStringList &task, const QString &status, const QString &bytes = {},
+            const QString &text = {}) {
+    const std::map<QString, TResultStatus> statuses = {{"Done", TResultStatus::Done},
+                                                       {"Retry", TResultStatus::Retry},
+                                                       {"GiveBack", TResultStatus::GiveBack},
+                                                       {"Error", TResultStatus::Error}};
+    queues.FinishList.push({task[1], task[7], task[4].toInt(), text.isEmpty() ? task[9] : text,
+                            statuses.at(status), bytes.toLongLong(), task[10]});
   }
   void consistent() {
     EXPECT_EQ(model.QueueRemainingBytes, model.RecomputeQueueRemainingBytes());
@@ -42,6 +47,7 @@ protected:
   QueueModel model;
   JobQueue<TDecoderJob> DecoderJobs;
   JobQueue<TPar2Job> par2Jobs; // the post-processing thread's
+  DownloadQueues queues;
   TaskHandout handout;
   DownloadResults results;
 };

@@ -3,9 +3,9 @@
 #include "NntpTestSupport.h"
 #include "QueueTestSupport.h"
 #include "SchedulerFakes.h"
+#include "engine/nntp/DownloadQueues.h"
 #include "engine/queue/TaskHandout.h"
 #include "foundation/Options.h"
-#include "foundation/SharedState.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,12 @@ protected:
     control.setOptions(&options);
     host.setOptions(&options);
     handout.setTempDir(QStringLiteral("/tmp/zendrik-parts"));
-    SpecialJobs.clear();
-    XoverJobs.clear();
   }
 
   TOptions options;
   QueueModel model;
-  TaskHandout handout{model};
+  DownloadQueues queues;
+  TaskHandout handout{model, queues};
   TMultiservers servers;
   FakeWorkerFactory factory;
   ConnectionControl control{factory, servers};

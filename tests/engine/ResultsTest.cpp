@@ -254,9 +254,8 @@ TEST_F(Results, RepeatedOrMalformedResultsChangeNothing) {
   post(bad, "Error");
   bad[4] = "9";
   post(bad, "Retry");
-  post(task, "Unknown");
   results.updatefinishlist();
-  EXPECT_TRUE(FinishList.isEmpty());
+  EXPECT_TRUE(queues.FinishList.isEmpty());
   EXPECT_EQ(file->PartStates, QByteArray("31"));
   EXPECT_EQ(file->ReceivedBytes, 10);
   EXPECT_EQ(file->RunningParts, 0);
@@ -299,7 +298,7 @@ TEST_F(Results, HeaderOnlyFileShowsItsHeaderAndLeaves) {
   c->child(0)->HeadOnly = true;
   const QString name = c->child(0)->Name;
   const QStringList task = hand();
-  FinishList.append({task[1], task[7], task[4], "Subject: x", "Done", "10", task[10]});
+  post(task, "Done", "10", "Subject: x");
   results.updatefinishlist();
   EXPECT_EQ(services.headers, QStringList({name + "|Subject: x"}));
   EXPECT_EQ(c->childCount(), 1);
@@ -322,17 +321,17 @@ TEST_F(Results, LowQuotaWarningRepeatsAfterADay) {
 }
 
 TEST_F(Results, GroupListLines) {
-  GroupListLines.append({"alt.test 100 200 y"});
-  GroupListLines.append({"alt.other 200 100 n"});
-  GroupListLines.append({"alt.broken x 1 y"});
-  FinishList.append({"", "", "", "", "GetGroups", "", ""});
+  queues.GroupListLines.push("alt.test 100 200 y");
+  queues.GroupListLines.push("alt.other 200 100 n");
+  queues.GroupListLines.push("alt.broken x 1 y");
+  queues.FinishList.push(TDownloadResult::getGroups());
   results.updatefinishlist();
   EXPECT_EQ(services.groups,
             (QList<TGroupListEntry>{
                 {"alt.test", 0, true}, {"alt.other", 100, false}, {"alt.broken", 0, false}}));
   EXPECT_EQ(services.processed, 3);
   EXPECT_EQ(services.total, 3);
-  EXPECT_TRUE(GroupListLines.isEmpty());
+  EXPECT_TRUE(queues.GroupListLines.isEmpty());
   EXPECT_TRUE(results.GroupListLoaded);
 }
 

@@ -1,6 +1,6 @@
 #include "foundation/WakeSignal.h"
 
-#include "foundation/JobList.h"
+#include "foundation/JobQueue.h"
 
 #include <future>
 #include <gtest/gtest.h>
@@ -34,8 +34,7 @@ TEST(WakeSignalTest, TerminateWakesASuspendedThreadAndStays) {
 // jobs until the list is empty and then suspends. A lost wake-up leaves a job
 // behind with the consumer asleep, which the time-out below catches.
 TEST(WakeSignalTest, HandOverNeverLosesAWakeUp) {
-  std::mutex lock;
-  TJobList jobs(1, lock);
+  JobQueue<int> jobs;
   WakeSignal signal;
   constexpr int producers = 4;
   constexpr int jobsEach = 20000;
@@ -56,7 +55,7 @@ TEST(WakeSignalTest, HandOverNeverLosesAWakeUp) {
     threads.emplace_back([&, p] {
       std::mt19937 rng(p);
       for (int j = 0; j < jobsEach; ++j) {
-        jobs.append({QString::number(j)});
+        jobs.push(j);
         signal.resume();
         if (rng() % 64 == 0) {
           std::this_thread::sleep_for(std::chrono::microseconds(rng() % 50));

@@ -219,7 +219,8 @@ public:
   QObject mainObject;
   QueueModel queue;
   JobQueue<TDecoderJob> decoderJobs;
-  DownloadResults results{queue, decoderJobs};
+  DownloadQueues downloads;
+  DownloadResults results{queue, decoderJobs, downloads};
   RefundRequests refunds;
   TPostProcessSteps steps{{&queue, &refunds, {}, {}}};
   TPar2RowModel rows;

@@ -2,7 +2,6 @@
 // QAbstractItemModelTester, settings patterns and the busy indication.
 #include "PostProcessTestSupport.h"
 #include "foundation/Options.h"
-#include "foundation/SharedState.h"
 #include "postprocess/DroppedPar2Job.h"
 #include "postprocess/Par2Settings.h"
 #include "postprocess/Par2ThreadServices.h"

@@ -5,7 +5,6 @@
 #include "foundation/Crc32.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
-#include "foundation/SharedState.h"
 #include "postprocess/DroppedPar2Job.h"
 #include "postprocess/Par2Names.h"
 #include "postprocess/PostProcessIndication.h"
@@ -339,7 +338,7 @@ TEST_F(Par2ThreadTest, RunsAsAThreadAndSavesItsStateAtTheEnd) {
   queues.Par2Jobs.push(arrive(QStringLiteral("b.bin"), true));
   thread.Terminate(); // queued jobs are still processed
   EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isFinished(); }, 20000));
-  EXPECT_TRUE(threadFlag(Par2ThreadDone));
+  EXPECT_TRUE(thread.isDone());
   ASSERT_EQ(rows.SetRowCount(), 1);
   EXPECT_EQ(rows.SetRowAt(0)->Status, 2);
   EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/data/misc/par2info.zdk")));

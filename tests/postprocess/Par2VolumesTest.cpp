@@ -2,7 +2,6 @@
 
 #include "engine/QueueTestSupport.h"
 #include "foundation/JobQueue.h"
-#include "foundation/SharedState.h"
 #include "postprocess/Par2VolumeQueue.h"
 #include "postprocess/RefundRequests.h"
 

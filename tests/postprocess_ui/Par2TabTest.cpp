@@ -6,7 +6,6 @@
 #include "../postprocess/Par2Fixture.h"
 #include "engine/ui/QueueViewDialogs.h"
 #include "foundation/Options.h"
-#include "foundation/SharedState.h"
 #include "postprocess/PostProcessSteps.h"
 #include "postprocess/TPar2.h"
 #include "postprocess/TPar2Row.h"

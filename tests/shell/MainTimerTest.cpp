@@ -1,9 +1,9 @@
 #include "shell/MainTimer.h"
 
 #include "MainTimerFakes.h"
+#include "engine/nntp/DownloadQueues.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
-#include "foundation/SharedState.h"
 #include "stats/TSessionStats.h"
 
 #include <QDir>
@@ -16,9 +16,7 @@ namespace {
 
 class MainTimerFixture : public ::testing::Test {
 protected:
-  MainTimerFixture() : timer(host, options, stats, clock, standby, learner) {
-    takeBytesSinceTick();
-    setThreadFlag(ConnectionsStopped, true);
+  MainTimerFixture() : timer(host, queues, options, stats, clock, standby, learner) {
     options.DownloadDir = dir.path();
     options.LowFreeSpace = 0;
     options.MaxSpeed = 1000;
@@ -33,7 +31,7 @@ protected:
   void run(int seconds, qint64 bytesPerSecond = 0) {
     for (int i = 0; i < seconds * 2; ++i) {
       if (i % 2 == 1) {
-        addReceivedBytes(bytesPerSecond);
+        queues.BytesSinceTick.add(bytesPerSecond);
       }
       clock.advance(500);
       timer.OnMaintimer();
@@ -57,6 +55,7 @@ protected:
   FakeStandby standby;
   MaxSpeedLearner learner;
   RecordingHost host;
+  DownloadQueues queues;
   qint64 freeMB = 50'000;
   MainTimer timer;
 };

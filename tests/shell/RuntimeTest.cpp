@@ -3,12 +3,12 @@
 #include "engine/decode/ArticleCache.h"
 #include "engine/decode/TDecoderThread.h"
 #include "engine/nntp/ConnectionControl.h"
+#include "engine/nzb/TImportnzbThread.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueueStore.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
-#include "foundation/SharedState.h"
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/TPar2thread.h"
 #include "shell/MainTimer.h"
@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -176,7 +177,10 @@ TEST_F(RuntimeFixture, ShutDownStopsEveryThreadAndSavesCachedArticlesFirst) {
   ArticleCache().setPartFileWriter(WritePartFile);
   EXPECT_FALSE(rt.decoder()->isRunning());
   EXPECT_FALSE(rt.par2Thread()->isRunning());
-  EXPECT_TRUE(allThreadsDone());
+  EXPECT_TRUE(rt.connections()->ConnectionsStopped);
+  EXPECT_TRUE(rt.importThread()->isDone());
+  EXPECT_TRUE(rt.decoder()->isDone());
+  EXPECT_TRUE(rt.par2Thread()->isDone());
   EXPECT_EQ(ArticleCache().entryCount(), 0);
   EXPECT_TRUE(QFile::exists(CachedPartFilePath(Options.TempDir, id, 1)));
 
@@ -208,7 +212,7 @@ TEST_F(RuntimeFixture, BrokenStatisticsDatabasesNeverStallTheMainTimer) {
   LogQueue.clear();
 
   for (int tick = 0; tick < 20 * 120; ++tick) { // 20 minutes
-    addReceivedBytes(5000);
+    rt.Downloads.BytesSinceTick.add(5000);
     clock.advance(500);
     rt.mainTimer().OnMaintimer();
   }
@@ -256,6 +260,7 @@ TEST_F(RuntimeFixture, ShutDownServesSynchronisedCallsAndBoundsItsWait) {
   ZendrikRuntime &rt = make(program.path());
   std::thread decoder;
   bool served = false;
+  std::atomic<bool> decoderDone = false;
   // A thread that, told to stop, first makes a synchronised call to the main
   // thread and only then ends.
   rt.addThread({[] {},
@@ -263,11 +268,12 @@ TEST_F(RuntimeFixture, ShutDownServesSynchronisedCallsAndBoundsItsWait) {
                   decoder = std::thread([&] {
                     QMetaObject::invokeMethod(
                         &rt, [&] { served = true; }, Qt::BlockingQueuedConnection);
-                    setThreadFlag(DecoderThreadDone, true);
+                    decoderDone = true;
                   });
-                }});
+                },
+                [&] { return decoderDone.load(); }});
   // A post-processing thread that never ends.
-  rt.addThread({[] {}, [] {}});
+  rt.addThread({[] {}, [] {}, [] { return false; }});
   ASSERT_TRUE(rt.FormCreate());
   rt.setShutdownRounds(50);
   QElapsedTimer took;

@@ -1,8 +1,6 @@
 #include "support/PrivateHome.h"
 
-#include "foundation/JobList.h"
 #include "foundation/Options.h"
-#include "foundation/SharedState.h"
 #include "foundation/Tserver.h"
 #include "foundation/WizardChoices.h"
 
@@ -14,12 +12,6 @@ PrivateHome::PrivateHome() {
   Options = TOptions();
   Servers.clear();
   WizardChoices = TWizardChoices();
-  for (bool *flag : {&ConnectionsStopped, &DecoderThreadDone, &ImportThreadDone, &Par2ThreadDone}) {
-    setThreadFlag(*flag, false);
-  }
-  for (TJobList *list : {&FinishList}) {
-    list->clear();
-  }
 }
 
 QString PrivateHome::dataFolder() const {

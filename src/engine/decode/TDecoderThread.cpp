@@ -4,7 +4,6 @@
 #include "engine/decode/ArticleDecoder.h"
 #include "engine/decode/Md5Pipeline.h"
 #include "foundation/Log.h"
-#include "foundation/SharedState.h"
 #include "foundation/ThreadPriority.h"
 
 #include <QCoreApplication>
@@ -34,7 +33,7 @@ TDecoderThread::~TDecoderThread() {
 }
 
 void TDecoderThread::start(int Priority) {
-  setThreadFlag(DecoderThreadDone, false);
+  m_done = false;
   {
     std::lock_guard guard(m_waitLock);
     m_terminate = false;
@@ -128,5 +127,5 @@ void TDecoderThread::run() {
       DecodeJob(*job, decoder, md5);
     } while (!m_jobs.isEmpty() && !terminating());
   }
-  setThreadFlag(DecoderThreadDone, true);
+  m_done = true;
 }

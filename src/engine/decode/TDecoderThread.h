@@ -47,7 +47,7 @@ struct TDecoderTimings {
 //   ... a job pushed to DecoderJobs wakes it when it waits for work;
 //   ... decoder.Resume() ends a hold for space ...
 //   decoder.stop(10'000);           // bounded: false when it did not end in time
-// DecoderThreadDone is cleared by start() and set when the loop has ended.
+// isDone() is false from start() on and true when the loop has ended.
 class TDecoderThread : public QThread {
 public:
   // The cache defaults to ArticleCache().
@@ -75,6 +75,8 @@ public:
   // end; on the main thread it keeps serving the thread's synchronised calls
   // meanwhile. False when the thread still runs.
   bool stop(int TimeoutMs);
+  // The loop has ended (the shut-down's DecoderThreadDone).
+  bool isDone() const { return m_done; }
 
 protected:
   void run() override;
@@ -124,6 +126,7 @@ private:
   bool m_wake = false;
   bool m_terminate = false;
   std::atomic<bool> m_stopping = false; // m_terminate, for the waits on the queue
+  std::atomic<bool> m_done = false;
 };
 
 template <typename F> void TDecoderThread::sync(F &&Fn) {

@@ -47,10 +47,10 @@ void ConnectionControl::mtb_connect_buttonClick(bool down) {
     StartConnectionThreads();
     LastSharedSpeedLimit = -1;
     ShareSpeedLimit();
-    setThreadFlag(ConnectionsStopped, false);
+    ConnectionsStopped = false;
   } else {
     StopConnectionThreads();
-    setThreadFlag(ConnectionsStopped, true);
+    ConnectionsStopped = true;
   }
 }
 
@@ -255,7 +255,9 @@ void ConnectionControl::AbortXPATThreads() {
       w->PostAbortXPAT();
     }
   }
-  XoverJobs.clear();
+  if (m_xoverJobs) {
+    m_xoverJobs->clear();
+  }
 }
 
 QList<TAddThreadItem> ConnectionControl::BuildAddThreadMenu() const {

@@ -2,6 +2,8 @@
 
 #include "engine/nntp/ConnectionWorker.h"
 #include "engine/nntp/ServerGroups.h"
+#include "engine/nntp/TaskRecords.h"
+#include "foundation/JobQueue.h"
 #include "foundation/SharedState.h"
 #include "foundation/Tserver.h"
 
@@ -52,6 +54,8 @@ public:
   void setDataFolder(const QString &folder) { m_dataFolder = folder; }
   // Holds that keep Pause down when the scheduler connects: the
   // post-processing's pause while it repairs or extracts, a timed pause.
+  // The XPAT matches waiting for their overview; an abort drops them.
+  void setXoverJobs(JobQueue<TXoverJob> &jobs) { m_xoverJobs = &jobs; }
   void setPauseHolds(std::function<bool()> held) { m_pauseHeld = std::move(held); }
   // Longest wait for the workers at Disconnect, in all.
   void setStopTimeout(int ms) { m_stopTimeoutMs = ms; }
@@ -100,6 +104,8 @@ public:
   bool PauseButtonDown = false;
   bool SchedulerButtonDown = false;
   bool NoVolumeNoticeRaised = false;
+  // The workers were stopped (Disconnect, shut-down): no speed share to make.
+  bool ConnectionsStopped = false;
   qint32 LastSharedSpeedLimit = -1;
   qint32 GlobalSpeedLimit = 0;
   qint32 ChosenSpeedLevel = 0;
@@ -110,6 +116,7 @@ private:
   void addSlot(int group, int priority);
 
   ConnectionWorkerFactory &m_factory;
+  JobQueue<TXoverJob> *m_xoverJobs = nullptr;
   const TMultiservers &m_servers;
   const TOptions *m_options;
   std::function<QDateTime()> m_now;

@@ -40,36 +40,6 @@ std::optional<TSpecialJob> TSpecialJob::fromStrings(const QStringList &s, qsizet
   return TSpecialJob{s[o], s[o + 1], s[o + 2], s[o + 3], s[o + 4], s[o + 5]};
 }
 
-QStringList TXoverJob::toStrings() const {
-  return {Group, ArticleNumber, MatchNumber};
-}
-
-std::optional<TXoverJob> TXoverJob::fromStrings(const QStringList &s, qsizetype o) {
-  if (!fits(s, o, Size))
-    return std::nullopt;
-  return TXoverJob{s[o], s[o + 1], s[o + 2]};
-}
-
-QStringList TDownloadResult::toStrings() const {
-  return {MessageId, FileId, PartNumber, TempDirOrText, Status, Bytes, CollectionId};
-}
-
-std::optional<TDownloadResult> TDownloadResult::fromStrings(const QStringList &s, qsizetype o) {
-  if (!fits(s, o, Size))
-    return std::nullopt;
-  return TDownloadResult{s[o], s[o + 1], s[o + 2], s[o + 3], s[o + 4], s[o + 5], s[o + 6]};
-}
-
-QStringList TXoverResult::toStrings() const {
-  return {OverviewLine, Group};
-}
-
-std::optional<TXoverResult> TXoverResult::fromStrings(const QStringList &s, qsizetype o) {
-  if (!fits(s, o, Size))
-    return std::nullopt;
-  return TXoverResult{s[o], s[o + 1]};
-}
-
 TWorkerTask TWorkerTask::fromStrings(const QStringList &s) {
   TWorkerTask t;
   if (s.isEmpty())

@@ -2,14 +2,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <optional>
 
-// The string groups that travel between the task hand-out, the download
-// workers and the result processing through the shared job lists. Each record
-// knows its size and converts to and from its group of strings; fromStrings
-// reads the group starting at offset and answers nothing when the list is too
-// short or the kind does not match.
+// The tasks the hand-out gives a download worker travel as a group of
+// strings; each task record knows its size and converts to and from its
+// group, and fromStrings reads the group starting at offset and answers
+// nothing when the list is too short or the kind does not match. The jobs and
+// results in the download queues (DownloadQueues) are typed records.
 
 namespace taskkind {
 inline const QString Article = QStringLiteral("MSGID");
@@ -20,15 +21,16 @@ inline const QString GetGroups = QStringLiteral("GetGroups");
 inline const QString None = QStringLiteral("NIL"); // slot task type while idle
 } // namespace taskkind
 
-namespace resultstatus {
-inline const QString Done = QStringLiteral("Done");
-inline const QString Retry = QStringLiteral("Retry"); // the transfer failed: counted
-// The worker gave the segment back unfetched (paused, disabled, shutting down,
-// no connection, a full disk): not counted against it.
-inline const QString GiveBack = QStringLiteral("GiveBack");
-inline const QString Error = QStringLiteral("Error");
-inline const QString GetGroups = QStringLiteral("GetGroups");
-} // namespace resultstatus
+// How a worker's task ended.
+enum class TResultStatus {
+  Done,
+  Retry, // the transfer failed: counted
+  // The worker gave the segment back unfetched (paused, disabled, shutting
+  // down, no connection, a full disk): not counted against it.
+  GiveBack,
+  Error,
+  GetGroups, // the newsgroup list is in GroupListLines
+};
 
 // One segment of a queued file, handed to a worker ("MSGID" or "HEAD").
 struct TDownloadTask {
@@ -82,41 +84,34 @@ struct TSpecialJob {
 
 // One XPAT match waiting for its overview line.
 struct TXoverJob {
-  static constexpr int Size = 3;
   QString Group;
-  QString ArticleNumber;
-  QString MatchNumber;
-
-  QStringList toStrings() const;
-  static std::optional<TXoverJob> fromStrings(const QStringList &s, qsizetype offset = 0);
+  qint64 ArticleNumber = 0;
+  int MatchNumber = 0; // from 1, in the order of the search's answer
   bool operator==(const TXoverJob &) const = default;
 };
 
 // The outcome of a segment, or the end of a newsgroup list fetch.
 struct TDownloadResult {
-  static constexpr int Size = 7;
   QString MessageId;
   QString FileId;
-  QString PartNumber;
+  int PartNumber = 0;    // from 1
   QString TempDirOrText; // "HEAD": the header text; "MSGID": the task's temp folder
-  QString Status;        // resultstatus
-  QString Bytes;         // decimal, may be empty
+  TResultStatus Status = TResultStatus::Done;
+  qint64 Bytes = 0; // received for the task
   QString CollectionId;
 
-  QStringList toStrings() const;
-  static std::optional<TDownloadResult> fromStrings(const QStringList &s, qsizetype offset = 0);
-  static TDownloadResult getGroups() { return {{}, {}, {}, {}, resultstatus::GetGroups, {}, {}}; }
+  static TDownloadResult getGroups() {
+    TDownloadResult r;
+    r.Status = TResultStatus::GetGroups;
+    return r;
+  }
   bool operator==(const TDownloadResult &) const = default;
 };
 
 // One overview line of an XOVER answer.
 struct TXoverResult {
-  static constexpr int Size = 2;
   QString OverviewLine;
   QString Group;
-
-  QStringList toStrings() const;
-  static std::optional<TXoverResult> fromStrings(const QStringList &s, qsizetype offset = 0);
   bool operator==(const TXoverResult &) const = default;
 };
 

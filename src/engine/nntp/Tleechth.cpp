@@ -29,8 +29,9 @@ double roundTenth(double v) {
 } // namespace
 
 Tleechth::Tleechth(int slotIndex, const Tserver &server, const TConnectionSettings &settings,
-                   WorkerHost *host, ArticleCacheAdmission *cache)
-    : m_slotIndex(slotIndex), m_server(server), m_settings(settings), m_host(host), m_cache(cache) {
+                   WorkerHost *host, DownloadQueues &queues, ArticleCacheAdmission *cache)
+    : m_slotIndex(slotIndex), m_server(server), m_settings(settings), m_host(host),
+      m_queues(queues), m_cache(cache) {
   m_clock.start();
 }
 
@@ -431,7 +432,7 @@ void Tleechth::Tick() {
     if (m_tickCount > m_settings.ConnectionTimeout) {
       Log(true,
           QStringLiteral("Retry ") + partOfCount() + QLatin1Char(' ') + m_current.download.Name, 1);
-      PostDownloadResult(resultstatus::Retry);
+      PostDownloadResult(TResultStatus::Retry);
       setTickState(0);
       DropConnection();
     }
@@ -668,7 +669,7 @@ void Tleechth::DropConnection() {
 void Tleechth::GiveBackTask() {
   switch (m_current.type) {
   case TWorkerTask::Type::Download:
-    PostDownloadResult(resultstatus::GiveBack);
+    PostDownloadResult(TResultStatus::GiveBack);
     break;
   case TWorkerTask::Type::Xover:
     RequeueXover();

@@ -2,6 +2,7 @@
 
 #include "engine/nntp/AddressRotation.h"
 #include "engine/nntp/ConnectionSettings.h"
+#include "engine/nntp/DownloadQueues.h"
 #include "engine/nntp/NntpTypes.h"
 #include "engine/nntp/TaskRecords.h"
 #include "engine/nntp/WorkerHost.h"
@@ -34,7 +35,7 @@ class Tleechth : public QThread {
   Q_OBJECT
 public:
   Tleechth(int slotIndex, const Tserver &server, const TConnectionSettings &settings,
-           WorkerHost *host, ArticleCacheAdmission *cache = nullptr);
+           WorkerHost *host, DownloadQueues &queues, ArticleCacheAdmission *cache = nullptr);
   ~Tleechth() override; // the thread must have ended (requestQuit, waitForEnd)
 
   // Message 1324: disable (true) or enable the worker.
@@ -119,7 +120,7 @@ private:
   void xoverStart();
   void xoverFetch();
   void xoverEnd(int errCode);
-  void PostDownloadResult(const QString &status);
+  void PostDownloadResult(TResultStatus status);
   void PostGetGroupsResult();
   void RequeueGetGroups();
   void RequeueXPAT();
@@ -136,6 +137,7 @@ private:
   const Tserver m_server;
   TConnectionSettings m_settings;
   WorkerHost *const m_host;
+  DownloadQueues &m_queues;
   ArticleCacheAdmission *const m_cache;
 
   // Shared with other threads.

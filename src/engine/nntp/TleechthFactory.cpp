@@ -26,13 +26,15 @@ private:
 
 } // namespace
 
-TleechthFactory::TleechthFactory(WorkerHost &host, ArticleCacheAdmission *cache)
-    : m_host(host), m_cache(cache),
+TleechthFactory::TleechthFactory(WorkerHost &host, DownloadQueues &queues,
+                                 ArticleCacheAdmission *cache)
+    : m_host(host), m_queues(queues), m_cache(cache),
       m_settings([] { return TConnectionSettings::fromOptions(Options); }) {}
 
 std::unique_ptr<ConnectionWorker> TleechthFactory::create(int slotIndex, const Tserver &server,
                                                           int priority) {
-  auto worker = std::make_unique<Tleechth>(slotIndex, server, m_settings(), &m_host, m_cache);
+  auto worker =
+      std::make_unique<Tleechth>(slotIndex, server, m_settings(), &m_host, m_queues, m_cache);
   worker->start(ThreadPriorityFor(priority));
   return std::make_unique<TleechthWorker>(std::move(worker));
 }

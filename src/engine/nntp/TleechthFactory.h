@@ -6,6 +6,7 @@
 #include <functional>
 
 class ArticleCacheAdmission;
+struct DownloadQueues;
 class WorkerHost;
 
 // Makes the real download workers for the connection control: one Tleechth
@@ -14,7 +15,7 @@ class WorkerHost;
 // source is set), so later changes reach the workers at the next Connect.
 class TleechthFactory : public ConnectionWorkerFactory {
 public:
-  TleechthFactory(WorkerHost &host, ArticleCacheAdmission *cache = nullptr);
+  TleechthFactory(WorkerHost &host, DownloadQueues &queues, ArticleCacheAdmission *cache = nullptr);
 
   // Replaces the settings copied into every new worker (tests: short ticks).
   void setSettingsSource(std::function<TConnectionSettings()> source) {
@@ -28,6 +29,7 @@ public:
 
 private:
   WorkerHost &m_host;
+  DownloadQueues &m_queues;
   ArticleCacheAdmission *m_cache;
   std::function<TConnectionSettings()> m_settings;
 };

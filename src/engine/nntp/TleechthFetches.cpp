@@ -6,7 +6,6 @@
 #include "engine/nntp/XpatSearchState.h"
 #include "foundation/FileNames.h"
 #include "foundation/PhaseMarks.h"
-#include "foundation/SharedState.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,50 +59,61 @@ void Tleechth::endTask() {
 
 // ---------------------------------------------------------------- results
 
-void Tleechth::PostDownloadResult(const QString &status) {
+void Tleechth::PostDownloadResult(TResultStatus status) {
   if (m_current.type != TWorkerTask::Type::Download)
     return;
   const TDownloadTask &t = m_current.download;
-  TDownloadResult r{t.MessageId,   t.FileId,
-                    t.PartNumber,  t.Kind == taskkind::Header ? m_headerText : t.TempDir,
-                    status,        QString::number(m_client->RcvdCount()),
-                    t.CollectionId};
-  FinishList.append(r.toStrings());
+  TDownloadResult r;
+  r.MessageId = t.MessageId;
+  r.FileId = t.FileId;
+  // A part number that does not read is 0, which names no part.
+  r.PartNumber = t.PartNumber.toInt();
+  r.TempDirOrText = t.Kind == taskkind::Header ? m_headerText : t.TempDir;
+  r.Status = status;
+  r.Bytes = m_client->RcvdCount();
+  r.CollectionId = t.CollectionId;
+  m_queues.FinishList.push(std::move(r));
 }
 
 void Tleechth::PostGetGroupsResult() {
-  FinishList.append(TDownloadResult::getGroups().toStrings());
+  m_queues.FinishList.push(TDownloadResult::getGroups());
 }
 
 void Tleechth::RequeueGetGroups() {
-  SpecialJobs.append(TSpecialJob::getGroups().toStrings());
+  m_queues.SpecialJobs.push(TSpecialJob::getGroups());
 }
 
 void Tleechth::clearXoverJobs() {
-  XoverJobs.clear();
+  m_queues.XoverJobs.clear();
 }
 
 void Tleechth::RequeueXPAT() {
   clearXoverJobs();
-  SpecialJobs.append(m_current.special.toStrings());
+  m_queues.SpecialJobs.push(m_current.special);
   sync([&] { m_host->ShowXPATRunning(); });
 }
 
 void Tleechth::RequeueXover() {
   const TXoverTask &t = m_current.xover;
-  QList<QString> strings;
+  const int match = t.FirstMatchNumber.toInt();
+  std::vector<TXoverJob> jobs;
   const qsizetype dash = t.Range.indexOf(QLatin1Char('-'));
   bool okA = false, okB = false;
-  const qint64 a = dash < 0 ? 0 : t.Range.left(dash).trimmed().toLongLong(&okA);
-  const qint64 b = dash < 0 ? 0 : t.Range.mid(dash + 1).trimmed().toLongLong(&okB);
-  if (dash >= 0 && okA && okB && b >= a && b - a < MaxRequeuedRange) {
-    for (qint64 n = a; n <= b; ++n)
-      strings << t.Group << QString::number(n) << t.FirstMatchNumber;
+  if (dash < 0) {
+    const qint64 a = t.Range.trimmed().toInt(&okA);
+    if (okA)
+      jobs.push_back({t.Group, a, match});
   } else {
-    strings << t.Group << t.Range << t.FirstMatchNumber;
+    const qint64 a = t.Range.left(dash).trimmed().toLongLong(&okA);
+    const qint64 b = t.Range.mid(dash + 1).trimmed().toLongLong(&okB);
+    if (okA && okB && b >= a && b - a < MaxRequeuedRange) {
+      for (qint64 n = a; n <= b; ++n)
+        jobs.push_back({t.Group, n, match});
+    }
   }
-  XoverJobs.withLock(
-      [&](std::deque<QString> &d) { d.insert(d.begin(), strings.begin(), strings.end()); });
+  // A range that does not read names no article: nothing to fetch again.
+  m_queues.XoverJobs.withLock(
+      [&](std::deque<TXoverJob> &d) { d.insert(d.begin(), jobs.begin(), jobs.end()); });
   m_overviewLines.clear();
 }
 
@@ -186,13 +196,13 @@ void Tleechth::groupDone(int errCode) {
   case 0:
   case 3:
     if (errCode == 411) {
-      PostDownloadResult(resultstatus::Error);
+      PostDownloadResult(TResultStatus::Error);
       m_task.clear();
       m_current = {};
       setTaskType(taskkind::None);
       postTick();
     } else {
-      PostDownloadResult(resultstatus::Retry);
+      PostDownloadResult(TResultStatus::Retry);
       DropConnection();
     }
     break;
@@ -241,7 +251,7 @@ void Tleechth::articleStart(bool header) {
     Log(true, QStringLiteral("Failed selecting ") + group + QStringLiteral(" group"), 2);
     setTickState(0);
     // A group name that cannot be sent is refused like one the server lacks.
-    PostDownloadResult(resultstatus::Error);
+    PostDownloadResult(TResultStatus::Error);
     DropConnection();
   }
 }
@@ -282,12 +292,12 @@ void Tleechth::articleFetch(bool header) {
     // A message id that cannot be sent: no server has it.
     Log(true, QStringLiteral("Error ") + partOfCount() + QLatin1Char(' ') + t.Name, 2);
     Log(true, QStringLiteral("Response: invalid message id"), 2);
-    PostDownloadResult(resultstatus::Error);
+    PostDownloadResult(TResultStatus::Error);
     endTask();
   } catch (const NntpException &) {
     Log(true, QStringLiteral("Retry ") + partOfCount() + QLatin1Char(' ') + t.Name, 1);
     setTickState(0);
-    PostDownloadResult(resultstatus::Retry);
+    PostDownloadResult(TResultStatus::Retry);
     DropConnection();
   }
 }
@@ -304,7 +314,7 @@ void Tleechth::countLine(qsizetype length) {
 // row, once per block rather than once per line.
 void Tleechth::afterBlock() {
   if (m_bytesForTick > 0) {
-    addReceivedBytes(m_bytesForTick);
+    m_queues.BytesSinceTick.add(m_bytesForTick);
     m_bytesForTick = 0;
   }
   if (m_tickState < 4)
@@ -423,12 +433,12 @@ void Tleechth::articleEnd(bool header, int errCode) {
       UpdateRow(true,
                 m_client->LastResponse() + QStringLiteral(" [") + partOfCount() + QLatin1Char(']'),
                 t.Name);
-      PostDownloadResult(resultstatus::Error);
+      PostDownloadResult(TResultStatus::Error);
     } else {
       Log(true, QStringLiteral("Retry ") + partOfCount() + QLatin1Char(' ') + t.Name, 1);
       Log(true, QStringLiteral("Response: ") + m_client->LastResponse(), 1);
       setTickState(0);
-      PostDownloadResult(resultstatus::Retry);
+      PostDownloadResult(TResultStatus::Retry);
       DropConnection();
     }
     endTask();
@@ -442,7 +452,7 @@ void Tleechth::articleEnd(bool header, int errCode) {
               std::nullopt, speedText(), QStringLiteral("100"));
     m_headerText = protocolText(m_body);
     m_body = QByteArray();
-    PostDownloadResult(resultstatus::Done);
+    PostDownloadResult(TResultStatus::Done);
     m_headerText.clear();
     endTask();
     return;
@@ -463,7 +473,7 @@ void Tleechth::articleEnd(bool header, int errCode) {
     }
   }
   if (stored) {
-    PostDownloadResult(resultstatus::Done);
+    PostDownloadResult(TResultStatus::Done);
   } else {
     QFile::remove(partFilePath());
     QDir().rmdir(partFolder());
@@ -475,7 +485,7 @@ void Tleechth::articleEnd(bool header, int errCode) {
     if (diskFull)
       sync([&] { m_host->PauseForDiskSpace(); });
     setTickState(0);
-    PostDownloadResult(diskFull ? resultstatus::GiveBack : resultstatus::Retry);
+    PostDownloadResult(diskFull ? TResultStatus::GiveBack : TResultStatus::Retry);
     DropConnection();
   }
   endTask();
@@ -523,7 +533,7 @@ void Tleechth::listDone(int errCode) {
   Log(true, QStringLiteral("GetGroups finished - ") + n + QStringLiteral(" groups"), 0);
   UpdateRow(true, QStringLiteral("Finished fetching group list"), n + QStringLiteral(" groups"),
             speedText(), QStringLiteral("-1"));
-  GroupListLines.withLock(
+  m_queues.GroupListLines.withLock(
       [&](std::deque<QString> &d) { d.assign(m_groupLines.begin(), m_groupLines.end()); });
   PostGetGroupsResult();
   m_groupLines.clear();
@@ -564,11 +574,13 @@ void Tleechth::xpatSearch() {
     countLine(line.size());
     ++m_matchCount;
     const qsizetype blank = line.indexOf(' ');
-    const QString number = blank < 0 ? QString() : protocolText(line.first(blank));
-    TXoverJob j{g, number, QString::number(m_matchCount)};
-    XoverJobs.withLock([&](std::deque<QString> &d) {
-      for (const QString &s : j.toStrings())
-        d.push_back(s);
+    // An article number as the client holds it (32-bit); a line without one
+    // counts as a match but names nothing to fetch.
+    bool ok = false;
+    const qint32 number = blank < 0 ? 0 : protocolText(line.first(blank)).toInt(&ok);
+    m_queues.XoverJobs.withLock([&](std::deque<TXoverJob> &d) {
+      if (ok)
+        d.push_back({g, number, m_matchCount});
       XPATMatchTotal = m_matchCount;
     });
   };
@@ -674,12 +686,11 @@ void Tleechth::xoverEnd(int errCode) {
     return;
   }
   const TXoverTask t = m_current.xover;
-  XoverResults.withLock([&](std::deque<QString> &d) {
-    for (const QString &line : std::as_const(m_overviewLines)) {
-      d.push_back(line);
-      d.push_back(t.Group);
-    }
-  });
+  std::vector<TXoverResult> results;
+  results.reserve(size_t(m_overviewLines.size()));
+  for (const QString &line : std::as_const(m_overviewLines))
+    results.push_back({line, t.Group});
+  m_queues.XoverResults.pushAll(std::move(results));
   m_overviewLines.clear();
   UpdateRow(true, QStringLiteral("XOVER"), t.FirstMatchNumber + QLatin1Char('/') + t.MatchTotal,
             speedText(), QStringLiteral("-1"));

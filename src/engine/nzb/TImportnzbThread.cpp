@@ -6,7 +6,6 @@
 #include "foundation/FileNames.h"
 #include "foundation/FileOps.h"
 #include "foundation/Log.h"
-#include "foundation/SharedState.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +59,7 @@ void TImportnzbThread::Terminate() {
 }
 
 void TImportnzbThread::run() {
-  setThreadFlag(ImportThreadDone, false);
+  m_done = false;
   while (!m_terminate) {
     // The time-out only bounds a wait that nothing ends: a job or
     // Terminate() ends it at once.
@@ -73,7 +72,7 @@ void TImportnzbThread::run() {
       handleJob(*job);
     }
   }
-  setThreadFlag(ImportThreadDone, true);
+  m_done = true;
 }
 
 void TImportnzbThread::handleJob(const TNZBImportJob &job) {

@@ -31,6 +31,8 @@ public:
 
   // Asks the body to end after the current job and wakes it.
   void Terminate();
+  // The body has ended (the shut-down's ImportThreadDone).
+  bool isDone() const { return m_done; }
 
 signals:
   // After each job, on the import thread: the NZB path and whether it became
@@ -52,4 +54,5 @@ private:
   const TOptions &m_options;
   TOptions m_settings; // the copy taken before each batch of jobs
   std::atomic<bool> m_terminate = false;
+  std::atomic<bool> m_done = false;
 };

@@ -3,7 +3,6 @@
 #include "engine/nntp/TaskRecords.h"
 #include "engine/queue/LostCachedParts.h"
 #include "engine/queue/QueueModel.h"
-#include "foundation/JobList.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +46,8 @@ bool IsWholePartFile(const QString &Path) {
   return tail.contains("=yend");
 }
 
-TPartFilesFound ReconcilePartFiles(QueueModel &Queue, const QString &TempDir, TJobList &Results) {
+TPartFilesFound ReconcilePartFiles(QueueModel &Queue, const QString &TempDir,
+                                   JobQueue<TDownloadResult> &Results) {
   TPartFilesFound found;
   if (TempDir.isEmpty()) {
     return found;
@@ -78,11 +78,11 @@ TPartFilesFound ReconcilePartFiles(QueueModel &Queue, const QString &TempDir, TJ
           TDownloadResult r;
           r.MessageId = QString::fromLatin1(file->MessageIds.value(i));
           r.FileId = file->Id;
-          r.PartNumber = QString::number(i + 1);
+          r.PartNumber = i + 1;
           r.TempDirOrText = TempDir;
-          r.Status = resultstatus::Done;
+          r.Status = TResultStatus::Done;
           r.CollectionId = coll->Id;
-          Results.append(r.toStrings());
+          Results.push(std::move(r));
           ++found.Found;
         }
       }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/nntp/TaskRecords.h"
+#include "foundation/JobQueue.h"
+
 #include <QString>
 
 class QueueModel;
-class TJobList;
 
 // What the part folders held at start-up.
 struct TPartFilesFound {
@@ -29,4 +31,5 @@ bool IsWholePartFile(const QString &Path);
 //   was waiting for the decoder is taken back from it).
 // Main thread; run it before the decoder jobs of the load are queued, and
 // queue only those of files still waiting for the decoder.
-TPartFilesFound ReconcilePartFiles(QueueModel &Queue, const QString &TempDir, TJobList &Results);
+TPartFilesFound ReconcilePartFiles(QueueModel &Queue, const QString &TempDir,
+                                   JobQueue<TDownloadResult> &Results);

@@ -1,12 +1,11 @@
 #include "engine/queue/TaskHandout.h"
 
+#include "engine/nntp/DownloadQueues.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueueServices.h"
 #include "engine/queue/QueueTime.h"
-#include "foundation/SharedState.h"
 
 #include <deque>
-#include <optional>
 
 namespace {
 
@@ -15,17 +14,10 @@ const QString KindGetGroups = QStringLiteral("GetGroups");
 const QString KindXover = QStringLiteral("XOVER");
 constexpr int MaxXoverRange = 100;
 
-// An article number as the NNTP client holds it: a 32-bit signed decimal.
-std::optional<qint64> articleNumber(const QString &text) {
-  bool ok = false;
-  const qint32 n = text.toInt(&ok);
-  return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
 } // namespace
 
-TaskHandout::TaskHandout(QueueModel &queue)
-    : m_queue(queue), m_now(&NowAsTDateTime), m_matchTotal([] { return 0; }) {}
+TaskHandout::TaskHandout(QueueModel &queue, DownloadQueues &queues)
+    : m_queue(queue), m_queues(queues), m_now(&NowAsTDateTime), m_matchTotal([] { return 0; }) {}
 
 void TaskHandout::GTask(QStringList &TaskList, const SegmentAsker &asker) {
   TaskList.clear();
@@ -44,55 +36,48 @@ void TaskHandout::GTask(QStringList &TaskList, const SegmentAsker &asker) {
 }
 
 bool TaskHandout::takeXoverRange(QStringList &TaskList) {
-  return XoverJobs.withLock([&](std::deque<QString> &jobs) {
-    // A job whose number does not read is dropped rather than blocking the
-    // matches behind it.
-    while (jobs.size() >= size_t(XoverJobSize) && !articleNumber(jobs[1])) {
-      jobs.erase(jobs.begin(), jobs.begin() + XoverJobSize);
-    }
-    if (jobs.size() < size_t(XoverJobSize)) {
+  return m_queues.XoverJobs.withLock([&](std::deque<TXoverJob> &jobs) {
+    if (jobs.empty()) {
       return false;
     }
-    const qint64 first = *articleNumber(jobs[1]);
+    const TXoverJob &head = jobs.front();
+    const qint64 first = head.ArticleNumber;
     qint64 last = first;
     size_t taken = 1;
-    while (taken < size_t(MaxXoverRange) && jobs.size() >= (taken + 1) * XoverJobSize) {
-      const auto next = articleNumber(jobs[taken * XoverJobSize + 1]);
-      if (!next || *next != last + 1) {
-        break;
-      }
-      last = *next;
+    while (taken < size_t(MaxXoverRange) && taken < jobs.size() &&
+           jobs[taken].ArticleNumber == last + 1) {
+      last = jobs[taken].ArticleNumber;
       ++taken;
     }
-    const QString range =
-        taken == 1 ? jobs[1] : QString::number(first) + QLatin1Char('-') + QString::number(last);
-    TaskList << KindXover << jobs[0] << range << jobs[2] << QString::number(m_matchTotal());
-    jobs.erase(jobs.begin(), jobs.begin() + qsizetype(taken * XoverJobSize));
+    const QString range = taken == 1
+                              ? QString::number(first)
+                              : QString::number(first) + QLatin1Char('-') + QString::number(last);
+    TaskList << KindXover << head.Group << range << QString::number(head.MatchNumber)
+             << QString::number(m_matchTotal());
+    jobs.erase(jobs.begin(), jobs.begin() + qsizetype(taken));
     return true;
   });
 }
 
 bool TaskHandout::takeSpecialJob(QStringList &TaskList) {
-  return SpecialJobs.withLock([&](std::deque<QString> &jobs) {
+  return m_queues.SpecialJobs.withLock([&](std::deque<TSpecialJob> &jobs) {
     // The first job that may be given out now. An "XPAT" job while no search
     // runs (left over after an abort) stays in place without holding up the
     // queue or the jobs behind it; a job of an unknown kind is dropped.
     size_t at = 0;
-    while (at + SpecialJobSize <= jobs.size()) {
-      const QString &kind = jobs[at];
+    while (at < jobs.size()) {
+      const QString &kind = jobs[at].Kind;
       if (kind == KindXpat && XPATButtons.SearchEnabled) {
-        at += SpecialJobSize;
+        ++at;
         continue;
       }
-      const auto begin = jobs.begin() + qsizetype(at);
+      const auto job = jobs.begin() + qsizetype(at);
       if (kind != KindXpat && kind != KindGetGroups) {
-        jobs.erase(begin, begin + SpecialJobSize);
+        jobs.erase(job);
         continue;
       }
-      for (int i = 0; i < SpecialJobSize; ++i) {
-        TaskList << jobs[at + size_t(i)];
-      }
-      jobs.erase(begin, begin + SpecialJobSize);
+      TaskList << job->toStrings();
+      jobs.erase(job);
       return true;
     }
     return false;

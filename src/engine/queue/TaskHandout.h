@@ -9,6 +9,7 @@
 #include <functional>
 
 class QueueModel;
+struct DownloadQueues;
 
 // The XPAT search as the search tab shows it: its two buttons and the flag a
 // worker sets when its search has ended.
@@ -25,11 +26,11 @@ struct XpatSearchButtons {
 // queue's hand-out index).
 class TaskHandout {
 public:
-  explicit TaskHandout(QueueModel &queue);
+  TaskHandout(QueueModel &queue, DownloadQueues &queues);
 
   // Now as a TDateTime (local days since 1899-12-30); tests inject a clock.
   void setClock(std::function<double()> now) { m_now = std::move(now); }
-  // XPATMatchTotal, read while XoverJobLock is held (must not lock).
+  // XPATMatchTotal, read while the XoverJobs queue is locked (must not lock).
   void setMatchTotalSource(std::function<int()> matchTotal) {
     m_matchTotal = std::move(matchTotal);
   }
@@ -52,6 +53,7 @@ private:
   void takeSegment(QStringList &TaskList, const SegmentAsker &asker);
 
   QueueModel &m_queue;
+  DownloadQueues &m_queues;
   std::function<double()> m_now;
   std::function<int()> m_matchTotal;
   double m_retryDelayMinutes = 5;

@@ -5,9 +5,7 @@
 #include "engine/decode/ArticleCache.h"
 #include "engine/decode/DecoderHost.h"
 #include "engine/decode/TDecoderThread.h"
-#include "foundation/JobList.h"
 #include "foundation/Log.h"
-#include "foundation/SharedState.h"
 
 #include <QDir>
 #include <QFile>

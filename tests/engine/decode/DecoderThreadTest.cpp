@@ -224,9 +224,9 @@ TEST_F(DecoderThreadTest, HoldsOnAFullTmpfsUntilItGrows) {
 TEST_F(DecoderThreadTest, GoesIdleAndStopsWithinItsBound) {
   start();
   ASSERT_TRUE(m_host.waitUntil([&] { return m_host.Idles > 0; }));
-  EXPECT_FALSE(threadFlag(DecoderThreadDone));
+  EXPECT_FALSE(m_thread->isDone());
   EXPECT_TRUE(m_thread->stop(5000));
-  EXPECT_TRUE(threadFlag(DecoderThreadDone));
+  EXPECT_TRUE(m_thread->isDone());
 }
 
 // An idle thread waits on its queue: a job pushed there wakes it, with no

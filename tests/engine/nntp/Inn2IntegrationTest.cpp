@@ -68,15 +68,15 @@ TEST_F(Inn2, DownloadsEverySegment) {
 TEST_F(Inn2, SearchOverviewAndGroupList) {
   rig.addServer(Inn2Server::port(), 2);
   rig.host.ShowXPATRunning();
-  SpecialJobs.append(TSpecialJob{"XPAT", Group, "*inn2-alpha.bin*", "subject", "", ""}.toStrings());
-  SpecialJobs.append(TSpecialJob::getGroups().toStrings());
+  rig.queues.SpecialJobs.push(TSpecialJob{"XPAT", Group, "*inn2-alpha.bin*", "subject", "", ""});
+  rig.queues.SpecialJobs.push(TSpecialJob::getGroups());
   rig.connect();
   const int parts = int(postings()[0].partCount());
-  ASSERT_TRUE(spinUntil([&] { return XoverResults.count() == parts; }, 15000))
-      << XoverResults.count();
-  for (const QStringList &r : XoverResults.takeAll()) {
-    EXPECT_TRUE(r[0].contains("inn2-alpha.bin")) << r[0].toStdString();
-    EXPECT_EQ(r[1], Group);
+  ASSERT_TRUE(spinUntil([&] { return rig.queues.XoverResults.count() == parts; }, 15000))
+      << rig.queues.XoverResults.count();
+  for (const TXoverResult &r : rig.queues.XoverResults.takeAll()) {
+    EXPECT_TRUE(r.OverviewLine.contains("inn2-alpha.bin")) << r.OverviewLine.toStdString();
+    EXPECT_EQ(r.Group, Group);
   }
   EXPECT_TRUE(rig.handout.XPATButtons.XPATSearchDone);
   ASSERT_TRUE(spinUntil([&] { return rig.results.GroupListLoaded; }, 10000));

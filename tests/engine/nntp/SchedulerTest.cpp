@@ -1,6 +1,5 @@
 #include "SchedulerFakes.h"
 #include "foundation/Options.h"
-#include "foundation/SharedState.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +60,7 @@ TEST_F(Scheduler, CheckWhileConnectedMakesNoNewWorkers) {
   control.schedulerchecking();
   EXPECT_EQ(factory.made, 3);
   EXPECT_EQ(control.rows().size(), 3);
-  EXPECT_FALSE(threadFlag(ConnectionsStopped));
+  EXPECT_FALSE(control.ConnectionsStopped);
 
   // Next hour's level 0 disconnects.
   options.WeekSchedule[2][15] = 0;
@@ -70,7 +69,7 @@ TEST_F(Scheduler, CheckWhileConnectedMakesNoNewWorkers) {
   EXPECT_FALSE(control.ConnectButtonDown);
   EXPECT_EQ(control.count(), 0);
   EXPECT_TRUE(control.rows().isEmpty());
-  EXPECT_TRUE(threadFlag(ConnectionsStopped));
+  EXPECT_TRUE(control.ConnectionsStopped);
 }
 
 TEST_F(Scheduler, DayOfWeekPicksItsRow) {
@@ -114,11 +113,13 @@ TEST(Connections, SlotsPerGroupUpToTheLimit) {
   EXPECT_EQ(control.count(), 200);
 
   fake(control, 7)->task = "XPAT";
-  XoverJobs.append({"alt.test", "1", "1"});
+  JobQueue<TXoverJob> xoverJobs;
+  control.setXoverJobs(xoverJobs);
+  xoverJobs.push({"alt.test", 1, 1});
   control.AbortXPATThreads();
   EXPECT_EQ(fake(control, 7)->xpatAborts, 1);
   EXPECT_EQ(fake(control, 8)->xpatAborts, 0);
-  EXPECT_TRUE(XoverJobs.isEmpty());
+  EXPECT_TRUE(xoverJobs.isEmpty());
 
   control.mtb_connect_buttonClick(false);
   EXPECT_EQ(control.count(), 0);

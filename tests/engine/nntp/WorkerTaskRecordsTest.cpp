@@ -8,18 +8,12 @@ TEST(WorkerTaskRecords, RoundTripAndKindChecks) {
   EXPECT_EQ(TDownloadTask::fromStrings(d.toStrings()), d);
   const TXoverTask x{"XOVER", "g", "1-2", "1", "9"};
   const TSpecialJob s{"XPAT", "g", "*a*", "subject", "", "5"};
-  const TDownloadResult r{"a@b", "fid", "1", "tmp", "Done", "12", "cid"};
   EXPECT_EQ(TXoverTask::fromStrings(x.toStrings()), x);
   EXPECT_EQ(TSpecialJob::fromStrings(s.toStrings()), s);
-  EXPECT_EQ(TDownloadResult::fromStrings(r.toStrings()), r);
-  EXPECT_EQ(TXoverJob::fromStrings({"g", "5", "1", "g", "6", "2"}, 3), (TXoverJob{"g", "6", "2"}));
-  EXPECT_FALSE(TXoverJob::fromStrings({"g", "5"}).has_value());
 
   EXPECT_EQ(TWorkerTask::fromStrings(d.toStrings()).type, TWorkerTask::Type::Download);
   EXPECT_EQ(TWorkerTask::fromStrings(x.toStrings()).type, TWorkerTask::Type::Xover);
   EXPECT_EQ(TWorkerTask::fromStrings(s.toStrings()).type, TWorkerTask::Type::Special);
   EXPECT_EQ(TWorkerTask::fromStrings({"FOO", "1", "2", "3", "4"}).type, TWorkerTask::Type::None);
   EXPECT_EQ(TWorkerTask::fromStrings({}).type, TWorkerTask::Type::None);
-  EXPECT_EQ(TDownloadResult::getGroups().toStrings(),
-            (QStringList{"", "", "", "", "GetGroups", "", ""}));
 }

@@ -3,7 +3,6 @@
 #include "engine/nntp/Tleechth.h"
 #include "engine/nntp/XpatSearchState.h"
 #include "foundation/Log.h"
-#include "foundation/SharedState.h"
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
 #include "support/TestCertificates.h"
@@ -55,11 +54,6 @@ QByteArray expectedBody(uint part) {
 class WorkerFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    FinishList.clear();
-    SpecialJobs.clear();
-    XoverJobs.clear();
-    XoverResults.clear();
-    GroupListLines.clear();
     ASSERT_TRUE(m_temp.isValid());
     server.addPosting(posting());
     server.setLogCommands(true);
@@ -96,16 +90,16 @@ protected:
     c.TickIntervalMs = 50;
     c.ConnectionTimeout = 10;
     c.ConnectionRetryDelay = 2;
-    workers.push_back(std::make_unique<Tleechth>(int(workers.size()), s, c, &host));
+    workers.push_back(std::make_unique<Tleechth>(int(workers.size()), s, c, &host, queues));
     workers.back()->start();
     return *workers.back();
   }
 
   QList<TDownloadResult> waitForResults(qsizetype n, int timeoutMs = 10000) {
-    spinUntil([&] { return FinishList.count() >= n; }, timeoutMs);
+    spinUntil([&] { return queues.FinishList.count() >= n; }, timeoutMs);
     QList<TDownloadResult> out;
-    for (const QStringList &g : FinishList.takeAll())
-      out.append(*TDownloadResult::fromStrings(g));
+    for (TDownloadResult &r : queues.FinishList.takeAll())
+      out.append(std::move(r));
     return out;
   }
   int connections() {
@@ -117,6 +111,7 @@ protected:
 
   QTemporaryDir m_temp;
   NewsServerProcess server;
+  DownloadQueues queues;
   FakeWorkerHost host;
   std::vector<std::unique_ptr<Tleechth>> workers;
 };
@@ -131,9 +126,9 @@ TEST_F(WorkerFixture, ArticleIsStoredInItsPartFile) {
   const auto results = waitForResults(2);
   ASSERT_EQ(results.size(), 2);
   for (const auto &r : results) {
-    EXPECT_EQ(r.Status, QStringLiteral("Done"));
+    EXPECT_EQ(r.Status, TResultStatus::Done);
     EXPECT_EQ(r.TempDirOrText, m_temp.filePath("temp"));
-    EXPECT_GT(r.Bytes.toLongLong(), expectedBody(1).size() / 2);
+    EXPECT_GT(r.Bytes, expectedBody(1).size() / 2);
   }
   QFile f(partFile(1));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -158,7 +153,7 @@ TEST_F(WorkerFixture, UnusablePartSizeStillFetchesTheSegmentOnce) {
   ASSERT_EQ(results.size(), 3);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(sizes[i].toStdString());
-    EXPECT_EQ(results[i].Status, QStringLiteral("Done"));
+    EXPECT_EQ(results[i].Status, TResultStatus::Done);
     QFile f(partFile(uint(i + 1)));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), expectedBody(uint(i + 1)));
@@ -176,7 +171,7 @@ TEST_F(WorkerFixture, HeaderTaskCarriesTheHeaderText) {
   startWorker();
   const auto results = waitForResults(1);
   ASSERT_EQ(results.size(), 1);
-  EXPECT_EQ(results[0].Status, QStringLiteral("Done"));
+  EXPECT_EQ(results[0].Status, TResultStatus::Done);
   EXPECT_TRUE(results[0].TempDirOrText.contains("Message-ID: <" + msgId(2) + ">"));
   EXPECT_FALSE(QFile::exists(partFile(2)));
 }
@@ -187,17 +182,17 @@ TEST_F(WorkerFixture, SegmentOutcomes) {
   struct Case {
     QString fault;
     bool selectGroup;
-    QString status;
+    TResultStatus status;
     int connections;
   };
   const QString id1 = msgId(1);
   const std::vector<Case> cases = {
-      {"missing code=430 id=" + id1, false, "Error", 1},
-      {"missing code=423 id=" + id1, false, "Error", 1},
-      {"missing code=499 id=" + id1, false, "Error", 1},
-      {"nogroup group=" + Group + " times=1", true, "Error", 1},
-      {"cut bytes=3000 id=" + id1 + " times=1", false, "Retry", 2},
-      {"respond cmd=BODY times=1 text=400 go away", false, "Retry", 2},
+      {"missing code=430 id=" + id1, false, TResultStatus::Error, 1},
+      {"missing code=423 id=" + id1, false, TResultStatus::Error, 1},
+      {"missing code=499 id=" + id1, false, TResultStatus::Error, 1},
+      {"nogroup group=" + Group + " times=1", true, TResultStatus::Error, 1},
+      {"cut bytes=3000 id=" + id1 + " times=1", false, TResultStatus::Retry, 2},
+      {"respond cmd=BODY times=1 text=400 go away", false, TResultStatus::Retry, 2},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.fault.toStdString());
@@ -206,19 +201,19 @@ TEST_F(WorkerFixture, SegmentOutcomes) {
     s.setLogCommands(true);
     s.addFault(k.fault);
     ASSERT_TRUE(s.start()) << qPrintable(s.errorString());
-    FinishList.clear();
+    queues.FinishList.clear();
     host.tasks = {articleTask(1), articleTask(2)};
     Tserver ws = serverAt("127.0.0.1", s.port());
     ws.SelectGroup = k.selectGroup;
-    Tleechth w(0, ws, quickSettings(1), &host);
+    Tleechth w(0, ws, quickSettings(1), &host, queues);
     w.start();
     const auto results = waitForResults(2);
     w.requestQuit();
     EXPECT_TRUE(w.waitForEnd(6000));
     ASSERT_EQ(results.size(), 2);
     EXPECT_EQ(results[0].Status, k.status);
-    EXPECT_EQ(results[0].PartNumber, "1");
-    EXPECT_EQ(results[1].Status, "Done");
+    EXPECT_EQ(results[0].PartNumber, 1);
+    EXPECT_EQ(results[1].Status, TResultStatus::Done);
     int conns = 0;
     for (const QString &l : s.commandLog())
       conns += l.startsWith(QLatin1String("CONN ")) ? 1 : 0;
@@ -274,8 +269,8 @@ TEST_F(WorkerFixture, ConnectionsLostAtOnceOrBadGreetingsDoNotStorm) {
     LogQueue.clear();
     std::vector<std::unique_ptr<Tleechth>> pair;
     for (int i = 0; i < 2; ++i) {
-      pair.push_back(
-          std::make_unique<Tleechth>(i, serverAt("127.0.0.1", s.port()), quickSettings(2), &host));
+      pair.push_back(std::make_unique<Tleechth>(i, serverAt("127.0.0.1", s.port()),
+                                                quickSettings(2), &host, queues));
       pair.back()->start();
     }
     // Connects per second over three seconds.
@@ -341,7 +336,7 @@ TEST_F(WorkerFixture, RefusedCertificatesSayWhatAndForWhichHost) {
     TConnectionSettings cs = quickSettings(100);
     if (k.trustCa)
       cs.CaFile = s.caCertificatePath();
-    Tleechth w(0, ws, cs, &host);
+    Tleechth w(0, ws, cs, &host, queues);
     w.start();
     QString line;
     spinUntil(
@@ -369,17 +364,17 @@ TEST_F(WorkerFixture, RefusedCertificatesSayWhatAndForWhichHost) {
 
 TEST_F(WorkerFixture, GetGroupsReplacesTheGroupList) {
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
-  GroupListLines.append({QStringLiteral("old.group 1 1 y")});
+  queues.GroupListLines.push(QStringLiteral("old.group 1 1 y"));
   host.tasks.push_back(TSpecialJob::getGroups().toStrings());
   startWorker();
   const auto results = waitForResults(1);
   ASSERT_EQ(results.size(), 1);
-  EXPECT_EQ(results[0].Status, QStringLiteral("GetGroups"));
-  const auto lines = GroupListLines.takeAll();
-  ASSERT_FALSE(lines.isEmpty());
-  for (const auto &l : lines)
-    EXPECT_NE(l.first(), QStringLiteral("old.group 1 1 y"));
-  EXPECT_TRUE(lines.first().first().startsWith(Group) || lines.size() > 1);
+  EXPECT_EQ(results[0].Status, TResultStatus::GetGroups);
+  const auto lines = queues.GroupListLines.takeAll();
+  ASSERT_FALSE(lines.empty());
+  for (const QString &l : lines)
+    EXPECT_NE(l, QStringLiteral("old.group 1 1 y"));
+  EXPECT_TRUE(lines.front().startsWith(Group) || lines.size() > 1);
 }
 
 TEST_F(WorkerFixture, XpatMatchesThenXover) {
@@ -388,19 +383,16 @@ TEST_F(WorkerFixture, XpatMatchesThenXover) {
   startWorker();
   ASSERT_TRUE(spinUntil([&] { return host.xpatDone == 1; }));
   EXPECT_EQ(host.advancedTo, 3);
-  const auto jobs = XoverJobs.takeAll();
-  ASSERT_EQ(jobs.size(), 3);
-  EXPECT_EQ(jobs[0], (QStringList{Group, "1", "1"}));
-  EXPECT_EQ(jobs[2], (QStringList{Group, "3", "3"}));
-  {
-    std::lock_guard guard(XoverJobLock);
-    EXPECT_EQ(XPATMatchTotal, 3);
-  }
+  const auto jobs = queues.XoverJobs.takeAll();
+  ASSERT_EQ(jobs.size(), 3u);
+  EXPECT_EQ(jobs[0], (TXoverJob{Group, 1, 1}));
+  EXPECT_EQ(jobs[2], (TXoverJob{Group, 3, 3}));
+  queues.XoverJobs.withLock([](const auto &) { EXPECT_EQ(XPATMatchTotal, 3); });
   host.tasks.push_back(TXoverTask{"XOVER", Group, "1-3", "1", "3"}.toStrings());
-  ASSERT_TRUE(spinUntil([&] { return XoverResults.count() == 3; }));
-  const auto overview = XoverResults.takeAll();
-  EXPECT_TRUE(overview[0][0].startsWith("1\t"));
-  EXPECT_EQ(overview[0][1], Group);
+  ASSERT_TRUE(spinUntil([&] { return queues.XoverResults.count() == 3; }));
+  const auto overview = queues.XoverResults.takeAll();
+  EXPECT_TRUE(overview[0].OverviewLine.startsWith("1\t"));
+  EXPECT_EQ(overview[0].Group, Group);
 }
 
 TEST_F(WorkerFixture, XoverTimeOutPutsTheRangeBack) {
@@ -408,10 +400,10 @@ TEST_F(WorkerFixture, XoverTimeOutPutsTheRangeBack) {
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
   host.tasks.push_back(TXoverTask{"XOVER", Group, "5000-5099", "17", "120"}.toStrings());
   startWorker();
-  ASSERT_TRUE(spinUntil([&] { return XoverJobs.count() == 100; }, 5000));
-  const auto jobs = XoverJobs.takeAll();
-  EXPECT_EQ(jobs.front(), (QStringList{Group, "5000", "17"}));
-  EXPECT_EQ(jobs.back(), (QStringList{Group, "5099", "17"}));
+  ASSERT_TRUE(spinUntil([&] { return queues.XoverJobs.count() == 100; }, 5000));
+  const auto jobs = queues.XoverJobs.takeAll();
+  EXPECT_EQ(jobs.front(), (TXoverJob{Group, 5000, 17}));
+  EXPECT_EQ(jobs.back(), (TXoverJob{Group, 5099, 17}));
 }
 
 TEST_F(WorkerFixture, ShutdownIsBoundedWithASilentServer) {
@@ -430,7 +422,7 @@ TEST_F(WorkerFixture, ShutdownIsBoundedWithASilentServer) {
   EXPECT_LT(t.elapsed(), 4500);
   const auto results = waitForResults(1, 100);
   ASSERT_EQ(results.size(), 1);
-  EXPECT_EQ(results[0].Status, QStringLiteral("GiveBack")); // the task went back, uncounted
+  EXPECT_EQ(results[0].Status, TResultStatus::GiveBack); // the task went back, uncounted
 }
 
 TEST_F(WorkerFixture, QuitBeforeTheLoopRuns) {
@@ -479,7 +471,7 @@ TEST_F(WorkerFixture, IdleConnectionIsClosedWhenNotKept) {
   host.tasks.push_back(articleTask(1));
   const auto results = waitForResults(1);
   ASSERT_EQ(results.size(), 1);
-  EXPECT_EQ(results[0].Status, QStringLiteral("GiveBack"));
+  EXPECT_EQ(results[0].Status, TResultStatus::GiveBack);
   // Five idle ticks later the connection says QUIT and is not made again.
   ASSERT_TRUE(spinUntil(
       [&] { return server.commandLog().filter(QStringLiteral(" QUIT")).size() == 1; }, 3000));
@@ -497,15 +489,15 @@ TEST_F(WorkerFixture, PauseLetsTheRunningFetchEndAndHandsOutNothingMore) {
   host.paused = true;
   const auto first = waitForResults(1);
   ASSERT_EQ(first.size(), 1);
-  EXPECT_EQ(first[0].Status, QStringLiteral("Done"));
-  EXPECT_EQ(first[0].PartNumber, QStringLiteral("1"));
+  EXPECT_EQ(first[0].Status, TResultStatus::Done);
+  EXPECT_EQ(first[0].PartNumber, 1);
   const int requests = host.taskRequests;
   spinUntil([] { return false; }, 400);
   EXPECT_EQ(host.taskRequests, requests);
-  EXPECT_TRUE(FinishList.isEmpty());
+  EXPECT_TRUE(queues.FinishList.isEmpty());
   host.paused = false;
   const auto second = waitForResults(1);
   ASSERT_EQ(second.size(), 1);
-  EXPECT_EQ(second[0].PartNumber, QStringLiteral("2"));
+  EXPECT_EQ(second[0].PartNumber, 2);
   EXPECT_EQ(connections(), 1);
 }

@@ -5,10 +5,17 @@ using queuetest::addCollection;
 
 namespace {
 
-void addXoverJobs(const QStringList &numbers) {
+// The matches of a search as the worker queues them: a line whose number
+// does not read counts as a match but is not queued.
+void addXoverJobs(JobQueue<TXoverJob> &jobs, const QStringList &numbers) {
   int match = 0;
   for (const QString &n : numbers) {
-    XoverJobs.append({QStringLiteral("alt.test"), n, QString::number(++match)});
+    ++match;
+    bool ok = false;
+    const qint32 number = n.toInt(&ok);
+    if (ok) {
+      jobs.push({QStringLiteral("alt.test"), number, match});
+    }
   }
 }
 
@@ -32,13 +39,13 @@ TEST_F(Handout, XoverRangesOfConsecutiveNumbers) {
   const QList<Case> cases = {
       {{"10", "11", "12", "14"}, {"10-12", "14"}},
       {range(1, 150), {"1-100", "101-150"}},
-      {{"0042"}, {"0042"}},
+      {{"0042"}, {"42"}},
       {{"0042", "43"}, {"42-43"}},
       {{"x1", "7", "8"}, {"7-8"}}, // a number that does not read is dropped
   };
   for (const Case &c : cases) {
-    XoverJobs.clear();
-    addXoverJobs(c.jobs);
+    queues.XoverJobs.clear();
+    addXoverJobs(queues.XoverJobs, c.jobs);
     handout.setMatchTotalSource([&] { return int(c.jobs.size()); });
     for (const QString &expected : c.ranges) {
       const QStringList task = hand();
@@ -48,13 +55,13 @@ TEST_F(Handout, XoverRangesOfConsecutiveNumbers) {
       EXPECT_EQ(task[2], expected);
       EXPECT_EQ(task[4], QString::number(c.jobs.size()));
     }
-    EXPECT_TRUE(XoverJobs.isEmpty());
+    EXPECT_TRUE(queues.XoverJobs.isEmpty());
   }
 }
 
 TEST_F(Handout, SearchShowsFinishedAfterItsLastRange) {
   handout.XPATButtons = {false, true, true};
-  addXoverJobs({"5"});
+  addXoverJobs(queues.XoverJobs, {"5"});
   hand();
   EXPECT_TRUE(handout.XPATButtons.AbortEnabled);
   hand();
@@ -64,25 +71,25 @@ TEST_F(Handout, SearchShowsFinishedAfterItsLastRange) {
 
 TEST_F(Handout, SpecialJobsBeforeSegments) {
   addCollection(model, "a", 1, 2);
-  SpecialJobs.append({"GetGroups", "", "", "", "", ""});
+  queues.SpecialJobs.push({"GetGroups", "", "", "", "", ""});
   EXPECT_EQ(hand(), QStringList({"GetGroups", "", "", "", "", ""}));
   EXPECT_EQ(hand().value(0), "MSGID");
 
   // An XPAT job while its search runs is handed out.
   handout.XPATButtons.SearchEnabled = false;
-  SpecialJobs.append({"XPAT", "alt.test", "*x*", "subject", "", ""});
+  queues.SpecialJobs.push({"XPAT", "alt.test", "*x*", "subject", "", ""});
   EXPECT_EQ(hand().value(0), "XPAT");
 }
 
 TEST_F(Handout, StaleOrUnknownSpecialJobDoesNotStopTheQueue) {
   addCollection(model, "a", 1, 3);
-  SpecialJobs.append({"XPAT", "alt.test", "*x*", "subject", "", ""}); // no search runs
-  SpecialJobs.append({"Bogus", "", "", "", "", ""});
-  SpecialJobs.append({"GetGroups", "", "", "", "", ""});
+  queues.SpecialJobs.push({"XPAT", "alt.test", "*x*", "subject", "", ""}); // no search runs
+  queues.SpecialJobs.push({"Bogus", "", "", "", "", ""});
+  queues.SpecialJobs.push({"GetGroups", "", "", "", "", ""});
   EXPECT_EQ(hand().value(0), "GetGroups");
   EXPECT_EQ(hand().value(0), "MSGID");
-  EXPECT_EQ(SpecialJobs.count(), 1); // the XPAT job waits for its search
-  EXPECT_EQ(SpecialJobs.takeFirst()->value(0), "XPAT");
+  EXPECT_EQ(queues.SpecialJobs.count(), 1); // the XPAT job waits for its search
+  EXPECT_EQ(queues.SpecialJobs.takeFirst()->Kind, "XPAT");
 }
 
 TEST_F(Handout, TaskFieldsAndQueueOrder) {

@@ -49,7 +49,7 @@ TEST_F(QueuePartFiles, PartsOnDiskAreTakenAndMissingOnesFetchedAgain) {
   writePart(file, "part.2.Ab3dEf", WholeYenc);              // a temporary name: not part 2
   writePart(c->child(1), "part.2", "begin 644 x\r\nM\r\n"); // another encoding: taken
 
-  const TPartFilesFound found = ReconcilePartFiles(model, temp.path(), FinishList);
+  const TPartFilesFound found = ReconcilePartFiles(model, temp.path(), queues.FinishList);
   EXPECT_EQ(found.Found, 2);
   EXPECT_EQ(found.Missing, 1);
   EXPECT_EQ(file->PartStates, QByteArray("3121"));
@@ -88,7 +88,7 @@ TEST_F(QueuePartFiles, AFileFoundWholeGoesToTheDecoderAndOneWithAHoleComesBack) 
   model.DecodeIndex.Add(pending->Id, pending);
   writePart(pending, "part.1", WholeYenc);
 
-  const TPartFilesFound found = ReconcilePartFiles(model, temp.path(), FinishList);
+  const TPartFilesFound found = ReconcilePartFiles(model, temp.path(), queues.FinishList);
   EXPECT_EQ(found.Found, 2);
   EXPECT_EQ(found.Missing, 1);
   EXPECT_FALSE(pending->DecodePending);
@@ -110,7 +110,7 @@ TEST_F(QueuePartFiles, PausedWorkStaysPausedAndNoFolderMeansNothingIsOnDisk) {
   writePart(c->child(0), "part.2", WholeYenc);
   markDone(c->child(1), 0); // no folder at all
 
-  const TPartFilesFound found = ReconcilePartFiles(model, temp.path(), FinishList);
+  const TPartFilesFound found = ReconcilePartFiles(model, temp.path(), queues.FinishList);
   EXPECT_EQ(found.Found, 1);
   EXPECT_EQ(found.Missing, 1);
   results.updatefinishlist();
