@@ -65,8 +65,15 @@ public:
   // Waits until the queue holds a job, the time-out has passed, or *stop is
   // set and wake() called; true when it holds a job.
   bool waitForJobs(std::chrono::milliseconds timeout, const std::atomic<bool> *stop = nullptr) {
+    return waitUntil(timeout, [stop] { return stop && *stop; });
+  }
+
+  // Waits until the queue holds a job, the time-out has passed, or endWait()
+  // is true after a wake(); true when it holds a job. endWait runs under this
+  // queue's lock, so it reads only atomics and takes no lock.
+  template <typename EndWait> bool waitUntil(std::chrono::milliseconds timeout, EndWait endWait) {
     std::unique_lock guard(m_lock);
-    m_added.wait_for(guard, timeout, [&] { return !m_jobs.empty() || (stop && *stop); });
+    m_added.wait_for(guard, timeout, [&] { return !m_jobs.empty() || endWait(); });
     return !m_jobs.empty();
   }
 

@@ -176,9 +176,11 @@ void TPar2thread::run() {
       setIdle(true);
     }
     if (!worked) {
-      // A job ends the wait at once; a command of the list is taken when
-      // the wait times out.
-      m_queues.Par2Jobs.waitForJobs(std::chrono::milliseconds(300), &m_terminated);
+      // A job, a command of the list or Terminate() ends the wait at once;
+      // the time-out only bounds a wait that nothing ends.
+      m_queues.Par2Jobs.waitUntil(std::chrono::minutes(1), [this] {
+        return m_terminated || m_queues.CommandsQueued.exchange(false);
+      });
     }
   }
   // Jobs queued until now are still processed; commands stop at once.

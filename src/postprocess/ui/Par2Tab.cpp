@@ -298,7 +298,7 @@ void Par2Tab::appendCommands(int command, const QList<TPar2Row *> &rows) {
     batch.push_back(std::move(c));
   }
   if (m_queues) {
-    m_queues->Par2Commands.pushAll(std::move(batch));
+    m_queues->pushCommands(std::move(batch));
   }
 }
 
