@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   par2 unar xvfb xauth imagemagick
   python3 openssl microsocks
+  dbus-daemon shared-mime-info
 )
 
 missing=()

@@ -1,3 +1,4 @@
+#include "app/DesktopWiring.h"
 #include "app/MainWindowWiring.h"
 #include "app/Version.h"
 #include "foundation/AppPaths.h"
@@ -5,12 +6,15 @@
 #include "foundation/Options.h"
 #include "foundation/PhaseMarks.h"
 #include "setup/ui/SetupWindows.h"
+#include "shell/DesktopEndpoints.h"
+#include "shell/InstanceManager.h"
 #include "shell/ProgramIdentity.h"
 #include "shell/UnixSignalWatcher.h"
 #include "shell/ZendrikRuntime.h"
 #include "shell/ui/TZendrikMainForm.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTextStream>
@@ -26,6 +30,24 @@ int main(int argc, char *argv[]) {
   QApplication::setApplicationName(QStringLiteral("Zendrik"));
   QApplication::setApplicationVersion(QStringLiteral(ZENDRIK_VERSION));
   QApplication::setQuitOnLastWindowClosed(false);
+
+  // One program per user: a later start hands its command line over and ends.
+  QStringList arguments = QCoreApplication::arguments();
+  arguments.replace(0, QCoreApplication::applicationFilePath());
+  QString folderError;
+  const QString endpoints = DesktopEndpoints::folder(&folderError);
+  InstanceManager instance(endpoints,
+                           DesktopEndpoints::instanceName(arguments, QDateTime::currentDateTime()));
+  QString claimNote;
+  const InstanceManager::Claim claim = instance.claim(arguments, &claimNote);
+  for (const QString &note : {folderError, claimNote}) {
+    if (!note.isEmpty()) {
+      QTextStream(stderr) << note << '\n';
+    }
+  }
+  if (claim != InstanceManager::Claim::First) {
+    return claim == InstanceManager::Claim::HandedOver ? 0 : 1;
+  }
 
   LogModel logView;
   ZendrikRuntime runtime(QApplication::applicationDirPath());
@@ -49,10 +71,16 @@ int main(int argc, char *argv[]) {
 
   window = new TZendrikMainForm(MainFormParts(runtime, &logView));
   MainWindowWiring wiring(runtime, *window);
+  DesktopWiring desktop(runtime, *window, instance, endpoints);
   // The options dialog; its "Run wizard..." runs the server wizard over it.
   auto *setup = new SetupWindows(runtime, *window); // the window owns it
   setup->setWizardRunner([&wiring](QWidget *dialog) {
     return wiring.serverWizard() != nullptr && wiring.serverWizard()->runModal(dialog);
+  });
+  desktop.setSetupOpen([setup] { return setup->SetupFormOpen(); });
+  desktop.UpdateNZBAssociation(QCoreApplication::applicationFilePath());
+  QObject::connect(setup, &SetupWindows::settingsApplied, &desktop, [&desktop] {
+    desktop.UpdateNZBAssociation(QCoreApplication::applicationFilePath());
   });
 
   // Termination signals and the program's own "quit when done" take the

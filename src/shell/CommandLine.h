@@ -4,15 +4,22 @@
 #include <QStringList>
 
 // One command line as the program reads it: its own path first, then the
-// arguments. Switches are case-insensitive; a bare argument is the path of an
-// NZB file (or of an archive holding NZB files).
+// arguments. Switches are case-insensitive; "/connect", "/disconnect",
+// "/pause" and "/unpause" match by prefix ("/connectnow" connects), "-tray"
+// and "-minimize" only as whole words. An existing file, or an argument that
+// reads as a path (a further "/" in it), is a file whatever it starts with,
+// so "/connections/x.nzb" is queued, never taken for "/connect".
 struct TCommandLineItem {
-  enum Kind { Connect, Disconnect, Pause, Unpause, Nzb, Minimize, Tray, QuitWhenDone };
+  enum Kind { Connect, Disconnect, Pause, Unpause, Nzb, Zip, Minimize, Tray, QuitWhenDone };
   Kind kind;
-  QString path;       // Nzb: the file
+  QString path;       // Nzb, Zip: the file
   QString jobOptions; // Nzb: "", "p" paused, "f" first, "fp" first and paused
 };
 
 // The items of a command line, in order; the program path (first entry), the
-// instance switch "mi" and empty arguments give none.
+// instance switch "mi", empty arguments and words that are neither a switch
+// nor a path give none.
 QList<TCommandLineItem> parseCommandLine(const QStringList &arguments);
+
+// True when the arguments hold the instance switch "mi" (after "-" or "/").
+bool hasInstanceSwitch(const QStringList &arguments);

@@ -547,12 +547,16 @@ void ZendrikRuntime::processcmdlineparametars(const QStringList &arguments) {
     case TCommandLineItem::Nzb:
       queueNzb(item);
       break;
+    case TCommandLineItem::Zip:
+      m_importEntry->ImportFiles({item.path}, false, false); // its NZB files, unpacked
+      break;
     case TCommandLineItem::QuitWhenDone:
       QuitWhenDone = true;
       break;
     case TCommandLineItem::Minimize:
     case TCommandLineItem::Tray:
-      break; // the window's
+      emit minimizeRequested(item.kind == TCommandLineItem::Tray);
+      break;
     }
   }
   emit statusUpdated();

@@ -125,6 +125,10 @@ public:
   void setServerWizard(std::function<void()> open) { m_openServerWizard = std::move(open); }
   // Longest wait of the shut-down for the threads: rounds of 10 ms.
   void setShutdownRounds(int rounds) { m_shutdownRounds = rounds; }
+  // The per-minute shutdown-when-done check (the desktop's); none: nothing.
+  void setShutdownWhenDoneCheck(std::function<void(bool)> check) {
+    m_shutdownWhenDone = std::move(check);
+  }
   void setMainTimerInterval(int ms) { m_mainInterval = ms; }
 
   // Start-up, in its order.
@@ -226,6 +230,11 @@ public:
   void AddSpeedHistoryRecord(qint64 speed, qint64 bytes) override;
   void SaveMiscStats() override;
   void FlushOldCachedArticles(int minutes) override;
+  void ShutdownWhenDoneCheck(bool newFromFolder) override {
+    if (m_shutdownWhenDone && !ShuttingDown) {
+      m_shutdownWhenDone(newFromFolder);
+    }
+  }
   void statusChanged() override;
 
   // DownloadResultServices (the window's calls pass on to it)
@@ -271,6 +280,8 @@ signals:
   void closeRequested();
   // The close road has ended; the event loop may quit.
   void shutdownFinished();
+  // A command line asked the window to minimise (to the tray, or the taskbar).
+  void minimizeRequested(bool toTray);
 
 private:
   void ensureDownloadFolders();
@@ -301,6 +312,7 @@ private:
   std::function<bool()> m_confirmClose;
   std::function<void(const QString &)> m_errorBox;
   std::function<void()> m_openServerWizard;
+  std::function<void(bool)> m_shutdownWhenDone;
   int m_shutdownRounds = 1000;
   int m_mainInterval = 500;
   int m_importsPending = 0; // NZB files queued whose import has not ended

@@ -3,10 +3,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A home of the caller's own: while it lives, HOME and XDG_DATA_HOME point
-// into a temporary folder, so the program makes its data folder there and
-// never touches the user's. Also puts the program's shared state (options,
-// server list, wizard choices, thread flags, job lists) back to how a fresh
+// A home of the caller's own: while it lives, HOME, XDG_DATA_HOME,
+// XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into a temporary folder, so the
+// program makes its data folder, its .nzb association and its sockets there
+// and never touches the user's; the system bus address leads nowhere. Also puts the program's
+// shared state (options, server list, wizard choices, thread flags, job lists) back to how a fresh
 // process starts.
 class PrivateHome {
 public:

@@ -51,5 +51,6 @@ bool SetupWindows::apply(const SetupOptions &copy, QString *error) {
   if (QSystemTrayIcon *tray = m_window.trayicon(); tray && m_window.isVisible()) {
     tray->setVisible(Options.AlwaysShowTray && m_window.TrayAvailable());
   }
+  emit settingsApplied();
   return saved;
 }

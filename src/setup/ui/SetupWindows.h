@@ -25,6 +25,10 @@ public:
   // How "Run wizard..." opens the server wizard (null: the button is disabled).
   void setWizardRunner(SetupDialog::WizardRunner run);
 
+signals:
+  // OK took the settings into the program (the .nzb association follows them).
+  void settingsApplied();
+
 private:
   bool apply(const SetupOptions &copy, QString *error);
 

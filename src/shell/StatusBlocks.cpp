@@ -1,0 +1,63 @@
+#include "shell/StatusBlocks.h"
+
+#include "shell/DesktopEndpoints.h"
+#include "shell/StatusBlockLayout.h"
+
+#include <cstring>
+
+namespace {
+
+int blockSize(int block) {
+  return block == 2 ? StatusBlockLayout::Block2Size : StatusBlockLayout::Block1Size;
+}
+
+} // namespace
+
+StatusBlocks::StatusBlocks(QString folder) : m_folder(std::move(folder)) {}
+
+bool StatusBlocks::attach(int block, QString *error) {
+  auto &slot = m_blocks[size_t(block - 1)];
+  if (slot) {
+    return true;
+  }
+  auto memory = std::make_unique<QSharedMemory>(DesktopEndpoints::statusBlockKey(m_folder, block));
+  if (memory->create(blockSize(block))) {
+    std::memset(memory->data(), 0, size_t(blockSize(block)));
+  } else if (!memory->attach(QSharedMemory::ReadWrite)) {
+    *error = memory->errorString();
+    return false;
+  }
+  if (memory->size() < blockSize(block)) {
+    *error = QStringLiteral("status block %1 is %2 bytes, not %3")
+                 .arg(block)
+                 .arg(memory->size())
+                 .arg(blockSize(block));
+    return false;
+  }
+  slot = std::move(memory);
+  return true;
+}
+
+bool StatusBlocks::write(int block, const QByteArray &bytes, QString *error) {
+  if (m_folder.isEmpty()) {
+    *error = QStringLiteral("no private folder for the status blocks");
+    return false;
+  }
+  if (!attach(block, error)) {
+    return false;
+  }
+  QSharedMemory &memory = *m_blocks[size_t(block - 1)];
+  std::memcpy(memory.data(), bytes.constData(),
+              size_t(qMin<qsizetype>(bytes.size(), blockSize(block))));
+  return true;
+}
+
+QByteArray StatusBlocks::read(const QString &folder, int block, QString *error) {
+  QSharedMemory memory(DesktopEndpoints::statusBlockKey(folder, block));
+  if (!memory.attach(QSharedMemory::ReadOnly)) {
+    *error = memory.errorString();
+    return {};
+  }
+  return QByteArray(static_cast<const char *>(memory.constData()),
+                    qMin<qsizetype>(memory.size(), blockSize(block)));
+}

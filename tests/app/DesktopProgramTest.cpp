@@ -1,0 +1,295 @@
+// The running program and the rest of the desktop, from outside: a second
+// start hands its command line over and ends, the remote client's commands
+// are answered and MINF2's status block is read in another process, garbled
+// remote frames are refused with a log entry, and a program killed with
+// SIGKILL leaves nothing that stops the next start. In process: the window's
+// part of a handed-over command line, and shutdown when done on the running
+// program with the fake logind on a private bus.
+#include "../shell/MainTimerFakes.h"
+#include "ProgramFixture.h"
+#include "ProgramProcess.h"
+#include "app/DesktopWiring.h"
+#include "shell/DesktopEndpoints.h"
+#include "shell/InstanceManager.h"
+#include "shell/LocalFrameServer.h"
+#include "shell/LogindPowerControl.h"
+#include "shell/MainTimer.h"
+#include "shell/ui/TShutdownform.h"
+#include "support/PrivateSystemBus.h"
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QPushButton>
+
+namespace {
+
+QByteArray oneFileNzb() {
+  return "<nzb><file poster=\"p\" date=\"1700000000\" subject=\"s.par2 (1/1)\"><groups>"
+         "<group>a.b</group></groups><segments><segment bytes=\"10\" number=\"1\">one@h"
+         "</segment></segments></file></nzb>";
+}
+
+class DesktopProgram : public ProgramFixture {
+protected:
+  void SetUp() override {
+    writeServers(1, {1});
+    // A size mode out of range: MINF2's size field is a single blank.
+    writeSettings("[UIMisc]\r\nDownloadQueueNZBSizeMode=7\r\nLanguage=en\r\n");
+    folder = DesktopEndpoints::folder();
+    ASSERT_FALSE(folder.isEmpty());
+  }
+
+  // Starts the program and waits until its remote control answers.
+  void startFirst() {
+    ASSERT_TRUE(first.start({}));
+    ASSERT_TRUE(spinUntil([&] { return remote({"PAUS"}).exitCode == 0; }, 30000))
+        << qPrintable(first.output());
+  }
+
+  TProgramRun remote(const QStringList &arguments) {
+    QProcess client;
+    client.start(QStringLiteral(ZENDRIK_BINARY_DIR "/tools/zendrik-remote/zendrik-remote"),
+                 arguments);
+    TProgramRun run;
+    run.finished = client.waitForFinished(10000);
+    run.exitCode = client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+    run.out = QString::fromUtf8(client.readAllStandardOutput());
+    run.err = QString::fromUtf8(client.readAllStandardError());
+    return run;
+  }
+
+  bool logged(const QString &text, int timeoutMs = 10000) {
+    return spinUntil([&] { return todaysLog(home.dataFolder()).contains(text); }, timeoutMs);
+  }
+
+  QString folder;
+  ProgramProcess first;
+};
+
+TEST_F(DesktopProgram, SecondStartHandsOverAndTheRemoteClientIsAnswered) {
+  startFirst();
+  const QString nzb = home.filePath(QStringLiteral("Handed.Over.nzb"));
+  {
+    QFile file(nzb);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(oneFileNzb());
+  }
+  QElapsedTimer took;
+  took.start();
+  const TProgramRun second = runProgram({nzb}, 10000);
+  ASSERT_TRUE(second.finished);
+  EXPECT_EQ(second.exitCode, 0) << qPrintable(second.err);
+  EXPECT_LT(took.elapsed(), 5000); // a program start and one hand-over
+  EXPECT_TRUE(logged(QStringLiteral("Handed.Over.nzb imported - 1 files")))
+      << qPrintable(todaysLog(home.dataFolder()));
+  // The first start associated .nzb files with the program (private XDG home).
+  QFile entry(home.filePath(QStringLiteral("xdg/applications/zendrik-nzb.desktop")));
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(entry.readAll().contains("zendrik\" %f\n"));
+  // Without arguments it only brings the window to the front.
+  const TProgramRun bare = runProgram({}, 10000);
+  EXPECT_TRUE(bare.finished);
+  EXPECT_EQ(bare.exitCode, 0);
+  EXPECT_TRUE(first.running());
+
+  const TProgramRun info = remote({"minf2"});
+  EXPECT_EQ(info.exitCode, 0) << qPrintable(info.err);
+  const QStringList lines = info.out.split('\n');
+  EXPECT_EQ(lines.value(0), "1337");
+  for (const char *line : {"version=0.39.23", "paused=1", "connected=0", "collection=No NZB",
+                           "remaining= ", "collectioneta=Unknown", "speedlimit=No limit"}) {
+    EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line << '\n' << qPrintable(info.out);
+  }
+  const TProgramRun unpause = remote({"UNPA"});
+  EXPECT_EQ(unpause.out, "1337\n");
+  EXPECT_TRUE(remote({"MINF"}).out.contains("\npaused=0\n"));
+  const TProgramRun unknown = remote({"XXXX"});
+  EXPECT_EQ(unknown.out, "-1\n");
+  EXPECT_EQ(unknown.exitCode, 1);
+
+  // Garbled frames: four bytes without the zero, and far too many.
+  for (const QByteArray &frame : {QByteArray("CONN"), QByteArray(100000, 'x')}) {
+    qint32 answer = 0;
+    ASSERT_EQ(LocalFrameClient::send(DesktopEndpoints::remoteSocket(folder), frame, 5000, &answer),
+              LocalFrameClient::Result::Answered);
+    EXPECT_EQ(answer, -1);
+  }
+  EXPECT_TRUE(logged(QStringLiteral("Remote command refused: 4 bytes, not 5")));
+  EXPECT_TRUE(logged(QStringLiteral("Refused a remote command because it announces 100000 bytes")));
+  EXPECT_TRUE(first.running());
+  EXPECT_TRUE(first.terminate(30000));
+}
+
+TEST_F(DesktopProgram, ProgramKilledWithSigkillDoesNotBlockTheNextStart) {
+  startFirst();
+  first.kill();
+  // The next start finds the dead program's lock and sockets and runs.
+  ProgramProcess next;
+  ASSERT_TRUE(next.start({}));
+  ASSERT_TRUE(spinUntil([&] { return remote({"UNPA"}).exitCode == 0; }, 30000))
+      << qPrintable(next.output());
+  EXPECT_TRUE(next.running());
+  const TProgramRun later = runProgram({QStringLiteral("/pause")}, 10000);
+  EXPECT_EQ(later.exitCode, 0) << qPrintable(later.err);
+  EXPECT_TRUE(spinUntil([&] { return remote({"MINF"}).out.contains("\npaused=1\n"); }, 10000));
+  EXPECT_TRUE(next.terminate(30000));
+}
+
+// In process: the window's part of a handed-over command line.
+TEST_F(DesktopProgram, HandedOverCommandLineMinimisesAndABareOneRaises) {
+  start();
+  Options.RestoreZendrik = false; // the minimised window stays so
+  InstanceManager instance(folder, QStringLiteral("zendrik-in-process"));
+  DesktopWiring desktop(*runtime, *window, instance, QString());
+  desktop.OneInstance(QStringLiteral("/usr/bin/zendrik|-minimize"));
+  EXPECT_TRUE(spinUntil([&] { return window->isMinimized(); }, 5000));
+  desktop.OneInstance(QStringLiteral("/usr/bin/zendrik"));
+  EXPECT_TRUE(spinUntil([&] { return !window->isMinimized() && window->isVisible(); }, 5000));
+  runtime->terminate();
+}
+
+} // namespace
+
+namespace {
+
+class DesktopShutdown : public DesktopProgram {
+protected:
+  void startWithDesktop() {
+    start([&](ZendrikRuntime &rt) { rt.setClock(&clock); });
+    runtime->OnStartup(); // the start-up timer's step: the minutes count from here
+    instance = std::make_unique<InstanceManager>(folder, QStringLiteral("zendrik-shutdown"));
+    desktop = std::make_unique<DesktopWiring>(*runtime, *window, *instance, QString());
+    desktop->setCountdownTick(5);
+    // The post-processing thread has started and waits for work.
+    ASSERT_TRUE(spinUntil([&] { return runtime->postProcessingIdle(); }, 10000));
+  }
+
+  // Main-timer ticks of 500 ms up to the next per-minute tick (inTick is
+  // true while one runs).
+  void minute() {
+    const quint64 minutes = runtime->mainTimer().MinuteTicks;
+    for (int i = 0; i < 130 && runtime->mainTimer().MinuteTicks == minutes; ++i) {
+      clock.advance(500);
+      inTick = true;
+      runtime->mainTimer().OnMaintimer();
+      inTick = false;
+    }
+  }
+
+  ~DesktopShutdown() override {
+    desktop.reset();
+    if (runtime && !runtime->ShutdownDone) {
+      runtime->terminate();
+    }
+  }
+
+  FakeTickClock clock;
+  bool inTick = false;
+  std::unique_ptr<InstanceManager> instance;
+  std::unique_ptr<DesktopWiring> desktop;
+};
+
+TEST_F(DesktopShutdown, SuspendsThroughLogindWhenTheCountdownRunsOut) {
+  PrivateSystemBus bus;
+  ASSERT_TRUE(bus.start()) << qPrintable(bus.errorString());
+  startWithDesktop();
+  const QString connection = QStringLiteral("desktop-shutdown-test");
+  LogindPowerControl power(QDBusConnection::connectToBus(bus.address(), connection));
+  desktop->setPowerControl(&power);
+  Options.ShutdownMethod = 2;
+  runtime->ShutdownButtonDown = true;
+  minute();
+  EXPECT_FALSE(runtime->ShutdownButtonDown); // released before acting
+  ASSERT_NE(desktop->countdown(), nullptr);
+  EXPECT_EQ(desktop->countdown()->windowTitle(), "Going into sleep mode...");
+  EXPECT_TRUE(spinUntil([&] { return !bus.calls().isEmpty(); }, 10000));
+  EXPECT_EQ(bus.calls(), QStringList{"Suspend false"});
+  EXPECT_TRUE(logged(QStringLiteral("All tasks are done: asking the system to suspend")));
+  // The button is up: the next minutes do nothing more.
+  minute();
+  spinUntil([] { return false; }, 200);
+  EXPECT_EQ(bus.calls().size(), 1);
+  QDBusConnection::disconnectFromBus(connection);
+}
+
+TEST_F(DesktopShutdown, AbortedCountdownDoesNothingAndLeavesTheButtonUp) {
+  PrivateSystemBus bus;
+  ASSERT_TRUE(bus.start()) << qPrintable(bus.errorString());
+  startWithDesktop();
+  const QString connection = QStringLiteral("desktop-abort-test");
+  LogindPowerControl power(QDBusConnection::connectToBus(bus.address(), connection));
+  desktop->setPowerControl(&power);
+  desktop->setCountdownTick(3600 * 1000);
+  Options.ShutdownMethod = 0;
+  runtime->ShutdownButtonDown = true;
+  minute();
+  ASSERT_NE(desktop->countdown(), nullptr);
+  for (int i = 0; i < 8; ++i) {
+    desktop->countdown()->CountdownTick();
+  }
+  EXPECT_EQ(desktop->countdown()->abortButton()->text(), "Abort (7)");
+  desktop->countdown()->abortButton()->click();
+  spinUntil([] { return false; }, 300);
+  EXPECT_TRUE(bus.calls().isEmpty());
+  EXPECT_FALSE(runtime->ShutdownButtonDown);
+  minute();
+  EXPECT_TRUE(bus.calls().isEmpty());
+  QDBusConnection::disconnectFromBus(connection);
+}
+
+TEST_F(DesktopShutdown, OpenOptionsDialogHoldsItAndExitClosesAfterTheTick) {
+  startWithDesktop();
+  Options.ShutdownMethod = 3;
+  runtime->ShutdownButtonDown = true;
+  bool askedInTick = false;
+  int closes = 0;
+  QObject::connect(runtime.get(), &ZendrikRuntime::closeRequested, runtime.get(), [&] {
+    askedInTick = askedInTick || inTick;
+    ++closes;
+    runtime->terminate();
+  });
+  // The options dialog open: nothing.
+  desktop->setSetupOpen([] { return true; });
+  minute();
+  spinUntil([] { return false; }, 100);
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(runtime->ShutdownButtonDown);
+  desktop->setSetupOpen({});
+  minute();
+  EXPECT_EQ(closes, 0); // posted, not run inside the tick
+  EXPECT_TRUE(spinUntil([&] { return closes == 1; }, 5000));
+  EXPECT_FALSE(askedInTick);
+  EXPECT_TRUE(runtime->ShutdownDone);
+  EXPECT_TRUE(QFileInfo::exists(misc() + "/config.zdk"));
+}
+
+} // namespace
+
+namespace {
+
+// The association cannot be written: the setting goes off and the user is
+// told once, through the deferred warning.
+TEST_F(DesktopProgram, AssociationThatCannotBeWrittenIsSwitchedOffWithOneWarning) {
+  start();
+  QFile blocker(home.filePath(QStringLiteral("xdg/applications")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  InstanceManager instance(folder, QStringLiteral("zendrik-association"));
+  DesktopWiring desktop(*runtime, *window, instance, QString());
+  QStringList warnings;
+  QObject::connect(window, &TZendrikMainForm::warningShown,
+                   [&](const QString &text) { warnings << text; });
+  Options.RegisterNZBextension = true;
+  desktop.UpdateNZBAssociation(QStringLiteral("/usr/bin/zendrik"));
+  EXPECT_FALSE(Options.RegisterNZBextension);
+  EXPECT_TRUE(spinUntil([&] { return !warnings.isEmpty(); }, 5000));
+  EXPECT_EQ(warnings, QStringList{"Unable to register NZB extension. Try running Zendrik in "
+                                  "administrative mode."});
+  // Switched off, the next check writes nothing and warns no more.
+  desktop.UpdateNZBAssociation(QStringLiteral("/usr/bin/zendrik"));
+  spinUntil([] { return false; }, 300);
+  EXPECT_EQ(warnings.size(), 1);
+  runtime->terminate();
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+// The .nzb association in a private XDG data and config home: written when
+// missing, written again when the open command changes, removed when
+// switched off with the user's other defaults kept, and a write that fails
+// reported.
+#include "shell/NzbAssociation.h"
+
+#include "support/PrivateHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class NzbAssociationFiles : public ::testing::Test {
+protected:
+  PrivateHome home;
+  NzbAssociation association{QStringLiteral("/opt/zen drik/zendrik")};
+};
+
+TEST_F(NzbAssociationFiles, WrittenWhenMissingAgainWhenChangedRemovedWhenOff) {
+  EXPECT_TRUE(association.mimePackageFile().startsWith(home.filePath("xdg")));
+  EXPECT_TRUE(association.mimeAppsFile().startsWith(home.filePath("config")));
+  // Another program's default stays whatever happens to ours.
+  QDir().mkpath(home.filePath("config"));
+  {
+    QFile list(association.mimeAppsFile());
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Default Applications]\ntext/plain=editor.desktop\n[Added Associations]\n"
+               "application/x-nzb=other.desktop;\n");
+  }
+  EXPECT_FALSE(association.present(false));
+  QString error;
+  ASSERT_TRUE(UpdateNzbAssociation(association, true, false, &error)) << qPrintable(error);
+  EXPECT_TRUE(association.present(false));
+  EXPECT_FALSE(association.present(true));
+  const QByteArray entry = readAll(association.desktopFile());
+  EXPECT_TRUE(entry.contains("Exec=\"/opt/zen drik/zendrik\" %f\n")) << entry.constData();
+  EXPECT_TRUE(entry.contains("MimeType=application/x-nzb;\n"));
+  EXPECT_TRUE(readAll(association.mimePackageFile()).contains("<glob pattern=\"*.nzb\"/>"));
+  EXPECT_EQ(readAll(association.mimeAppsFile()),
+            "[Default Applications]\napplication/x-nzb=zendrik-nzb.desktop\n"
+            "text/plain=editor.desktop\n[Added Associations]\napplication/x-nzb=other.desktop;\n");
+
+  // A double-clicked NZB queued paused: the open command changes.
+  ASSERT_TRUE(UpdateNzbAssociation(association, true, true, &error));
+  EXPECT_TRUE(association.present(true));
+  EXPECT_TRUE(
+      readAll(association.desktopFile()).contains("Exec=\"/opt/zen drik/zendrik\" /p:%f\n"));
+
+  ASSERT_TRUE(UpdateNzbAssociation(association, false, true, &error)) << qPrintable(error);
+  EXPECT_FALSE(QFileInfo::exists(association.desktopFile()));
+  EXPECT_FALSE(QFileInfo::exists(association.mimePackageFile()));
+  EXPECT_EQ(readAll(association.mimeAppsFile()),
+            "[Default Applications]\ntext/plain=editor.desktop\n[Added Associations]\n"
+            "application/x-nzb=other.desktop;\n");
+}
+
+TEST_F(NzbAssociationFiles, ProgramPathIsQuotedForTheDesktopEntry) {
+  const NzbAssociation odd(QStringLiteral("/a\"b/$c`d\\e/100%/zendrik"));
+  EXPECT_TRUE(odd.desktopEntry(false).contains(
+      QStringLiteral("Exec=\"/a\\\\\"b/\\\\$c\\\\`d\\\\\\\\e/100%%/zendrik\" %f\n")))
+      << qPrintable(odd.desktopEntry(false));
+}
+
+TEST_F(NzbAssociationFiles, FailedWriteIsReported) {
+  // "applications" is a file: no desktop entry can be made below it.
+  QDir().mkpath(home.filePath("xdg"));
+  QFile blocker(home.filePath("xdg/applications"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  QString error;
+  EXPECT_FALSE(UpdateNzbAssociation(association, true, false, &error));
+  EXPECT_TRUE(error.contains("zendrik-nzb.desktop")) << qPrintable(error);
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// Shutdown when done: it acts only when every condition holds, once (the
+// button is released first), by the method; an aborted countdown does
+// nothing; a refusal of the system is logged.
+#include "shell/ShutdownWhenDone.h"
+
+#include "foundation/Log.h"
+#include "foundation/Options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FakePower : PowerControl {
+  QStringList calls;
+  bool refuse = false;
+  bool request(Action action, QString *error) override {
+    calls << (action == Action::PowerOff    ? "PowerOff"
+              : action == Action::Hibernate ? "Hibernate"
+                                            : "Suspend");
+    if (refuse) {
+      *error = QStringLiteral("not allowed");
+    }
+    return !refuse;
+  }
+};
+
+struct FakeHost : ShutdownWhenDoneHost {
+  bool down = true;
+  bool postIdle = true;
+  qint64 remaining = 0;
+  bool decIdle = true;
+  bool setup = false;
+  bool abort = false;
+  QStringList calls;
+  bool shutdownDown() const override { return down; }
+  void releaseShutdown() override {
+    down = false;
+    calls << "release";
+  }
+  bool postProcessingIdle() const override { return postIdle; }
+  qint64 queueRemainingBytes() const override { return remaining; }
+  bool decoderIdle() const override { return decIdle; }
+  bool setupOpen() const override { return setup; }
+  void cleanup() override { calls << "cleanup"; }
+  void askCountdown(const QString &caption, const QString &, const QString &abortText,
+                    std::function<void(bool)> answer) override {
+    calls << "countdown " + caption + " / " + abortText;
+    answer(abort);
+  }
+  void closeProgram() override { calls << "close"; }
+};
+
+QString takeLogged() {
+  QStringList texts;
+  for (const auto &node : LogQueue.takeAll()) {
+    texts << node->Text;
+  }
+  return texts.join('\n');
+}
+
+TEST(ShutdownWhenDone, EachUnmetConditionHoldsTheAction) {
+  struct TCase {
+    const char *what;
+    std::function<void(FakeHost &, bool &)> change;
+    bool acts;
+  };
+  const TCase cases[] = {
+      {"all met", [](FakeHost &, bool &) {}, true},
+      {"button up", [](FakeHost &h, bool &) { h.down = false; }, false},
+      {"post-processing busy", [](FakeHost &h, bool &) { h.postIdle = false; }, false},
+      {"100 bytes left", [](FakeHost &h, bool &) { h.remaining = 100; }, false},
+      {"99 bytes left", [](FakeHost &h, bool &) { h.remaining = 99; }, true},
+      {"decoder busy", [](FakeHost &h, bool &) { h.decIdle = false; }, false},
+      {"new NZB in the watched folder", [](FakeHost &, bool &n) { n = true; }, false},
+      {"options dialog open", [](FakeHost &h, bool &) { h.setup = true; }, false},
+  };
+  TOptions options;
+  options.ShutdownMethod = 2;
+  for (const TCase &c : cases) {
+    FakeHost host;
+    FakePower power;
+    bool newFromFolder = false;
+    c.change(host, newFromFolder);
+    ShutdownWhenDone(host, power, options).check(newFromFolder);
+    EXPECT_EQ(power.calls.size(), c.acts ? 1 : 0) << c.what;
+    EXPECT_EQ(host.calls.contains("release"), c.acts) << c.what;
+  }
+}
+
+TEST(ShutdownWhenDone, MethodsActOnceAfterReleasingTheButton) {
+  struct TCase {
+    int method;
+    bool abort;
+    const char *calls;
+    const char *power;
+  };
+  const TCase cases[] = {
+      {0, false, "release,countdown Shutting down computer... / Abort", "PowerOff"},
+      {1, false, "release,countdown Going into sleep mode... / Abort", "Hibernate"},
+      {2, false, "release,countdown Going into sleep mode... / Abort", "Suspend"},
+      {2, true, "release,countdown Going into sleep mode... / Abort", ""},
+      {3, false, "release,close", ""},
+      {4, false, "release", ""},
+      {-1, false, "release", ""},
+  };
+  for (const TCase &c : cases) {
+    TOptions options;
+    options.ShutdownMethod = c.method;
+    FakeHost host;
+    host.abort = c.abort;
+    FakePower power;
+    ShutdownWhenDone check(host, power, options);
+    check.check(false);
+    check.check(false); // the button is up now: nothing more
+    EXPECT_EQ(host.calls.join(','), QString::fromLatin1(c.calls)) << c.method;
+    EXPECT_EQ(power.calls.join(','), QString::fromLatin1(c.power)) << c.method;
+    EXPECT_FALSE(host.down);
+  }
+}
+
+TEST(ShutdownWhenDone, CleanupRunsFirstWhenItIsTimed) {
+  TOptions options;
+  options.ShutdownMethod = 4;
+  options.AutoCleanupTime = 5;
+  FakeHost host;
+  FakePower power;
+  ShutdownWhenDone(host, power, options).check(false);
+  EXPECT_EQ(host.calls.join(','), "cleanup,release");
+}
+
+TEST(ShutdownWhenDone, RefusalOfTheSystemIsLoggedAndTheProgramRunsOn) {
+  LogQueue.clear();
+  TOptions options;
+  options.ShutdownMethod = 0;
+  FakeHost host;
+  FakePower power;
+  power.refuse = true;
+  ShutdownWhenDone(host, power, options).check(false);
+  EXPECT_EQ(power.calls, QStringList{"PowerOff"});
+  EXPECT_TRUE(takeLogged().contains("The system refused to power off: not allowed"));
+  EXPECT_FALSE(host.down);
+}
+
+} // namespace
