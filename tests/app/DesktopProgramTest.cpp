@@ -102,7 +102,10 @@ TEST_F(DesktopProgram, SecondStartHandsOverAndTheRemoteClientIsAnswered) {
   }
   const TProgramRun unpause = remote({"UNPA"});
   EXPECT_EQ(unpause.out, "1337\n");
-  EXPECT_TRUE(remote({"MINF"}).out.contains("\npaused=0\n"));
+  const QString one = remote({"MINF"}).out;
+  EXPECT_TRUE(one.contains("\npaused=0\n")) << qPrintable(one);
+  EXPECT_TRUE(one.contains("\ncollection=\n")) << qPrintable(one); // nothing left to fetch
+  EXPECT_FALSE(one.contains("collectioneta=")) << qPrintable(one); // block 2's field
   const TProgramRun unknown = remote({"XXXX"});
   EXPECT_EQ(unknown.out, "-1\n");
   EXPECT_EQ(unknown.exitCode, 1);
@@ -115,6 +118,19 @@ TEST_F(DesktopProgram, SecondStartHandsOverAndTheRemoteClientIsAnswered) {
     EXPECT_EQ(answer, -1);
   }
   EXPECT_TRUE(logged(QStringLiteral("Remote command refused: 4 bytes, not 5")));
+  // A hand-over far too long for the instance socket is refused the same way.
+  qint32 refused = 0;
+  ASSERT_EQ(LocalFrameClient::send(
+                DesktopEndpoints::instanceSocket(folder, DesktopEndpoints::instanceName({}, {})),
+                QByteArray(InstanceManager::MaxHandOverBytes + 1, '/'), 5000, &refused),
+            LocalFrameClient::Result::Answered);
+  EXPECT_EQ(refused, -1);
+  EXPECT_TRUE(logged(QStringLiteral("Refused a hand-over because it announces")));
+  // A path that starts like a switch is a file: not found, and no connect.
+  const TProgramRun path = runProgram({QStringLiteral("/connections/x.nzb")}, 10000);
+  EXPECT_EQ(path.exitCode, 0);
+  EXPECT_TRUE(logged(QStringLiteral("File not found: /connections/x.nzb")));
+  EXPECT_TRUE(remote({"MINF"}).out.contains("\nconnected=0\n"));
   EXPECT_TRUE(logged(QStringLiteral("Refused a remote command because it announces 100000 bytes")));
   EXPECT_TRUE(first.running());
   EXPECT_TRUE(first.terminate(30000));
