@@ -5,25 +5,17 @@
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
 #include "shell/ui/TShutdownform.h"
+#include "support/Screenshots.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QSet>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString screenshotPath(const QString &name) {
-  const QString dir = QStringLiteral(ZENDRIK_BINARY_DIR "/screenshots");
-  QDir().mkpath(dir);
-  return dir + QLatin1Char('/') + name + QLatin1Char('_') + QGuiApplication::platformName() +
-         QStringLiteral(".png");
-}
 
 void settle() {
   for (int i = 0; i < 5; ++i) {
@@ -126,14 +118,9 @@ TEST_F(Shutdownform, PicturesInEnglishAndGerman) {
     }
     const QImage picture = form.grab().toImage();
     ASSERT_FALSE(picture.isNull());
-    QSet<QRgb> colours;
-    for (int y = 0; y < picture.height(); ++y) {
-      for (int x = 0; x < picture.width(); ++x) {
-        colours.insert(picture.pixel(x, y));
-      }
-    }
-    EXPECT_GT(colours.size(), 8);
-    EXPECT_TRUE(picture.save(screenshotPath(QStringLiteral("shutdown_countdown_") + code)));
+    EXPECT_GT(screenshots::colourCount(picture, 1), 8);
+    EXPECT_TRUE(
+        picture.save(screenshots::screenshotPath(QStringLiteral("shutdown_countdown_") + code)));
     form.reject();
   }
 }
