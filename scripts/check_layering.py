@@ -61,6 +61,9 @@ ALLOWED = {
         'parts the cache could not write at shut-down go back to the queue',
     ('engine/queue', 'engine/nntp'):
         'the queue hands out segments per server group and reads task records',
+    ('rss', 'stats'):
+        'the feed database opens through the SQLite wrapper of the statistics, '
+        'and accepted and refused feed items count in the session figures',
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -1,10 +1,12 @@
 #include "app/DesktopWiring.h"
 #include "app/MainWindowWiring.h"
 #include "app/Version.h"
+#include "engine/nzb/NzbImportJob.h"
 #include "foundation/AppPaths.h"
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "foundation/PhaseMarks.h"
+#include "rss/ui/RssWiring.h"
 #include "setup/ui/SetupWindows.h"
 #include "shell/DesktopEndpoints.h"
 #include "shell/InstanceManager.h"
@@ -82,6 +84,8 @@ int main(int argc, char *argv[]) {
   QObject::connect(setup, &SetupWindows::settingsApplied, &desktop, [&desktop] {
     desktop.UpdateNZBAssociation(QCoreApplication::applicationFilePath());
   });
+  RssWiring rss(*window, DataDir + QStringLiteral("misc"),
+                [&runtime](const TNZBImportJob &job) { runtime.ImportJobs.push(job); });
 
   // Termination signals and the program's own "quit when done" take the
   // whole close road without asking.

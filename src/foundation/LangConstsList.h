@@ -212,6 +212,23 @@ ZENDRIK_LANG_CONST(
     "Use \";\" to comment whole line or just the part of the line:\r\n"
     ";this_is_comment_line\r\n"
     "sausage*king* | A ;this_part_of_the_line_is_comment")
+// Problems of the RSS feeds (%1, %2: what they concern)
+ZENDRIK_LANG_CONST(rss_refresh_failed, "Refresh failed: %1 (%2)")
+ZENDRIK_LANG_CONST(rss_feed_unreadable, "Cannot read the feed %1: %2")
+ZENDRIK_LANG_CONST(rss_no_nzb_link, "%1: the feed gives no NZB link for this item")
+ZENDRIK_LANG_CONST(rss_nzb_folder_unwritable, "Cannot write into the NZB folder %1")
+ZENDRIK_LANG_CONST(rss_nzb_not_saved, "Cannot save %1: %2")
+ZENDRIK_LANG_CONST(rss_not_an_nzb, "The answer is no NZB file (%1 bytes)")
+ZENDRIK_LANG_CONST(rss_nzb_not_renamed, "Cannot rename %1")
+ZENDRIK_LANG_CONST(rss_archive_without_nzb, "The archive %1 holds no NZB file")
+ZENDRIK_LANG_CONST(rss_not_web_address, "Not a web address: %1")
+ZENDRIK_LANG_CONST(rss_too_many_relocations, "More than %1 relocations")
+ZENDRIK_LANG_CONST(rss_relocation_refused, "Relocation to a non-web address")
+ZENDRIK_LANG_CONST(rss_answer_too_large, "Answer larger than %1 bytes")
+ZENDRIK_LANG_CONST(rss_http_status, "HTTP status %1")
+ZENDRIK_LANG_CONST(rss_too_many_items, "more than %1 items")
+ZENDRIK_LANG_CONST(rss_feed_needs_name, "A feed needs a name.")
+ZENDRIK_LANG_CONST(rss_no_web_url, "Feed \"%1\": \"%2\" is no http or https address.")
 
 // Categories dialog
 ZENDRIK_LANG_CONST(categories_seldownfolder, "Select download folder")

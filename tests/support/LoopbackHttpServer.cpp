@@ -8,8 +8,33 @@ LoopbackHttpServer::LoopbackHttpServer(QObject *parent) : QObject(parent) {
   connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::serve);
 }
 
-bool LoopbackHttpServer::start() {
-  return m_server.listen(QHostAddress::LocalHost);
+bool LoopbackHttpServer::start(const QHostAddress &address) {
+  return m_server.listen(address);
+}
+
+QByteArray LoopbackHttpServer::baseUrl() const {
+  return "http://" + m_server.serverAddress().toString().toLatin1() + ':' +
+         QByteArray::number(port());
+}
+
+void LoopbackHttpServer::setRoute(const QByteArray &path, int status, const QByteArray &body,
+                                  const QByteArray &extraHeaders) {
+  m_routes.insert(path, Route{status, body, extraHeaders});
+}
+
+QByteArray LoopbackHttpServer::pathOf(const QByteArray &head) {
+  const QList<QByteArray> words = head.left(head.indexOf("\r\n")).split(' ');
+  return words.size() >= 2 ? words[1] : QByteArray();
+}
+
+QList<QByteArray> LoopbackHttpServer::requestsFor(const QByteArray &path) const {
+  QList<QByteArray> heads;
+  for (const QByteArray &head : m_requests) {
+    if (pathOf(head) == path) {
+      heads << head;
+    }
+  }
+  return heads;
 }
 
 void LoopbackHttpServer::serve() {
@@ -22,9 +47,17 @@ void LoopbackHttpServer::serve() {
         return;
       }
       m_requests << *head;
-      const QByteArray reply = "HTTP/1.0 " + QByteArray::number(m_status) +
+      const QByteArray path = pathOf(*head);
+      if (m_silent.contains(path)) {
+        return;
+      }
+      const auto route = m_routes.constFind(path);
+      const int status = route != m_routes.cend() ? route->status : m_status;
+      const QByteArray &body = route != m_routes.cend() ? route->body : m_body;
+      const QByteArray headers = route != m_routes.cend() ? route->headers : QByteArray();
+      const QByteArray reply = "HTTP/1.0 " + QByteArray::number(status) +
                                " Answer\r\nContent-Type: text/plain\r\nContent-Length: " +
-                               QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body;
+                               QByteArray::number(body.size()) + "\r\n" + headers + "\r\n" + body;
       socket->write(reply);
       socket->disconnectFromHost();
     });

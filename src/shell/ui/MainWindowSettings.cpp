@@ -114,6 +114,11 @@ void RestoreToolbarDockPositions(const IniFile &ini, QWidget *window, const QStr
     rows << ini.readInteger(Section, name + QStringLiteral("DockRow"), bar ? bar->y() : 0);
     positions << ini.readInteger(Section, name + QStringLiteral("DockPos"), bar ? bar->x() : 0);
   }
+  PlaceDockedToolbars(bars, rows, positions);
+}
+
+void PlaceDockedToolbars(const QList<QToolBar *> &bars, const QList<int> &rows,
+                         const QList<int> &positions) {
   const std::vector<int> order = ToolbarDockOrder(rows, positions);
   auto *dock = [&]() -> QMainWindow * {
     for (QToolBar *bar : bars) {

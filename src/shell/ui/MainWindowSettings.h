@@ -37,6 +37,10 @@ void SetMainToolbarMode(QToolBar *toolbar, int Mode, const TOptions &options);
 // order with a break between rows; elsewhere they are moved.
 void RestoreToolbarDockPositions(const IniFile &ini, QWidget *window, const QString &Section,
                                  int Count);
+// The same placing of toolbars (null ones skipped) at their stored rows (Top)
+// and positions (Left).
+void PlaceDockedToolbars(const QList<QToolBar *> &bars, const QList<int> &rows,
+                         const QList<int> &positions);
 void SaveToolbarDockPositions(IniFile &ini, QWidget *window, const QString &Section, int Count);
 
 // What follows the translation of the main window: a loaded language's

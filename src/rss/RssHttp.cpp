@@ -1,0 +1,135 @@
+#include "rss/RssHttp.h"
+
+#include "foundation/LangConsts.h"
+#include "rss/RssUrlLine.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+const QByteArray AcceptValue = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
+}
+
+RssHttp::RssHttp(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {
+  m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+RssHttp::~RssHttp() {
+  if (m_reply) {
+    m_reply->disconnect(this);
+    m_reply->abort();
+  }
+}
+
+void RssHttp::setProxy(const QNetworkProxy &proxy, const QString &refusal) {
+  m_manager->setProxy(proxy);
+  m_proxyRefusal = refusal;
+}
+
+void RssHttp::get(const QUrl &url, const QString &cookie) {
+  abort();
+  m_cookieUrl = url;
+  m_cookie = cookie;
+  m_relocations = 0;
+  const QString scheme = url.scheme().toLower();
+  QString refused = m_proxyRefusal;
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    refused = LangText(LangConst::rss_not_web_address).arg(urlForLog(url));
+  }
+  if (!refused.isEmpty()) {
+    QTimer::singleShot(0, this, [this, refused] {
+      Result r;
+      r.Error = refused;
+      r.ErrorCode = QNetworkReply::ProtocolUnknownError;
+      emit finished(r);
+    });
+    return;
+  }
+  send(url);
+}
+
+void RssHttp::send(const QUrl &url) {
+  m_body.clear();
+  m_tooLarge = false;
+  QNetworkRequest request(url);
+  request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
+  request.setRawHeader("Accept", AcceptValue);
+  request.setTransferTimeout(TimeoutMs);
+  if (!m_cookie.isEmpty() && sameHost(url, m_cookieUrl)) {
+    request.setRawHeader("Cookie", m_cookie.toUtf8());
+  }
+  m_reply = m_manager->get(request);
+  QNetworkReply *reply = m_reply;
+  connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+    if (reply != m_reply) {
+      return;
+    }
+    const QByteArray piece = reply->readAll();
+    if (m_body.size() + piece.size() > MaxBodyBytes) {
+      m_tooLarge = true;
+      reply->abort();
+      return;
+    }
+    m_body += piece;
+    emit dataReceived();
+  });
+  connect(reply, &QNetworkReply::finished, this, &RssHttp::onFinished);
+}
+
+void RssHttp::onFinished() {
+  QNetworkReply *reply = qobject_cast<QNetworkReply *>(sender());
+  if (!reply) {
+    return;
+  }
+  reply->deleteLater();
+  if (reply != m_reply) {
+    return;
+  }
+  m_reply = nullptr;
+  Result r;
+  r.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  r.FinalUrl = reply->url();
+  if (!m_tooLarge && reply->isOpen()) {
+    m_body += reply->readAll();
+  }
+  const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+  if (reply->error() == QNetworkReply::NoError && !m_tooLarge && r.Status >= 300 &&
+      r.Status < 400 && target.isValid()) {
+    const QUrl next = reply->url().resolved(target);
+    const QString scheme = next.scheme().toLower();
+    if (++m_relocations > MaxRelocations) {
+      r.Error = LangText(LangConst::rss_too_many_relocations).arg(MaxRelocations);
+    } else if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+      r.Error = LangText(LangConst::rss_relocation_refused);
+    } else {
+      send(next);
+      return;
+    }
+    r.ErrorCode = QNetworkReply::TooManyRedirectsError;
+    emit finished(r);
+    return;
+  }
+  if (m_tooLarge) {
+    r.ErrorCode = QNetworkReply::UnknownContentError;
+    r.Error = LangText(LangConst::rss_answer_too_large).arg(MaxBodyBytes);
+  } else if (reply->error() != QNetworkReply::NoError) {
+    r.ErrorCode = int(reply->error());
+    r.Error = reply->errorString();
+    // The error text may quote the address; keep its query out of the log.
+    r.Error.replace(reply->url().toString(), urlForLog(reply->url()));
+  } else if (r.Status != 200) {
+    r.Error = LangText(LangConst::rss_http_status).arg(r.Status);
+  }
+  r.Ok = r.Error.isEmpty();
+  r.Body = r.Ok ? std::move(m_body) : QByteArray();
+  m_body.clear();
+  emit finished(r);
+}
+
+void RssHttp::abort() {
+  if (m_reply) {
+    m_reply->abort(); // finished follows with OperationCanceledError
+  }
+}

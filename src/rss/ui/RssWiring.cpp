@@ -1,0 +1,102 @@
+#include "rss/ui/RssWiring.h"
+
+#include "foundation/LangConsts.h"
+#include "foundation/Log.h"
+#include "rss/RssConversion.h"
+#include "rss/RssDatabase.h"
+#include "rss/ui/RssPages.h"
+#include "rss/ui/TRSSSetupForm.h"
+#include "shell/ui/TZendrikMainForm.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+RssWiring::RssWiring(TZendrikMainForm &window, const QString &miscFolder,
+                     const RssImportSink &importSink)
+    : m_window(&window) {
+  QString error;
+  if (!prepareDatabase(miscFolder, &error)) {
+    transmitmsg(false, QStringLiteral("[RSS] ") + error, 2);
+    auto *box = new QMessageBox(QMessageBox::Critical, window.windowTitle(),
+                                LangText(LangConst::main_errormsg5), QMessageBox::Ok, &window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+  }
+  m_pages = new RssPages(QDir(miscFolder).filePath(RssDatabase::fileName()));
+  m_pages->setImportSink(importSink);
+  if (QWidget *sheet = window.tabSheet(QStringLiteral("rss_tabsheet"))) {
+    auto *layout = sheet->layout() ? sheet->layout() : new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+  } else {
+    m_pages->setParent(&window);
+    m_pages->hide();
+  }
+  connect(&window, &TZendrikMainForm::openWindowRequested, this, [this](const QString &button) {
+    if (button == QLatin1String("mtb_rss_button")) {
+      openSetup();
+    }
+  });
+  window.installEventFilter(this);
+  // Every tab writes its state before the program ends.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    if (m_pages) {
+      m_pages->closeAll();
+    }
+  });
+  if (window.isVisible()) {
+    m_loaded = true;
+    m_pages->LoadAndApplyRSSFeed();
+  }
+}
+
+RssWiring::~RssWiring() {
+  if (m_pages) {
+    m_pages->closeAll();
+  }
+}
+
+RssPages *RssWiring::pages() const {
+  return m_pages;
+}
+
+bool RssWiring::prepareDatabase(const QString &miscFolder, QString *error) {
+  const QDir misc(miscFolder);
+  if (QFile::exists(misc.filePath(RssDatabase::fileName()))) {
+    return true;
+  }
+  if (!CreateRSSDatabase(miscFolder, error)) {
+    return false;
+  }
+  QFile::remove(misc.filePath(QStringLiteral("rssfilters.zdk")));
+  QFile::remove(misc.filePath(QStringLiteral("rsstree.zdk")));
+  return true;
+}
+
+TRSSSetupForm *RssWiring::openSetup() {
+  if (!m_setup && m_pages) {
+    m_setup = new TRSSSetupForm(*m_pages, m_window);
+    m_setup->setWindowFlag(Qt::Window);
+  }
+  if (m_setup) {
+    m_setup->show();
+    m_setup->raise();
+    m_setup->activateWindow();
+  }
+  return m_setup;
+}
+
+bool RssWiring::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_window) {
+    if (event->type() == QEvent::Show && !m_loaded && m_pages) {
+      m_loaded = true;
+      m_pages->LoadAndApplyRSSFeed();
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "rss/RssFeedFetcher.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+class RssPages;
+class TRSSSetupForm;
+class TZendrikMainForm;
+
+// Joins the RSS feeds to the main window: the feed database is made at the
+// first start (carrying the older RSS settings over), the RSS tab holds the
+// feed pages, the toolbar's RSS button opens the one setup dialog, the
+// enabled feeds open when the window is first shown and every tab is closed
+// (and saved) when the window closes.
+class RssWiring : public QObject {
+  Q_OBJECT
+public:
+  // miscFolder: where rssdb.zdk and the older RSS files lie; importSink: the
+  // program's import, which the tabs hand their NZBs to.
+  RssWiring(TZendrikMainForm &window, const QString &miscFolder, const RssImportSink &importSink);
+  ~RssWiring() override;
+
+  RssPages *pages() const;
+  // The setup dialog, made and shown unless one is open.
+  TRSSSetupForm *openSetup();
+
+  // Creates rssdb.zdk when it is missing; the older RSS files are deleted
+  // only after a conversion that went through. False after a failure.
+  static bool prepareDatabase(const QString &miscFolder, QString *error = nullptr);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  QPointer<TZendrikMainForm> m_window;
+  QPointer<RssPages> m_pages;
+  QPointer<TRSSSetupForm> m_setup;
+  bool m_loaded = false;
+};

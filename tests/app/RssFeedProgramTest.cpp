@@ -1,0 +1,168 @@
+// An RSS feed as the user meets it in the real program: a feed whose timer is
+// pressed at start-up is read from a loopback web server, its accepted item's
+// zipped NZB is fetched from another host (without the feed's cookie),
+// unpacked, imported into the filter line's folder and downloaded from the
+// loopback news server with every byte right; after a restart the feed's
+// items are still known, so nothing is fetched twice, and no query of a feed
+// or NZB address reaches the log.
+#include "ProgramFixture.h"
+#include "ProgramProcess.h"
+#include "rss/RssDatabase.h"
+#include "rss/RssFeed.h"
+#include "rss/RssSetupEdit.h"
+#include "stats/SqliteDatabase.h"
+#include "support/ArchiveFixtures.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/NewsServerProcess.h"
+#include "support/SamplePosting.h"
+
+namespace {
+
+QByteArray rssItem(const QByteArray &title, const QByteArray &link) {
+  return "<item><title>" + title + "</title><link>" + link +
+         "</link><description>a test item</description></item>";
+}
+
+class RssFeedProgram : public ProgramFixture {
+protected:
+  // rssdb.zdk with one enabled feed whose timer is pressed at start-up, as
+  // the setup dialog saves it, and its filter lines.
+  void writeFeed(const QString &urlLine, const QString &filter) {
+    const QString path = misc() + QLatin1Char('/') + RssDatabase::fileName();
+    {
+      SqliteDatabase db(path, SqliteDatabase::OpenMode::CreateIfMissing);
+      RssDatabase::createSchema(db);
+    }
+    RssSetupEdit edit;
+    RssSetupFeed feed;
+    feed.Node.Name = QStringLiteral("Loopback feed");
+    feed.Node.Active = 1;
+    feed.Node.AutoTimer = 1;
+    TRSSSetupNodeData url;
+    url.Url = urlLine;
+    feed.UrlRows << url;
+    edit.Feeds << feed;
+    QString error;
+    ASSERT_TRUE(edit.save(path, &error)) << qPrintable(error);
+    RssFeed stored(path, edit.Feeds[0].Node.Id);
+    stored.LoadFeedState();
+    stored.setFilterText(filter);
+    ASSERT_TRUE(stored.SaveFeedState());
+    feedId = edit.Feeds[0].Node.Id;
+  }
+
+  QList<TRSSItemData> storedItems() const {
+    return RssDatabase(misc() + QLatin1Char('/') + RssDatabase::fileName()).items(feedId);
+  }
+
+  // Runs until done() holds, keeping the web servers of this process served.
+  bool waitFor(const std::function<bool()> &done, int timeoutMs) {
+    return spinUntil([&] { return done() || !program.running(); }, timeoutMs) && done();
+  }
+
+  qint64 feedId = -1;
+  ProgramProcess program;
+};
+
+// The posting: two files and their PAR2 set, in parts of 100 kB.
+TSampleLayout showLayout() {
+  TSampleLayout layout;
+  layout.Sizes = {300'000, 200'000};
+  layout.PartSize = 100'000;
+  layout.FirstSeed = 25;
+  layout.BaseName = QStringLiteral("rss-show");
+  layout.Par2Options = {QStringLiteral("-r10"), QStringLiteral("-n1"), QStringLiteral("-s32768")};
+  return layout;
+}
+
+TEST_F(RssFeedProgram, AcceptedItemIsDownloadedOnceAndItsStateSurvivesARestart) {
+  SamplePosting posting(home.filePath(QStringLiteral("posting")), showLayout());
+  QString error;
+  ASSERT_TRUE(posting.build(&error)) << qPrintable(error);
+  if (!posting.hasPar2()) {
+    GTEST_SKIP() << "par2 is not installed";
+  }
+  NewsServerProcess news;
+  news.addSpool(posting.spoolFolder());
+  for (const auto &p : posting.postings()) {
+    news.addPosting(p, SamplePosting::Group);
+  }
+  ASSERT_TRUE(news.start()) << qPrintable(news.errorString());
+
+  // The feed on 127.0.0.1 carries a key in its query and a login cookie; the
+  // NZB, zipped, lies on 127.0.0.2, another host.
+  LoopbackHttpServer feedHost;
+  ASSERT_TRUE(feedHost.start());
+  LoopbackHttpServer nzbHost;
+  ASSERT_TRUE(nzbHost.start(QHostAddress(QStringLiteral("127.0.0.2"))));
+  const QByteArray nzbPath = "/get/show.zip?apikey=NZBSECRET";
+  const QByteArray feedPath = "/feed.xml?apikey=FEEDSECRET";
+  QFile nzb(posting.nzbPath());
+  ASSERT_TRUE(nzb.open(QIODevice::ReadOnly));
+  const QString zip = home.filePath(QStringLiteral("show.zip"));
+  ASSERT_TRUE(writeZipFixture(zip, {{"Wanted.Show.nzb", nzb.readAll()}}));
+  QFile zipped(zip);
+  ASSERT_TRUE(zipped.open(QIODevice::ReadOnly));
+  nzbHost.setRoute(nzbPath, 200, zipped.readAll());
+  feedHost.setRoute(feedPath, 200,
+                    "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>t</title>" +
+                        rssItem("Wanted.Show.S01E01", nzbHost.baseUrl() + nzbPath) +
+                        rssItem("Other.Thing.S01E01", nzbHost.baseUrl() + "/get/other.nzb") +
+                        "</channel></rss>");
+
+  writeServers(news.port(), {2});
+  writeSettings();
+  const QString folder = downloads() + QStringLiteral("/rss");
+  writeFeed(QString::fromLatin1(feedHost.baseUrl() + feedPath) +
+                QStringLiteral(":COOKIE:login=abc"),
+            QStringLiteral("; the wanted show only\r\nwanted.show* | A | ") + folder +
+                QStringLiteral("/%NZBSUBJECT\r\n"));
+
+  ASSERT_TRUE(program.start({QStringLiteral("/connect")}));
+  const QString show = folder + QStringLiteral("/Wanted.Show.S01E01");
+  const auto downloaded = [&] {
+    for (const TSampleFile &f : posting.files()) {
+      const QString path = show + QLatin1Char('/') + f.name;
+      if (!f.name.endsWith(QLatin1String(".par2")) &&
+          (QFileInfo(path).size() != f.size || fileCrc(path) != f.crc32)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  ASSERT_TRUE(waitFor(downloaded, 60000))
+      << "files: " << qPrintable(filesBelow(downloads()).join(' ')) << "\n"
+      << qPrintable(program.output()) << qPrintable(todaysLog(home.dataFolder()));
+  ASSERT_EQ(feedHost.requestsFor(feedPath).size(), 1);
+  ASSERT_EQ(nzbHost.requestsFor(nzbPath).size(), 1);
+  EXPECT_TRUE(feedHost.requestsFor(feedPath)[0].contains("Cookie: login=abc"));
+  EXPECT_FALSE(nzbHost.requestsFor(nzbPath)[0].contains("Cookie:"))
+      << nzbHost.requestsFor(nzbPath)[0].constData();
+  EXPECT_TRUE(nzbHost.requestsFor("/get/other.nzb").isEmpty()) << "the denied item is not fetched";
+  ASSERT_TRUE(program.terminate(30000));
+
+  // What the feed tab wrote on its way out: both items, judged.
+  QList<TRSSItemData> items = storedItems();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0].Name, QStringLiteral("Wanted.Show.S01E01"));
+  EXPECT_EQ(items[0].RowState, TRSSItemData::Accepted);
+  EXPECT_EQ(items[1].RowState, TRSSItemData::Denied);
+
+  // The restart reads the feed again and finds nothing new.
+  ASSERT_TRUE(program.start({QStringLiteral("/connect")}));
+  ASSERT_TRUE(waitFor([&] { return feedHost.requestsFor(feedPath).size() == 2; }, 30000))
+      << qPrintable(program.output());
+  spinUntil([] { return false; }, 3000); // time for a wrong fetch to show
+  EXPECT_EQ(nzbHost.requestsFor(nzbPath).size(), 1);
+  ASSERT_TRUE(program.terminate(30000));
+  EXPECT_EQ(storedItems().size(), 2);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("Wanted.Show.S01E01")});
+  EXPECT_TRUE(downloaded());
+
+  const QString log = todaysLog(home.dataFolder());
+  EXPECT_TRUE(log.contains(QStringLiteral("[RSS]"))) << qPrintable(log);
+  EXPECT_FALSE(log.contains(QStringLiteral("SECRET"))) << qPrintable(log);
+}
+
+} // namespace

@@ -1,0 +1,361 @@
+// The feed pages, a feed tab and the setup dialog as the user meets them, and
+// pictures of the tab and the dialog in English and German under
+// <build>/screenshots.
+#include "../rss/RssTestDatabase.h"
+#include "foundation/LangConsts.h"
+#include "foundation/LanguageManager.h"
+#include "foundation/NamingStep.h"
+#include "foundation/Options.h"
+#include "foundation/ui/SkinColors.h"
+#include "rss/RssFeed.h"
+#include "rss/RssSetupEdit.h"
+#include "rss/ui/RssPages.h"
+#include "rss/ui/TRSSForm.h"
+#include "rss/ui/TRSSSetupForm.h"
+#include "support/PrivateHome.h"
+
+#include <QAction>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QTabBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString screenshotPath(const QString &name) {
+  const QString dir = QStringLiteral(ZENDRIK_BINARY_DIR "/screenshots");
+  QDir().mkpath(dir);
+  return dir + QLatin1Char('/') + name + QLatin1Char('_') + QGuiApplication::platformName() +
+         QStringLiteral(".png");
+}
+
+int colourCount(const QImage &image) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 2) {
+    for (int x = 0; x < image.width(); x += 2) {
+      colours.insert(image.pixel(x, y));
+    }
+  }
+  return int(colours.size());
+}
+
+void useLanguage(const char *code) {
+  LanguageManager.setProgramFolder(
+      QDir::cleanPath(QStringLiteral(ZENDRIK_TEST_DATA_DIR "/../../..")));
+  LanguageManager.LoadLanguage(QString::fromLatin1(code));
+  LoadLangConsts(LanguageManager);
+}
+
+TRSSItemData row(const char *name, quint8 state) {
+  TRSSItemData r;
+  r.Name = QString::fromUtf8(name);
+  r.Description = QStringLiteral("720p, 4.2 GB, 38 files");
+  r.Date = QDateTime(QDate(2026, 12, 15), QTime(21, 30));
+  r.Link = QStringLiteral("http://127.0.0.1:1/") + r.Name;
+  r.RowState = state;
+  return r;
+}
+
+class RssWindows : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FillSkinColors(SkinColors, QStringLiteral("default"), Qt::white, Qt::black, Qt::gray);
+  }
+  void TearDown() override { useLanguage("en"); }
+  qint64 sampleFeed(const QString &name) {
+    const qint64 id =
+        db.addFeed(name, {QStringLiteral("http://127.0.0.1:1/rss")},
+                   QStringLiteral("; shows of the week\r\nsausage* | A | /dl/%NZBSUBJECT\r\n"
+                                  "*hr.hdtv* | D\r\n"));
+    RssFeed feed(db.path(), id);
+    feed.LoadFeedState();
+    feed.appendRow(row("Sausage.Party.2016.720p.BluRay.x264-GRP", TRSSItemData::Accepted));
+    feed.appendRow(row("23andhalf.S01E01.HR.HDTV.XviD", TRSSItemData::Denied));
+    feed.appendRow(row("Some.Documentary.1080p.WEB-DL", TRSSItemData::HandQueued));
+    feed.appendRow(row("Plain.Listed.Item.2026", TRSSItemData::Plain));
+    EXPECT_TRUE(feed.SaveFeedState());
+    return id;
+  }
+  PrivateHome home;
+  RssTestDatabase db;
+};
+
+TEST_F(RssWindows, PagesShowAHintWithoutFeedsAndHeadersFromTwoFeedsOn) {
+  RssPages pages(db.path());
+  pages.LoadAndApplyRSSFeed();
+  EXPECT_EQ(pages.count(), 1);
+  EXPECT_FALSE(pages.tabBar()->isVisibleTo(&pages));
+  EXPECT_EQ(pages.currentWidget()->objectName(), QStringLiteral("defaultrsspage"));
+  EXPECT_EQ(pages.ActiveRSSFeedId(), -1);
+
+  const qint64 first = sampleFeed(QStringLiteral("First"));
+  pages.OpenRSSFormIfAbsent(first);
+  pages.UpdateRSSPageVisibility();
+  pages.ActivateRSSForm(-1);
+  EXPECT_FALSE(pages.tabBar()->isVisibleTo(&pages));
+  EXPECT_EQ(pages.ActiveRSSFeedId(), first);
+
+  const qint64 second = sampleFeed(QStringLiteral("Second"));
+  pages.OpenRSSFormIfAbsent(second);
+  pages.OpenRSSFormIfAbsent(second);
+  EXPECT_EQ(pages.RSSForms().size(), 2);
+  pages.UpdateRSSPageVisibility();
+  EXPECT_TRUE(pages.tabBar()->isVisibleTo(&pages));
+  pages.ActivateRSSForm(4711); // not open: the first feed page
+  EXPECT_EQ(pages.ActiveRSSFeedId(), first);
+  pages.CloseRSSForm(4711, true); // not open: nothing happens
+  pages.CloseRSSForm(first, true);
+  EXPECT_EQ(pages.RSSForms().size(), 1);
+  EXPECT_EQ(pages.FindRSSForm(first), nullptr);
+}
+
+TEST_F(RssWindows, SetupDialogSavesANewFeedAndOpensItsTab) {
+  RssPages pages(db.path());
+  pages.LoadAndApplyRSSFeed();
+  auto *dialog = new TRSSSetupForm(pages);
+  dialog->show();
+  dialog->addrss_buttonClick();
+  QTreeWidget *tree = dialog->tree();
+  QTreeWidgetItem *feed = tree->topLevelItem(0);
+  feed->setText(0, QStringLiteral("  Shows  "));
+  EXPECT_EQ(feed->text(0), QStringLiteral("Shows"));
+  dialog->addUrl(feed);
+  dialog->addUrl(feed);
+  feed->child(0)->setText(0, QStringLiteral("http://127.0.0.1:1/a"));
+  feed->setCheckState(1, Qt::Checked);
+  QPointer<TRSSSetupForm> alive(dialog);
+  EXPECT_FALSE(dialog->save_buttonClick()); // the second URL row is still the placeholder
+  ASSERT_TRUE(alive);
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM main;")), 0);
+  feed->child(1)->setText(0, QStringLiteral("https://127.0.0.1:1/b"));
+  EXPECT_TRUE(dialog->save_buttonClick());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM urls;")), 2);
+  EXPECT_EQ(
+      db.scalar(QStringLiteral("SELECT sortIndex FROM urls WHERE Url='https://127.0.0.1:1/b';")),
+      2);
+  ASSERT_EQ(pages.RSSForms().size(), 1);
+  EXPECT_EQ(pages.RSSForms()[0]->FeedName(), QStringLiteral("Shows"));
+  EXPECT_EQ(pages.RSSForms()[0]->feed().filterText(), QStringLiteral(";empty\r\n"));
+}
+
+TEST_F(RssWindows, UntickingAFeedClosesItsTabAfterSavingIt) {
+  const qint64 id = sampleFeed(QStringLiteral("Feed"));
+  RssPages pages(db.path());
+  pages.LoadAndApplyRSSFeed();
+  ASSERT_EQ(pages.RSSForms().size(), 1);
+  pages.RSSForms()[0]->feed().setFilterText(QStringLiteral("new* | a\r\n"));
+  auto *dialog = new TRSSSetupForm(pages);
+  dialog->tree()->topLevelItem(0)->setCheckState(1, Qt::Unchecked);
+  ASSERT_TRUE(dialog->save_buttonClick());
+  EXPECT_TRUE(pages.RSSForms().isEmpty());
+  EXPECT_EQ(RssDatabase(db.path()).filter(id), QStringLiteral("new* | a\r\n"));
+}
+
+TEST_F(RssWindows, FeedTabFiltersNamesQueuesByHandAndClears) {
+  const qint64 id = sampleFeed(QStringLiteral("Feed"));
+  TRSSForm tab(db.path(), id);
+  tab.LoadFeedState();
+  tab.show();
+  QLineEdit *filter = tab.findChild<QLineEdit *>(QStringLiteral("rssfilter_edit"));
+  ASSERT_NE(filter, nullptr);
+  filter->setText(QStringLiteral("sausage 720p"));
+  tab.NameFilterTick();
+  QTreeView *list = tab.list();
+  EXPECT_FALSE(list->isRowHidden(0, {}));
+  EXPECT_TRUE(list->isRowHidden(1, {}));
+  tab.findChild<QToolButton *>(QStringLiteral("rssfiltertoggle_button"))->click();
+  tab.NameFilterTick();
+  EXPECT_TRUE(list->isRowHidden(0, {}));
+  EXPECT_FALSE(list->isRowHidden(1, {}));
+  filter->clear();
+  tab.NameFilterTick();
+  EXPECT_FALSE(list->isRowHidden(0, {}));
+
+  list->selectionModel()->select(list->model()->index(3, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  tab.Addtoqueue1Click(1);
+  EXPECT_EQ(tab.feed().rows()[3].RowState, TRSSItemData::HandQueued);
+  ASSERT_EQ(tab.fetcher().workQueue().size(), 1);
+  EXPECT_EQ(tab.fetcher().workQueue()[0].QueueOptions, QStringLiteral("p"));
+  EXPECT_EQ(tab.fetcher().workQueue()[0].Cookie, QString());
+  ASSERT_TRUE(tab.SaveFeedState());
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE row_state=3;")), 2);
+
+  tab.Clear1Click();
+  EXPECT_EQ(list->model()->rowCount(), 0);
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM items;")), 0);
+}
+
+// The "Enter name" dialog as a test answers it: cancelled, or confirmed with
+// its own name and folders.
+class AnsweringNameDialog : public SelectNameHost {
+public:
+  std::optional<TSelectNameDialogResult> execute(const TSelectNameDialogInput &input) override {
+    asked << input.Name;
+    return answer;
+  }
+  QStringList asked;
+  std::optional<TSelectNameDialogResult> answer;
+};
+
+// With PromptForName on, one row queued by hand asks for its name: Cancel
+// queues nothing and leaves the row as it was, OK queues it with the
+// dialog's name and folders; several rows at once are named without asking.
+TEST_F(RssWindows, OneRowQueuedByHandAsksForItsNameSeveralDoNot) {
+  const qint64 id = sampleFeed(QStringLiteral("Feed"));
+  AnsweringNameDialog dialog;
+  RssPages pages(db.path());
+  pages.setNameDialog(&dialog);
+  pages.LoadAndApplyRSSFeed();
+  ASSERT_EQ(pages.RSSForms().size(), 1);
+  TRSSForm &tab = *pages.FindRSSForm(id);
+  const bool prompt = Options.PromptForName;
+  Options.PromptForName = true;
+  QTreeView *list = tab.list();
+  const auto select = [&](const QList<int> &rows) {
+    list->selectionModel()->clearSelection();
+    for (int r : rows) {
+      list->selectionModel()->select(list->model()->index(r, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+  };
+
+  select({3});
+  tab.Addtoqueue1Click(0);
+  EXPECT_EQ(dialog.asked, QStringList{QStringLiteral("Plain.Listed.Item.2026")});
+  EXPECT_TRUE(tab.fetcher().workQueue().isEmpty());
+  EXPECT_EQ(tab.feed().rows()[3].RowState, TRSSItemData::Plain);
+
+  dialog.answer = TSelectNameDialogResult{
+      QStringLiteral("Chosen name"), QStringLiteral("/dl/x"), QStringLiteral("/un/x"), true, {}};
+  tab.Addtoqueue1Click(2);
+  ASSERT_EQ(tab.fetcher().workQueue().size(), 1);
+  const TRSSRecord queued = tab.fetcher().workQueue()[0];
+  EXPECT_EQ(queued.Name, QStringLiteral("Chosen name"));
+  EXPECT_EQ(queued.DownloadDir, QStringLiteral("/dl/x"));
+  EXPECT_EQ(queued.UnrarDir, QStringLiteral("/un/x"));
+  EXPECT_EQ(queued.QueueOptions, QStringLiteral("f"));
+  EXPECT_EQ(queued.Unpack, QStringLiteral("1"));
+  EXPECT_EQ(tab.feed().rows()[3].RowState, TRSSItemData::HandQueued);
+
+  select({0, 1, 2});
+  tab.Addtoqueue1Click(0);
+  EXPECT_EQ(dialog.asked.size(), 2);
+  EXPECT_EQ(tab.fetcher().workQueue().size(), 4);
+  Options.PromptForName = prompt;
+}
+
+// The two toolbars stand where the feed keeps them: a new feed has them side
+// by side; moved onto two rows (the filter bar on top) they come back so
+// when the tab is closed and opened again.
+TEST_F(RssWindows, ToolbarsComeBackWhereTheyWereMoved) {
+  const qint64 id = sampleFeed(QStringLiteral("Feed"));
+  const auto bars = [](TRSSForm &tab) {
+    return std::pair{tab.findChild<QToolBar *>(QStringLiteral("RSSTB1")),
+                     tab.findChild<QToolBar *>(QStringLiteral("RSSTB2"))};
+  };
+  {
+    TRSSForm tab(db.path(), id);
+    tab.resize(800, 300);
+    tab.LoadFeedState();
+    tab.show();
+    QTest::qWait(20);
+    auto [tb1, tb2] = bars(tab);
+    ASSERT_TRUE(tb1 && tb2);
+    EXPECT_TRUE(tb1->isMovable());
+    EXPECT_EQ(tb1->y(), tb2->y());
+    EXPECT_LT(tb1->x(), tb2->x());
+    // As a drag onto a row of its own above the other would leave them.
+    tab.feed().Settings.Tb1Top = 40;
+    tab.feed().Settings.Tb2Top = 11;
+    tab.PlaceToolbars();
+    QTest::qWait(20);
+    EXPECT_LT(tb2->y(), tb1->y());
+    ASSERT_TRUE(tab.SaveFeedState());
+  }
+  TRSSForm again(db.path(), id);
+  again.resize(800, 300);
+  again.LoadFeedState();
+  again.show();
+  QTest::qWait(20);
+  auto [tb1, tb2] = bars(again);
+  EXPECT_LT(tb2->y(), tb1->y());
+  EXPECT_EQ(tb1->x(), tb2->x());
+}
+
+TEST_F(RssWindows, HelpFollowsTheFilterPanel) {
+  const qint64 id = sampleFeed(QStringLiteral("Feed"));
+  TRSSForm tab(db.path(), id);
+  tab.LoadFeedState();
+  tab.show();
+  auto *filters = tab.findChild<QToolButton *>(QStringLiteral("rssfilters_button"));
+  auto *help = tab.findChild<QToolButton *>(QStringLiteral("rsshelp_button"));
+  ASSERT_TRUE(filters->isChecked()); // a new feed shows its filters
+  help->click();
+  EXPECT_TRUE(help->isChecked());
+  filters->click(); // closing the panel takes the help away
+  EXPECT_FALSE(help->isChecked());
+  EXPECT_FALSE(tab.findChild<QWidget *>(QStringLiteral("filters_panel"))->isVisible());
+}
+
+// The problems the feeds report speak the language of the program.
+TEST_F(RssWindows, ProblemsAreTranslated) {
+  RssSetupEdit unnamed;
+  unnamed.Feeds << RssSetupFeed{};
+  useLanguage("de");
+  EXPECT_EQ(unnamed.problem(), QStringLiteral("Ein Feed braucht einen Namen."));
+  EXPECT_EQ(LangText(LangConst::rss_no_nzb_link).arg(QStringLiteral("X")),
+            QStringLiteral("X: der Feed nennt für diesen Eintrag keinen NZB-Link"));
+  useLanguage("en");
+  EXPECT_EQ(unnamed.problem(), QStringLiteral("A feed needs a name."));
+}
+
+class RssPictures : public RssWindows, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(RssPictures, FeedTabAndSetupDialog) {
+  useLanguage(GetParam());
+  const qint64 id = sampleFeed(QStringLiteral("Binsearch a.b.tv"));
+  sampleFeed(QStringLiteral("Second feed"));
+  {
+    TRSSForm tab(db.path(), id);
+    tab.resize(1000, 360);
+    tab.LoadFeedState();
+    tab.show();
+    QTest::qWait(50);
+    const QImage image = tab.grab().toImage();
+    ASSERT_TRUE(
+        image.save(screenshotPath(QStringLiteral("rss_tab_") + QString::fromLatin1(GetParam()))));
+    EXPECT_GT(colourCount(image), 40);
+    if (QByteArray(GetParam()) == "de") {
+      EXPECT_EQ(tab.findChild<QToolButton *>(QStringLiteral("rssrefresh_button"))->text(),
+                QStringLiteral("Aktualisieren"));
+    }
+  }
+  RssPages pages(db.path());
+  auto *dialog = new TRSSSetupForm(pages);
+  dialog->show();
+  QTest::qWait(50);
+  const QImage image = dialog->grab().toImage();
+  ASSERT_TRUE(
+      image.save(screenshotPath(QStringLiteral("rss_setup_") + QString::fromLatin1(GetParam()))));
+  EXPECT_GT(colourCount(image), 10);
+  if (QByteArray(GetParam()) == "de") {
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("RSS einrichten"));
+  }
+  dialog->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RssPictures, ::testing::Values("en", "de"));
+
+} // namespace
