@@ -3,18 +3,25 @@
 #include "engine/nntp/ConnectionControl.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/ThreadTree.h"
+#include "foundation/AppPaths.h"
 #include "foundation/ConfigFile.h"
+#include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
+#include "foundation/TextFormat.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/ui/Par2Tab.h"
 #include "postprocess/ui/PasswordQuestionDialog.h"
 #include "setup/RuntimeWizardHost.h"
+#include "shell/LauncherEntry.h"
 #include "shell/MainTimer.h"
 #include "shell/ProgramIdentity.h"
 #include "shell/ZendrikRuntime.h"
+#include "shell/ui/BusyIndication.h"
 #include "shell/ui/CollectionQuestionBox.h"
+#include "shell/ui/NfoWindowList.h"
 #include "shell/ui/SpeedGraphView.h"
+#include "shell/ui/TAboutform.h"
 #include "shell/ui/TZendrikMainForm.h"
 #include "stats/ui/StatsFormLauncher.h"
 
@@ -95,6 +102,7 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     par2->setPar2Thread(runtime.par2Thread());
     par2->setPar2Queues(&runtime.par2Queues());
     connect(par2, &Par2Tab::stopRepairRequested, &runtime, &ZendrikRuntime::StopRepair);
+    runtime.setPar2Cleanup([par2] { par2->CleanupFinishedSets(); });
     m_par2 = par2->par2tree();
   }
 
@@ -112,6 +120,8 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     if (tray != nullptr && tray->isVisible()) {
       m_window->BalloonFolder = folder;
       tray->showMessage(title, text);
+    } else {
+      transmitmsg(false, title + QStringLiteral(": ") + text, 1); // no tray for the balloon
     }
   });
 
@@ -124,8 +134,16 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     }
   });
 
+  window.nfoWindows()->SaveFolder = DataDir;
+  m_launcher = std::make_unique<LauncherEntry>();
+  m_busy = std::make_unique<BusyIndication>(&window, m_launcher.get());
   connectButtons();
   connect(&runtime, &ZendrikRuntime::statusUpdated, this, &MainWindowWiring::showStatus);
+  connect(&runtime, &ZendrikRuntime::warningRequested, &window, &TZendrikMainForm::requestWarning);
+  connect(&runtime.queue(), &QueueModel::damagedCollectionPaused, &window,
+          [&window](const QString &name) {
+            window.requestWarning(FormatText(LangText(LangConst::main_errormsg10), {name}));
+          });
   showStatus();
 }
 
@@ -135,6 +153,7 @@ MainWindowWiring::~MainWindowWiring() {
   m_runtime.questions().setPresenter({});
   m_runtime.setPasswordQuestion({});
   m_runtime.setTrayBalloon({});
+  m_runtime.setPar2Cleanup({});
   m_runtime.setWindowServices(nullptr);
 }
 
@@ -169,6 +188,19 @@ void MainWindowWiring::connectButtons() {
       stats->open();
     }
   });
+  // The About button opens the About window, one at a time.
+  connect(&w, &TZendrikMainForm::openWindowRequested, this, [this](const QString &button) {
+    if (button != QLatin1String("mtb_about_button")) {
+      return;
+    }
+    if (m_about.isNull()) {
+      m_about = new TAboutform(m_window);
+      m_about->show();
+    } else {
+      m_about->raise();
+      m_about->activateWindow();
+    }
+  });
 }
 
 void MainWindowWiring::showStatus() {
@@ -188,6 +220,8 @@ void MainWindowWiring::showStatus() {
     graph->showGraph(timer.Graph); // repaints only when a second was added
   }
   w.setTrayImage(m_runtime.TrayIconList, timer.TrayIconIndex);
+  m_busy->show(m_runtime.TrayIconList, Options.TaskIconChange, timer.Taskbar,
+               m_runtime.queue().collectionCount());
   if (!timer.SpeedPanelText.isEmpty()) {
     setPanel(w, "msb_speed", timer.SpeedPanelText);
     setPanel(w, "msb_queue", timer.QueuePanelText);

@@ -10,11 +10,14 @@
 
 struct TMainFormParts;
 
+class BusyIndication;
+class LauncherEntry;
 class LogModel;
 class QTreeView;
 class QWidget;
 class RuntimeWizardHost;
 class ThreadTree;
+class TAboutform;
 class TZendrikMainForm;
 class ZendrikRuntime;
 
@@ -68,4 +71,7 @@ private:
   QPointer<ServerWizardLauncher> m_wizard; // a child of the window
   bool m_exiting = false;                  // the tray's Exit: no minimising on close
   QString m_screenshot;
+  QPointer<TAboutform> m_about; // the About window while it is open
+  std::unique_ptr<LauncherEntry> m_launcher;
+  std::unique_ptr<BusyIndication> m_busy; // window icon and launcher
 };

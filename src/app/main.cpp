@@ -13,6 +13,7 @@
 #include "shell/ProgramIdentity.h"
 #include "shell/UnixSignalWatcher.h"
 #include "shell/ZendrikRuntime.h"
+#include "shell/ui/CloseQuestionBox.h"
 #include "shell/ui/TZendrikMainForm.h"
 
 #include <QApplication>
@@ -58,9 +59,10 @@ int main(int argc, char *argv[]) {
   runtime.setWorkerWiring(&ZendrikRuntime::RealWorkers);
   runtime.setErrorBox([&window](const QString &text) { ShowErrorBox(window, text); });
   runtime.setConfirmClose([&window] {
-    return QMessageBox::question(window, QStringLiteral("Close application?"),
-                                 QStringLiteral("Do you really want to close Zendrik?")) ==
-           QMessageBox::Yes;
+    bool askAgain = true;
+    const bool yes = CloseQuestionBox::Ask(window, &askAgain);
+    Options.Close = askAgain; // kept in [Dialogs] at exit
+    return yes;
   });
   const bool ready = runtime.FormCreate();
   QTextStream out(stdout);

@@ -469,9 +469,7 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
       !lowerName.contains(QStringLiteral(".vol"))) {
     coll->RefundEligible = false;
     coll->Dirty = true;
-    NoPar2DialogText = QStringLiteral("Collection:\n%1\ndoes not have PAR2 data!\nYou will not be "
-                                      "refunded for unsuccessful download.")
-                           .arg(ShortenLongWords(coll->Name));
+    NoPar2DialogText = ImportWarningText(TImportWarning::NoPar2, ShortenLongWords(coll->Name));
     NoPar2WasPaused = coll->State == CollectionPaused;
     m_queue.PauseResumeCollection(coll, false, true);
     m_services->Updatequeuesizepanel();

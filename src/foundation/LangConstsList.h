@@ -321,3 +321,11 @@ ZENDRIK_LANG_CONST(hov_err_from_quota_server,
                    "There was error in response from Holvane quota server.\r\nPlease, contact "
                    "Holvane support as soon as possible with log file located in:\r\n%s")
 ZENDRIK_LANG_CONST(hov_refund, "Refund requested for the collection:\r\n%s")
+
+// NFO viewer and the shell's small windows
+ZENDRIK_LANG_CONST(str_savefile_caption, "Save file")
+ZENDRIK_LANG_CONST(str_nfo_unreadable, "The NFO file %s could not be read: %s")
+ZENDRIK_LANG_CONST(str_nfo_too_large, "it is too large for an NFO file")
+ZENDRIK_LANG_CONST(entername_caption, "Enter name")
+ZENDRIK_LANG_CONST(entername_rename_caption, "Rename collection")
+ZENDRIK_LANG_CONST(entername_nocategory, "None")

@@ -57,8 +57,10 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
+#include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 // Hands the connection control's requests to the real factory once the
 // workers are wired; until then Connect makes no worker.
@@ -148,6 +150,16 @@ ZendrikRuntime::TWorkerWiring ZendrikRuntime::RealWorkers(ZendrikRuntime &runtim
   auto host =
       std::make_unique<MainWorkerHost>(runtime.queue(), runtime.handout(), *runtime.connections());
   host->setButtonsChanged([&runtime] { emit runtime.statusUpdated(); });
+  // A server refused the login for a spent download volume (once per Connect).
+  host->setNoVolumeMessage([&runtime] {
+    const QString text = LangText(LangConst::swiz_no_volume) + QLatin1Char(' ') +
+                         QUrl(runtime.Provider.ProviderUserPortal).host() + QLatin1Char(' ') +
+                         LangText(LangConst::swiz_no_volume_tail);
+    transmitmsg(false, text, 2);
+    if (runtime.m_errorBox) {
+      runtime.m_errorBox(text);
+    }
+  });
   auto factory = std::make_unique<TleechthFactory>(*host, runtime.Downloads, &ArticleCache());
   // Logins carry the provider's domain, as the server wizard tested them.
   factory->setSettingsSource([&runtime] {
@@ -852,7 +864,13 @@ void ZendrikRuntime::FlushOldCachedArticles(int minutes) {
 }
 
 void ZendrikRuntime::mtb_cleanup_buttonClick() {
-  m_queue->CleanupQueue();
+  // The automatic cleanup does what the button does.
+  if (Options.CleanupQueue) {
+    m_queue->CleanupQueue();
+  }
+  if (Options.CleanupPar2 && m_par2Cleanup) {
+    m_par2Cleanup();
+  }
 }
 
 void ZendrikRuntime::downloadtreeSave() {
@@ -930,9 +948,7 @@ void ZendrikRuntime::ShowQuotaText(const QString &text) {
 }
 
 void ZendrikRuntime::StartDeferredWarning() {
-  if (m_windowServices) {
-    m_windowServices->StartDeferredWarning();
-  }
+  emit warningRequested(std::exchange(m_results->DeferredWarningText, QString()));
 }
 
 void ZendrikRuntime::OpenDecodedFile(const QString &path) {

@@ -108,6 +108,8 @@ public:
   // The window's dialogs: the close confirmation (true: close) and the error box.
   void setConfirmClose(std::function<bool()> confirm) { m_confirmClose = std::move(confirm); }
   void setErrorBox(std::function<void(const QString &)> box) { m_errorBox = std::move(box); }
+  // The PAR2 list's part of the automatic cleanup (removing finished sets).
+  void setPar2Cleanup(std::function<void()> cleanup) { m_par2Cleanup = std::move(cleanup); }
   // The question for a protected collection's password (its name, and where
   // the answer goes: true with the password typed, false when cancelled).
   // It must return at once and answer later; from the shut-down on no
@@ -282,6 +284,8 @@ signals:
   void shutdownFinished();
   // A command line asked the window to minimise (to the tray, or the taskbar).
   void minimizeRequested(bool toTray);
+  // A warning for the window to show a moment later (msgdialogtimer).
+  void warningRequested(const QString &text);
 
 private:
   void ensureDownloadFolders();
@@ -311,6 +315,7 @@ private:
   std::function<void(const QString &, const QString &, const QString &)> m_trayBalloon;
   std::function<bool()> m_confirmClose;
   std::function<void(const QString &)> m_errorBox;
+  std::function<void()> m_par2Cleanup;
   std::function<void()> m_openServerWizard;
   std::function<void(bool)> m_shutdownWhenDone;
   int m_shutdownRounds = 1000;

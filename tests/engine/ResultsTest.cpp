@@ -1,4 +1,5 @@
 #include "HandoutFixture.h"
+#include "foundation/LangConsts.h"
 
 #include <QDir>
 #include <QFile>
@@ -443,4 +444,17 @@ TEST_F(Results, MissingIndexPar2PausesTheCollection) {
     consistent();
   }
   EXPECT_EQ(services.noPar2Dialogs, 1);
+}
+
+TEST_F(Results, MissingIndexPar2NoticeTakesTheLanguage) {
+  TranslatableStrings()[int(LangConst::hov_no_par2)].Value =
+      QStringLiteral("Sammlung:\r\n%s\r\nhat keine PAR2-Daten!");
+  QueueTreeNode *c = addCollection(model, "Urlaub", 2, 1);
+  c->child(0)->Name = QStringLiteral("set.par2");
+  const QString id = c->child(0)->Id;
+  fetch("Done");
+  results.FileDecoded(id, false, "", "", "0");
+  ResetLangConsts();
+  EXPECT_EQ(results.NoPar2DialogText,
+            QStringLiteral("Sammlung:\r\nUrlaub\r\nhat keine PAR2-Daten!"));
 }

@@ -6,6 +6,7 @@
 #include "foundation/Options.h"
 #include "foundation/ui/ProgressCell.h"
 #include "postprocess/DroppedPar2Job.h"
+#include "postprocess/Par2SetCleanup.h"
 #include "postprocess/TPar2Row.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/TPar2thread.h"
@@ -392,6 +393,10 @@ void Par2Tab::PAR2_deletemenuitemClick() {
     }
   }
   appendCommands(TPar2Command::Delete, rows);
+}
+
+void Par2Tab::CleanupFinishedSets() {
+  appendCommands(TPar2Command::Delete, MarkFinishedPar2SetsForRemoval(m_rows));
 }
 
 void Par2Tab::PAR2_stopprocessmenuitemClick() {

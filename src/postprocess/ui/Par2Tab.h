@@ -63,6 +63,8 @@ public:
   void PAR2_stopprocessmenuitemClick();
   void PAR2_showincmenuitemClick();
   void PAR2_deletemenuitemClick();
+  // The Cleanup command's step: every finished set is removed.
+  void CleanupFinishedSets();
   void PAR2_copyclipboard1Click();
   // Files dropped from the desktop: ".par2" and ".sfv" files that exist are
   // queued as jobs, anything else is ignored. Returns how many were queued.

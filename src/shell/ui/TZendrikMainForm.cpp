@@ -7,6 +7,8 @@
 #include "foundation/ConfigFile.h"
 #include "foundation/DisplayFormats.h"
 #include "foundation/IniFile.h"
+#include "foundation/LangConsts.h"
+#include "foundation/Log.h"
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "foundation/ui/KeyboardState.h"
@@ -16,7 +18,9 @@
 #include "shell/SpeedGraph.h"
 #include "shell/ui/LogTab.h"
 #include "shell/ui/MainFormLayout.h"
+#include "shell/ui/MainQueueDialogs.h"
 #include "shell/ui/MainWindowSettings.h"
+#include "shell/ui/NfoWindowList.h"
 #include "shell/ui/ShellImages.h"
 #include "shell/ui/ShellSkins.h"
 #include "shell/ui/SpeedGraphView.h"
@@ -25,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +51,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -207,6 +214,8 @@ void TZendrikMainForm::buildTabs() {
   if (m_queue) {
     m_queueView = new DownloadQueueView(*m_queue, *m_options, m_queueSplitter);
     m_queueView->setImportEntry(m_import);
+    m_queueDialogs = std::make_unique<MainQueueDialogs>();
+    m_queueView->setDialogs(m_queueDialogs.get());
     m_queueSplitter->addWidget(m_queueView);
     connect(m_queueView, &DownloadQueueView::queueSizeChanged, this,
             &TZendrikMainForm::Updatequeuesizepanel);
@@ -706,7 +715,9 @@ bool TZendrikMainForm::eventFilter(QObject *watched, QEvent *event) {
 void TZendrikMainForm::dockAtRelease(int from, const QPoint &globalPos) {
   const int now = m_pages->currentIndex();
   const bool outside = !m_pages->rect().contains(m_pages->mapFromGlobal(globalPos));
-  if (outside && !m_options->DisableUndocking && m_pages->widget(now)) {
+  // The user zone is undocked only by its saved flag, never by a drag.
+  if (outside && !m_options->DisableUndocking && m_pages->widget(now) &&
+      m_pages->widget(from)->objectName() != QLatin1String("userzone_tabsheet")) {
     if (now != from) {
       m_pages->tabBar()->moveTab(now, from);
     }
@@ -864,10 +875,17 @@ void TZendrikMainForm::showEvent(QShowEvent *event) {
   }
   // The tabs saved as undocked become windows at the first show.
   m_firstShowDone = true;
+  // In the order the windows have always come up in, so they stack alike.
+  static const char *const StartOrder[13] = {
+      "download_queue_tabsheet", "par2_tabsheet",    "rss_tabsheet",      "nzbsrch_tabsheet",
+      "nzbindex_tabsheet",       "NZBKing_tabsheet", "userzone_tabsheet", "binsearch_tabsheet",
+      "newsgroup_tabsheet",      "xpat_tabsheet",    "explorer_tabsheet", "log_tabsheet",
+      "nzbclub_tabsheet"};
   const std::array<bool, 13> wanted = UndockedTabs;
-  for (int i = 0; i < 13; ++i) {
-    if (wanted[size_t(i)]) {
-      UndockTab(QString::fromLatin1(UndockableSheets[i]));
+  for (const char *sheet : StartOrder) {
+    const int key = undockIndex(QString::fromLatin1(sheet));
+    if (key >= 0 && wanted[size_t(key)]) {
+      UndockTab(QString::fromLatin1(sheet));
     }
   }
 }
@@ -1033,8 +1051,8 @@ void TZendrikMainForm::mtb_cleanup_buttonClick() {
   if (m_queueView) {
     m_queueView->CleanupQueueRows();
   }
-  if (m_options->CleanupPar2) {
-    emit cleanupPar2Requested();
+  if (m_options->CleanupPar2 && m_par2Tab) {
+    m_par2Tab->CleanupFinishedSets();
   }
 }
 
@@ -1080,6 +1098,7 @@ void TZendrikMainForm::trayiconDblClick() {
   show();
   raise();
   activateWindow();
+  ShowFloatingWindows();
   m_tray->setVisible(m_options->AlwaysShowTray && TrayAvailable());
 }
 
@@ -1087,9 +1106,32 @@ void TZendrikMainForm::MinimizeToTray(bool ToTray) {
   // Without a tray the window only minimises, so it stays within reach.
   if (ToTray && TrayAvailable()) {
     m_tray->show();
+    HideFloatingWindows();
     hide();
   } else {
+    HideFloatingWindows();
     showMinimized();
+  }
+}
+
+void TZendrikMainForm::HideFloatingWindows() {
+  // Every free-standing window of the main window: undocked tabs, NFO
+  // viewers and the dialogs its buttons opened.
+  for (QWidget *window : QApplication::topLevelWidgets()) {
+    if (window != this && window->isVisible() && window->parentWidget() != nullptr &&
+        window->parentWidget()->window() == this && !m_hiddenFloating.contains(window)) {
+      m_hiddenFloating.append(window);
+      window->hide();
+    }
+  }
+}
+
+void TZendrikMainForm::ShowFloatingWindows() {
+  const QList<QPointer<QWidget>> hidden = std::exchange(m_hiddenFloating, {});
+  for (const QPointer<QWidget> &window : hidden) {
+    if (window) {
+      window->show();
+    }
   }
 }
 
@@ -1117,6 +1159,9 @@ void TZendrikMainForm::closeEvent(QCloseEvent *event) {
   for (QWidget *window : m_undocked) {
     window->hide();
   }
+  if (event->isAccepted()) {
+    nfoWindows()->closeAll();
+  }
 }
 
 void TZendrikMainForm::changeEvent(QEvent *event) {
@@ -1124,6 +1169,10 @@ void TZendrikMainForm::changeEvent(QEvent *event) {
   if (event->type() == QEvent::WindowStateChange && isMinimized() && m_options->MinimizeToTray &&
       TrayAvailable()) {
     QTimer::singleShot(0, this, [this] { MinimizeToTray(true); });
+  } else if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+    HideFloatingWindows();
+  } else if (event->type() == QEvent::WindowStateChange && !isMinimized() && isVisible()) {
+    ShowFloatingWindows();
   }
 }
 
@@ -1187,50 +1236,75 @@ void TZendrikMainForm::ShowQuotaText(const QString &text) {
 }
 
 void TZendrikMainForm::StartDeferredWarning() {
-  QTimer::singleShot(100, this, &TZendrikMainForm::showDeferredWarning);
+  requestWarning(std::exchange(DeferredWarningText, QString()));
+}
+
+void TZendrikMainForm::requestWarning(const QString &text) {
+  // Shown a moment later from the event loop, never inside the code that
+  // asks; each waiting text once, every one of them shown.
+  if (text.isEmpty() || m_pendingWarnings.contains(text)) {
+    return;
+  }
+  m_pendingWarnings << text;
+  QTimer::singleShot(10, this, &TZendrikMainForm::showDeferredWarning);
 }
 
 void TZendrikMainForm::showDeferredWarning() {
-  if (DeferredWarningText.isEmpty()) {
-    return;
+  for (const QString &text : std::exchange(m_pendingWarnings, {})) {
+    auto *box =
+        new QMessageBox(QMessageBox::Warning, LangText(LangConst::str_warning_dialog_caption), text,
+                        QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("DeferredWarningDialog"));
+    box->setTextFormat(Qt::PlainText); // names from outside
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    emit warningShown(text);
   }
-  const QString text = DeferredWarningText;
-  DeferredWarningText.clear();
-  auto *box =
-      new QMessageBox(QMessageBox::Warning, QStringLiteral("Zendrik"), text, QMessageBox::Ok, this);
-  box->setObjectName(QStringLiteral("DeferredWarningDialog"));
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setProperty("languageSection", QStringLiteral("TDeferredWarning"));
-  new LanguageHook(box);
-  box->open();
-  emit warningShown(text);
 }
 
 void TZendrikMainForm::AnnounceFinishedCollection(QueueTreeNode *collection) {
   if (!collection) {
     return;
   }
-  if (m_options->TrayBalloon && m_tray->isVisible()) {
-    BalloonFolder = collection->DownloadDir;
-    m_tray->showMessage(QStringLiteral("Download finished"), collection->Name);
+  if (m_options->TrayBalloon) {
+    if (m_tray->isVisible()) {
+      BalloonFolder = collection->DownloadDir;
+      m_tray->showMessage(LangText(LangConst::str_download_complete), collection->Name);
+    } else {
+      // No tray to show the balloon: the log says it instead.
+      transmitmsg(
+          false,
+          LangText(LangConst::str_download_complete) + QStringLiteral(": ") + collection->Name, 1);
+    }
   }
   if (m_options->PlaySound) {
     QApplication::beep();
   }
 }
 
+NfoWindowList *TZendrikMainForm::nfoWindows() {
+  if (m_nfoWindows == nullptr) {
+    m_nfoWindows = new NfoWindowList(*m_options, this);
+  }
+  return m_nfoWindows;
+}
+
 void TZendrikMainForm::ShowHeaderText(const QString &caption, const QString &text) {
-  auto *dialog = new QDialog(this);
-  dialog->setObjectName(QStringLiteral("NFOViewer"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowTitle(caption);
-  auto *layout = new QVBoxLayout(dialog);
-  auto *edit = new QPlainTextEdit(text, dialog);
-  edit->setObjectName(QStringLiteral("NFOmemo"));
-  edit->setReadOnly(true);
-  layout->addWidget(edit);
-  dialog->setProperty("languageSection", QStringLiteral("TNFOViewer"));
-  new LanguageHook(dialog);
-  dialog->resize(600, 400);
-  dialog->show();
+  nfoWindows()->open(caption, text, true);
+}
+
+void TZendrikMainForm::OpenDecodedFile(const QString &path) {
+  if (!path.endsWith(QLatin1String(".nfo"), Qt::CaseInsensitive)) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return;
+  }
+  QString error;
+  if (!nfoWindows()->openFile(path, true, &error)) {
+    auto *box =
+        new QMessageBox(QMessageBox::Warning, LangText(LangConst::str_warning_dialog_caption),
+                        error, QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+  }
 }

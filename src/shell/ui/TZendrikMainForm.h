@@ -9,11 +9,14 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 
 class ConnectionControl;
 class DownloadQueueView;
 class LogModel;
 class MainFormLayout;
+class MainQueueDialogs;
+class NfoWindowList;
 class LogTree;
 class NzbImportEntry;
 class Par2Tab;
@@ -88,6 +91,8 @@ public:
   // Puts the connection list into the connections panel.
   void setConnectionPanelContent(QWidget *content);
   QWidget *connectionPanel() const { return m_threadsPanel; }
+  // The open NFO viewers.
+  NfoWindowList *nfoWindows();
   // True when the desktop offers a system tray.
   bool TrayAvailable() const;
 
@@ -143,6 +148,9 @@ public:
   void tray_popupPopup();
   void trayiconDblClick();
   void MinimizeToTray(bool ToTray);
+  // Every free-standing window of the main window hides and shows with it.
+  void HideFloatingWindows();
+  void ShowFloatingWindows();
   void ConnectionPanelShowHideClick();
   // The download folder a balloon about a finished collection announced.
   QString BalloonFolder;
@@ -158,6 +166,9 @@ public:
   int SpeedLimitLevel = 0;
   // The text of the deferred warning dialog.
   QString DeferredWarningText;
+  // A warning shown a moment later (the deferred warning dialog); several
+  // requests before it shows give one box each.
+  void requestWarning(const QString &text);
 
   // --- DownloadResultServices ---
   void Updatequeuesizepanel() override;
@@ -165,6 +176,9 @@ public:
   void StartDeferredWarning() override;
   void AnnounceFinishedCollection(QueueTreeNode *collection) override;
   void ShowHeaderText(const QString &caption, const QString &text) override;
+  // An NFO file fetched only to be read opens in a viewer; any other file
+  // in the desktop's program for it.
+  void OpenDecodedFile(const QString &path) override;
 
 signals:
   // Toolbar buttons whose work belongs elsewhere (their Down state for the
@@ -176,7 +190,6 @@ signals:
   void pauseForChosen(int minutes); // 0: disable
   void speedLevelChosen(int level);
   void openWindowRequested(const QString &buttonName); // search, setup, about, ...
-  void cleanupPar2Requested();
   void tabActivated(const QString &tabSheet);
   void warningShown(const QString &text);
   void exitRequested();
@@ -245,4 +258,8 @@ private:
   bool m_exiting = false;
   bool m_layoutSaved = false;
   bool m_firstShowDone = false;
+  NfoWindowList *m_nfoWindows = nullptr;            // made when first used
+  QList<QPointer<QWidget>> m_hiddenFloating;        // hidden with the main window
+  QStringList m_pendingWarnings;                    // deferred warnings not shown yet
+  std::unique_ptr<MainQueueDialogs> m_queueDialogs; // the queue view's rename window
 };

@@ -1,0 +1,33 @@
+#include "shell/ui/BusyIndication.h"
+
+#include "shell/TaskbarProgress.h"
+#include "shell/ui/TrayIconImages.h"
+
+BusyIndication::BusyIndication(QWidget *window, LauncherEntry *launcher)
+    : m_window(window), m_launcher(launcher) {}
+
+void BusyIndication::show(const QString &iconList, bool keepTaskIcon,
+                          const TaskbarProgress &taskbar, qint64 queuedCollections) {
+  if (m_window) {
+    const bool busy = iconList != QLatin1String("GreenZ16") && !keepTaskIcon;
+    if (busy && (!m_busyIcon || m_shownList != iconList)) {
+      if (!m_busyIcon) {
+        m_ownIcon = m_window->windowIcon();
+      }
+      m_window->setWindowIcon(TrayIconImage(iconList, 0));
+      m_shownList = iconList;
+      m_busyIcon = true;
+    } else if (!busy && m_busyIcon) {
+      m_window->setWindowIcon(m_ownIcon);
+      m_busyIcon = false;
+      m_shownList.clear();
+    }
+  }
+  if (m_launcher != nullptr) {
+    LauncherEntry::State state;
+    state.ProgressVisible = taskbar.ProgressVisible;
+    state.ProgressPercent = taskbar.ProgressPercent;
+    state.Count = queuedCollections;
+    m_launcher->update(state);
+  }
+}
