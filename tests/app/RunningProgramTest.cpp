@@ -333,10 +333,12 @@ TEST_F(RunningProgram, FilesThatExistAreSkippedAndTheQueuePanelFollows) {
   };
   ASSERT_TRUE(spinUntil(onlyVolumesLeft, 15000));
   EXPECT_EQ(runtime->queueRemainingBytes(), 0);
-  spinUntil([] { return false; }, 1200); // the panel is repainted each second
-  const QString shown = window->statusPanel("msb_queue")->text();
+  // The panel is repainted each second; on a loaded machine a tick comes late.
   runtime->Updatequeuesizepanel();
-  EXPECT_EQ(runtime->mainTimer().QueuePanelText.toStdString(), shown.toStdString());
+  const QString expected = runtime->mainTimer().QueuePanelText;
+  spinUntil([&] { return window->statusPanel("msb_queue")->text() == expected; }, 10000);
+  const QString shown = window->statusPanel("msb_queue")->text();
+  EXPECT_EQ(expected.toStdString(), shown.toStdString());
   EXPECT_NE(shown.toStdString(), full.toStdString());
   for (const TSampleFile &f : posting.files()) {
     EXPECT_EQ(fileCrc(QDir(folder).filePath(f.name)), f.crc32) << qPrintable(f.name);

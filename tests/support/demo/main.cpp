@@ -170,6 +170,13 @@ int main(int argc, char **argv) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_DATA_HOME"), xdg);
   env.insert(QStringLiteral("HOME"), work + QStringLiteral("/home"));
+  // A runtime folder of its own: a Zendrik the user already runs, or another
+  // demo at the same time, is not the one this NZB is handed to.
+  const QString runtimeDir = work + QStringLiteral("/runtime");
+  QDir().mkpath(runtimeDir);
+  QFile::setPermissions(runtimeDir,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
   if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")) &&
       !env.contains(QStringLiteral("DISPLAY")) &&
       !env.contains(QStringLiteral("WAYLAND_DISPLAY"))) {
