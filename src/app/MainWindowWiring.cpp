@@ -16,6 +16,7 @@
 #include "shell/LauncherEntry.h"
 #include "shell/MainTimer.h"
 #include "shell/ProgramIdentity.h"
+#include "shell/ProviderServices.h"
 #include "shell/ZendrikRuntime.h"
 #include "shell/ui/BusyIndication.h"
 #include "shell/ui/CollectionQuestionBox.h"
@@ -23,6 +24,7 @@
 #include "shell/ui/SpeedGraphView.h"
 #include "shell/ui/TAboutform.h"
 #include "shell/ui/TZendrikMainForm.h"
+#include "shell/ui/VersionButton.h"
 #include "stats/ui/StatsFormLauncher.h"
 
 #include <QAction>
@@ -104,6 +106,18 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     connect(par2, &Par2Tab::stopRepairRequested, &runtime, &ZendrikRuntime::StopRepair);
     runtime.setPar2Cleanup([par2] { par2->CleanupFinishedSets(); });
     m_par2 = par2->par2tree();
+  }
+
+  // The provider's portal panes are not built yet: their buttons say so.
+  for (const char *name : {"mtb_home_button", "mtb_forum_button"}) {
+    if (QAction *button = window.action(QString::fromLatin1(name))) {
+      button->setEnabled(false);
+      button->setToolTip(QStringLiteral("The provider's portal pages are not available yet"));
+    }
+  }
+  if (ProviderServices *provider = runtime.provider()) {
+    new VersionButton(window.action(QStringLiteral("mtb_newversion_button")), provider->version(),
+                      Options, &window, [&runtime] { runtime.mtb_newversion_buttonClick(); });
   }
 
   runtime.questions().setPresenter(

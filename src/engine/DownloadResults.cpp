@@ -357,10 +357,24 @@ void DownloadResults::applyGetGroups() {
 }
 
 void DownloadResults::CountDownQuota(qint64 bytes) {
+  if (!QuotaKnown) {
+    return;
+  }
   QuotaRemaining -= bytes;
+  showQuota();
+}
+
+void DownloadResults::SetRemainingQuota(qint64 bytes) {
+  QuotaKnown = true;
+  QuotaRemaining = bytes;
+  showQuota();
+}
+
+void DownloadResults::showQuota() {
   m_services->ShowQuotaText(QStringLiteral(" Download quota: %1 GB")
                                 .arg(QLocale().toString(double(QuotaRemaining) / 1e9, 'f', 3)));
   if (QuotaRemaining >= LowQuotaBytes) {
+    LowQuotaWarned = false;
     return;
   }
   const double now = m_now();

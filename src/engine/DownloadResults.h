@@ -57,11 +57,17 @@ public:
   // Unpause); false when there is nothing to retry.
   bool RetryDecode(QueueTreeNode *file);
 
-  // Quota count-down with a finished file's or a vanished file's bytes.
+  // Quota count-down with a finished file's or a vanished file's bytes;
+  // nothing while the volume is unknown.
   void CountDownQuota(qint64 bytes);
+  // The remaining volume the provider answered: shown, and the low-volume
+  // warning given or re-armed.
+  void SetRemainingQuota(qint64 bytes);
 
-  // The provider account's remaining volume and the low-volume warning.
-  qint64 QuotaRemaining = 100'000'000'000;
+  // The provider account's remaining volume and the low-volume warning. The
+  // volume is unknown until the provider answers (without an account, never).
+  bool QuotaKnown = false;
+  qint64 QuotaRemaining = 0;
   bool LowQuotaWarned = false;
   double LowQuotaWarnTime = 0;
   QString DeferredWarningText;
@@ -73,6 +79,7 @@ public:
   int FinishedCollectionsCount = 0;
 
 private:
+  void showQuota();
   void applyDone(const TDownloadResult &r);
   void applyGiveBack(const TDownloadResult &r);
   void applyRetry(const TDownloadResult &r);

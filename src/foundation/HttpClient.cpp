@@ -1,9 +1,12 @@
 #include "foundation/HttpClient.h"
 
+#include "foundation/TrustedCertificates.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTimer>
 
 namespace {
@@ -17,8 +20,15 @@ quint16 portOf(const QString &text, quint16 def) {
 } // namespace
 
 HttpClient::HttpClient(QObject *parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this)) {
+    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_timeout(new QTimer(this)) {
   m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+  m_timeout->setSingleShot(true);
+  connect(m_timeout, &QTimer::timeout, this, [this] {
+    if (m_reply) {
+      m_timedOut = true;
+      m_reply->abort();
+    }
+  });
 }
 
 HttpClient::~HttpClient() {
@@ -51,9 +61,16 @@ QString HttpClient::proxyError() const {
 
 QNetworkReply *HttpClient::start(const QUrl &url) {
   Abort();
+  m_timeout->stop();
+  m_timedOut = false;
   m_manager->setProxy(EffectiveProxy());
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
+  // Peers are verified (host name and chain) against the trusted CAs.
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setCaCertificates(TrustedCertificates());
+  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  request.setSslConfiguration(tls);
   m_reply = m_manager->get(request);
   return m_reply;
 }
@@ -69,12 +86,17 @@ HttpClient::Result HttpClient::finish(QNetworkReply *reply) {
   }
   if (m_reply == reply) {
     m_reply = nullptr;
+    m_timeout->stop();
+    r.TimedOut = m_timedOut;
+    if (r.TimedOut) {
+      r.Error = QStringLiteral("No answer within %1 ms").arg(m_timeout->interval());
+    }
   }
   reply->deleteLater();
   return r;
 }
 
-void HttpClient::Get(const QUrl &url) {
+void HttpClient::Get(const QUrl &url, int TimeoutMs) {
   const QString refused = proxyError();
   if (!refused.isEmpty()) {
     Abort();
@@ -84,6 +106,9 @@ void HttpClient::Get(const QUrl &url) {
   QNetworkReply *reply = start(url);
   connect(reply, &QNetworkReply::finished, this,
           [this, reply] { emit requestDone(finish(reply)); });
+  if (TimeoutMs > 0) {
+    m_timeout->start(TimeoutMs);
+  }
 }
 
 HttpClient::Result HttpClient::GetBlocking(const QUrl &url, int TimeoutMs) {
@@ -105,6 +130,7 @@ HttpClient::Result HttpClient::GetBlocking(const QUrl &url, int TimeoutMs) {
     reply->abort();
     Result r = finish(reply);
     r.Error = QStringLiteral("No answer within %1 ms").arg(TimeoutMs);
+    r.TimedOut = true;
     return r;
   }
   return finish(reply);

@@ -8,6 +8,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 // One web client of the program (search services, version check, quota and
 // refund requests) on QNetworkAccessManager: redirects, cookies, gzip and the
@@ -35,7 +36,8 @@ public:
   struct Result {
     int Status = 0; // HTTP status; 0 when no answer came
     QByteArray Body;
-    QString Error; // empty on success
+    QString Error;         // empty on success
+    bool TimedOut = false; // no whole answer within the time-out
   };
 
   // The proxy the fields describe. SOCKS 4 and 4a are not offered by the
@@ -46,8 +48,9 @@ public:
   QString proxyError() const;
 
   // Starts a GET; requestDone follows (also for a refused request). A
-  // request still running is aborted first.
-  void Get(const QUrl &url);
+  // request still running is aborted first. With TimeoutMs above 0 a request
+  // without a whole answer by then is aborted and reported TimedOut.
+  void Get(const QUrl &url, int TimeoutMs = 0);
   // A GET that waits for its answer in a local event loop, at most TimeoutMs.
   Result GetBlocking(const QUrl &url, int TimeoutMs);
   // Aborts the running request; its requestDone reports the abort.
@@ -63,6 +66,8 @@ private:
 
   QNetworkAccessManager *m_manager;
   QNetworkReply *m_reply = nullptr;
+  QTimer *m_timeout;
+  bool m_timedOut = false;
 };
 
 Q_DECLARE_METATYPE(HttpClient::Result)

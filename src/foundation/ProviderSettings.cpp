@@ -29,15 +29,19 @@ TProviderSettings TProviderSettings::load(const QString &configFile) {
   }
   const QString section = QStringLiteral("Provider");
   QString TProviderSettings::*const keys[] = {
-      &TProviderSettings::ProviderHostNL,     &TProviderSettings::ProviderHostNLTLS,
-      &TProviderSettings::ProviderHostUSA,    &TProviderSettings::ProviderHostUSATLS,
-      &TProviderSettings::ProviderPort,       &TProviderSettings::ProviderPortTLS,
-      &TProviderSettings::ProviderPortKabelD, &TProviderSettings::ProviderLoginDomain,
-      &TProviderSettings::ProviderUserPortal};
+      &TProviderSettings::ProviderHostNL,        &TProviderSettings::ProviderHostNLTLS,
+      &TProviderSettings::ProviderHostUSA,       &TProviderSettings::ProviderHostUSATLS,
+      &TProviderSettings::ProviderPort,          &TProviderSettings::ProviderPortTLS,
+      &TProviderSettings::ProviderPortKabelD,    &TProviderSettings::ProviderLoginDomain,
+      &TProviderSettings::ProviderUserPortal,    &TProviderSettings::ProviderWebService,
+      &TProviderSettings::ProviderForum,         &TProviderSettings::ProviderPassPhrase,
+      &TProviderSettings::ProviderRefundURL,     &TProviderSettings::ProviderRefundKey,
+      &TProviderSettings::ProviderQuotaURLFormat};
   static const char *const names[] = {
-      "ProviderHostNL",     "ProviderHostNLTLS",   "ProviderHostUSA",
-      "ProviderHostUSATLS", "ProviderPort",        "ProviderPortTLS",
-      "ProviderPortKabelD", "ProviderLoginDomain", "ProviderUserPortal"};
+      "ProviderHostNL",     "ProviderHostNLTLS",  "ProviderHostUSA",       "ProviderHostUSATLS",
+      "ProviderPort",       "ProviderPortTLS",    "ProviderPortKabelD",    "ProviderLoginDomain",
+      "ProviderUserPortal", "ProviderWebService", "ProviderForum",         "ProviderPassPhrase",
+      "ProviderRefundURL",  "ProviderRefundKey",  "ProviderQuotaURLFormat"};
   for (size_t i = 0; i < std::size(keys); ++i) {
     s.*keys[i] = ini.readString(section, QString::fromLatin1(names[i]), s.*keys[i]).trimmed();
   }

@@ -19,6 +19,20 @@ struct TProviderSettings {
   // Empty: user names are sent as they are.
   QString ProviderLoginDomain;
   QString ProviderUserPortal = QStringLiteral("https://portal.holvane.example/");
+  // The provider's web service (the version check asks for "/rest/version/"
+  // there) and the program's forum page.
+  QString ProviderWebService = QStringLiteral("https://service.holvane.example/");
+  QString ProviderForum = QStringLiteral("https://zendrik.example/forum/");
+  // The account-service values, enciphered with the pass phrase (Base64 of
+  // the string cipher): the refund base URL, the refund key, and the quota URL
+  // format with two "%s" (user name, enciphered password). Never shown.
+  QString ProviderPassPhrase = QStringLiteral("vqhelmotrasdyun");
+  QString ProviderRefundURL =
+      QStringLiteral("YHjXOVHDbqhJWe22uMQLmpGWClKu0R0NBdSI2XVkAE+Xwb2c1Btw8KsnaXETYmDk");
+  QString ProviderRefundKey = QStringLiteral("ALmSLPfXRLds6G2UgHINVA==");
+  QString ProviderQuotaURLFormat =
+      QStringLiteral("YHjXOVHDbqhJWe22uMQLmpGWClKu0R0NBdSI2XVkAE+KPo4Ggp+QOwwUAnADpuYBQrxt9paui/"
+                     "o1mFMMKTU3Yg==");
 
   // The host of a site: the second site when secondSite, TLS when tls.
   QString host(bool tls, bool secondSite) const;

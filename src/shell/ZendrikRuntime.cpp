@@ -44,6 +44,7 @@
 #include "shell/LogindStandbyBlocker.h"
 #include "shell/MainTimer.h"
 #include "shell/ProgramIdentity.h"
+#include "shell/ProviderServices.h"
 #include "shell/StatusFile.h"
 #include "shell/TickClock.h"
 #include "stats/StatsRecorder.h"
@@ -229,6 +230,10 @@ bool ZendrikRuntime::FormCreate() {
     m_httpClients.push_back(std::move(client));
   }
   ApplyProxySettings(Options, httpClients());
+  m_provider = std::make_unique<ProviderServices>(*m_httpClients[0], *m_httpClients[1],
+                                                  *m_httpClients[2], *this);
+  m_provider->setProvider(Provider);
+  m_provider->setLogFolder(DataDir + QStringLiteral("log"));
   m_control->setDataFolder(DataDir);
   m_handout->setTempDir(Options.TempDir);
   m_handout->setRetryDelay(Options.RetryDelay);
@@ -246,6 +251,7 @@ bool ZendrikRuntime::FormCreate() {
     AccountUser = Servers.first().first().UserName;
     AccountPassword = Servers.first().first().Password;
   }
+  m_provider->setAccount(AccountUser, AccountPassword);
   if (m_workerWiring) {
     TWorkerWiring wiring = m_workerWiring(*this);
     m_workerHost = std::move(wiring.host);
@@ -419,6 +425,9 @@ void ZendrikRuntime::FormShow() {
   // before the first show is named by them.
   LoadCategories(namingSettingsFrom(Options));
   ApplyStartupActions();
+  if (!AccountUser.isEmpty() && !AccountPassword.isEmpty()) {
+    RequestQuotaSync();
+  }
   StartupDone = true;
   if (!PendingCommandLines.isEmpty()) {
     PendingCommandLines.prepend(QCoreApplication::applicationFilePath());
@@ -1037,11 +1046,48 @@ void ZendrikRuntime::SetTaskbarProgressPosition(int percent) {
 }
 
 void ZendrikRuntime::SendRefundRequest(const QString &bytes) {
-  transmitmsg(false,
-              QStringLiteral("Refund request for %1 bytes kept: the provider services are "
-                             "not available.")
-                  .arg(bytes),
-              1);
+  if (!m_provider) {
+    return;
+  }
+  m_provider->setAccount(AccountUser, AccountPassword);
+  if (!m_provider->refund().SendRefundRequest(bytes)) {
+    transmitmsg(false, QStringLiteral("Refund request for %1 bytes was not answered").arg(bytes),
+                1);
+  }
+}
+
+void ZendrikRuntime::RequestQuotaAsync() {
+  if (!m_provider) {
+    return;
+  }
+  m_provider->setAccount(AccountUser, AccountPassword);
+  m_provider->quota().RequestQuotaAsync();
+}
+
+void ZendrikRuntime::mtb_newversion_buttonClick() {
+  if (m_provider) {
+    m_provider->version().start();
+  }
+}
+
+void ZendrikRuntime::RequestQuotaSync() {
+  if (!m_provider) {
+    return;
+  }
+  m_provider->setAccount(AccountUser, AccountPassword);
+  if (!m_provider->quota().RequestQuotaSync()) {
+    ShowQuotaError(LangText(LangConst::hov_err_quota_server));
+  }
+}
+
+void ZendrikRuntime::QuotaAnswered(qint64 bytes) {
+  m_results->SetRemainingQuota(bytes);
+}
+
+void ZendrikRuntime::ShowQuotaError(const QString &text) {
+  if (m_errorBox) {
+    m_errorBox(text);
+  }
 }
 
 void ZendrikRuntime::AddDownloadHistoryRecord(const QString &name) {

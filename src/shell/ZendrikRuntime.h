@@ -15,6 +15,7 @@
 #include "shell/CollectionQuestions.h"
 #include "shell/CommandLine.h"
 #include "shell/MainTimerHost.h"
+#include "shell/QuotaService.h"
 #include "shell/RunOutcome.h"
 
 #include <QObject>
@@ -64,12 +65,15 @@ struct TRuntimeThread {
 // command line. The main window calls into it and repaints from
 // statusUpdated(); src/app wires the real download workers and the window.
 // Main thread only.
+class ProviderServices;
+
 class ZendrikRuntime : public QObject,
                        public MainTimerHost,
                        public DownloadResultServices,
                        public NzbImportServices,
                        public IPostProcessDesktop,
-                       public RefundService {
+                       public RefundService,
+                       public QuotaServiceHost {
   Q_OBJECT
 public:
   // programFolder: where the program file lies (the portable "misc" rule).
@@ -270,8 +274,22 @@ public:
     }
   }
 
-  // RefundService: the provider services are not built; the request is logged.
+  // RefundService: the provider's two-step refund (blocking, with a time-out).
   void SendRefundRequest(const QString &bytes) override;
+
+  // The provider account's services (quota, refund, version check); made by
+  // FormCreate.
+  ProviderServices *provider() { return m_provider.get(); }
+  void RequestQuotaAsync() override;
+  // The version check (the Version? button, the daily check); the window
+  // shows its answer.
+  void mtb_newversion_buttonClick() override;
+  // The blocking quota request (first show, the server wizard); an error box
+  // when no answer came.
+  void RequestQuotaSync();
+  // QuotaServiceHost
+  void QuotaAnswered(qint64 bytes) override;
+  void ShowQuotaError(const QString &text) override;
 
   QString ApplicationIconList;
 
@@ -348,6 +366,7 @@ private:
   std::unique_ptr<TPostProcessIndication> m_indication;
   std::unique_ptr<TPar2thread> m_par2;
   std::vector<std::unique_ptr<HttpClient>> m_httpClients;
+  std::unique_ptr<ProviderServices> m_provider; // on the three clients above
   std::unique_ptr<class ForwardingWorkerFactory> m_factory;
   std::unique_ptr<QObject> m_workerHost;
   QTimer m_maintimer;

@@ -59,13 +59,18 @@ protected:
   }
 
   // config.zdk: the download folder, no close question, no version check,
-  // and the given extra lines.
+  // and the given extra lines. Without a [Provider] section of their own the
+  // provider's web services are left unset, so no request leaves loopback.
   void writeSettings(const QByteArray &extra = {}) {
     QDir().mkpath(downloads());
     QFile file(misc() + "/config.zdk");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray provider = extra.contains("[Provider]")
+                                    ? QByteArray()
+                                    : "[Provider]\r\nProviderWebService=\r\nProviderRefundURL="
+                                      "\r\nProviderQuotaURLFormat=\r\n";
     file.write("[Basic]\r\nDownloadDir=" + downloads().toUtf8() +
-               "/\r\n[Dialogs]\r\nClose=0\r\n[Startup]\r\nVersion=0\r\n" + extra);
+               "/\r\n[Dialogs]\r\nClose=0\r\n[Startup]\r\nVersion=0\r\n" + provider + extra);
   }
 
   // Creation, the window and its first showing, in main()'s order.

@@ -25,12 +25,14 @@ public:
   void ShowHeaderText(const QString &caption, const QString &text) override {
     headers << caption + QLatin1Char('|') + text;
   }
+  void ShowQuotaText(const QString &text) override { quotaTexts << text; }
 
   int warnings = 0;
   int noPar2Dialogs = 0;
   int announced = 0;
   int recorded = 0;
   QStringList headers;
+  QStringList quotaTexts;
   QList<TGroupListEntry> groups;
   int processed = 0;
   int total = 0;
@@ -40,7 +42,11 @@ public:
 
 class Results : public HandoutFixture {
 protected:
-  Results() { results.setServices(&services); }
+  Results() {
+    results.setServices(&services);
+    results.SetRemainingQuota(100'000'000'000);
+    services.quotaTexts.clear();
+  }
 
   // Hands out one task, posts its outcome and applies it.
   QStringList fetch(const QString &status, const QString &bytes = QStringLiteral("1100")) {
@@ -319,6 +325,28 @@ TEST_F(Results, LowQuotaWarningRepeatsAfterADay) {
   now = first + 1441 * OneMinute;
   results.CountDownQuota(1);
   EXPECT_EQ(services.warnings, 2);
+}
+
+TEST_F(Results, QuotaAnswerWarnsBelowTenGigabytesAndReArmsAtIt) {
+  const struct {
+    qint64 bytes;
+    int warnings;
+  } cases[] = {{9'999'999'999, 1}, {0, 1}, {10'000'000'000, 1}, {9'999'999'999, 2}};
+  for (const auto &c : cases) {
+    results.SetRemainingQuota(c.bytes);
+    EXPECT_EQ(services.warnings, c.warnings) << c.bytes;
+  }
+  EXPECT_EQ(services.quotaTexts.value(1), QStringLiteral(" Download quota: 0.000 GB"));
+}
+
+TEST_F(Results, UnknownQuotaIsNeitherCountedNorShown) {
+  DownloadResults withoutAccount(model, DecoderJobs, queues);
+  RecordingServices recorded;
+  withoutAccount.setServices(&recorded);
+  withoutAccount.CountDownQuota(5000);
+  EXPECT_FALSE(withoutAccount.QuotaKnown);
+  EXPECT_TRUE(recorded.quotaTexts.isEmpty());
+  EXPECT_EQ(recorded.warnings, 0);
 }
 
 TEST_F(Results, GroupListLines) {

@@ -2,6 +2,7 @@
 
 #include "engine/nntp/ProtocolText.h"
 #include "engine/nntp/Socks4Handshake.h"
+#include "foundation/TrustedCertificates.h"
 
 #include <QFile>
 #include <QHostInfo>
@@ -31,18 +32,6 @@ constexpr qint64 BufferedReadLimit = 1 << 20;
 
 bool hasLineBreak(const QString &s) {
   return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
-}
-
-// The system's trusted CAs plus those of the file named by SSL_CERT_FILE.
-const QList<QSslCertificate> &trustedCas() {
-  static const QList<QSslCertificate> cas = [] {
-    QList<QSslCertificate> list = QSslConfiguration::systemCaCertificates();
-    const QString extra = qEnvironmentVariable("SSL_CERT_FILE");
-    if (!extra.isEmpty())
-      list += QSslCertificate::fromPath(extra, QSsl::Pem);
-    return list;
-  }();
-  return cas;
 }
 
 int mapSocketError(QAbstractSocket::SocketError e) {
@@ -222,7 +211,7 @@ void TNntpCli::Connect() {
       return;
     }
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> cas = trustedCas();
+    QList<QSslCertificate> cas = TrustedCertificates();
     if (!m_caFile.isEmpty())
       cas += QSslCertificate::fromPath(m_caFile, QSsl::Pem);
     conf.setCaCertificates(cas);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+class VersionCheck;
+struct VersionAnswer;
+struct TOptions;
+
+// The toolbar's Version? button: pressing it asks the version service
+// (through ask, which also serves the daily check); the button stays down
+// while the request runs, and its caption tells the answer: "Version?" when
+// none came, "Error!" when it could not be read, "Current", or the newer
+// version "vA.B.C", which is also announced in a message box unless the
+// user turned such notices off there.
+class VersionButton : public QObject {
+  Q_OBJECT
+public:
+  VersionButton(QAction *button, VersionCheck &check, TOptions &options, QWidget *window,
+                std::function<void()> ask);
+
+  // The message box of the last newer version (null when none is open).
+  QWidget *notice() const { return m_notice; }
+
+private:
+  void showAnswer(const VersionAnswer &answer);
+
+  QAction *m_button;
+  VersionCheck &m_check;
+  TOptions &m_options;
+  QWidget *m_window;
+  QPointer<QWidget> m_notice;
+};

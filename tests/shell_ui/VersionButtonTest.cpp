@@ -1,0 +1,86 @@
+#include "shell/ui/VersionButton.h"
+
+#include "foundation/HttpClient.h"
+#include "foundation/Options.h"
+#include "shell/VersionCheck.h"
+#include "support/LoopbackHttpsServer.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The button against a loopback version service of the test's own CA.
+class VersionButtonTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.start());
+    qputenv("SSL_CERT_FILE", server.caCertificatePath().toLocal8Bit());
+    check.setServiceAddress(server.baseUrl());
+    button.setText("Version?");
+  }
+  void TearDown() override { qunsetenv("SSL_CERT_FILE"); }
+
+  // Clicks the button and waits for the answer's caption.
+  void click() {
+    action->trigger();
+    EXPECT_TRUE(action->isChecked()) << "down while the request runs";
+    QElapsedTimer waited;
+    waited.start();
+    while (check.VersionCheckRunning() && waited.elapsed() < 10'000) {
+      QTest::qWait(20);
+    }
+  }
+
+  LoopbackHttpsServer server;
+  HttpClient client;
+  VersionCheck check{client};
+  TOptions options;
+  QWidget window;
+  QAction button{&window};
+  QAction *action = &button;
+  VersionButton versionButton{&button, check, options, &window, [this] { check.start(); }};
+};
+
+} // namespace
+
+TEST_F(VersionButtonTest, CaptionTellsTheAnswer) {
+  const struct {
+    int status;
+    QByteArray body;
+    QString caption;
+  } cases[] = {{200, "0.39.23", "Current"}, {200, "0.39", "Error!"}, {500, "1.0.0", "Version?"}};
+  for (const auto &c : cases) {
+    server.answer("/rest/version/", c.status, c.body);
+    click();
+    EXPECT_EQ(button.text(), c.caption) << c.body.constData();
+    EXPECT_FALSE(button.isChecked());
+    EXPECT_EQ(versionButton.notice(), nullptr);
+  }
+}
+
+TEST_F(VersionButtonTest, NewerVersionIsAnnouncedUntilTurnedOff) {
+  server.answer("/rest/version/", 200, "0.40.0");
+  click();
+  EXPECT_EQ(button.text(), "v0.40.0");
+  auto *box = qobject_cast<QMessageBox *>(versionButton.notice());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->windowTitle(), "New version");
+  EXPECT_EQ(box->text(), "Zendrik 0.40.0 released.\r\nYou can grab it via Holvane website.");
+  ASSERT_NE(box->checkBox(), nullptr);
+  EXPECT_FALSE(box->checkBox()->isChecked());
+  box->checkBox()->setChecked(true);
+  box->button(QMessageBox::Ok)->click();
+  EXPECT_FALSE(options.NewVersion);
+  QTest::qWait(50);
+  click();
+  EXPECT_EQ(button.text(), "v0.40.0");
+  EXPECT_EQ(versionButton.notice(), nullptr) << "no notice once turned off";
+  EXPECT_EQ(server.targets().size(), 2);
+}
