@@ -41,7 +41,8 @@ TEST_F(DeferredWarningsProgram, LowQuotaAndDamagedCollectionWarningsShow) {
   ASSERT_TRUE(spinUntil([&] { return runtime->queue().collectionCount() == 1; }, 10000));
   const QString id = runtime->queue().collection(0)->Id;
 
-  runtime->results().CountDownQuota(95'000'000'000); // below 10 GB left
+  runtime->results().SetRemainingQuota(100'000'000'000); // as the provider answered
+  runtime->results().CountDownQuota(95'000'000'000);     // below 10 GB left
   runtime->queue().PauseCollectionById(id);
   ASSERT_TRUE(spinUntil([] { return shownWarnings().size() == 2; }, 5000))
       << qPrintable(shownWarnings().join(" | "));
