@@ -13,6 +13,7 @@ VersionButton::VersionButton(QAction *button, VersionCheck &check, TOptions &opt
                              QWidget *window, std::function<void()> ask)
     : QObject(window), m_button(button), m_check(check), m_options(options), m_window(window) {
   m_button->setCheckable(true);
+  m_button->setEnabled(true); // the check is available: the window may have held it back
   connect(m_button, &QAction::triggered, this, [this, ask] {
     m_button->setChecked(true); // a click while a request runs keeps it down
     if (!m_check.VersionCheckRunning()) {
