@@ -13,6 +13,7 @@
 #include "rss/ui/TRSSForm.h"
 #include "rss/ui/TRSSSetupForm.h"
 #include "support/PrivateHome.h"
+#include "support/Screenshots.h"
 
 #include <QAction>
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSet>
 #include <QTabBar>
 #include <QTest>
 #include <QToolBar>
@@ -31,23 +31,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString screenshotPath(const QString &name) {
-  const QString dir = QStringLiteral(ZENDRIK_BINARY_DIR "/screenshots");
-  QDir().mkpath(dir);
-  return dir + QLatin1Char('/') + name + QLatin1Char('_') + QGuiApplication::platformName() +
-         QStringLiteral(".png");
-}
-
-int colourCount(const QImage &image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 2) {
-    for (int x = 0; x < image.width(); x += 2) {
-      colours.insert(image.pixel(x, y));
-    }
-  }
-  return int(colours.size());
-}
 
 void useLanguage(const char *code) {
   LanguageManager.setProgramFolder(
@@ -334,9 +317,9 @@ TEST_P(RssPictures, FeedTabAndSetupDialog) {
     tab.show();
     QTest::qWait(50);
     const QImage image = tab.grab().toImage();
-    ASSERT_TRUE(
-        image.save(screenshotPath(QStringLiteral("rss_tab_") + QString::fromLatin1(GetParam()))));
-    EXPECT_GT(colourCount(image), 40);
+    ASSERT_TRUE(image.save(
+        screenshots::screenshotPath(QStringLiteral("rss_tab_") + QString::fromLatin1(GetParam()))));
+    EXPECT_GT(screenshots::colourCount(image), 40);
     if (QByteArray(GetParam()) == "de") {
       EXPECT_EQ(tab.findChild<QToolButton *>(QStringLiteral("rssrefresh_button"))->text(),
                 QStringLiteral("Aktualisieren"));
@@ -347,9 +330,9 @@ TEST_P(RssPictures, FeedTabAndSetupDialog) {
   dialog->show();
   QTest::qWait(50);
   const QImage image = dialog->grab().toImage();
-  ASSERT_TRUE(
-      image.save(screenshotPath(QStringLiteral("rss_setup_") + QString::fromLatin1(GetParam()))));
-  EXPECT_GT(colourCount(image), 10);
+  ASSERT_TRUE(image.save(
+      screenshots::screenshotPath(QStringLiteral("rss_setup_") + QString::fromLatin1(GetParam()))));
+  EXPECT_GT(screenshots::colourCount(image), 10);
   if (QByteArray(GetParam()) == "de") {
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("RSS einrichten"));
   }

@@ -7,6 +7,7 @@
 #include "foundation/ServersFile.h"
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
+#include "support/Screenshots.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -62,14 +62,9 @@ QString screenshotProblem(const QString &path) {
   if (image.width() < 400 || image.height() < 300) {
     return QStringLiteral("screenshot only %1x%2").arg(image.width()).arg(image.height());
   }
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 2) {
-    for (int x = 0; x < image.width(); x += 2) {
-      colours.insert(image.pixel(x, y));
-    }
-  }
-  if (colours.size() < 16) {
-    return QStringLiteral("screenshot is blank (%1 colours)").arg(colours.size());
+  const int colours = screenshots::colourCount(image);
+  if (colours < 16) {
+    return QStringLiteral("screenshot is blank (%1 colours)").arg(colours);
   }
   return {};
 }
