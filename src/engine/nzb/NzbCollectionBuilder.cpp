@@ -119,11 +119,14 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
       if (file->PartStates.at(n - 1) != PartGivenUp) {
         continue; // the first segment of a number wins
       }
+      // A segment without a size counts one byte, in the part and in the
+      // file alike, so the queue's remaining bytes end at zero.
+      const qint64 partSize = segment.Bytes > 0 ? segment.Bytes : 1;
       ++file->AvailableParts;
-      byteSum += segment.Bytes;
+      byteSum += partSize;
       file->MessageIds[n - 1] = segment.MessageId;
       file->PartStates[n - 1] = PartWaiting;
-      file->PartSizes[n - 1] = segment.Bytes > 0 ? segment.Bytes : 1;
+      file->PartSizes[n - 1] = partSize;
     }
 
     if (file->AvailableParts == 0) {
@@ -139,9 +142,6 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
         QString::number(file->AvailableParts) + QLatin1Char('/') + QString::number(slotCount);
     out.AvailableSum += file->AvailableParts;
     out.SlotSum += slotCount;
-    if (byteSum == 0) {
-      byteSum = 1;
-    }
     file->Remaining = byteSum;
     const QString lower = file->Name.toLower();
     if (lower.contains(QLatin1String(".par2")) && !lower.contains(QLatin1String(".vol"))) {

@@ -169,6 +169,9 @@ TEST_F(Handout, ZeroByteSegmentsAreAllFetched) {
   EXPECT_EQ(DecoderJobs.count(), 1); // the whole file goes to the decoder
   EXPECT_EQ(model.WaitingParts(), 0);
   EXPECT_TRUE(model.CheckIndex());
+  // The queue-size panel ends at nothing left, never below.
+  EXPECT_EQ(model.QueueRemainingBytes, 0);
+  EXPECT_EQ(model.QueueRemainingBytes, model.RecomputeQueueRemainingBytes());
 }
 
 TEST_F(Handout, FailedPartWaitsLongerThanTheRetryDelay) {
