@@ -147,7 +147,7 @@ protected:
   FileSizeLimit m_sizeLimit;
 };
 
-enum class TFailure { ReadOnlyDestination, FolderInTheWay, RenameRefused, DiskFull };
+enum class TFailure { ReadOnlyDestination, FolderInTheWay, FileInTheWay, RenameRefused, DiskFull };
 
 struct FailureCase {
   const char *name;
@@ -171,6 +171,14 @@ protected:
     case TFailure::FolderInTheWay: // the name the output is written under
       QDir().mkpath(m_dest + QStringLiteral("/zendrik.temp/inside"));
       break;
+    case TFailure::FileInTheWay: // a file where the destination folder goes
+      QDir(m_dest).removeRecursively();
+      {
+        QFile blocker(m_dest);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.write("not a folder");
+      }
+      break;
     case TFailure::RenameRefused:
       // The folder turns read-only while the last part is written: the
       // output exists, its rename to the final name is refused.
@@ -189,6 +197,10 @@ protected:
     m_sizeLimit.lift();
     QDir(m_dest + QStringLiteral("/zendrik.temp/inside")).removeRecursively();
     QDir(m_dest).rmdir(QStringLiteral("zendrik.temp"));
+    if (QFileInfo(m_dest).isFile()) {
+      QFile::remove(m_dest);
+      QDir().mkpath(m_dest);
+    }
     QFile::setPermissions(m_dest, WritableFolder);
   }
 };
@@ -260,6 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("Permission denied")},
         FailureCase{"folder_in_the_way", TFailure::FolderInTheWay,
                     QStringLiteral("Is a directory")},
+        FailureCase{"file_in_the_way", TFailure::FileInTheWay, QStringLiteral("Not a directory")},
         FailureCase{"rename_refused", TFailure::RenameRefused, QStringLiteral("Permission denied")},
         FailureCase{"disk_full", TFailure::DiskFull, QStringLiteral("File too large")}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });

@@ -12,6 +12,7 @@
 #include "engine/decode/TDecoderThread.h"
 #include "foundation/Crc32.h"
 #include "foundation/FileNames.h"
+#include "foundation/MakeFolder.h"
 #include "foundation/PhaseMarks.h"
 
 #include <QDir>
@@ -484,13 +485,14 @@ void TDecoderThread::prepareDestination(TJobRun &Run) {
   QString dest = NormalizePath(Run.Job.DestDir);
   while (dest.size() > 1 && dest.endsWith(QLatin1Char('/')))
     dest.chop(1);
-  if (!dest.isEmpty() && !QDir().mkpath(dest))
-    Log(QStringLiteral("Failed creating dir [") + dest + QLatin1Char(']'), 2);
-  if (!dest.isEmpty() && QFileInfo(dest).isDir()) {
+  const QString primaryError = MakeFolder(dest);
+  if (primaryError.isEmpty()) {
     Run.DestDir = dest;
     return;
   }
-  Log(QStringLiteral("Primary dir could not be created [") + dest + QLatin1Char(']'), 2);
+  Log(QStringLiteral("Primary dir could not be created [") + dest + QStringLiteral("]: ") +
+          primaryError,
+      2);
   // UseSecondaryDir: the settings' download folder, else "download" in the
   // data folder, else the data folder.
   QString secondary;
@@ -507,9 +509,10 @@ void TDecoderThread::prepareDestination(TJobRun &Run) {
   while (secondary.size() > 1 && secondary.endsWith(QLatin1Char('/')))
     secondary.chop(1);
   Run.DestDir = secondary;
-  Log(QStringLiteral("Using secondary dir [") + secondary + QLatin1Char(']'), 2);
   if (secondary.isEmpty() || !QFileInfo(secondary).isDir())
-    throw std::runtime_error("no destination folder");
+    throw std::runtime_error(
+        QStringLiteral("no destination folder: %1 (%2)").arg(dest, primaryError).toStdString());
+  Log(QStringLiteral("Using secondary dir [") + secondary + QLatin1Char(']'), 2);
 }
 
 void TDecoderThread::addUpSizes(TJobRun &Run) {
