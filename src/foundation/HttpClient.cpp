@@ -1,5 +1,6 @@
 #include "foundation/HttpClient.h"
 
+#include "foundation/EnvironmentProxy.h"
 #include "foundation/TrustedCertificates.h"
 
 #include <QEventLoop>
@@ -63,7 +64,11 @@ QNetworkReply *HttpClient::start(const QUrl &url) {
   Abort();
   m_timeout->stop();
   m_timedOut = false;
-  m_manager->setProxy(EffectiveProxy());
+  // Without a proxy of the settings, the one the environment names (so a
+  // request never goes around the proxy the desktop or the caller set).
+  const QNetworkProxy configured = EffectiveProxy();
+  m_manager->setProxy(configured.type() == QNetworkProxy::NoProxy ? EnvironmentProxy(url)
+                                                                  : configured);
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
   // Peers are verified (host name and chain) against the trusted CAs.

@@ -14,8 +14,8 @@ class QTimer;
 // refund requests) on QNetworkAccessManager: redirects, cookies, gzip and the
 // user agent are the manager's. The proxy fields are those the settings set
 // (ApplyProxySettings): an HTTP proxy when Proxy is not empty, a SOCKS proxy
-// when SocksServer is not empty. Requests start on the thread that owns the
-// client (the main thread) and end with requestDone.
+// when SocksServer is not empty, else the environment's (EnvironmentProxy). Requests start on the
+// thread that owns the client (the main thread) and end with requestDone.
 class HttpClient : public QObject {
   Q_OBJECT
 public:

@@ -40,6 +40,10 @@ bool RuntimeWizardHost::takeProviderServers(const QString &user, const QString &
   return saved;
 }
 
+void RuntimeWizardHost::requestQuota() {
+  m_runtime.RequestQuotaSync();
+}
+
 bool RuntimeWizardHost::connectAfterSetup() const {
   return Options.Connect;
 }

@@ -18,6 +18,7 @@ public:
   bool takeProviderServers(const QString &user, const QString &password,
                            const TWizardChoices &choices, const TMultiservers &servers,
                            QString *error) override;
+  void requestQuota() override;
   bool connectAfterSetup() const override;
   void connectToServers() override;
 

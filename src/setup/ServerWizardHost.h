@@ -26,6 +26,9 @@ public:
   virtual bool takeProviderServers(const QString &user, const QString &password,
                                    const TWizardChoices &choices, const TMultiservers &servers,
                                    QString *error) = 0;
+  // Asks the provider for the remaining volume of the account just taken and
+  // waits for the answer; the host tells a failure itself.
+  virtual void requestQuota() {}
   // [Startup] Connect: whether the wizard connects to the new servers.
   virtual bool connectAfterSetup() const = 0;
   // Connects to the servers now (a running connection is ended first).

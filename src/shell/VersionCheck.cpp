@@ -32,8 +32,8 @@ VersionCheck::VersionCheck(HttpClient &client, QObject *parent)
 }
 
 bool VersionCheck::start() {
-  if (m_running) {
-    return false;
+  if (m_running || m_base.isEmpty()) {
+    return false; // without a service address nothing is asked
   }
   QString base = m_base;
   if (!base.endsWith(QLatin1Char('/'))) {

@@ -29,7 +29,8 @@ public:
   void setTimeout(int ms) { m_timeoutMs = ms; }
   bool VersionCheckRunning() const { return m_running; }
 
-  // Starts a request unless one runs. False when one was running already.
+  // Starts a request unless one runs. False when one was running already or
+  // no service address is set.
   bool start();
 
   // Reads a status and body: three decimal numbers joined by "." and nothing

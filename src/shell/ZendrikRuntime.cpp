@@ -482,6 +482,9 @@ void ZendrikRuntime::ApplyStartupActions() {
   if (Options.Shutdown) {
     ShutdownButtonDown = true;
   }
+  if (Options.Version) {
+    mtb_newversion_buttonClick();
+  }
   int level = 0;
   if (Options.SpeedLimit > 0) {
     if (Options.SpeedLimit > 9) {

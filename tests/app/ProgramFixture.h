@@ -58,19 +58,19 @@ protected:
         << qPrintable(error);
   }
 
-  // config.zdk: the download folder, no close question, no version check,
-  // and the given extra lines. Without a [Provider] section of their own the
-  // provider's web services are left unset, so no request leaves loopback.
+  // config.zdk: the download folder, no close question, and the given extra
+  // lines; then, for the keys the extra lines leave out (the first value of a
+  // key counts), no version check at start and the provider's web services
+  // and pages unset, so no request leaves loopback.
   void writeSettings(const QByteArray &extra = {}) {
     QDir().mkpath(downloads());
     QFile file(misc() + "/config.zdk");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const QByteArray provider = extra.contains("[Provider]")
-                                    ? QByteArray()
-                                    : "[Provider]\r\nProviderWebService=\r\nProviderRefundURL="
-                                      "\r\nProviderQuotaURLFormat=\r\n";
-    file.write("[Basic]\r\nDownloadDir=" + downloads().toUtf8() +
-               "/\r\n[Dialogs]\r\nClose=0\r\n[Startup]\r\nVersion=0\r\n" + provider + extra);
+    file.write("[Basic]\r\nDownloadDir=" + downloads().toUtf8() + "/\r\n[Dialogs]\r\nClose=0\r\n" +
+               extra +
+               "\r\n[Startup]\r\nVersion=0\r\n[Provider]\r\nProviderWebService=\r\n"
+               "ProviderRefundURL=\r\nProviderQuotaURLFormat=\r\nProviderUserPortal=\r\n"
+               "ProviderForum=\r\n");
   }
 
   // Creation, the window and its first showing, in main()'s order.

@@ -1,12 +1,21 @@
-// The provider account's services in the running program: the blocking
-// quota request of the first show against a loopback HTTPS service of the
-// test's own CA, its display in the status bar, and its error box.
+// The provider account's services in the running program against a loopback
+// HTTPS service of the test's own CA: the blocking quota request of the first
+// show and of the server wizard, its display in the status bar and its error
+// box, and the version check of the start-up.
 #include "ProgramFixture.h"
 #include "engine/DownloadResults.h"
+#include "setup/ui/ServerWizardLauncher.h"
+#include "setup/ui/Tsetupwizardform.h"
 #include "shell/StringCipher.h"
 #include "support/LoopbackHttpsServer.h"
+#include "support/NewsServerProcess.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -71,4 +80,53 @@ TEST_F(ProviderAccountProgram, WithoutAnAccountNothingIsAsked) {
   start();
   EXPECT_TRUE(quota.targets().isEmpty());
   EXPECT_TRUE(window->statusPanel("msb_springpanel")->text().isEmpty());
+}
+
+// [Startup] Version: the start-up asks the version service; the button is
+// down meanwhile and then names the newer version, which a notice tells.
+TEST_F(ProviderAccountProgram, StartUpVersionCheckTellsANewerVersion) {
+  quota.answer("/rest/version/", 200, "0.40.0");
+  writeServers(1, {1});
+  writeSettings("[Startup]\r\nVersion=1\r\n" + providerSettings());
+  start();
+  QAction *button = action("mtb_newversion_button");
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_TRUE(button->isChecked()) << "down while the request runs";
+  ASSERT_TRUE(spinUntil([&] { return button->text() == "v0.40.0"; }, 10000))
+      << qPrintable(button->text());
+  EXPECT_FALSE(button->isChecked());
+  EXPECT_EQ(quota.targetsUnder("/rest/version/").size(), 1);
+  auto *notice = window->findChild<QMessageBox *>("newversion_message");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->text().startsWith("Zendrik 0.40.0 released.")) << qPrintable(notice->text());
+}
+
+// The server wizard's successful login test asks for the new account's
+// remaining volume before it closes: the status bar shows it.
+TEST_F(ProviderAccountProgram, WizardLoginAsksForTheNewAccountsVolume) {
+  NewsServerProcess site;
+  site.addAccount("bob", "secret");
+  ASSERT_TRUE(site.start()) << qPrintable(site.errorString());
+  quota.answer("/q/", 200, "25000000000");
+  QDir(misc()).remove("servers.zdk");
+  writeSettings("[Startup]\r\nConnect=0\r\n" + providerSettings() +
+                "ProviderHostNL=127.0.0.1\r\nProviderPort=" + QByteArray::number(site.port()) +
+                "\r\n");
+  start([this](ZendrikRuntime &rt) { rt.setErrorBox([this](const QString &t) { boxes << t; }); });
+  ServerWizardLauncher *launcher = wiring->serverWizard();
+  ASSERT_NE(launcher, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return launcher->WizardOpen(); }, 5000));
+  QPointer<Tsetupwizardform> wizard = launcher->window();
+  EXPECT_TRUE(quota.targets().isEmpty()) << "no account, no question";
+  wizard->findChild<QLineEdit *>("username_edit")->setText("bob");
+  wizard->findChild<QLineEdit *>("password_edit")->setText("secret");
+  QTest::mouseClick(wizard->findChild<QPushButton *>("ok_button"), Qt::LeftButton);
+  ASSERT_TRUE(spinUntil([&] { return !launcher->WizardOpen(); }, 20000))
+      << qPrintable(wizard ? wizard->statusText() : QString());
+  ASSERT_EQ(quota.targetsUnder("/q/").size(), 1);
+  EXPECT_TRUE(quota.targets().first().startsWith("/q/?nick=bob&pass="));
+  EXPECT_FALSE(quota.targets().first().contains("secret"));
+  EXPECT_EQ(window->statusPanel("msb_springpanel")->text(),
+            " Download quota: " + QLocale().toString(25.0, 'f', 3) + " GB");
+  EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(" | "));
 }

@@ -20,6 +20,11 @@ PrivateHome::PrivateHome() {
   // No test reaches the machine's own system bus (logind powers it off).
   qputenv("DBUS_SYSTEM_BUS_ADDRESS",
           "unix:path=" + QFile::encodeName(filePath(QStringLiteral("no-system-bus"))));
+  // Web requests for a host outside end at a closed loopback port: no test
+  // reaches a provider's default address (nor looks its name up).
+  qputenv("https_proxy", "http://127.0.0.1:9");
+  qputenv("http_proxy", "http://127.0.0.1:9");
+  qputenv("no_proxy", "localhost,127.0.0.1,::1");
   Options = TOptions();
   Servers.clear();
   WizardChoices = TWizardChoices();

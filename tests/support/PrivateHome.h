@@ -6,7 +6,8 @@
 // A home of the caller's own: while it lives, HOME, XDG_DATA_HOME,
 // XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into a temporary folder, so the
 // program makes its data folder, its .nzb association and its sockets there
-// and never touches the user's; the system bus address leads nowhere. Also puts the program's
+// and never touches the user's; the system bus address leads nowhere, and so
+// does the web proxy for any host but loopback. Also puts the program's
 // shared state (options, server list, wizard choices, thread flags, job lists) back to how a fresh
 // process starts.
 class PrivateHome {

@@ -274,6 +274,7 @@ void Tsetupwizardform::WriteProviderServers() {
 }
 
 void Tsetupwizardform::finishSetup() {
+  m_host.requestQuota(); // the new account's remaining volume
   if (m_host.connectAfterSetup()) {
     m_host.connectToServers();
   }
