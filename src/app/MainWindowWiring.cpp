@@ -21,6 +21,7 @@
 #include "shell/ui/BusyIndication.h"
 #include "shell/ui/CollectionQuestionBox.h"
 #include "shell/ui/NfoWindowList.h"
+#include "shell/ui/PortalPanes.h"
 #include "shell/ui/SpeedGraphView.h"
 #include "shell/ui/TAboutform.h"
 #include "shell/ui/TZendrikMainForm.h"
@@ -108,16 +109,15 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     m_par2 = par2->par2tree();
   }
 
-  // The provider's portal panes are not built yet: their buttons say so.
-  for (const char *name : {"mtb_home_button", "mtb_forum_button"}) {
-    if (QAction *button = window.action(QString::fromLatin1(name))) {
-      button->setEnabled(false);
-      button->setToolTip(QStringLiteral("The provider's portal pages are not available yet"));
-    }
-  }
+  auto *portal = new PortalPanes(
+      window, {runtime.Provider.ProviderUserPortal, runtime.Provider.ProviderForum}, [&runtime] {
+        return UserZonePane::Account{runtime.AccountUser, runtime.AccountPassword};
+      });
   if (ProviderServices *provider = runtime.provider()) {
-    new VersionButton(window.action(QStringLiteral("mtb_newversion_button")), provider->version(),
-                      Options, &window, [&runtime] { runtime.mtb_newversion_buttonClick(); });
+    auto *version = new VersionButton(window.action(QStringLiteral("mtb_newversion_button")),
+                                      provider->version(), Options, &window,
+                                      [&runtime] { runtime.mtb_newversion_buttonClick(); });
+    version->setAfterNotice([portal] { portal->openDownloadPage(); });
   }
 
   runtime.questions().setPresenter(
