@@ -1,7 +1,9 @@
 #include "app/DesktopWiring.h"
 
+#include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
+#include "foundation/TextFormat.h"
 #include "shell/DesktopEndpoints.h"
 #include "shell/InstanceManager.h"
 #include "shell/LogindPowerControl.h"
@@ -72,8 +74,7 @@ void DesktopWiring::UpdateNZBAssociation(const QString &programPath) {
   transmitmsg(false, QStringLiteral("Unable to register NZB extension: ") + error, 2);
   Options.RegisterNZBextension = false;
   if (m_window) {
-    m_window->DeferredWarningText = QStringLiteral(
-        "Unable to register NZB extension. Try running Zendrik in administrative mode.");
+    m_window->DeferredWarningText = FormatText(LangText(LangConst::main_nzbext_error), {error});
     m_window->StartDeferredWarning();
   }
 }

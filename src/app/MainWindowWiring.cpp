@@ -2,6 +2,7 @@
 
 #include "engine/nntp/ConnectionControl.h"
 #include "engine/queue/QueueModel.h"
+#include "engine/ui/DownloadQueueView.h"
 #include "engine/ui/ThreadTree.h"
 #include "foundation/AppPaths.h"
 #include "foundation/ConfigFile.h"
@@ -17,11 +18,12 @@
 #include "shell/MainTimer.h"
 #include "shell/ProgramIdentity.h"
 #include "shell/ProviderServices.h"
+#include "shell/StatusTexts.h"
 #include "shell/ZendrikRuntime.h"
 #include "shell/ui/BusyIndication.h"
 #include "shell/ui/CollectionQuestionBox.h"
+#include "shell/ui/MainStatusBar.h"
 #include "shell/ui/NfoWindowList.h"
-#include "shell/ui/PortalPanes.h"
 #include "shell/ui/SpeedGraphView.h"
 #include "shell/ui/TAboutform.h"
 #include "shell/ui/TZendrikMainForm.h"
@@ -82,18 +84,6 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     : m_runtime(runtime), m_window(&window) {
   window.installEventFilter(this);
   runtime.setWindowServices(&window);
-  // The language of the settings; without its files the English texts stay
-  // and the setting is emptied (saved so at exit).
-  if (!Options.Language.isEmpty()) {
-    QString errors;
-    if (!window.ChangeLanguage(Options.Language, &errors)) {
-      Options.Language.clear();
-    }
-    if (!errors.isEmpty()) {
-      transmitmsg(false, errors, 2);
-    }
-  }
-
   if (runtime.connections() != nullptr) {
     m_threads = new ThreadTree(*runtime.connections(), &window);
     window.setConnectionPanelContent(m_threads);
@@ -109,15 +99,21 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     m_par2 = par2->par2tree();
   }
 
-  auto *portal = new PortalPanes(
-      window, {runtime.Provider.ProviderUserPortal, runtime.Provider.ProviderForum}, [&runtime] {
-        return UserZonePane::Account{runtime.AccountUser, runtime.AccountPassword};
-      });
+  // The language of the settings; without its files the English texts stay
+  // and the setting is emptied (saved so at exit).
+  if (!Options.Language.isEmpty()) {
+    QString errors;
+    if (!window.ChangeLanguage(Options.Language, &errors)) {
+      Options.Language.clear();
+    }
+    if (!errors.isEmpty()) {
+      transmitmsg(false, errors, 2);
+    }
+  }
+
   if (ProviderServices *provider = runtime.provider()) {
-    auto *version = new VersionButton(window.action(QStringLiteral("mtb_newversion_button")),
-                                      provider->version(), Options, &window,
-                                      [&runtime] { runtime.mtb_newversion_buttonClick(); });
-    version->setAfterNotice([portal] { portal->openDownloadPage(); });
+    new VersionButton(window.action(QStringLiteral("mtb_newversion_button")), provider->version(),
+                      Options, &window, [&runtime] { runtime.mtb_newversion_buttonClick(); });
   }
 
   runtime.questions().setPresenter(
@@ -152,6 +148,10 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
   m_launcher = std::make_unique<LauncherEntry>();
   m_busy = std::make_unique<BusyIndication>(&window, m_launcher.get());
   connectButtons();
+  connectStatusBar();
+  // The status texts take the language now and at every change.
+  connect(&window, &TZendrikMainForm::languageChanged, this, &MainWindowWiring::applyLanguageTexts);
+  applyLanguageTexts();
   connect(&runtime, &ZendrikRuntime::statusUpdated, this, &MainWindowWiring::showStatus);
   connect(&runtime, &ZendrikRuntime::warningRequested, &window, &TZendrikMainForm::requestWarning);
   connect(&runtime.queue(), &QueueModel::damagedCollectionPaused, &window,
@@ -217,6 +217,70 @@ void MainWindowWiring::connectButtons() {
   });
 }
 
+void MainWindowWiring::connectStatusBar() {
+  TZendrikMainForm &w = *m_window;
+  ZendrikRuntime &rt = m_runtime;
+  MainStatusBar *bar = w.mainStatusBar();
+  auto run = [this](void (MainTimer::*handler)()) {
+    return [this, handler] {
+      (m_runtime.mainTimer().*handler)();
+      showStatus();
+    };
+  };
+  connect(bar, &MainStatusBar::speedModeCycled, this, run(&MainTimer::msb_speedDblClick));
+  connect(bar, &MainStatusBar::queueModeCycled, this, run(&MainTimer::msb_queueDblClick));
+  connect(bar, &MainStatusBar::transferredModeCycled, this,
+          run(&MainTimer::msb_transferedDblClick));
+  connect(bar, &MainStatusBar::transferredReset, this, run(&MainTimer::TRBYTES_resetmenuitemClick));
+  connect(&w, &TZendrikMainForm::pauseForCustomAnswered, this, [this](const QString &answer) {
+    int minutes = 0;
+    if (m_runtime.mainTimer().pauseForCustomMinutes(answer, &minutes)) {
+      m_window->addCustomPauseItems(minutes, answer.trimmed());
+      showStatus();
+    }
+  });
+  connect(&w, &TZendrikMainForm::tabActivated, &rt, [&rt](const QString &sheet) {
+    rt.QueueTabActive = sheet == QLatin1String("download_queue_tabsheet");
+  });
+  if (DownloadQueueView *queue = w.queueView()) {
+    connect(queue, &DownloadQueueView::selectionEtaRequested, &rt,
+            [&rt](qint64 bytes) { rt.requestSelectionEta(bytes); });
+  }
+}
+
+void MainWindowWiring::applyLanguageTexts() {
+  if (!m_window) {
+    return;
+  }
+  MainTimer &timer = m_runtime.mainTimer();
+  const TStatusBarTexts texts = StatusBarTextsOfLanguage();
+  timer.setTexts(texts);
+  timer.FreeSpace.FreeSpaceFormat = texts.FreeSpaceDown;
+  timer.FreeSpace.UnrarSpaceFormat = texts.FreeSpaceUnrar;
+  // The texts of this second again, in the new words.
+  if (!timer.FreeSpace.FreeSpaceText.isEmpty()) {
+    timer.FreeSpace.FreeSpaceText =
+        fillText(texts.FreeSpaceDown, twoDecimals(double(timer.FreeSpace.FreeMegabytes) / 1000.0));
+    timer.FreeSpace.UnrarSpaceText = fillText(
+        texts.FreeSpaceUnrar, twoDecimals(double(timer.FreeSpace.UnrarFreeMegabytes) / 1000.0));
+  }
+  if (!timer.SpeedPanelText.isEmpty()) {
+    timer.UpdateSpeedPanel();
+    timer.Updatequeuesizepanel();
+    timer.UpdateStatusTexts(timer.CurrentSpeed(), 0);
+  }
+  if (ConnectionControl *control = m_runtime.connections()) {
+    control->SetspeedLimit(control->AppliedSpeedLevel);
+  }
+  // The Pause button's hint as the language has it; a running countdown is
+  // added to it again at the next second.
+  if (QAction *pause = m_window->action(QStringLiteral("mtb_pause_button"))) {
+    timer.Pause.BaseHint = TimedPause::withoutCountdown(pause->toolTip());
+    timer.Pause.PauseHint.clear();
+  }
+  showStatus();
+}
+
 void MainWindowWiring::showStatus() {
   if (!m_window) {
     return;
@@ -249,6 +313,17 @@ void MainWindowWiring::showStatus() {
   showDown(w, "mtb_scheduler_button", m_runtime.schedulerDown());
   showDown(w, "mtb_shutdown_button", m_runtime.ShutdownButtonDown);
   w.SpeedLimitLevel = m_runtime.connections() ? m_runtime.connections()->AppliedSpeedLevel : 0;
+  MainStatusBar *bar = w.mainStatusBar();
+  bar->setSpeedLimitLevel(w.SpeedLimitLevel);
+  bar->showEtaOfSelection(timer.EtaSelectionShown);
+  bar->showFreeSpaceLow(timer.FreeSpace.FreeSpaceLow);
+  if (QAction *pause = w.action(QStringLiteral("mtb_pause_button"))) {
+    const QString hint =
+        timer.Pause.PauseHint.isEmpty() ? timer.Pause.BaseHint : timer.Pause.PauseHint;
+    if (!hint.isEmpty()) {
+      pause->setToolTip(QString(hint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
+  }
   if (!m_screenshot.isEmpty() && timer.CurrentSpeed() > 0) {
     takeScreenshot();
   }

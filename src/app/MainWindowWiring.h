@@ -61,6 +61,10 @@ protected:
 
 private:
   void connectButtons();
+  void connectStatusBar();
+  // The status texts, free-space formats, speed-limit text and the Pause
+  // button's hint in the loaded language.
+  void applyLanguageTexts();
   void takeScreenshot();
 
   ZendrikRuntime &m_runtime;

@@ -5,8 +5,10 @@
 #include "engine/queue/QueueTime.h"
 #include "foundation/DisplayFormats.h"
 #include "foundation/FileProbes.h"
+#include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
+#include "foundation/TextFormat.h"
 #include "foundation/TextUtils.h"
 
 #include <QDir>
@@ -371,8 +373,8 @@ void DownloadResults::SetRemainingQuota(qint64 bytes) {
 }
 
 void DownloadResults::showQuota() {
-  m_services->ShowQuotaText(QStringLiteral(" Download quota: %1 GB")
-                                .arg(QLocale().toString(double(QuotaRemaining) / 1e9, 'f', 3)));
+  m_services->ShowQuotaText(FormatText(LangText(LangConst::hov_download_quota),
+                                       {QLocale().toString(double(QuotaRemaining) / 1e9, 'f', 3)}));
   if (QuotaRemaining >= LowQuotaBytes) {
     LowQuotaWarned = false;
     return;
@@ -384,7 +386,7 @@ void DownloadResults::showQuota() {
   }
   LowQuotaWarned = true;
   LowQuotaWarnTime = now;
-  DeferredWarningText = QStringLiteral("Your download quota is less then 10GB!");
+  DeferredWarningText = LangText(LangConst::hov_low_quota);
   m_services->StartDeferredWarning();
 }
 

@@ -1,6 +1,33 @@
 #include "shell/StatusTexts.h"
 
+#include "foundation/LangConsts.h"
+
 #include <cmath>
+
+TStatusBarTexts StatusBarTextsOfLanguage() {
+  TStatusBarTexts t;
+  t.SpeedKB = LangText(LangConst::str_speed_caption1);
+  t.SpeedMB = LangText(LangConst::str_speed_caption2);
+  t.SpeedKb = LangText(LangConst::str_speed_caption3);
+  t.SpeedMb = LangText(LangConst::str_speed_caption4);
+  t.Unknown = LangText(LangConst::str_unknown);
+  t.Paused = LangText(LangConst::str_app_caption_paused);
+  t.FreeSpaceDown = LangText(LangConst::str_freespacedown);
+  t.FreeSpaceUnrar = LangText(LangConst::str_freespaceunrar);
+  t.SpeedPanel = LangText(LangConst::str_msb_speed_caption);
+  t.QueuePanel = LangText(LangConst::str_msb_queue_caption);
+  t.EtaPanel = LangText(LangConst::str_msb_eta_caption);
+  t.TransferedPanel = LangText(LangConst::str_msb_transfered_caption);
+  t.Bytes.Kilo = LangText(LangConst::str_bytes_caption1);
+  t.Bytes.Mega = LangText(LangConst::str_bytes_caption2);
+  t.Bytes.Giga = LangText(LangConst::str_bytes_caption3);
+  t.Bytes.Tera = LangText(LangConst::str_bytes_caption4);
+  t.Durations.Days = LangText(LangConst::str_datetime_days);
+  t.Durations.Hours = LangText(LangConst::str_datetime_hours);
+  t.Durations.Minutes = LangText(LangConst::str_datetime_minutes);
+  t.Durations.Seconds = LangText(LangConst::str_datetime_seconds);
+  return t;
+}
 
 QString fillText(const QString &format, const QString &value) {
   QString result = format;

@@ -22,6 +22,10 @@ struct TStatusBarTexts {
   TDurationTexts Durations;
 };
 
+// The texts of the loaded language (the translatable strings); called at
+// start and after every language change.
+TStatusBarTexts StatusBarTextsOfLanguage();
+
 // "%s" of a translatable text replaced by the value.
 QString fillText(const QString &format, const QString &value);
 

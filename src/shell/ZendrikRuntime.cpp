@@ -805,6 +805,22 @@ bool ZendrikRuntime::pauseDown() const {
 void ZendrikRuntime::SetspeedLimit(int level) {
   m_control->SetspeedLimit(level);
 }
+void ZendrikRuntime::requestSelectionEta(qint64 bytes) {
+  const QDateTime now =
+      m_timer->RunningClock.isValid() ? m_timer->RunningClock : QDateTime::currentDateTime();
+  m_selectionEtaBytes = bytes;
+  m_selectionEtaUntil = now.addSecs(5);
+}
+
+bool ZendrikRuntime::etaSelection(qint64 *bytes, QDateTime *until) const {
+  if (!m_selectionEtaUntil.isValid()) {
+    return false;
+  }
+  *bytes = m_selectionEtaBytes;
+  *until = m_selectionEtaUntil;
+  return true;
+}
+
 QString ZendrikRuntime::speedLimitText() const {
   return m_control->SpeedLimitText;
 }

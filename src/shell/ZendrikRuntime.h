@@ -242,6 +242,11 @@ public:
     }
   }
   void statusChanged() override;
+  bool etaSelection(qint64 *bytes, QDateTime *until) const override;
+  bool queueTabActive() const override { return QueueTabActive; }
+  // ETA on selection: the selected rows' remaining bytes, for five seconds.
+  void requestSelectionEta(qint64 bytes);
+  bool QueueTabActive = true; // the download queue tab is the active page
 
   // DownloadResultServices (the window's calls pass on to it)
   void Updatequeuesizepanel() override;
@@ -339,6 +344,8 @@ private:
   int m_shutdownRounds = 1000;
   int m_mainInterval = 500;
   int m_importsPending = 0; // NZB files queued whose import has not ended
+  qint64 m_selectionEtaBytes = 0;
+  QDateTime m_selectionEtaUntil;
 
   MaxSpeedLearner m_learner;
   // The post-processing thread's work; before its producers and the thread,

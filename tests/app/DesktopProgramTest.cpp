@@ -9,6 +9,7 @@
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
 #include "app/DesktopWiring.h"
+#include "foundation/LanguageManager.h"
 #include "shell/DesktopEndpoints.h"
 #include "shell/InstanceManager.h"
 #include "shell/LocalFrameServer.h"
@@ -299,12 +300,28 @@ TEST_F(DesktopProgram, AssociationThatCannotBeWrittenIsSwitchedOffWithOneWarning
   desktop.UpdateNZBAssociation(QStringLiteral("/usr/bin/zendrik"));
   EXPECT_FALSE(Options.RegisterNZBextension);
   EXPECT_TRUE(spinUntil([&] { return !warnings.isEmpty(); }, 5000));
-  EXPECT_EQ(warnings, QStringList{"Unable to register NZB extension. Try running Zendrik in "
-                                  "administrative mode."});
+  // The warning says why (the folder that cannot be written), in the
+  // loaded language.
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings[0].startsWith("Unable to register NZB extension.\r\n"))
+      << qPrintable(warnings[0]);
+  EXPECT_TRUE(warnings[0].contains("applications")) << qPrintable(warnings[0]);
   // Switched off, the next check writes nothing and warns no more.
   desktop.UpdateNZBAssociation(QStringLiteral("/usr/bin/zendrik"));
   spinUntil([] { return false; }, 300);
   EXPECT_EQ(warnings.size(), 1);
+
+  LanguageManager.setProgramFolder(
+      QDir::cleanPath(QStringLiteral(ZENDRIK_TEST_DATA_DIR "/../../..")));
+  QString errors;
+  ASSERT_TRUE(window->ChangeLanguage(QStringLiteral("de"), &errors)) << qPrintable(errors);
+  Options.RegisterNZBextension = true;
+  desktop.UpdateNZBAssociation(QStringLiteral("/usr/bin/zendrik"));
+  EXPECT_TRUE(spinUntil([&] { return warnings.size() == 2; }, 5000));
+  EXPECT_TRUE(warnings.value(1).startsWith("Die NZB-Dateiendung konnte nicht registriert werden."))
+      << qPrintable(warnings.value(1));
+  ASSERT_TRUE(window->ChangeLanguage(QStringLiteral("en"), &errors)) << qPrintable(errors);
+  LanguageManager.setProgramFolder(QString());
   runtime->terminate();
 }
 

@@ -2,10 +2,13 @@
 
 #include "../engine/SchedulerFakes.h"
 #include "engine/ui/ThreadRowsModel.h"
+#include "foundation/LangConsts.h"
+#include "foundation/LanguageManager.h"
 #include "foundation/Options.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -119,5 +122,50 @@ TEST_F(ThreadTreeTest, MenusEnableDisableAndAddWorkers) {
   addTwo->trigger();
   EXPECT_EQ(tree.rowsModel()->rowCount(), 5);
   EXPECT_EQ(factory.servers.last(), QStringLiteral("news.two"));
+  control.mtb_connect_buttonClick(false);
+}
+
+// The workers' English row texts take the words of the loaded language; the
+// numbers and names in them stay, a server's own answer is shown as it came.
+TEST_F(ThreadTreeTest, RowTextsInTheLoadedLanguage) {
+  ConnectionControl control(factory, servers);
+  ThreadTree tree(control);
+  control.mtb_connect_buttonClick(true);
+  TLanguageManager german;
+  german.setProgramFolder(QDir::cleanPath(QStringLiteral(ZENDRIK_TEST_DATA_DIR "/../../..")));
+  german.LoadLanguage(QStringLiteral("de"));
+  ASSERT_EQ(german.LanguageCode, QStringLiteral("de")) << qPrintable(german.ErrorText);
+  LoadLangConsts(german);
+  struct Case {
+    const char *action;
+    const char *description;
+    const char *shownAction;
+    const char *shownDescription;
+  };
+  const Case cases[] = {
+      {"Idle", " ", "Bereit", " "},
+      {"Connected & Authenticated", " ", "Verbunden und angemeldet", " "},
+      {"Could not connect (retry in 31 sec)", " ", "Keine Verbindung (neuer Versuch in 31 s)", " "},
+      {"Downloading Article [3/782]", "Holiday.part01.rar", "Lade Artikel [3/782]",
+       "Holiday.part01.rar"},
+      {"Finished fetching group list", "1200 groups", "Gruppenliste geladen", "1200 Gruppen"},
+      {"XPAT searching alt.binaries.x", "7 msgs found", "XPAT-Suche in alt.binaries.x",
+       "7 Nachrichten gefunden"},
+      {"430 No such article [3/782]", "Holiday.part01.rar", "430 No such article [3/782]",
+       "Holiday.part01.rar"},
+  };
+  ThreadRowsModel *m = tree.rowsModel();
+  for (const Case &c : cases) {
+    control.RefreshRow(0, QString::fromUtf8(c.action), QString::fromUtf8(c.description),
+                       QStringLiteral("0"), QStringLiteral("-1"));
+    tree.Sync();
+    EXPECT_EQ(m->data(m->index(0, ThreadRowsModel::ColAction)).toString(),
+              QString::fromUtf8(c.shownAction));
+    EXPECT_EQ(m->data(m->index(0, ThreadRowsModel::ColDescription)).toString(),
+              QString::fromUtf8(c.shownDescription));
+  }
+  ResetLangConsts();
+  EXPECT_EQ(m->data(m->index(0, ThreadRowsModel::ColAction)).toString(),
+            QStringLiteral("430 No such article [3/782]"));
   control.mtb_connect_buttonClick(false);
 }

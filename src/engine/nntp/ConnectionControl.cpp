@@ -1,6 +1,8 @@
 #include "engine/nntp/ConnectionControl.h"
 
+#include "foundation/LangConsts.h"
 #include "foundation/Options.h"
+#include "foundation/TextFormat.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -213,7 +215,9 @@ void ConnectionControl::ShareSpeedLimit() {
 void ConnectionControl::SetspeedLimit(int Level) {
   AppliedSpeedLevel = Level;
   const int kbs = Level * (m_options->MaxSpeed / 10);
-  SpeedLimitText = Level != 0 ? QStringLiteral("%1 KB/s").arg(kbs) : QStringLiteral("No limit");
+  SpeedLimitText = Level != 0
+                       ? FormatText(LangText(LangConst::str_speedlimit_kbs), {QString::number(kbs)})
+                       : LangText(LangConst::setup_nolimit);
   GlobalSpeedLimit = kbs * 1000;
 }
 

@@ -136,11 +136,33 @@ QVariant QueueModel::headerData(int section, Qt::Orientation orientation, int ro
 
 namespace {
 
+// The percent a row's bar shows. A file shows its own; a collection counts
+// the bytes of its finished files (its Size less its Remaining) and those of
+// the parts its files in the queue already have, so its bar moves
+// while a large file comes in instead of waiting for the file's end. The
+// stored Percent keeps its own rule.
+int shownPercent(const QueueTreeNode *node) {
+  if (node->isFile() || node->Size <= 0) {
+    return node->Percent;
+  }
+  // Decoded files have left the queue and its Remaining; a file waiting for
+  // the decoder is still counted in Remaining but has all its bytes.
+  qint64 done = node->Size - node->Remaining;
+  for (int i = 0; i < node->childCount(); ++i) {
+    const QueueTreeNode *file = node->child(i);
+    if (file->State != FilePaused) {
+      done += file->DecodePending ? file->Remaining : qMin(file->Size, file->Remaining);
+    }
+  }
+  const double percent = double(qBound<qint64>(0, done, node->Size)) * 100.0 / double(node->Size);
+  return qMax(node->Percent, int(percent)); // rounded down: 100 only when all is in
+}
+
 QueueModel::BarStyle barStyle(const QueueTreeNode *node) {
   if (node->RunningParts > 0) {
     return QueueModel::BarRunning;
   }
-  if (node->Percent <= 0) {
+  if (shownPercent(node) <= 0) {
     return QueueModel::BarNone;
   }
   return node->isFile() && node->DecodePending ? QueueModel::BarDecoding : QueueModel::BarProgress;
@@ -196,7 +218,7 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const {
     return QVariant::fromValue(quintptr(node));
   }
   if (role == PercentRole) {
-    return node->Percent;
+    return shownPercent(node);
   }
   if (role == StateRole) {
     return int(node->State);
@@ -223,7 +245,7 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const {
     }
     return barStyle(node) == BarDecoding
                ? LangText(LangConst::str_decoding) + QStringLiteral(" %1%").arg(node->Percent)
-               : QString::number(node->Percent) + QLatin1Char('%');
+               : QString::number(shownPercent(node)) + QLatin1Char('%');
   case Qt::DisplayRole:
   case Qt::EditRole:
     break;

@@ -41,6 +41,13 @@ DownTree::DownTree(QWidget *parent) : QTreeView(parent) {
   header()->setSortIndicatorShown(false);
   header()->setStretchLastSection(false);
   connect(header(), &QHeaderView::sectionClicked, this, &DownTree::headerLeftClicked);
+  // A column sized by anyone but the filling itself ends the first start's
+  // filling of the Subject.
+  connect(header(), &QHeaderView::sectionResized, this, [this] {
+    if (!m_fillingSubject) {
+      m_subjectTakesFreeWidth = false;
+    }
+  });
 }
 
 void DownTree::setQueueModel(QueueModel *model) {
@@ -226,4 +233,30 @@ void DownTree::editCell(QueueTreeNode *node, int column) {
   scrollTo(index);
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
   edit(index);
+}
+
+namespace {
+
+constexpr int MinimumFilledSubject = 200;
+
+} // namespace
+
+void DownTree::resizeEvent(QResizeEvent *event) {
+  QTreeView::resizeEvent(event);
+  if (!m_subjectTakesFreeWidth || !model() || !isVisible()) {
+    return;
+  }
+  int others = 0;
+  for (int i = 0; i < header()->count(); ++i) {
+    if (i != QueueModel::ColSubject && !header()->isSectionHidden(i)) {
+      others += header()->sectionSize(i);
+    }
+  }
+  // It follows the tree as it grows and shrinks, keeping a readable width.
+  const int free = qMax(MinimumFilledSubject, viewport()->width() - others);
+  if (free != header()->sectionSize(QueueModel::ColSubject)) {
+    m_fillingSubject = true;
+    header()->resizeSection(QueueModel::ColSubject, free);
+    m_fillingSubject = false;
+  }
 }

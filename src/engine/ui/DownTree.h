@@ -28,6 +28,12 @@ public:
   void editCell(QueueTreeNode *node, int column);
   bool isEditingCell() const { return state() == QAbstractItemView::EditingState; }
 
+  // A first start (no saved column widths): the Subject column takes what
+  // the other shown columns leave free, as the tree grows, until the user
+  // sizes a column.
+  void setSubjectTakesFreeWidth(bool on) { m_subjectTakesFreeWidth = on; }
+  bool subjectTakesFreeWidth() const { return m_subjectTakesFreeWidth; }
+
 signals:
   void selectionChangedByUser();
   void headerLeftClicked(int column);
@@ -37,6 +43,7 @@ signals:
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
   void mouseDoubleClickEvent(QMouseEvent *event) override;
   void dragEnterEvent(QDragEnterEvent *event) override;
   void dragMoveEvent(QDragMoveEvent *event) override;
@@ -52,6 +59,8 @@ private:
   QStringList m_selectedIds;
   bool m_fixingSelection = false;
   bool m_internalDrag = false;
+  bool m_subjectTakesFreeWidth = false;
+  bool m_fillingSubject = false;
 };
 
 // The local files a drop carries.

@@ -1,5 +1,7 @@
 #include "engine/ui/ThreadRowsModel.h"
 
+#include "engine/ui/ThreadRowTexts.h"
+
 namespace {
 
 bool sameRow(const TThreadRow &a, const TThreadRow &b) {
@@ -34,12 +36,22 @@ int ThreadRowsModel::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant ThreadRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  static const char *const captions[] = {"#", "Action", "Description", "Status", "Server"};
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
       section >= ColumnCount) {
     return {};
   }
-  return QString::fromLatin1(captions[section]);
+  return m_headers[section];
+}
+
+bool ThreadRowsModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                                    int role) {
+  if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount ||
+      (role != Qt::DisplayRole && role != Qt::EditRole)) {
+    return false;
+  }
+  m_headers[section] = value.toString();
+  emit headerDataChanged(orientation, section, section);
+  return true;
 }
 
 QVariant ThreadRowsModel::data(const QModelIndex &index, int role) const {
@@ -53,9 +65,9 @@ QVariant ThreadRowsModel::data(const QModelIndex &index, int role) const {
     case ColNumber:
       return r.Number;
     case ColAction:
-      return r.Action;
+      return ThreadActionText(r.Action);
     case ColDescription:
-      return r.Description;
+      return ThreadDescriptionText(r.Description);
     case ColStatus:
       // A bar is painted while there is progress; the speed alone otherwise.
       if (r.Speed == QLatin1String("-1") || r.Percent.toInt() >= 0) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QStringList>
 
 // The rows of the connection list (`threadtree`) as an item model over the
 // connection control's rows: "#", "Action", "Description", "Status",
@@ -25,6 +26,9 @@ public:
   QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
+  // Column titles of a translation.
+  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                     int role = Qt::EditRole) override;
 
   void Sync();
   const TThreadRow &row(int i) const { return m_rows[i]; }
@@ -32,4 +36,7 @@ public:
 private:
   const ConnectionControl &m_control;
   QList<TThreadRow> m_rows;
+  QStringList m_headers{QStringLiteral("#"), QStringLiteral("Action"),
+                        QStringLiteral("Description"), QStringLiteral("Status"),
+                        QStringLiteral("Server")};
 };

@@ -4,7 +4,7 @@
 #include "foundation/LangConsts.h"
 #include "foundation/ui/LanguageHook.h"
 #include "shell/SelectNameLogic.h"
-#include "shell/ui/ShellImages.h"
+#include "shell/ui/ShellIcons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,11 +32,11 @@ QCheckBox *makeCheckBox(const char *name, const QString &caption, const QString 
   return box;
 }
 
-QToolButton *makeButton(const char *name, const QString &hint, int image, QWidget *parent) {
+QToolButton *makeButton(const char *name, const QString &hint, const char *icon, QWidget *parent) {
   auto *b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setToolTip(hint);
-  b->setIcon(ShellImage(image, 16));
+  b->setIcon(ShellIcon(QString::fromLatin1(icon)));
   return b;
 }
 
@@ -111,7 +111,8 @@ void EnterNameDialog::build() {
   m_name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   m_name->installEventFilter(this);
   m_name->lineEdit()->installEventFilter(this);
-  m_favButton = makeButton("fav_button", QStringLiteral("Previous names"), 6, this);
+  m_favButton =
+      makeButton("fav_button", QStringLiteral("Previous names"), "document-open-recent", this);
   m_favPopup = new QMenu(this);
   m_favPopup->setObjectName(QStringLiteral("fav_popup"));
   connect(m_favButton, &QToolButton::clicked, this, [this] {
@@ -119,7 +120,8 @@ void EnterNameDialog::build() {
       m_favPopup->popup(QCursor::pos());
     }
   });
-  m_categoryButton = makeButton("category_button", QStringLiteral("Select category"), 13, this);
+  m_categoryButton =
+      makeButton("category_button", QStringLiteral("Select category"), "view-list", this);
   m_categoryPopup = new QMenu(this);
   m_categoryPopup->setObjectName(QStringLiteral("category_popup"));
   connect(m_categoryButton, &QToolButton::clicked, this, [this] {
@@ -141,8 +143,8 @@ void EnterNameDialog::build() {
   download->setObjectName(QStringLiteral("download_panel"));
   auto *downloadRow = new QGridLayout(download);
   m_downloadLabel = pathLabel("download_label", QStringLiteral("Path to download"), download);
-  auto *downloadFolder =
-      makeButton("download_folder_button", QStringLiteral("Select download folder"), 10, download);
+  auto *downloadFolder = makeButton("download_folder_button",
+                                    QStringLiteral("Select download folder"), "folder", download);
   connect(downloadFolder, &QToolButton::clicked, this,
           &EnterNameDialog::download_folder_buttonClick);
   m_downloadGroup = makeCheckBox("download_group_checkbox", QStringLiteral("+Group name"),
@@ -161,8 +163,8 @@ void EnterNameDialog::build() {
   m_unrarPanel->setCheckable(true);
   auto *unrarRow = new QGridLayout(m_unrarPanel);
   m_unrarLabel = pathLabel("unrar_label", QStringLiteral("Path to unrar"), m_unrarPanel);
-  auto *unrarFolder =
-      makeButton("unrar_folder_button", QStringLiteral("Select unrar folder"), 10, m_unrarPanel);
+  auto *unrarFolder = makeButton("unrar_folder_button", QStringLiteral("Select unrar folder"),
+                                 "folder", m_unrarPanel);
   connect(unrarFolder, &QToolButton::clicked, this, &EnterNameDialog::unrar_folder_buttonClick);
   m_unrarGroup = makeCheckBox("unrar_group_checkbox", QStringLiteral("+Group name"),
                               QStringLiteral("Add group name to unrar path"), m_unrarPanel);

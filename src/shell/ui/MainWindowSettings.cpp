@@ -4,6 +4,7 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/Options.h"
 #include "foundation/WindowSettings.h"
+#include "shell/ui/StatusPanel.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -14,6 +15,8 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 const char *const StatusPanelNames[8] = {"msb_speedlimit", "msb_speed",     "msb_speedgraph",
                                          "msb_queue",      "msb_eta",       "msb_transfered",
@@ -48,7 +51,17 @@ void ApplyStatusbarPanels(QWidget *window, const TOptions &options) {
       continue;
     }
     if (widths[i] > 0) {
-      panel->setFixedWidth(widths[i]);
+      // A status panel gives way down to what its text needs when the bar is
+      // narrow; the speed graph's panel keeps its width.
+      auto *status = qobject_cast<StatusPanel *>(panel);
+      if (status && i != 2) {
+        status->setPreferredWidth(widths[i]);
+        status->setMinimumWidth(0);
+        status->setMaximumWidth(QWIDGETSIZE_MAX);
+        status->resize(widths[i], status->height());
+      } else {
+        panel->setFixedWidth(widths[i]);
+      }
       panel->show();
     } else {
       panel->hide();
@@ -90,7 +103,11 @@ void SetMainToolbarMode(QToolBar *toolbar, int Mode, const TOptions &options) {
     if (!button || action->isSeparator() || action->menu() || button->menu()) {
       continue;
     }
-    button->setFixedSize(s.ButtonWidth, s.ButtonHeight);
+    // A caption wider than the button widens it, so no caption is cut in
+    // any language.
+    const int caption = button->fontMetrics().horizontalAdvance(action->text()) + 6;
+    const int width = s.Captions ? std::max(s.ButtonWidth, caption) : s.ButtonWidth;
+    button->setFixedSize(width, s.ButtonHeight);
   }
 }
 

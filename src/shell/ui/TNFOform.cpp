@@ -5,7 +5,7 @@
 #include "foundation/Options.h"
 #include "foundation/ui/LanguageHook.h"
 #include "shell/NfoText.h"
-#include "shell/ui/ShellImages.h"
+#include "shell/ui/ShellIcons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,7 +82,7 @@ TNFOform::TNFOform(TOptions &settings, QWidget *owner)
   setProperty("languageSection", QStringLiteral("TNFOform"));
   setAttribute(Qt::WA_DeleteOnClose);
   setMinimumSize(150, 150);
-  setWindowIcon(ShellImage(38, 16));
+  setWindowIcon(ShellIcon(QStringLiteral("text-x-generic")));
 
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -16,15 +16,20 @@
 #include "foundation/ui/SkinColors.h"
 #include "postprocess/ui/Par2Tab.h"
 #include "shell/SpeedGraph.h"
+#include "shell/StatusTexts.h"
 #include "shell/ui/LogTab.h"
 #include "shell/ui/MainFormLayout.h"
 #include "shell/ui/MainQueueDialogs.h"
+#include "shell/ui/MainStatusBar.h"
 #include "shell/ui/MainWindowSettings.h"
 #include "shell/ui/NfoWindowList.h"
-#include "shell/ui/ShellImages.h"
+#include "shell/ui/ShellIcons.h"
 #include "shell/ui/ShellSkins.h"
 #include "shell/ui/SpeedGraphView.h"
+#include "shell/ui/StatusPanel.h"
+#include "shell/ui/TabFocus.h"
 #include "shell/ui/TrayIconImages.h"
+#include "shell/ui/TreeAutofocus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +47,6 @@
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabBar>
@@ -59,28 +63,35 @@ namespace {
 struct TabSheet {
   const char *name;
   const char *caption;
-  int image;
+  const char *icon; // freedesktop icon name
 };
 
 // The tabs in their design order.
 const TabSheet TabSheets[] = {
-    {"hovnews_tabsheet", "News", 17},
-    {"userzone_tabsheet", "User zone", 11},
-    {"download_queue_tabsheet", "Download queue", 0},
-    {"par2_tabsheet", "PAR2", 1},
-    {"nzbindex_tabsheet", "NZBIndex", 5},
-    {"binsearch_tabsheet", "Binsearch", 4},
-    {"NZBKing_tabsheet", "NZBKing", 9},
-    {"nzbsrch_tabsheet", "NZBSearch", 3},
-    {"nzbclub_tabsheet", "NZBClub", 3},
-    {"newsgroup_tabsheet", "Newsgroups", 7},
-    {"rss_tabsheet", "RSS", 12},
-    {"xpat_tabsheet", "XPAT", 2},
-    {"explorer_tabsheet", "Explorer", 10},
-    {"log_tabsheet", "Log", 8},
+    {"hovnews_tabsheet", "News", "web-browser"},
+    {"userzone_tabsheet", "User zone", "avatar-default"},
+    {"download_queue_tabsheet", "Download queue", "folder-download"},
+    {"par2_tabsheet", "PAR2", "emblem-ok"},
+    {"nzbindex_tabsheet", "NZBIndex", "system-search"},
+    {"binsearch_tabsheet", "Binsearch", "system-search"},
+    {"NZBKing_tabsheet", "NZBKing", "system-search"},
+    {"nzbsrch_tabsheet", "NZBSearch", "edit-find"},
+    {"nzbclub_tabsheet", "NZBClub", "edit-find"},
+    {"newsgroup_tabsheet", "Newsgroups", "view-list"},
+    {"rss_tabsheet", "RSS", "application-rss+xml"},
+    {"xpat_tabsheet", "XPAT", "edit-find-replace"},
+    {"explorer_tabsheet", "Explorer", "system-file-manager"},
+    {"log_tabsheet", "Log", "text-x-generic"},
 };
 
-const char *const ImageProperty = "zendrikImage";
+const char *const IconProperty = "zendrikIcon";
+const char *const ReasonProperty = "zendrikDisabledReason";
+
+// The buttons (and keys) whose windows this version does not have: disabled,
+// their hint says why. A button leaves this list with the change that makes
+// its window answer openWindowRequested.
+const char *const UnbuiltWindowButtons[] = {"mtb_search_button", "mtb_home_button",
+                                            "mtb_forum_button", "GlobalSearchAction"};
 
 } // namespace
 
@@ -104,6 +115,7 @@ TZendrikMainForm::TZendrikMainForm(const TMainFormParts &parts, QWidget *parent)
   if (!m_layoutFile.isEmpty()) {
     restoreLayout(m_layoutFile);
   }
+  showDisabledReasons();
   // Translated now from the loaded language and again at every change.
   new LanguageHook(this, [this] { retranslateTexts(); });
 }
@@ -174,15 +186,15 @@ bool TZendrikMainForm::TrayAvailable() const {
 // ------------------------------------------------------------------ building
 
 QAction *TZendrikMainForm::addAction(QWidget *owner, const QString &name, const QString &caption,
-                                     const QString &hint, int image, bool checkable) {
+                                     const QString &hint, const char *icon, bool checkable) {
   auto *a = new QAction(caption, owner);
   a->setObjectName(name);
   if (!hint.isEmpty()) {
     a->setToolTip(hint);
   }
-  if (image >= 0) {
-    a->setIcon(ShellImage(image, 24));
-    a->setProperty(ImageProperty, image);
+  if (icon != nullptr) {
+    a->setIcon(ShellIcon(QString::fromLatin1(icon)));
+    a->setProperty(IconProperty, QString::fromLatin1(icon));
   }
   a->setCheckable(checkable);
   m_actions.insert(name, a);
@@ -199,10 +211,10 @@ void TZendrikMainForm::buildTabs() {
   for (const TabSheet &t : TabSheets) {
     auto *sheet = new QWidget(m_pages);
     sheet->setObjectName(QString::fromLatin1(t.name));
-    sheet->setProperty(ImageProperty, t.image);
+    sheet->setProperty(IconProperty, QString::fromLatin1(t.icon));
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_pages->addTab(sheet, ShellImage(t.image, 24), QString::fromLatin1(t.caption));
+    m_pages->addTab(sheet, ShellIcon(QString::fromLatin1(t.icon)), QString::fromLatin1(t.caption));
     m_sheets.append(sheet);
   }
   setCentralWidget(m_pages);
@@ -263,41 +275,45 @@ void TZendrikMainForm::buildToolbar() {
   addToolBar(Qt::TopToolBarArea, m_toolbar);
   struct Button {
     const char *name, *caption, *hint;
-    int image;
+    const char *icon; // freedesktop icon name, or none
     bool toggle;
   };
   const Button buttons[] = {
-      {"mtb_connect_button", "Connect", "Connect to / Disconnect from@usenet server", 0, true},
-      {"mtb_pause_button", "Pause", "Pause/Resume download threads", 1, true},
-      {"mtb_pausefor_button", "Pause for", "Pause for...", -1, false},
-      {"spacer_mali1", nullptr, nullptr, -1, false},
-      {"mtb_nzbimport_buton", "NZB", "Import NZB files\n[hold SHIFT for paused state]", 2, false},
+      {"mtb_connect_button", "Connect", "Connect to / Disconnect from@usenet server",
+       "network-transmit-receive", true},
+      {"mtb_pause_button", "Pause", "Pause/Resume download threads", "media-playback-pause", true},
+      {"mtb_pausefor_button", "Pause for", "Pause for...", nullptr, false},
+      {"spacer_mali1", nullptr, nullptr, nullptr, false},
+      {"mtb_nzbimport_buton", "NZB", "Import NZB files\n[hold SHIFT for paused state]",
+       "document-open", false},
       {"mtb_downloadfolder_button", "Download",
-       "Open Download folder\n[hold SHIFT for unrar folder]", 3, false},
+       "Open Download folder\n[hold SHIFT for unrar folder]", "folder-download", false},
       {"mtb_cleanup_button", "Cleanup",
        "Remove downloaded entries from download queue and checked and/or unrared par2 sets from "
        "Par2 tab",
-       4, false},
-      {"spacer_mali2", nullptr, nullptr, -1, false},
-      {"mtb_search_button", "Search", "Global search [CTRL+F]", 5, false},
-      {"mtb_scheduler_button", "Scheduler", "Enable/Disable scheduler", 6, true},
-      {"mtb_shutdown_button", "Shutdown", "Shutdown when all tasks are done", 7, true},
-      {"mtb_shutdownmethod_button", "Shutdown method", "Shutdown method...", -1, false},
-      {"spacer_mali3", nullptr, nullptr, -1, false},
-      {"mtb_setup_button", "Setup", "Setup options", 8, false},
-      {"mtb_skin_button", "Skin", "Select different skin", 9, false},
-      {"spacer_mali4", nullptr, nullptr, -1, false},
-      {"mtb_home_button", "Home", "Holvane homepage", 10, false},
-      {"mtb_forum_button", "Forum", "Zendrik Forum", 11, false},
-      {"mtb_newversion_button", "Version?", "Check for new zendrik version", 12, false},
-      {"mtb_about_button", "About", "About...", 14, false},
-      {"mtb_totray_button", "To tray", "Minimize Zendrik to tray", 16, false},
-      {"spacer_veliki1", nullptr, nullptr, -1, false},
-      {"spacer_veliki2", nullptr, nullptr, -1, false},
-      {"spacer_veliki3", nullptr, nullptr, -1, false},
-      {"spacer_veliki4", nullptr, nullptr, -1, false},
-      {"mtb_rss_button", "RSS", "Setup RSS", 17, false},
-      {"mtb_stats_button", "Stats", "Statistics and download history", 18, false},
+       "edit-clear-all", false},
+      {"spacer_mali2", nullptr, nullptr, nullptr, false},
+      {"mtb_search_button", "Search", "Global search [CTRL+F]", "edit-find", false},
+      {"mtb_scheduler_button", "Scheduler", "Enable/Disable scheduler", "x-office-calendar", true},
+      {"mtb_shutdown_button", "Shutdown", "Shutdown when all tasks are done", "system-shutdown",
+       true},
+      {"mtb_shutdownmethod_button", "Shutdown method", "Shutdown method...", nullptr, false},
+      {"spacer_mali3", nullptr, nullptr, nullptr, false},
+      {"mtb_setup_button", "Setup", "Setup options", "preferences-system", false},
+      {"mtb_skin_button", "Skin", "Select different skin", "color-select", false},
+      {"spacer_mali4", nullptr, nullptr, nullptr, false},
+      {"mtb_home_button", "Home", "Holvane homepage", "go-home", false},
+      {"mtb_forum_button", "Forum", "Zendrik Forum", "system-users", false},
+      {"mtb_newversion_button", "Version?", "Check for new zendrik version",
+       "software-update-available", false},
+      {"mtb_about_button", "About", "About...", "help-about", false},
+      {"mtb_totray_button", "To tray", "Minimize Zendrik to tray", "window-minimize", false},
+      {"spacer_veliki1", nullptr, nullptr, nullptr, false},
+      {"spacer_veliki2", nullptr, nullptr, nullptr, false},
+      {"spacer_veliki3", nullptr, nullptr, nullptr, false},
+      {"spacer_veliki4", nullptr, nullptr, nullptr, false},
+      {"mtb_rss_button", "RSS", "Setup RSS", "application-rss+xml", false},
+      {"mtb_stats_button", "Stats", "Statistics and download history", "zendrik-statistics", false},
   };
   for (const Button &b : buttons) {
     if (!b.caption) {
@@ -307,7 +323,7 @@ void TZendrikMainForm::buildToolbar() {
       continue;
     }
     QAction *a = addAction(m_toolbar, QString::fromLatin1(b.name), QString::fromLatin1(b.caption),
-                           QString::fromLatin1(b.hint), b.image, b.toggle);
+                           QString::fromLatin1(b.hint), b.icon, b.toggle);
     m_toolbar->addAction(a);
   }
   // The four big dividers only widen the gap before the RSS button.
@@ -333,9 +349,9 @@ void TZendrikMainForm::buildToolbar() {
           [this] { MinimizeToTray(true); });
   connect(action(QStringLiteral("mtb_skin_button")), &QAction::triggered, this, [this] {
     bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(this, QStringLiteral("Select skin"), QStringLiteral("Skin"),
-                              SkinNames(), m_skinIndex, false, &ok);
+    const QString chosen = QInputDialog::getItem(this, LangText(LangConst::skin_caption),
+                                                 action(QStringLiteral("mtb_skin_button"))->text(),
+                                                 SkinNames(), m_skinIndex, false, &ok);
     if (ok) {
       setSkinIndex(int(SkinNames().indexOf(chosen)));
     }
@@ -359,6 +375,9 @@ void TZendrikMainForm::buildToolbar() {
     const int m = minutes;
     connect(a, &QAction::triggered, this, [this, m] { emit pauseForChosen(m); });
   }
+  m_pauseForCustom = m_pauseForMenu->addAction(QStringLiteral("Custom..."));
+  m_pauseForCustom->setObjectName(QStringLiteral("pauseforCustom1"));
+  connect(m_pauseForCustom, &QAction::triggered, this, &TZendrikMainForm::pauseforCustom1Click);
   action(QStringLiteral("mtb_pausefor_button"))->setMenu(m_pauseForMenu);
 
   m_shutdownMethodMenu = new QMenu(this);
@@ -388,9 +407,9 @@ void TZendrikMainForm::buildToolbarPopup() {
   m_toolbarButtonsMenu = m_toolbarPopup->addMenu(QStringLiteral("Buttons"));
   m_toolbarButtonsMenu->setObjectName(QStringLiteral("mtb_buttons_menuitem"));
   QAction *icons = addAction(m_toolbarPopup, QStringLiteral("mtb_Showicons_menuitem"),
-                             QStringLiteral("Show icons"), {}, -1, true);
+                             QStringLiteral("Show icons"), {}, nullptr, true);
   QAction *text = addAction(m_toolbarPopup, QStringLiteral("mtb_Showtext_menuitem"),
-                            QStringLiteral("Show text"), {}, -1, true);
+                            QStringLiteral("Show text"), {}, nullptr, true);
   m_toolbarPopup->addAction(icons);
   m_toolbarPopup->addAction(text);
   connect(icons, &QAction::triggered, this, &TZendrikMainForm::mtb_Showicons_menuitemClick);
@@ -406,11 +425,11 @@ void TZendrikMainForm::buildTabPopup() {
   m_tabsMenu = m_tabPopup->addMenu(QStringLiteral("Tabs"));
   m_tabsMenu->setObjectName(QStringLiteral("mpc_tabs_menuitem"));
   QAction *show = addAction(m_tabPopup, QStringLiteral("Showimages1"),
-                            QStringLiteral("Show images"), {}, -1, true);
+                            QStringLiteral("Show images"), {}, nullptr, true);
   QAction *small = addAction(m_tabPopup, QStringLiteral("Smallimages1"),
-                             QStringLiteral("Small images"), {}, -1, true);
+                             QStringLiteral("Small images"), {}, nullptr, true);
   QAction *undock = addAction(m_tabPopup, QStringLiteral("mpc_Disableundocking1"),
-                              QStringLiteral("Disable undocking"), {}, -1, true);
+                              QStringLiteral("Disable undocking"), {}, nullptr, true);
   m_tabPopup->addAction(show);
   m_tabPopup->addAction(small);
   m_tabPopup->addAction(undock);
@@ -437,15 +456,15 @@ void TZendrikMainForm::buildKeyboardActions() {
        &TZendrikMainForm::ConnectionPanelShowHideClick},
   };
   for (const Key &k : keys) {
-    QAction *a =
-        addAction(this, QString::fromLatin1(k.name), QString::fromLatin1(k.name), {}, -1, false);
+    QAction *a = addAction(this, QString::fromLatin1(k.name), QString::fromLatin1(k.name), {},
+                           nullptr, false);
     a->setShortcut(k.key);
     a->setShortcutContext(Qt::WindowShortcut);
     QWidget::addAction(a);
     connect(a, &QAction::triggered, this, k.run);
   }
   QAction *pause = addAction(this, QStringLiteral("TogglePauseAction"),
-                             QStringLiteral("TogglePauseAction"), {}, -1, false);
+                             QStringLiteral("TogglePauseAction"), {}, nullptr, false);
   pause->setShortcut(QKeySequence(Qt::Key_F1));
   QWidget::addAction(pause);
   connect(pause, &QAction::triggered, this, [this] {
@@ -453,42 +472,35 @@ void TZendrikMainForm::buildKeyboardActions() {
     p->setChecked(!p->isChecked());
   });
   QAction *search = addAction(this, QStringLiteral("GlobalSearchAction"),
-                              QStringLiteral("GlobalSearchAction"), {}, -1, false);
+                              QStringLiteral("GlobalSearchAction"), {}, nullptr, false);
   search->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   QWidget::addAction(search);
   connect(search, &QAction::triggered, this,
           [this] { emit openWindowRequested(QStringLiteral("mtb_search_button")); });
+  QAction *selectAll = addAction(this, QStringLiteral("EditSelectAll1"),
+                                 QStringLiteral("EditSelectAll1"), {}, nullptr, false);
+  selectAll->setShortcut(QKeySequence::SelectAll);
+  QWidget::addAction(selectAll);
+  connect(selectAll, &QAction::triggered, this, [] { SelectAllInFocusedWidget(); });
+  for (const char *name : UnbuiltWindowButtons) {
+    action(QString::fromLatin1(name))->setEnabled(false);
+  }
+  m_treeAutofocus = new TreeAutofocus(this);
 }
 
 void TZendrikMainForm::buildStatusBar() {
-  QStatusBar *bar = statusBar();
-  bar->setObjectName(QStringLiteral("mainstatusbar"));
-  for (const char *name : {"msb_springpanel", "msb_queue", "msb_eta", "msb_speed", "msb_speedgraph",
-                           "msb_transfered", "msb_freespace", "msb_unrarspace", "msb_speedlimit"}) {
-    auto *label = new QLabel(bar);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setMinimumWidth(60);
-    label->setFrameShape(QFrame::StyledPanel);
-    if (qstrcmp(name, "msb_springpanel") == 0) {
-      bar->addWidget(label, 1);
-    } else {
-      bar->addPermanentWidget(label);
-    }
-    m_panels.insert(label->objectName(), label);
+  m_statusBar = new MainStatusBar(*m_options, this);
+  setStatusBar(m_statusBar);
+  for (StatusPanel *panel : m_statusBar->panels()) {
+    m_panels.insert(panel->objectName(), panel);
   }
-  m_panels.value(QStringLiteral("msb_speedlimit"))->setText(QStringLiteral("No limit"));
-  QLabel *graphPanel = m_panels.value(QStringLiteral("msb_speedgraph"));
-  graphPanel->setToolTip(QStringLiteral("Speed graph (2 min)"));
-  graphPanel->setMinimumWidth(SpeedGraph::Width + 4);
-  m_speedGraph = new SpeedGraphView(graphPanel);
-  m_speedGraph->move(2, 1);
-  m_threadButton = new QToolButton(bar);
-  m_threadButton->setObjectName(QStringLiteral("msb_thread_button"));
-  m_threadButton->setIcon(ShellImage(19, 16));
-  m_threadButton->setToolTip(QStringLiteral("Show/hide connections"));
-  bar->addPermanentWidget(m_threadButton);
-  connect(m_threadButton, &QToolButton::clicked, this,
+  m_speedGraph = m_statusBar->speedGraph();
+  connect(m_statusBar, &MainStatusBar::threadButtonClicked, this,
           &TZendrikMainForm::ConnectionPanelShowHideClick);
+  connect(m_statusBar, &MainStatusBar::speedLevelChosen, this, [this](int level) {
+    SpeedLimitLevel = level;
+    emit speedLevelChosen(level);
+  });
   Updatequeuesizepanel();
 }
 
@@ -497,7 +509,7 @@ void TZendrikMainForm::buildTray() {
   m_trayPopup->setObjectName(QStringLiteral("tray_popup"));
   auto item = [this](const char *name, const char *caption, bool checkable) {
     QAction *a = addAction(m_trayPopup, QString::fromLatin1(name), QString::fromLatin1(caption), {},
-                           -1, checkable);
+                           nullptr, checkable);
     m_trayPopup->addAction(a);
     return a;
   };
@@ -506,6 +518,9 @@ void TZendrikMainForm::buildTray() {
   QMenu *pauseFor = m_trayPopup->addMenu(QStringLiteral("Pause for"));
   pauseFor->setObjectName(QStringLiteral("tray_pausefor"));
   for (QAction *a : m_pauseForMenu->actions()) {
+    if (a == m_pauseForCustom) {
+      continue; // the tray offers the built-in lengths and those added
+    }
     QAction *copy = pauseFor->addAction(a->text());
     copy->setObjectName(QStringLiteral("tray_") + a->objectName());
     connect(copy, &QAction::triggered, a, &QAction::trigger);
@@ -573,7 +588,8 @@ void TZendrikMainForm::buildTray() {
   m_tray->setContextMenu(m_trayPopup);
   connect(m_tray, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) {
+            if (reason == QSystemTrayIcon::DoubleClick ||
+                (reason == QSystemTrayIcon::Trigger && m_options->TraySingleClick)) {
               trayiconDblClick();
             }
           });
@@ -603,6 +619,11 @@ void TZendrikMainForm::mainpagecontrolChange(int index) {
        m_queue->LastAgeRefresh.secsTo(QDateTime::currentDateTime()) / 60 >=
            m_options->Ageingtime)) {
     m_queueView->DownloadqueueAge();
+  }
+  if (m_options->AutofocusSearch) {
+    if (QWidget *box = TabAutofocusSearchBox(sheet)) {
+      box->setFocus(Qt::OtherFocusReason);
+    }
   }
   emit tabActivated(sheet->objectName());
 }
@@ -637,13 +658,8 @@ void TZendrikMainForm::NextTabActionExecute() {
 }
 
 void TZendrikMainForm::FocusOnSearchActionExecute() {
-  QWidget *sheet = m_pages->currentWidget();
-  if (sheet && sheet->objectName() == QLatin1String("download_queue_tabsheet") && m_queueView) {
-    if (auto *filter = sheet->findChild<QWidget *>(QStringLiteral("downtoolfilteredit"))) {
-      filter->setFocus();
-    } else {
-      m_queueView->tree()->setFocus();
-    }
+  if (QWidget *box = TabSearchBox(m_pages->currentWidget())) {
+    box->setFocus(Qt::ShortcutFocusReason);
   }
 }
 
@@ -875,6 +891,7 @@ void TZendrikMainForm::showEvent(QShowEvent *event) {
   }
   // The tabs saved as undocked become windows at the first show.
   m_firstShowDone = true;
+  SetTreeAutofocus(m_options->Autofocus);
   // In the order the windows have always come up in, so they stack alike.
   static const char *const StartOrder[13] = {
       "download_queue_tabsheet", "par2_tabsheet",    "rss_tabsheet",      "nzbsrch_tabsheet",
@@ -904,6 +921,63 @@ void TZendrikMainForm::retranslateTexts() {
   }
   ApplyLanguageSizes(this, *m_options);
   SetMainToolbarMode(m_options->MainToolbarMode);
+  showDisabledReasons();
+  emit languageChanged();
+}
+
+void TZendrikMainForm::showDisabledReasons() {
+  const QString reason = LangText(LangConst::main_window_not_built);
+  for (const char *name : UnbuiltWindowButtons) {
+    QAction *a = action(QString::fromLatin1(name));
+    QString hint = a->toolTip();
+    const QString before = a->property(ReasonProperty).toString();
+    if (!before.isEmpty() && hint.endsWith(before)) {
+      hint.chop(before.size());
+    }
+    const QString added = hint.isEmpty() ? reason : QStringLiteral("\n") + reason;
+    a->setToolTip(hint + added);
+    a->setProperty(ReasonProperty, added);
+  }
+}
+
+void TZendrikMainForm::SetTreeAutofocus(bool Enable) {
+  m_treeAutofocus->setEnabled(Enable);
+}
+
+void TZendrikMainForm::pauseforCustom1Click() {
+  auto *dialog = new QInputDialog(this);
+  dialog->setObjectName(QStringLiteral("pauseforCustomDialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(LangText(LangConst::str_pausefor_caption));
+  dialog->setLabelText(LangText(LangConst::str_pausefor_minutes));
+  dialog->setInputMode(QInputDialog::TextInput);
+  connect(dialog, &QInputDialog::textValueSelected, this,
+          [this](const QString &answer) { emit pauseForCustomAnswered(answer); });
+  dialog->open();
+}
+
+void TZendrikMainForm::addCustomPauseItems(int minutes, const QString &typed) {
+  // The built-in items count as 0 minutes; a length already added is not
+  // added again.
+  if (minutes == 0) {
+    return;
+  }
+  for (QAction *a : m_pauseForMenu->actions()) {
+    if (a->property("zendrikPauseMinutes").toInt() == minutes) {
+      return;
+    }
+  }
+  auto *item = new QAction(fillText(LangText(LangConst::str_pausefor_menuitem_caption), typed),
+                           m_pauseForMenu);
+  item->setProperty("zendrikPauseMinutes", minutes);
+  m_pauseForMenu->insertAction(m_pauseForCustom, item);
+  connect(item, &QAction::triggered, this, [this, minutes] { emit pauseForChosen(minutes); });
+  if (auto *tray = m_trayPopup->findChild<QMenu *>(QStringLiteral("tray_pausefor"))) {
+    QAction *copy =
+        tray->addAction(fillText(LangText(LangConst::str_pausefor_tray_menuitem_caption), typed));
+    copy->setProperty("zendrikPauseMinutes", minutes);
+    connect(copy, &QAction::triggered, item, &QAction::trigger);
+  }
 }
 
 namespace {
@@ -1141,7 +1215,7 @@ void TZendrikMainForm::ConnectionPanelShowHideClick() {
   if (show && m_threadsPanel->height() < 2) {
     m_queueSplitter->setSizes({m_queueSplitter->height() * 4 / 5, m_queueSplitter->height() / 5});
   }
-  m_threadButton->setIcon(ShellImage(show ? 20 : 19, 16));
+  m_statusBar->showConnectionsPanelShown(show);
 }
 
 void TZendrikMainForm::closeEvent(QCloseEvent *event) {
@@ -1228,7 +1302,13 @@ void TZendrikMainForm::Updatequeuesizepanel() {
   if (!panel || !m_queue) {
     return;
   }
-  panel->setText(FormatByteSize(4, 2, qMax<qint64>(0, m_queue->QueueRemainingBytes)));
+  // As the main timer writes it: the display mode and the language's units.
+  const TStatusBarTexts texts = StatusBarTextsOfLanguage();
+  const QString size = queueSizeText(m_options->QueueBytesMode,
+                                     qMax<qint64>(0, m_queue->QueueRemainingBytes), texts);
+  if (!size.isEmpty()) {
+    panel->setText(fillText(texts.QueuePanel, size));
+  }
 }
 
 void TZendrikMainForm::ShowQuotaText(const QString &text) {

@@ -18,6 +18,7 @@ class MainFormLayout;
 class MainQueueDialogs;
 class NfoWindowList;
 class LogTree;
+class MainStatusBar;
 class NzbImportEntry;
 class Par2Tab;
 class TPar2RowModel;
@@ -27,6 +28,7 @@ class QMenu;
 class QSplitter;
 class QSystemTrayIcon;
 class SpeedGraphView;
+class TreeAutofocus;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -77,6 +79,7 @@ public:
   QAction *action(const QString &objectName) const;
   // A status-bar panel by its object name (msb_springpanel, msb_queue, ...).
   QLabel *statusPanel(const QString &objectName) const;
+  MainStatusBar *mainStatusBar() const { return m_statusBar; }
   // The speed graph inside the panel msb_speedgraph.
   SpeedGraphView *speedGraph() const { return m_speedGraph; }
   // The tray icon's picture: the icon list ("GreenZ16", "OrangeZ16",
@@ -102,6 +105,8 @@ public:
   void PreviousTabActionExecute();
   void NextTabActionExecute();
   void FocusOnSearchActionExecute();
+  // The lists take the focus when the mouse moves over them (setting Autofocus).
+  void SetTreeAutofocus(bool Enable);
   void mainpagepopupPopup();
   void ApplyTabImages(bool show, bool small);
   int TabIndexAtPoint(const QPoint &point) const;
@@ -142,6 +147,11 @@ public:
   void mtb_cleanup_buttonClick();
   void mtb_nzbimport_butonClick();
   void ChangeShutdownMethod(int method);
+  // "Custom..." of the Pause for menu: asks for minutes (pauseForCustomAnswered).
+  void pauseforCustom1Click();
+  // After an accepted custom length: "Pause for %smin" before "Custom..." and
+  // "%smin" in the tray's submenu, unless that length has items already.
+  void addCustomPauseItems(int minutes, const QString &typed);
   void shutdownmethod_popupPopup();
 
   // --- Tray and window ---
@@ -188,6 +198,9 @@ signals:
   void schedulerToggled(bool down);
   void shutdownToggled(bool down);
   void pauseForChosen(int minutes); // 0: disable
+  void pauseForCustomAnswered(const QString &answer);
+  // The window has been translated again (and at its first translation).
+  void languageChanged();
   void speedLevelChosen(int level);
   void openWindowRequested(const QString &buttonName); // search, setup, about, ...
   void tabActivated(const QString &tabSheet);
@@ -211,8 +224,9 @@ private:
   void buildTray();
   void buildStatusBar();
   QAction *addAction(QWidget *owner, const QString &name, const QString &caption,
-                     const QString &hint, int image, bool checkable);
+                     const QString &hint, const char *icon, bool checkable);
   void tidySpacers();
+  void showDisabledReasons();
   void retranslateTexts();
   void prepareLayout(MainFormLayout &layout);
   void dockAtRelease(int from, const QPoint &globalPos);
@@ -237,18 +251,20 @@ private:
   QMenu *m_tabsMenu = nullptr;
   QMenu *m_trayPopup = nullptr;
   QMenu *m_pauseForMenu = nullptr;
+  QAction *m_pauseForCustom = nullptr;
+  TreeAutofocus *m_treeAutofocus = nullptr;
   QMenu *m_shutdownMethodMenu = nullptr;
   QMenu *m_trayLimitMenu = nullptr;
   QSystemTrayIcon *m_tray = nullptr;
   QString m_trayList = QStringLiteral("GreenZ16");
   int m_trayIndex = 0;
+  MainStatusBar *m_statusBar = nullptr;
   SpeedGraphView *m_speedGraph = nullptr;
   DownloadQueueView *m_queueView = nullptr;
   Par2Tab *m_par2Tab = nullptr;
   LogTree *m_logTree = nullptr;
   QSplitter *m_queueSplitter = nullptr;
   QWidget *m_threadsPanel = nullptr;
-  QToolButton *m_threadButton = nullptr;
   QHash<QString, QAction *> m_actions;
   QHash<QString, QLabel *> m_panels;
   QList<QWidget *> m_sheets; // design order

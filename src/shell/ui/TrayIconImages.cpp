@@ -20,6 +20,8 @@ QColor listColour(const QString &list) {
   return QColor(40, 160, 60); // GreenZ16, and any unknown name
 }
 
+// The program's mark: a disc in the list's colour with a white arrow into a
+// tray (a download), kept clear of the level bar's columns at the right.
 QImage plainIcon(const QColor &colour) {
   QImage image(Size, Size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -27,13 +29,11 @@ QImage plainIcon(const QColor &colour) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(colour.darker(150));
   p.setBrush(colour);
-  p.drawRoundedRect(QRectF(0.5, 0.5, Size - 1, Size - 1), 3, 3);
-  QFont font;
-  font.setBold(true);
-  font.setPixelSize(12);
-  p.setFont(font);
-  p.setPen(Qt::white);
-  p.drawText(QRect(0, 0, Size - 3, Size), Qt::AlignCenter, QStringLiteral("Z"));
+  p.drawEllipse(QRectF(0.5, 1.5, 12, 12));
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawPolygon(QPolygonF({QPointF(6.5, 11), QPointF(3, 7), QPointF(5.25, 7), QPointF(5.25, 3.5),
+                           QPointF(7.75, 3.5), QPointF(7.75, 7), QPointF(10, 7)}));
   return image;
 }
 

@@ -148,6 +148,31 @@ TEST_F(QueueView, RolesTellThePainterWhatToDraw) {
   EXPECT_EQ(at(c, QueueModel::ColSize).toString(), "2.5 MB");
 }
 
+// A collection's bar counts the bytes its files have while they come in, not
+// only the files that are done: a large file no longer leaves it at 0 %.
+TEST_F(QueueView, ACollectionsBarCountsTheBytesOfItsFilesInDownload) {
+  QueueTreeNode *c = addCollection(model, QStringLiteral("c"), 3, 4); // 12,000 bytes
+  QueueTreeNode *half = c->child(0);
+  QueueTreeNode *waiting = c->child(1);
+  half->Size = 2000; // two of its four parts are in
+  half->Percent = 50;
+  waiting->Size = 4000; // all in, waiting for the decoder
+  waiting->DecodePending = true;
+  waiting->Percent = -1;
+  EXPECT_EQ(at(c, QueueModel::ColStatus, QueueModel::PercentRole).toInt(), 50);
+  EXPECT_EQ(at(c, QueueModel::ColStatus, QueueModel::BarStyleRole).toInt(),
+            QueueModel::BarProgress);
+  EXPECT_EQ(at(c, QueueModel::ColStatus, QueueModel::BarTextRole).toString(), "50%");
+  EXPECT_EQ(c->Percent, 0); // the stored percent keeps its own rule
+  // Once decoded, the file's bytes are in the collection's own count.
+  c->Remaining -= waiting->Remaining;
+  waiting->DecodePending = false;
+  waiting->Size = 0;
+  EXPECT_EQ(at(c, QueueModel::ColStatus, QueueModel::PercentRole).toInt(), 50);
+  // The file rows show their own.
+  EXPECT_EQ(at(half, QueueModel::ColStatus, QueueModel::BarTextRole).toString(), "50%");
+}
+
 TEST_F(QueueView, FilenameModeShowsAndSortsByTheFileNameOfTheSubject) {
   QueueTreeNode *c = addCollection(model, QStringLiteral("c"), 0, 0);
   for (const char *subject :

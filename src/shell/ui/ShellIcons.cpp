@@ -1,0 +1,41 @@
+#include "shell/ui/ShellIcons.h"
+
+#include <QFile>
+
+namespace {
+
+const char *const BundledTheme = "zendrik";
+
+QString bundledPath(const QString &name) {
+  return QStringLiteral(":/icons/zendrik/scalable/") + name + QStringLiteral(".svg");
+}
+
+// Once per process, before the first icon is looked up.
+void registerFallbackTheme() {
+  static const bool done = [] {
+    QStringList paths = QIcon::themeSearchPaths();
+    if (!paths.contains(QStringLiteral(":/icons"))) {
+      paths << QStringLiteral(":/icons");
+      QIcon::setThemeSearchPaths(paths);
+    }
+    QIcon::setFallbackThemeName(QString::fromLatin1(BundledTheme));
+    return true;
+  }();
+  (void)done;
+}
+
+} // namespace
+
+bool HasBundledIcon(const QString &name) {
+  return QFile::exists(bundledPath(name));
+}
+
+QIcon ShellIcon(const QString &name) {
+  registerFallbackTheme();
+  // The desktop's theme, or else the bundled set through the fallback theme;
+  // the file itself when neither lookup finds it (no theme engine at all).
+  if (QIcon::hasThemeIcon(name)) {
+    return QIcon::fromTheme(name);
+  }
+  return QIcon(bundledPath(name));
+}
