@@ -30,6 +30,10 @@ bool RssFeed::SaveFeedState(QString *error) {
   return writeChanges(true, m_itemsDirty, m_filtersDirty, error);
 }
 
+bool RssFeed::SaveItems(QString *error) {
+  return !m_itemsDirty || writeChanges(false, true, false, error);
+}
+
 void RssFeed::RecycleTick(const QDateTime &now) {
   const qint64 limitMinutes = qint64(Settings.RecycleDays) * 1440;
   while (!m_rows.isEmpty()) {

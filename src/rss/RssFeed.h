@@ -38,6 +38,10 @@ public:
   // One transaction: the settings, the pending row changes and the filter
   // text. False (rolled back, nothing taken over) with SQLite's message.
   bool SaveFeedState(QString *error = nullptr);
+  // Writes the pending row changes alone (a refresh listed or judged rows),
+  // so an accepted item is known after a crash too; a failure rolls back
+  // and the work waits for the next write.
+  bool SaveItems(QString *error = nullptr);
   // Removes rows older than RecycleDays from the bottom up (stopping at the
   // first younger row), then writes what changed; a failure rolls back
   // silently and the work waits for the next write.

@@ -330,6 +330,9 @@ void RssFeedFetcher::listTimerRefresh(const RssHttp::Result &result, const TRSSR
       acceptItem(entry.Title, entry.Link, item.Cookie, verdict);
     }
   }
+  // Written now, before any accepted NZB is fetched: after a crash the
+  // items are known and nothing is fetched twice.
+  m_feed.SaveItems();
   emit rowsChanged();
 }
 
@@ -379,5 +382,6 @@ void RssFeedFetcher::listManualRefresh(const RssHttp::Result &result, const TRSS
     row.Cookie = item.Cookie;
     m_feed.appendRow(row);
   }
+  m_feed.SaveItems();
   emit rowsChanged();
 }

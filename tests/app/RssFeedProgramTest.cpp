@@ -10,11 +10,18 @@
 #include "rss/RssDatabase.h"
 #include "rss/RssFeed.h"
 #include "rss/RssSetupEdit.h"
+#include "rss/ui/RssPages.h"
+#include "rss/ui/RssWiring.h"
+#include "rss/ui/TRSSForm.h"
 #include "stats/SqliteDatabase.h"
 #include "support/ArchiveFixtures.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QTreeView>
 
 namespace {
 
@@ -163,6 +170,90 @@ TEST_F(RssFeedProgram, AcceptedItemIsDownloadedOnceAndItsStateSurvivesARestart) 
   const QString log = todaysLog(home.dataFolder());
   EXPECT_TRUE(log.contains(QStringLiteral("[RSS]"))) << qPrintable(log);
   EXPECT_FALSE(log.contains(QStringLiteral("SECRET"))) << qPrintable(log);
+}
+
+// A kill right after a refresh accepted an item: the item is already in the
+// database, so the next start knows it and does not fetch its NZB again.
+TEST_F(RssFeedProgram, KilledAfterAnAcceptedItemDoesNotFetchItAgain) {
+  NewsServerProcess news;
+  ASSERT_TRUE(news.start()) << qPrintable(news.errorString());
+  LoopbackHttpServer feedHost;
+  ASSERT_TRUE(feedHost.start());
+  const QByteArray nzbPath = "/get/wanted.nzb";
+  feedHost.setRoute(nzbPath, 200,
+                    "<nzb><file poster=\"p\" date=\"1700000000\" subject=\"w.bin (1/1)\">"
+                    "<groups><group>a.b</group></groups><segments><segment bytes=\"10\" "
+                    "number=\"1\">w@h</segment></segments></file></nzb>");
+  const QByteArray feedPath = "/feed.xml";
+  feedHost.setRoute(feedPath, 200,
+                    "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>t</title>" +
+                        rssItem("Wanted.Show.S01E02", feedHost.baseUrl() + nzbPath) +
+                        "</channel></rss>");
+  writeServers(news.port(), {1});
+  writeSettings();
+  writeFeed(QString::fromLatin1(feedHost.baseUrl() + feedPath),
+            QStringLiteral("wanted.show* | A\r\n"));
+
+  ASSERT_TRUE(program.start({}));
+  ASSERT_TRUE(waitFor([&] { return feedHost.requestsFor(nzbPath).size() == 1; }, 30000))
+      << qPrintable(program.output());
+  program.kill();
+  const QList<TRSSItemData> items = storedItems();
+  ASSERT_EQ(items.size(), 1);
+  EXPECT_EQ(items[0].RowState, TRSSItemData::Accepted);
+
+  ASSERT_TRUE(program.start({}));
+  ASSERT_TRUE(waitFor([&] { return feedHost.requestsFor(feedPath).size() == 2; }, 30000))
+      << qPrintable(program.output());
+  spinUntil([] { return false; }, 3000); // time for a wrong fetch to show
+  EXPECT_EQ(feedHost.requestsFor(nzbPath).size(), 1);
+  ASSERT_TRUE(program.terminate(30000));
+}
+
+// In the running program a feed row queued by hand, with the name prompt on,
+// is named in the program's "Enter name" window; Cancel queues nothing.
+TEST_F(RssFeedProgram, RowQueuedByHandIsNamedInTheEnterNameWindow) {
+  writeServers(1, {1});
+  writeSettings();
+  writeFeed(QStringLiteral("http://127.0.0.1:1/rss"), QString());
+  {
+    RssFeed stored(misc() + QLatin1Char('/') + RssDatabase::fileName(), feedId);
+    stored.LoadFeedState();
+    TRSSItemData row;
+    row.Name = QStringLiteral("Plain.Listed.Item.2026");
+    row.Link = QStringLiteral("http://127.0.0.1:1/item.nzb");
+    row.Date = QDateTime::currentDateTime();
+    stored.appendRow(row);
+    ASSERT_TRUE(stored.SaveFeedState());
+  }
+  start();
+  RssWiring rss(*window, misc(), [](const TNZBImportJob &) {});
+  ASSERT_EQ(rss.pages()->RSSForms().size(), 1);
+  TRSSForm &tab = *rss.pages()->RSSForms()[0];
+  QTreeView *list = tab.list();
+  list->selectionModel()->select(list->model()->index(0, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  const bool prompt = Options.PromptForName;
+  Options.PromptForName = true;
+  QString shown;
+  QTimer closer;
+  closer.setInterval(30);
+  QObject::connect(&closer, &QTimer::timeout, [&shown] {
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+      shown = QString::fromLatin1(modal->metaObject()->className());
+      modal->close();
+    }
+  });
+  closer.start();
+  tab.Addtoqueue1Click(0);
+  closer.stop();
+  Options.PromptForName = prompt;
+  EXPECT_EQ(shown, QStringLiteral("EnterNameDialog"));
+  // Cancelled: no NZB fetch waits (the feed's own refresh may).
+  for (const TRSSRecord &r : tab.fetcher().workQueue()) {
+    EXPECT_NE(r.Kind, TRSSRecord::NzbFetch) << qPrintable(r.Url);
+  }
+  runtime->terminate();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "rss/RssDatabase.h"
 #include "rss/ui/RssPages.h"
 #include "rss/ui/TRSSSetupForm.h"
+#include "shell/ui/EnterNameDialogHost.h"
 #include "shell/ui/TZendrikMainForm.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,8 @@ RssWiring::RssWiring(TZendrikMainForm &window, const QString &miscFolder,
   }
   m_pages = new RssPages(QDir(miscFolder).filePath(RssDatabase::fileName()));
   m_pages->setImportSink(importSink);
+  m_nameDialog = std::make_unique<EnterNameDialogHost>(&window);
+  m_pages->setNameDialog(m_nameDialog.get());
   if (QWidget *sheet = window.tabSheet(QStringLiteral("rss_tabsheet"))) {
     auto *layout = sheet->layout() ? sheet->layout() : new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -58,6 +61,7 @@ RssWiring::RssWiring(TZendrikMainForm &window, const QString &miscFolder,
 RssWiring::~RssWiring() {
   if (m_pages) {
     m_pages->closeAll();
+    m_pages->setNameDialog(nullptr); // the pages may outlive this
   }
 }
 

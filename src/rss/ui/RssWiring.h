@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
+class EnterNameDialogHost;
 class QWidget;
 class RssPages;
 class TRSSSetupForm;
@@ -13,7 +16,8 @@ class TZendrikMainForm;
 
 // Joins the RSS feeds to the main window: the feed database is made at the
 // first start (carrying the older RSS settings over), the RSS tab holds the
-// feed pages, the toolbar's RSS button opens the one setup dialog, the
+// feed pages, which name a row queued by hand in the program's "Enter name"
+// window, the toolbar's RSS button opens the one setup dialog, the
 // enabled feeds open when the window is first shown and every tab is closed
 // (and saved) when the window closes.
 class RssWiring : public QObject {
@@ -39,5 +43,6 @@ private:
   QPointer<TZendrikMainForm> m_window;
   QPointer<RssPages> m_pages;
   QPointer<TRSSSetupForm> m_setup;
+  std::unique_ptr<EnterNameDialogHost> m_nameDialog; // the tabs' "Enter name" window
   bool m_loaded = false;
 };
