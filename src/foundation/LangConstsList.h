@@ -355,3 +355,5 @@ ZENDRIK_LANG_CONST(thread_messages_found, "%s msgs found")
 
 // The .nzb association could not be written (the reason in the hole)
 ZENDRIK_LANG_CONST(main_nzbext_error, "Unable to register NZB extension.\r\n%s")
+ZENDRIK_LANG_CONST(portal_no_address, "The address of the provider's portal is not set.")
+ZENDRIK_LANG_CONST(forum_no_address, "No forum address is set")
