@@ -331,3 +331,10 @@ ZENDRIK_LANG_CONST(entername_rename_caption, "Rename collection")
 ZENDRIK_LANG_CONST(entername_nocategory, "None")
 ZENDRIK_LANG_CONST(portal_no_address, "The address of the provider's portal is not set.")
 ZENDRIK_LANG_CONST(forum_no_address, "No forum address is set")
+
+// Web search tabs
+ZENDRIK_LANG_CONST(search_page_unreadable, "%1: the page holds no result list (%2 bytes)")
+ZENDRIK_LANG_CONST(search_request_failed, "%1: %2 (%3)")
+ZENDRIK_LANG_CONST(search_nzb_queued, "%1: queued %2")
+ZENDRIK_LANG_CONST(search_nzb_refused, "%1: the NZB of %2 was not queued: %3")
+ZENDRIK_LANG_CONST(search_groups_found, "%1 groups")
