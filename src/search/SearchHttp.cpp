@@ -81,6 +81,9 @@ void SearchHttp::start(const QUrl &url, const QUrl &referer, const QByteArray *b
   if (referer.isValid() && !referer.isEmpty()) {
     request.setRawHeader("Referer", referer.toEncoded());
   }
+  if (!FixedCookie.isEmpty()) {
+    request.setRawHeader("Cookie", FixedCookie);
+  }
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   request.setMaximumRedirectsAllowed(MaxRelocations);
   request.setTransferTimeout(TimeoutMs);

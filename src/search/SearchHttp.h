@@ -35,6 +35,8 @@ public:
   int TimeoutMs = 30000;
   qint64 MaxBodyBytes = 32LL * 1024 * 1024;
   static constexpr int MaxRelocations = 5;
+  // A Cookie header some services want on every request.
+  QByteArray FixedCookie;
 
   // refusal: why nothing may be sent with the proxy the settings ask for;
   // every request then fails with it rather than go around the proxy.

@@ -5,6 +5,7 @@
 #include "foundation/Options.h"
 #include "search/ui/SearchTabsWiring.h"
 #include "search/ui/TBinsearchform.h"
+#include "search/ui/TNZBIndexform.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -38,6 +39,14 @@ TEST_F(ProgramFixture, SearchButtonAndCtrlFOpenTheSearchTabs) {
   ctrlF->trigger();
   EXPECT_EQ(pages->currentWidget(), sheet);
   EXPECT_EQ(sheet->findChildren<TBinsearchform *>().size(), 1);
+
+  // The NZBIndex tab's window comes with the first visit of its tab.
+  QWidget *nzbindex = window->tabSheet(QStringLiteral("nzbindex_tabsheet"));
+  ASSERT_TRUE(nzbindex);
+  const int index = pages->indexOf(nzbindex);
+  pages->setTabVisible(index, true);
+  pages->setCurrentIndex(index);
+  EXPECT_EQ(nzbindex->findChildren<TNZBIndexform *>().size(), 1);
 
   search.saveAll();
   EXPECT_TRUE(QFile::exists(misc() + "/" + TBinsearchform::settingsFileName()));

@@ -2,19 +2,12 @@
 // the service's; pictures of the tab go to <build>/screenshots.
 #include "search/ui/TBinsearchform.h"
 
+#include "SearchTabFixture.h"
 #include "engine/nzb/NzbNames.h"
 #include "foundation/FileNames.h"
 #include "foundation/IniFile.h"
-#include "foundation/LangConsts.h"
-#include "foundation/LanguageManager.h"
-#include "foundation/Log.h"
-#include "foundation/Options.h"
-#include "foundation/ui/SkinColors.h"
-#include "shell/ui/NfoWindowList.h"
 #include "shell/ui/TNFOform.h"
-#include "support/LoopbackHttpServer.h"
 #include "support/MicrosocksProcess.h"
-#include "support/PrivateHome.h"
 #include "support/Screenshots.h"
 #include "support/SearchServicePages.h"
 
@@ -40,13 +33,6 @@ namespace {
 const QByteArray SearchPath =
     "/index.php/?server=1&max=25&adv_age=14&q=a+b&m=&adv_sort=date&xminsize=&xmaxsize=";
 
-void useLanguage(const char *code) {
-  LanguageManager.setProgramFolder(
-      QDir::cleanPath(QStringLiteral(ZENDRIK_TEST_DATA_DIR "/../../..")));
-  LanguageManager.LoadLanguage(QString::fromLatin1(code));
-  LoadLangConsts(LanguageManager);
-}
-
 QList<BinsearchRow> sampleRows() {
   BinsearchRow a;
   a.Subject = QStringLiteral("Movie &amp; Sound [1/5]");
@@ -67,29 +53,17 @@ QList<BinsearchRow> sampleRows() {
   return {a, b, c};
 }
 
-class BinsearchTab : public ::testing::Test {
+class BinsearchTab : public SearchTabFixture {
 protected:
   void SetUp() override {
-    useLanguage("en");
-    FillSkinColors(SkinColors, QStringLiteral("default"), Qt::white, Qt::black, Qt::gray);
-    ASSERT_TRUE(server.start());
-    Options.PromptForName = false;
-    Options.DownloadDir = home.filePath(QStringLiteral("downloads"));
-    host.Settings = &Options;
-    host.MiscFolder = home.filePath(QStringLiteral("misc"));
-    host.NfoFolder = home.filePath(QStringLiteral("NFO"));
-    host.NzbFolder = home.filePath(QStringLiteral("nzb"));
-    host.Import = [this](const TNZBImportJob &job) { jobs << job; };
-    nfoWindows = std::make_unique<NfoWindowList>(Options, nullptr);
-    host.NfoWindows = nfoWindows.get();
+    SearchTabFixture::SetUp();
     form = std::make_unique<TBinsearchform>(host);
     form->setServiceUrl(QString::fromLatin1(server.baseUrl()));
     form->resize(1100, 420);
-    LogQueue.takeAll();
   }
   void TearDown() override {
     form.reset();
-    nfoWindows->closeAll();
+    SearchTabFixture::TearDown();
   }
 
   void click(const char *name) {
@@ -116,20 +90,7 @@ protected:
   bool enabled(const char *name) const {
     return form->findChild<QWidget *>(QString::fromLatin1(name))->isEnabled();
   }
-  QStringList takeLog() {
-    QStringList lines;
-    for (const auto &node : LogQueue.takeAll()) {
-      lines << node->Text;
-    }
-    return lines;
-  }
-
-  PrivateHome home;
-  LoopbackHttpServer server;
-  SearchTabHost host;
-  std::unique_ptr<NfoWindowList> nfoWindows;
   std::unique_ptr<TBinsearchform> form;
-  QList<TNZBImportJob> jobs;
 };
 
 TEST_F(BinsearchTab, SearchPagesForwardAndBack) {
@@ -425,6 +386,7 @@ TEST_P(BinsearchPictures, ResultList) {
   TBinsearchform tab(host); // made after the language change, as the program does
   tab.setServiceUrl(QString::fromLatin1(server.baseUrl()));
   tab.resize(1100, 380);
+  EXPECT_TRUE(languageErrors(&tab).isEmpty()) << qPrintable(languageErrors(&tab));
   server.setRoute(SearchPath, 200,
                   SearchServicePages::binsearchSearchPage(sampleRows(), false, true));
   tab.show();

@@ -111,6 +111,48 @@ QByteArray binsearchGroupList(const QStringList &groups, int server) {
   return page.toUtf8();
 }
 
+QByteArray nzbIndexPage(const QList<NzbIndexRow> &rows, int pages, bool oldRows) {
+  QString page =
+      QStringLiteral("<html><body><table><thead><tr><td align=\"right\" class=\"nowrap\" "
+                     "colspan=\"3\">Page 1 on %1 pages</td></tr></thead>\n<tbody>\n")
+          .arg(pages);
+  if (oldRows) {
+    page += QStringLiteral("<tr class=\"oldresults\"><td>older results</td></tr>\n"
+                           "<tr><td><script>ad()</script></td></tr>\n");
+  }
+  for (const NzbIndexRow &r : rows) {
+    page += QStringLiteral("<tr>\n\t<td><input type=\"checkbox\" name=\"r[]\" value=\"") + r.Id +
+            QStringLiteral("\"></td>\n\t<td><label for=\"box") + r.Id + QStringLiteral("\">") +
+            r.Subject + QStringLiteral("</label>\r\n<div class=\"info\"><span>") + r.Counts +
+            QStringLiteral("</span> <span>by <a href=\"/search/?poster=x\">") + r.Poster +
+            QStringLiteral("</a></span>");
+    if (r.Password) {
+      page += QStringLiteral(" <span class=\"warn\">Password protected</span>");
+    }
+    if (!r.Nfo.isEmpty()) {
+      page +=
+          QStringLiteral(" <a href=\"javascript:nfo('") + r.Nfo + QStringLiteral("');\">nfo</a>");
+    }
+    page += QStringLiteral("</div></td>\n\t<td><div>") + r.Size +
+            QStringLiteral("</div></td>\n\t<td><a class=\"group\">") + r.Group +
+            QStringLiteral("</a></td>\n\t<td class=\"age\">") + r.Age +
+            QStringLiteral("</td>\n\t<td>x</td></tr>\n");
+  }
+  page += QStringLiteral("</tbody></table></body></html>");
+  return page.toUtf8();
+}
+
+QByteArray nzbIndexGroupList(const QList<QPair<QString, QString>> &groups) {
+  QString page = QStringLiteral("<html><body><!-- ") + QString(1000, QLatin1Char(' ')) +
+                 QStringLiteral(" --><ul>\n");
+  for (const auto &g : groups) {
+    page += QStringLiteral("<li><input type=\"checkbox\" value=\"") + g.second +
+            QStringLiteral("\"> ") + g.first + QStringLiteral("</label></li>\n");
+  }
+  page += QStringLiteral("<li>no group here</li></ul></body></html>");
+  return page.toUtf8();
+}
+
 QByteArray nfoPage(const QString &title, const QString &preText) {
   return (QStringLiteral("<html><head><title>") + title +
           QStringLiteral("</title></head><body><pre>") + preText +

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 // Pages shaped like those of the web NZB search services, built from the
@@ -37,6 +38,23 @@ QByteArray binsearchCollectionPage(const QList<BinsearchRow> &files);
 QByteArray binsearchNoRecordsPage();
 // A newsgroup list of server 1 or 2.
 QByteArray binsearchGroupList(const QStringList &groups, int server);
+// One result row of an NZBIndex list.
+struct NzbIndexRow {
+  QString Id = QStringLiteral("555");
+  QString Subject = QStringLiteral("Some <span class=\"highlight\">Show</span>.S01E01 &amp; more");
+  QString Counts = QStringLiteral("3 files (150 parts, 15 missing)");
+  QString Poster = QStringLiteral("po&lt;st&gt;er@example.invalid");
+  QString Size = QStringLiteral("1,234.56 MB");
+  QString Group = QStringLiteral("alt.binaries.test");
+  QString Age = QStringLiteral("2.5 days");
+  QString Nfo; // the NFO link, empty: none
+  bool Password = false;
+};
+// A result page of `pages` pages; an "oldresults" row and a script row stand
+// before the rows when oldRows.
+QByteArray nzbIndexPage(const QList<NzbIndexRow> &rows, int pages, bool oldRows = false);
+// The group list page.
+QByteArray nzbIndexGroupList(const QList<QPair<QString, QString>> &groups);
 // An NFO page.
 QByteArray nfoPage(const QString &title, const QString &preText);
 // A small valid NZB document.

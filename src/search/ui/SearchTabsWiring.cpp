@@ -1,6 +1,7 @@
 #include "search/ui/SearchTabsWiring.h"
 
 #include "search/ui/TBinsearchform.h"
+#include "search/ui/TNZBIndexform.h"
 #include "shell/ui/TZendrikMainForm.h"
 
 #include <QComboBox>
@@ -12,6 +13,8 @@ SearchTabsWiring::SearchTabsWiring(TZendrikMainForm &window, const SearchTabHost
   connect(&window, &TZendrikMainForm::tabActivated, this, [this](const QString &sheet) {
     if (sheet == QLatin1String("binsearch_tabsheet")) {
       binsearch();
+    } else if (sheet == QLatin1String("nzbindex_tabsheet")) {
+      nzbindex();
     }
   });
   connect(&window, &TZendrikMainForm::openWindowRequested, this, [this](const QString &button) {
@@ -21,9 +24,12 @@ SearchTabsWiring::SearchTabsWiring(TZendrikMainForm &window, const SearchTabHost
   });
   connect(qApp, &QCoreApplication::aboutToQuit, this, &SearchTabsWiring::saveAll);
   if (QTabWidget *pages = window.mainpagecontrol()) {
-    if (QWidget *current = pages->currentWidget();
-        current && current->objectName() == QLatin1String("binsearch_tabsheet")) {
-      binsearch();
+    if (QWidget *current = pages->currentWidget()) {
+      if (current->objectName() == QLatin1String("binsearch_tabsheet")) {
+        binsearch();
+      } else if (current->objectName() == QLatin1String("nzbindex_tabsheet")) {
+        nzbindex();
+      }
     }
   }
 }
@@ -39,6 +45,15 @@ TBinsearchform *SearchTabsWiring::binsearch() {
     m_binsearch->LoadSettings(true);
   }
   return m_binsearch;
+}
+
+TNZBIndexform *SearchTabsWiring::nzbindex() {
+  if (!m_nzbindex && m_window) {
+    m_nzbindex = new TNZBIndexform(m_host);
+    m_window->setTabContent(QStringLiteral("nzbindex_tabsheet"), m_nzbindex);
+    m_nzbindex->LoadSettings(true);
+  }
+  return m_nzbindex;
 }
 
 void SearchTabsWiring::openSearchTabs() {
@@ -64,10 +79,16 @@ void SearchTabsWiring::saveAll() {
   if (m_binsearch) {
     m_binsearch->SaveSettings(true);
   }
+  if (m_nzbindex) {
+    m_nzbindex->SaveSettings(true);
+  }
 }
 
 void SearchTabsWiring::applyProxySettings() {
   if (m_binsearch) {
     m_binsearch->ApplyProxySettings();
+  }
+  if (m_nzbindex) {
+    m_nzbindex->ApplyProxySettings();
   }
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class TBinsearchform;
+class TNZBIndexform;
 class TZendrikMainForm;
 
 // Joins the web search tabs to the main window: a tab's window is made on
@@ -20,6 +21,7 @@ public:
 
   // The Binsearch window, made when missing.
   TBinsearchform *binsearch();
+  TNZBIndexform *nzbindex();
   // Shows the search tabs with the search box focused.
   void openSearchTabs();
   void saveAll();
@@ -30,4 +32,5 @@ private:
   QPointer<TZendrikMainForm> m_window;
   SearchTabHost m_host;
   QPointer<TBinsearchform> m_binsearch;
+  QPointer<TNZBIndexform> m_nzbindex;
 };

@@ -1,24 +1,21 @@
 #include "search/ui/TBinsearchform.h"
 
-#include "engine/nzb/NzbNames.h"
-#include "foundation/FileNames.h"
 #include "foundation/HttpClient.h"
 #include "foundation/IniFile.h"
 #include "foundation/LangConsts.h"
 #include "foundation/Log.h"
-#include "foundation/NamingSettings.h"
-#include "foundation/NamingStep.h"
 #include "foundation/Options.h"
 #include "foundation/ProxySettings.h"
 #include "foundation/SubjectUtils.h"
 #include "foundation/WindowSettings.h"
 #include "foundation/ui/LanguageHook.h"
-#include "foundation/ui/SkinColors.h"
 #include "search/BinsearchPage.h"
 #include "search/SearchHistory.h"
 #include "search/SearchNfoRoad.h"
+#include "search/ui/SearchQueueing.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchResultProxy.h"
+#include "search/ui/SearchTabControls.h"
 #include "shell/NfoText.h"
 #include "shell/ui/NfoWindowList.h"
 
@@ -35,7 +32,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
@@ -57,30 +53,6 @@ QStringList headers() {
   return {QStringLiteral("Subject"), QStringLiteral("Size"),   QStringLiteral("Files"),
           QStringLiteral("Age"),     QStringLiteral("Poster"), QStringLiteral("Group"),
           QStringLiteral("%"),       QStringLiteral("Nfo")};
-}
-
-QToolButton *makeButton(QToolBar *bar, const QString &name, const QString &text,
-                        const QString &hint = {}, bool checkable = false) {
-  auto *b = new QToolButton(bar);
-  b->setObjectName(name);
-  b->setText(text);
-  b->setToolTip(hint);
-  b->setCheckable(checkable);
-  b->setAutoRaise(true);
-  bar->addWidget(b);
-  return b;
-}
-
-QComboBox *makeCombo(QToolBar *bar, const QString &name, const QStringList &items, bool editable,
-                     int width) {
-  auto *c = new QComboBox(bar);
-  c->setObjectName(name);
-  c->addItems(items);
-  c->setEditable(editable);
-  c->setMinimumWidth(qMax(25, width));
-  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  bar->addWidget(c);
-  return c;
 }
 
 QStringList readLines(const QString &path) {
@@ -151,27 +123,33 @@ void TBinsearchform::buildControls() {
   layout->addLayout(row1);
   layout->addLayout(row2);
 
-  m_searchNfoButton =
-      makeButton(m_tb[0], QStringLiteral("bs_searchnfo_button"), QStringLiteral("NFO"),
-                 QStringLiteral("Search inside yEnc NFO posts"), true);
-  m_searchCombo = makeCombo(m_tb[0], QStringLiteral("BS_searchcombo"), {}, true, 250);
+  m_searchNfoButton = SearchTabControls::button(
+      m_tb[0], QStringLiteral("bs_searchnfo_button"), QStringLiteral("NFO"),
+      QStringLiteral("Search inside yEnc NFO posts"), true);
+  m_searchCombo =
+      SearchTabControls::combo(m_tb[0], QStringLiteral("BS_searchcombo"), {}, true, 250);
   m_searchCombo->setInsertPolicy(QComboBox::NoInsert);
   m_searchCombo->lineEdit()->installEventFilter(this);
-  m_searchButton = makeButton(m_tb[0], QStringLiteral("BS_searchbutton"), QStringLiteral("Search"),
-                              QStringLiteral("Go go go!"));
-  m_browseButton = makeButton(m_tb[0], QStringLiteral("BS_browsebutton"), QStringLiteral("Browse"));
+  m_searchButton = SearchTabControls::button(m_tb[0], QStringLiteral("BS_searchbutton"),
+                                             QStringLiteral("Search"), QStringLiteral("Go go go!"));
+  m_browseButton = SearchTabControls::button(m_tb[0], QStringLiteral("BS_browsebutton"),
+                                             QStringLiteral("Browse"));
   m_browseButton->setEnabled(false);
-  m_abortButton = makeButton(m_tb[0], QStringLiteral("BS_abortbutton"), QStringLiteral("Abort"));
+  m_abortButton =
+      SearchTabControls::button(m_tb[0], QStringLiteral("BS_abortbutton"), QStringLiteral("Abort"));
   m_abortButton->setEnabled(false);
-  m_prevButton = makeButton(m_tb[0], QStringLiteral("BS_prevbutton"), QStringLiteral("<"));
+  m_prevButton =
+      SearchTabControls::button(m_tb[0], QStringLiteral("BS_prevbutton"), QStringLiteral("<"));
   m_prevButton->setIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
   m_prevButton->setEnabled(false);
-  m_nextButton = makeButton(m_tb[0], QStringLiteral("BS_nextbutton"), QStringLiteral(">"));
+  m_nextButton =
+      SearchTabControls::button(m_tb[0], QStringLiteral("BS_nextbutton"), QStringLiteral(">"));
   m_nextButton->setIcon(QIcon::fromTheme(QStringLiteral("go-next")));
   m_nextButton->setEnabled(false);
   m_statusLabel = new QLabel(LangText(LangConst::str_noresults), m_tb[0]);
   m_statusLabel->setObjectName(QStringLiteral("BS_statuslabel"));
   m_statusLabel->setMinimumWidth(120);
+  m_timedStatus = std::make_unique<SearchTabControls::TimedStatus>(m_statusLabel);
   m_tb[0]->addWidget(m_statusLabel);
 
   m_sizeFrom = new QSpinBox(m_tb[1]);
@@ -183,36 +161,44 @@ void TBinsearchform::buildControls() {
     s->setToolTip(QStringLiteral("Size [MB]"));
     m_tb[1]->addWidget(s);
   }
-  m_ageCombo = makeCombo(m_tb[1], QStringLiteral("BS_agecombo"),
-                         {"All", "1 day", "7 days", "14 days", "21 days", "50 days", "70 days",
-                          "99 days", "120 days", "365 days", "600 days", "900 days"},
-                         false, 70);
+  m_ageCombo = SearchTabControls::combo(m_tb[1], QStringLiteral("BS_agecombo"),
+                                        {"All", "1 day", "7 days", "14 days", "21 days", "50 days",
+                                         "70 days", "99 days", "120 days", "365 days", "600 days",
+                                         "900 days"},
+                                        false, 70);
   m_ageCombo->setCurrentIndex(3);
-  m_numResultsCombo = makeCombo(m_tb[1], QStringLiteral("BS_numresultscombo"),
-                                {"25", "50", "100", "250", "500", "1000"}, false, 50);
-  m_sortCombo = makeCombo(m_tb[1], QStringLiteral("BS_sortbycombo"),
-                          {"date (recent)", "date (oldest)", "poster", "subject"}, false, 90);
-  m_collectionsButton =
-      makeButton(m_tb[1], QStringLiteral("bs_collectionsbutton"), QStringLiteral("Collections"),
-                 QStringLiteral("Only show collections (hide individual files)"), true);
-  m_nfoButton = makeButton(m_tb[1], QStringLiteral("bs_nfobutton"), QStringLiteral("NFO"),
-                           QStringLiteral("Only show posts that have .nfo file"), true);
+  m_numResultsCombo =
+      SearchTabControls::combo(m_tb[1], QStringLiteral("BS_numresultscombo"),
+                               {"25", "50", "100", "250", "500", "1000"}, false, 50);
+  m_sortCombo =
+      SearchTabControls::combo(m_tb[1], QStringLiteral("BS_sortbycombo"),
+                               {"date (recent)", "date (oldest)", "poster", "subject"}, false, 90);
+  m_collectionsButton = SearchTabControls::button(
+      m_tb[1], QStringLiteral("bs_collectionsbutton"), QStringLiteral("Collections"),
+      QStringLiteral("Only show collections (hide individual files)"), true);
+  m_nfoButton =
+      SearchTabControls::button(m_tb[1], QStringLiteral("bs_nfobutton"), QStringLiteral("NFO"),
+                                QStringLiteral("Only show posts that have .nfo file"), true);
 
-  m_serverCombo =
-      makeCombo(m_tb[2], QStringLiteral("BS_groupcombo"), {"popular", "others"}, false, 70);
-  m_fetchButton = makeButton(m_tb[2], QStringLiteral("bs_fetchbutton"), QStringLiteral("Fetch"));
-  m_favButton =
-      makeButton(m_tb[2], QStringLiteral("bs_favbutton"), QStringLiteral("Favourites"), {}, true);
-  m_groupsCombo = makeCombo(m_tb[2], QStringLiteral("BS_groupscombo"),
-                            {LangText(LangConst::str_allgroup)}, false, 180);
-  m_addFavButton = makeButton(m_tb[2], QStringLiteral("bs_addfavbutton"), QStringLiteral("+"));
+  m_serverCombo = SearchTabControls::combo(m_tb[2], QStringLiteral("BS_groupcombo"),
+                                           {"popular", "others"}, false, 70);
+  m_fetchButton =
+      SearchTabControls::button(m_tb[2], QStringLiteral("bs_fetchbutton"), QStringLiteral("Fetch"));
+  m_favButton = SearchTabControls::button(m_tb[2], QStringLiteral("bs_favbutton"),
+                                          QStringLiteral("Favourites"), {}, true);
+  m_groupsCombo = SearchTabControls::combo(m_tb[2], QStringLiteral("BS_groupscombo"),
+                                           {LangText(LangConst::str_allgroup)}, false, 180);
+  m_addFavButton =
+      SearchTabControls::button(m_tb[2], QStringLiteral("bs_addfavbutton"), QStringLiteral("+"));
   m_addFavButton->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
-  m_remFavButton = makeButton(m_tb[2], QStringLiteral("bs_remfavbutton"), QStringLiteral("-"));
+  m_remFavButton =
+      SearchTabControls::button(m_tb[2], QStringLiteral("bs_remfavbutton"), QStringLiteral("-"));
   m_remFavButton->setIcon(QIcon::fromTheme(QStringLiteral("list-remove")));
   m_remFavButton->setEnabled(false);
 
-  m_filterToggle = makeButton(m_tb[3], QStringLiteral("BS_filtertoggle"), QStringLiteral("+"),
-                              QStringLiteral("include/exclude"), true);
+  m_filterToggle =
+      SearchTabControls::button(m_tb[3], QStringLiteral("BS_filtertoggle"), QStringLiteral("+"),
+                                QStringLiteral("include/exclude"), true);
   m_filterEdit = new QLineEdit(m_tb[3]);
   m_filterEdit->setObjectName(QStringLiteral("bs_filteredit"));
   m_filterEdit->setMinimumWidth(150);
@@ -401,12 +387,10 @@ QVariant TBinsearchform::recordData(int record, int column, int role) const {
     return r.Subject;
   case Qt::DecorationRole:
     if (column == 0 && r.PasswordProtected) {
-      return QIcon::fromTheme(QStringLiteral("dialog-password"),
-                              QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
+      return SearchTabControls::passwordIcon();
     }
     if (column == 7 && !r.NfoLink.isEmpty()) {
-      return QIcon::fromTheme(QStringLiteral("text-x-generic"),
-                              QApplication::style()->standardIcon(QStyle::SP_FileIcon));
+      return SearchTabControls::nfoIcon();
     }
     return {};
   case Qt::ToolTipRole:
@@ -420,25 +404,8 @@ QVariant TBinsearchform::recordData(int record, int column, int role) const {
     }
     return {};
   case Qt::BackgroundRole:
-  case Qt::ForegroundRole: {
-    const bool collection = r.Files >= 2;
-    const bool back = role == Qt::BackgroundRole;
-    QColor c;
-    if (r.Incomplete) {
-      c = collection
-              ? (back ? SkinColors.SearchIncompleteCollectionBack
-                      : SkinColors.SearchIncompleteCollectionText)
-              : (back ? SkinColors.SearchIncompletePostBack : SkinColors.SearchIncompletePostText);
-    } else {
-      c = collection ? (back ? SkinColors.SearchCollectionBack : SkinColors.SearchCollectionText)
-                     : (back ? SkinColors.SearchPostBack : SkinColors.SearchPostText);
-    }
-    // Before the first skin fill the slots are unset: keep the view's own.
-    if (!c.isValid() || (back && c == QColor(Qt::black))) {
-      return {};
-    }
-    return c;
-  }
+  case Qt::ForegroundRole:
+    return SearchTabControls::rowColour(r.Incomplete, r.Files >= 2, role);
   default:
     return {};
   }
@@ -576,7 +543,7 @@ void TBinsearchform::requestEnd() {
   m_browseButton->setEnabled(m_groupsCombo->currentText() != LangText(LangConst::str_allgroup));
   m_busy = false;
   m_kind = Request::None;
-  m_statusSaved = false;
+  m_timedStatus->forget();
 }
 
 void TBinsearchform::BS_abortbuttonClick() {
@@ -594,25 +561,7 @@ void TBinsearchform::reportError(const QString &text) {
 }
 
 void TBinsearchform::showStatusFor3Seconds(const QString &text) {
-  if (!m_statusSaved) {
-    m_savedStatus = m_statusLabel->text();
-    m_statusSaved = true;
-  }
-  m_statusLabel->setText(text);
-  if (!m_statusTimer) {
-    m_statusTimer = new QTimer(this);
-    m_statusTimer->setSingleShot(true);
-    m_statusTimer->setInterval(3000);
-    connect(m_statusTimer, &QTimer::timeout, this, &TBinsearchform::RestoreStatusText);
-  }
-  m_statusTimer->start();
-}
-
-void TBinsearchform::RestoreStatusText() {
-  if (m_statusSaved) {
-    m_statusLabel->setText(m_savedStatus);
-    m_statusSaved = false;
-  }
+  m_timedStatus->show(text, this);
 }
 
 // Search, browse and pages --------------------------------------------------
@@ -621,15 +570,8 @@ void TBinsearchform::BS_searchbuttonClick() {
   if (m_busy) {
     return;
   }
-  QStringList items;
-  for (int i = 0; i < m_searchCombo->count(); ++i) {
-    items << m_searchCombo->itemText(i);
-  }
-  const QString text = m_searchCombo->currentText();
-  ManageSearchCombos(items, text, m_host.Settings ? m_host.Settings->GlobalSearchHistoryLimit : 10);
-  m_searchCombo->clear();
-  m_searchCombo->addItems(items);
-  m_searchCombo->setEditText(text);
+  SearchTabControls::rememberSearch(
+      m_searchCombo, m_host.Settings ? m_host.Settings->GlobalSearchHistoryLimit : 10);
 
   const BinsearchQueryInput in = queryInput();
   m_page = 1;
@@ -776,13 +718,9 @@ void TBinsearchform::showGroupList(const QByteArray &page) {
     }
   }
   if (m_groupPages.isEmpty() && m_groupsCombo->count() > 1) {
-    QStringList items;
-    for (int i = 0; i < m_groupsCombo->count(); ++i) {
-      items << m_groupsCombo->itemText(i);
-    }
     QDir().mkpath(m_host.MiscFolder);
     writeLines(QDir(m_host.MiscFolder).filePath(QStringLiteral("bsglist%1.zdk").arg(m_listServer)),
-               items);
+               SearchTabControls::items(m_groupsCombo));
   }
   m_statusLabel->setText(LangText(LangConst::search_groups_found).arg(m_groupsCombo->count() - 1));
   m_groupsCombo->setCurrentIndex(0);
@@ -876,32 +814,18 @@ void TBinsearchform::bs_remfavbuttonClick() {
     QFile::remove(groupFile(true));
     return;
   }
-  QStringList items;
-  for (int k = 0; k < m_groupsCombo->count(); ++k) {
-    items << m_groupsCombo->itemText(k);
-  }
-  writeLines(groupFile(true), items);
+  writeLines(groupFile(true), SearchTabControls::items(m_groupsCombo));
 }
 
 // Popup ------------------------------------------------------------------
 
 QList<int> TBinsearchform::selectedRecords() const {
-  QList<int> out;
-  for (const QModelIndex &i : m_tree->selectionModel()->selectedRows()) {
-    out << i.data(SearchResultModel::RecordRole).toInt();
-  }
+  QList<int> out = SearchTabControls::selectedRecords(m_tree);
   return out;
 }
 
 void TBinsearchform::selectRecords(const QList<int> &records) {
-  QItemSelection selection;
-  for (int r = 0; r < m_proxy->rowCount(); ++r) {
-    const QModelIndex i = m_proxy->index(r, 0);
-    if (records.contains(i.data(SearchResultModel::RecordRole).toInt())) {
-      selection.select(i, m_proxy->index(r, ColumnCount - 1));
-    }
-  }
-  m_tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  SearchTabControls::selectRecords(m_tree, records);
 }
 
 void TBinsearchform::BS_popupPopup() {
@@ -1016,39 +940,10 @@ void TBinsearchform::storeNfo(const QByteArray &page) {
 
 // Adding to the queue -------------------------------------------------------
 
-bool TBinsearchform::nameRow(int record, SearchNzbNaming &naming, bool passwordWarning) {
-  const int collection = m_parentOf.value(record, record);
-  const TBinsearchResult &row = m_records.at(collection);
-  if (passwordWarning) {
-    m_noRefund = false;
-    if (row.PasswordProtected) {
-      m_noRefund = true;
-      QMessageBox box(QMessageBox::Warning, windowTitle(), LangText(LangConst::hov_pw_protected_se),
-                      QMessageBox::Abort | QMessageBox::Ignore, this);
-      if (box.exec() != QMessageBox::Ignore) {
-        return false;
-      }
-    }
-  }
-  const QString name = Newzbinunderscore(row.Subject);
-  TSelectNameRecord rec;
-  const TNamingSettings settings =
-      m_host.Settings ? namingSettingsFrom(*m_host.Settings) : TNamingSettings();
-  if (m_host.Settings && m_host.Settings->PromptForName && m_host.NameDialog) {
-    ExecuteSelectName(name, rec, settings, *m_host.NameDialog);
-    if (!rec.Accepted) {
-      return false;
-    }
-  } else {
-    AutoSelectName(name, rec, settings);
-  }
-  naming.Name = SafeFileName(rec.Name);
-  naming.DownloadDir = rec.DownloadDir;
-  naming.UnrarDir = rec.UnrarDir;
-  naming.Password = rec.Extra;
-  naming.Unpack = rec.Unrar();
-  naming.NoRefund = m_noRefund;
-  return true;
+std::optional<SearchNzbNaming> TBinsearchform::nameRow(int record, int tag, bool passwordWarning) {
+  const TBinsearchResult &row = m_records.at(m_parentOf.value(record, record));
+  return SearchQueueing::name(m_host, row.Subject, passwordWarning && row.PasswordProtected, tag,
+                              this);
 }
 
 void TBinsearchform::BS_addtoqueuemenuitemClick(int tag) {
@@ -1070,14 +965,12 @@ void TBinsearchform::BS_addtoqueuemenuitemClick(int tag) {
     ids << m_records.at(r).Id;
   }
   if (m_separateAction->isChecked()) {
-    SearchNzbNaming naming;
-    if (!nameRow(first, naming, false)) {
+    std::optional<SearchNzbNaming> naming = nameRow(first, tag, false);
+    if (!naming) {
       return;
     }
-    naming.Choice = SearchAddChoice::fromTag(tag);
-    naming.Choice.Play = false;
-    naming.NoRefund = false;
-    m_separate.Naming = naming;
+    naming->Choice.Play = false;
+    m_separate.Naming = *naming;
     m_separate.CollectionLink = collectionLink;
     m_separate.Server = m_listServer;
     m_separate.Ids = ids;
@@ -1087,12 +980,11 @@ void TBinsearchform::BS_addtoqueuemenuitemClick(int tag) {
         this, [this] { BS_addtoqueuemenuitemClick(-1); }, Qt::QueuedConnection);
     return;
   }
-  SearchNzbNaming naming;
-  if (!nameRow(first, naming, true)) {
+  const std::optional<SearchNzbNaming> naming = nameRow(first, tag, true);
+  if (!naming) {
     return;
   }
-  naming.Choice = SearchAddChoice::fromTag(tag);
-  m_pending = naming;
+  m_pending = *naming;
   const QByteArray body = BinsearchQuery::nzbBody(ids).toUtf8();
   startRequest(Request::Nzb, serviceAddress(BinsearchQuery::nzbPath(collectionLink, m_listServer)),
                m_http->lastUrl(), &body);
@@ -1130,27 +1022,9 @@ void TBinsearchform::nextSeparateDownload() {
 }
 
 void TBinsearchform::storeNzb(const QByteArray &page) {
-  const SearchNzbOutcome out = storeSearchNzb(page, m_pending, nzbFolder());
-  if (out.Job) {
-    if (m_host.Import) {
-      m_host.Import(*out.Job);
-    }
-    transmitmsg(true,
-                LogPrefix + LangText(LangConst::search_nzb_queued)
-                                .arg(searchUrlForLog(m_http->lastUrl()), out.Job->Name),
-                0);
-  } else {
-    reportError(LangText(LangConst::search_nzb_refused)
-                    .arg(searchUrlForLog(m_http->lastUrl()), m_pending.Name, out.Error));
-  }
+  SearchQueueing::queueFetched(m_host, page, m_pending, m_http->lastUrl(), LogPrefix,
+                               m_statusLabel);
   restorePrevNext();
-}
-
-QString TBinsearchform::nzbFolder() const {
-  if (!m_host.NzbFolder.isEmpty() || !m_host.Settings) {
-    return m_host.NzbFolder;
-  }
-  return m_host.Settings->NZBDir;
 }
 
 // Filter -------------------------------------------------------------------
@@ -1206,23 +1080,8 @@ void TBinsearchform::LoadSettingsFromFile(const QString &FileName, bool Full) {
   IniFile ini;
   ini.load(FileName);
   m_serviceUrl = ini.readString(MiscSection, QStringLiteral("BSServiceURL"), defaultServiceUrl());
-  QHeaderView *header = m_tree->header();
-  QList<QPair<int, int>> positions;
-  for (int c = 0; c < ColumnCount; ++c) {
-    const QString key = QStringLiteral("Column%1").arg(c);
-    header->resizeSection(
-        c,
-        qBound(10, ini.readInteger(ColumnSection, key + QStringLiteral("Width"), c == 7 ? 30 : 95),
-               2000));
-    header->setSectionHidden(c,
-                             !ini.readBool(ColumnSection, key + QStringLiteral("Visible"), true));
-    positions << qMakePair(
-        ini.readInteger(ColumnSection, key + QStringLiteral("Position"), c == 7 ? 0 : c + 1), c);
-  }
-  std::stable_sort(positions.begin(), positions.end());
-  for (int visual = 0; visual < positions.size(); ++visual) {
-    header->moveSection(header->visualIndex(positions.at(visual).second), visual);
-  }
+  SearchTabControls::loadColumns(ini, ColumnSection, m_tree->header(),
+                                 {95, 95, 95, 95, 95, 95, 95, 30}, {1, 2, 3, 4, 5, 6, 7, 0});
   if (Full) {
     const int what = qBound(0, ini.readInteger(MiscSection, QStringLiteral("BSwhat"), 0), 1);
     m_serverCombo->setCurrentIndex(what);
@@ -1264,13 +1123,7 @@ void TBinsearchform::SaveSettingsToFile(const QString &FileName, bool Full) {
   IniFile ini;
   ini.load(FileName); // keeps the keys of others
   if (Full) {
-    QHeaderView *header = m_tree->header();
-    for (int c = 0; c < ColumnCount; ++c) {
-      const QString key = QStringLiteral("Column%1").arg(c);
-      ini.writeInteger(ColumnSection, key + QStringLiteral("Width"), header->sectionSize(c));
-      ini.writeInteger(ColumnSection, key + QStringLiteral("Position"), header->visualIndex(c));
-      ini.writeBool(ColumnSection, key + QStringLiteral("Visible"), !header->isSectionHidden(c));
-    }
+    SearchTabControls::saveColumns(ini, ColumnSection, m_tree->header());
     ini.writeInteger(ToolbarSection, QStringLiteral("BSTB1SearchWidth"),
                      m_searchCombo->minimumWidth());
     ini.writeInteger(ToolbarSection, QStringLiteral("BSTB3GroupsWidth"),
@@ -1292,11 +1145,8 @@ void TBinsearchform::SaveSettingsToFile(const QString &FileName, bool Full) {
   ini.writeBool(MiscSection, QStringLiteral("BScollections"), m_collectionsButton->isChecked());
   ini.writeBool(MiscSection, QStringLiteral("BSnfos"), m_nfoButton->isChecked());
   ini.writeBool(MiscSection, QStringLiteral("BSsearchnfos"), m_searchNfoButton->isChecked());
-  QStringList items;
-  for (int i = 0; i < m_searchCombo->count(); ++i) {
-    items << m_searchCombo->itemText(i);
-  }
-  ini.writeString(MiscSection, QStringLiteral("BSsearchstrings"), JoinComboHistory(items));
+  ini.writeString(MiscSection, QStringLiteral("BSsearchstrings"),
+                  JoinComboHistory(SearchTabControls::items(m_searchCombo)));
   QString error;
   if (!ini.save(FileName, &error)) {
     transmitmsg(false, LogPrefix + error, 2);

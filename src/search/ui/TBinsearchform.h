@@ -5,6 +5,7 @@
 #include "search/SearchNzbRoad.h"
 #include "search/SearchSpinner.h"
 #include "search/TBinsearchResult.h"
+#include "search/ui/SearchTabControls.h"
 #include "search/ui/SearchTabHost.h"
 
 #include <QHash>
@@ -14,6 +15,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+
+#include <memory>
+#include <optional>
 
 class IniFile;
 class QAction;
@@ -115,15 +119,13 @@ private:
   void storeNzb(const QByteArray &page);
   void reportError(const QString &text);
   void showStatusFor3Seconds(const QString &text);
-  void RestoreStatusText();
   void restorePrevNext();
   void savePrevNext();
   void loadGroupFile(const QString &fileName);
   QString groupFile(bool favourites) const;
   int server() const;
-  bool nameRow(int record, SearchNzbNaming &naming, bool passwordWarning);
+  std::optional<SearchNzbNaming> nameRow(int record, int tag, bool passwordWarning);
   void nextSeparateDownload();
-  QString nzbFolder() const;
 
   SearchTabHost m_host;
   SearchHttp *m_http;
@@ -162,7 +164,7 @@ private:
   QList<QAction *> m_addActions;
   QAction *m_separateAction = nullptr;
   QTimer m_filterTimer;
-  QTimer *m_statusTimer = nullptr;
+  std::unique_ptr<SearchTabControls::TimedStatus> m_timedStatus;
 
   // request state
   Request m_kind = Request::None;
@@ -177,15 +179,12 @@ private:
   QStringList m_pageMarkers;
   bool m_savedPrev = false;
   bool m_savedNext = false;
-  QString m_savedStatus;
-  bool m_statusSaved = false;
   int m_collectionRecord = -1;
   QString m_nfoFallback;
   QStringList m_filterWords;
   QList<QUrl> m_groupPages; // the newsgroup-list pages still to fetch
   bool m_groupListFirst = false;
   SearchNzbNaming m_pending;
-  bool m_noRefund = false;
 
   // "As separate downloads"
   struct SeparateDownloads {
