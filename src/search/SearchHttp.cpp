@@ -1,10 +1,12 @@
 #include "search/SearchHttp.h"
 
 #include "foundation/LangConsts.h"
+#include "foundation/TrustedCertificates.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTimer>
 
 const QByteArray SearchHttp::UserAgent =
@@ -84,6 +86,10 @@ void SearchHttp::start(const QUrl &url, const QUrl &referer, const QByteArray *b
   if (!FixedCookie.isEmpty()) {
     request.setRawHeader("Cookie", FixedCookie);
   }
+  // Peers are verified (host name and chain) against the trusted CAs.
+  QSslConfiguration tls = request.sslConfiguration();
+  tls.setCaCertificates(TrustedCertificates());
+  request.setSslConfiguration(tls);
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   request.setMaximumRedirectsAllowed(MaxRelocations);
   request.setTransferTimeout(TimeoutMs);

@@ -4,6 +4,7 @@
 #include "foundation/LangConsts.h"
 #include "support/ArchiveFixtures.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackHttpsServer.h"
 #include "support/MicrosocksProcess.h"
 
 #include <QSignalSpy>
@@ -164,6 +165,33 @@ TEST_F(SearchHttpTest, ProxiesOfTheSettings) {
   const SearchHttp::Result r = run([&] { http.get(url("/via-socks")); });
   EXPECT_FALSE(r.Ok);
   EXPECT_EQ(server.requests().size(), before);
+}
+
+} // namespace
+
+namespace {
+
+// TLS peers are verified: the test CA is trusted only when SSL_CERT_FILE
+// names it.
+TEST(SearchHttpTls, PeersAreVerifiedAgainstTheTrustedCas) {
+  LoopbackHttpsServer server;
+  ASSERT_TRUE(server.start());
+  server.answer("/index", 200, "secure page");
+  SearchHttp http;
+  const auto run = [&http](const QUrl &url) {
+    QSignalSpy done(&http, &SearchHttp::finished);
+    http.get(url);
+    EXPECT_TRUE(done.wait(10000));
+    return done.isEmpty() ? SearchHttp::Result() : done.first().first().value<SearchHttp::Result>();
+  };
+  const QUrl url(server.baseUrl() + QStringLiteral("index"));
+  qunsetenv("SSL_CERT_FILE");
+  EXPECT_FALSE(run(url).Ok);
+  qputenv("SSL_CERT_FILE", server.caCertificatePath().toLocal8Bit());
+  const SearchHttp::Result r = run(url);
+  qunsetenv("SSL_CERT_FILE");
+  EXPECT_TRUE(r.Ok) << qPrintable(r.Error);
+  EXPECT_EQ(r.Body, "secure page");
 }
 
 } // namespace
