@@ -1,5 +1,6 @@
 #include "search/SearchHttp.h"
 
+#include "foundation/EnvironmentProxy.h"
 #include "foundation/LangConsts.h"
 #include "foundation/TrustedCertificates.h"
 
@@ -34,12 +35,8 @@ SearchHttp::~SearchHttp() {
 }
 
 void SearchHttp::setProxy(const QNetworkProxy &proxy, const QString &refusal) {
-  m_manager->setProxy(proxy);
+  m_proxy = proxy;
   m_proxyRefusal = refusal;
-}
-
-QNetworkProxy SearchHttp::proxy() const {
-  return m_manager->proxy();
 }
 
 void SearchHttp::get(const QUrl &url, const QUrl &referer) {
@@ -75,6 +72,9 @@ void SearchHttp::start(const QUrl &url, const QUrl &referer, const QByteArray *b
     failLater(url, LangText(LangConst::rss_not_web_address).arg(searchUrlForLog(url)));
     return;
   }
+  // Without a proxy of the settings, the one the environment names (so a
+  // request never goes around the proxy the desktop or the caller set).
+  m_manager->setProxy(m_proxy.type() == QNetworkProxy::NoProxy ? EnvironmentProxy(url) : m_proxy);
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
   request.setRawHeader("Accept", AcceptValue);

@@ -38,10 +38,10 @@ public:
   // A Cookie header some services want on every request.
   QByteArray FixedCookie;
 
-  // refusal: why nothing may be sent with the proxy the settings ask for;
-  // every request then fails with it rather than go around the proxy.
+  // The proxy of the settings; without one, the environment's. refusal: why
+  // nothing may be sent with the proxy the settings ask for; every request
+  // then fails with it rather than go around the proxy.
   void setProxy(const QNetworkProxy &proxy, const QString &refusal = {});
-  QNetworkProxy proxy() const;
 
   // Start a request; finished follows (also for a refused one).
   void get(const QUrl &url, const QUrl &referer = {});
@@ -64,6 +64,7 @@ private:
 
   QNetworkAccessManager *m_manager;
   QNetworkReply *m_reply = nullptr;
+  QNetworkProxy m_proxy{QNetworkProxy::NoProxy};
   QString m_proxyRefusal;
   QUrl m_lastUrl;
   QByteArray m_body;

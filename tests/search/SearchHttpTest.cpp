@@ -177,21 +177,20 @@ TEST(SearchHttpTls, PeersAreVerifiedAgainstTheTrustedCas) {
   LoopbackHttpsServer server;
   ASSERT_TRUE(server.start());
   server.answer("/index", 200, "secure page");
-  SearchHttp http;
-  const auto run = [&http](const QUrl &url) {
+  const auto run = [](const QUrl &url) {
+    SearchHttp http; // a client of its own: connections are not shared
     QSignalSpy done(&http, &SearchHttp::finished);
     http.get(url);
     EXPECT_TRUE(done.wait(10000));
     return done.isEmpty() ? SearchHttp::Result() : done.first().first().value<SearchHttp::Result>();
   };
   const QUrl url(server.baseUrl() + QStringLiteral("index"));
-  qunsetenv("SSL_CERT_FILE");
-  EXPECT_FALSE(run(url).Ok);
   qputenv("SSL_CERT_FILE", server.caCertificatePath().toLocal8Bit());
   const SearchHttp::Result r = run(url);
   qunsetenv("SSL_CERT_FILE");
   EXPECT_TRUE(r.Ok) << qPrintable(r.Error);
   EXPECT_EQ(r.Body, "secure page");
+  EXPECT_FALSE(run(url).Ok);
 }
 
 } // namespace
