@@ -15,8 +15,8 @@
 #include "shell/UnixSignalWatcher.h"
 #include "shell/ZendrikRuntime.h"
 #include "shell/ui/CloseQuestionBox.h"
-#include "shell/ui/PortalPage.h"
 #include "shell/ui/EnterNameDialogHost.h"
+#include "shell/ui/PortalPage.h"
 #include "shell/ui/TZendrikMainForm.h"
 
 #include <QApplication>
