@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6svg6-dev qt6-l10n-tools
   qt6-webengine-dev
   libgl1-mesa-dev
-  libsqlite3-dev sqlite3 libssl-dev zlib1g-dev libarchive-dev libpugixml-dev
+  libsqlite3-dev sqlite3 libssl-dev zlib1g-dev libarchive-dev libpugixml-dev libgumbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   par2 unar xvfb xauth imagemagick
   python3 openssl microsocks

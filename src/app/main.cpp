@@ -7,6 +7,7 @@
 #include "foundation/Options.h"
 #include "foundation/PhaseMarks.h"
 #include "rss/ui/RssWiring.h"
+#include "search/ui/SearchTabsWiring.h"
 #include "setup/ui/SetupWindows.h"
 #include "shell/DesktopEndpoints.h"
 #include "shell/InstanceManager.h"
@@ -14,6 +15,7 @@
 #include "shell/UnixSignalWatcher.h"
 #include "shell/ZendrikRuntime.h"
 #include "shell/ui/CloseQuestionBox.h"
+#include "shell/ui/EnterNameDialogHost.h"
 #include "shell/ui/PortalPage.h"
 #include "shell/ui/TZendrikMainForm.h"
 
@@ -90,6 +92,16 @@ int main(int argc, char *argv[]) {
   });
   RssWiring rss(*window, DataDir + QStringLiteral("misc"),
                 [&runtime](const TNZBImportJob &job) { runtime.ImportJobs.push(job); });
+  EnterNameDialogHost searchNaming(window);
+  SearchTabHost searchHost;
+  searchHost.Settings = &Options;
+  searchHost.MiscFolder = DataDir + QStringLiteral("misc");
+  searchHost.NfoFolder = DataDir + QStringLiteral("NFO");
+  searchHost.NameDialog = &searchNaming;
+  searchHost.NfoWindows = window->nfoWindows();
+  searchHost.Import = [&runtime](const TNZBImportJob &job) { runtime.ImportJobs.push(job); };
+  SearchTabsWiring search(*window, searchHost);
+  QObject::connect(setup, &SetupWindows::settingsApplied, &search, &SearchTabsWiring::applyProxySettings);
 
   // Termination signals and the program's own "quit when done" take the
   // whole close road without asking.

@@ -357,3 +357,10 @@ ZENDRIK_LANG_CONST(thread_messages_found, "%s msgs found")
 ZENDRIK_LANG_CONST(main_nzbext_error, "Unable to register NZB extension.\r\n%s")
 ZENDRIK_LANG_CONST(portal_no_address, "The address of the provider's portal is not set.")
 ZENDRIK_LANG_CONST(forum_no_address, "No forum address is set")
+
+// Web search tabs
+ZENDRIK_LANG_CONST(search_page_unreadable, "%1: the page holds no result list (%2 bytes)")
+ZENDRIK_LANG_CONST(search_request_failed, "%1: %2 (%3)")
+ZENDRIK_LANG_CONST(search_nzb_queued, "%1: queued %2")
+ZENDRIK_LANG_CONST(search_nzb_refused, "%1: the NZB of %2 was not queued: %3")
+ZENDRIK_LANG_CONST(search_groups_found, "%1 groups")

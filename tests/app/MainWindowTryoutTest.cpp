@@ -209,7 +209,10 @@ TEST_F(MainWindowTryout, EveryButtonAndPanelDoesSomethingVisibleOrIsDisabledWith
     auto *button = qobject_cast<QToolButton *>(window->maintoolbar()->widgetForAction(a));
     ASSERT_NE(button, nullptr) << qPrintable(a->objectName());
     if (!a->isEnabled()) {
-      EXPECT_TRUE(a->toolTip().contains(reason)) << qPrintable(a->objectName());
+      // Forum stays down without an address, and says so.
+      EXPECT_TRUE(a->toolTip().contains(reason) ||
+                  a->toolTip().contains(LangText(LangConst::forum_no_address)))
+          << qPrintable(a->objectName());
       continue;
     }
     const Sight before = look();
@@ -236,8 +239,8 @@ TEST_F(MainWindowTryout, EveryButtonAndPanelDoesSomethingVisibleOrIsDisabledWith
         << button << " opened \"" << qPrintable(openedBy.value(QString::fromLatin1(button)))
         << "\"";
   }
-  // Ctrl+F has no window either.
-  EXPECT_FALSE(action("GlobalSearchAction")->isEnabled());
+  // Ctrl+F opens the search tabs like the Search button.
+  EXPECT_TRUE(action("GlobalSearchAction")->isEnabled());
 
   // The status bar: each panel answers its click, double click or right
   // click; the speed graph and the free-space panels show, and say so.

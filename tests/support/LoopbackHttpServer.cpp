@@ -43,8 +43,20 @@ void LoopbackHttpServer::serve() {
     auto head = std::make_shared<QByteArray>();
     connect(socket, &QTcpSocket::readyRead, this, [this, socket, head] {
       *head += socket->readAll();
-      if (!head->contains("\r\n\r\n")) {
+      const qsizetype headEnd = head->indexOf("\r\n\r\n");
+      if (headEnd < 0) {
         return;
+      }
+      // A request with a body (a form POST) is recorded once all of it came.
+      const QByteArray lower = head->left(headEnd).toLower();
+      const qsizetype length = lower.indexOf("\r\ncontent-length:");
+      if (length >= 0) {
+        const qsizetype eol = lower.indexOf("\r\n", length + 2);
+        const qsizetype want =
+            lower.mid(length + 17, eol < 0 ? -1 : eol - length - 17).trimmed().toLongLong();
+        if (head->size() < headEnd + 4 + want) {
+          return;
+        }
       }
       m_requests << *head;
       const QByteArray path = pathOf(*head);

@@ -11,7 +11,7 @@
 // and body set here and the connection closed, unless a route for the
 // request's path (query included) gives its own answer. Runs in the test's
 // event loop (the client's waits drive it). requests() holds each request's
-// head as received.
+// head as received (with its body, when it had one).
 class LoopbackHttpServer : public QObject {
   Q_OBJECT
 public:

@@ -56,6 +56,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
 #include <utility>
 
 namespace {
@@ -90,8 +91,7 @@ const char *const ReasonProperty = "zendrikDisabledReason";
 // The buttons (and keys) whose windows this version does not have: disabled,
 // their hint says why. A button leaves this list with the change that makes
 // its window answer openWindowRequested.
-const char *const UnbuiltWindowButtons[] = {"mtb_search_button", "mtb_home_button",
-                                            "mtb_forum_button", "GlobalSearchAction"};
+const std::array<const char *, 0> UnbuiltWindowButtons{};
 
 } // namespace
 

@@ -1,0 +1,165 @@
+#include "search/ui/SearchTabControls.h"
+
+#include "foundation/IniFile.h"
+#include "foundation/ui/SkinColors.h"
+#include "search/SearchHistory.h"
+#include "search/ui/SearchResultModel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace SearchTabControls {
+
+QToolButton *button(QToolBar *bar, const QString &name, const QString &text, const QString &hint,
+                    bool checkable) {
+  auto *b = new QToolButton(bar);
+  b->setObjectName(name);
+  b->setText(text);
+  b->setToolTip(hint);
+  b->setCheckable(checkable);
+  b->setAutoRaise(true);
+  bar->addWidget(b);
+  return b;
+}
+
+QComboBox *combo(QToolBar *bar, const QString &name, const QStringList &items, bool editable,
+                 int width) {
+  auto *c = new QComboBox(bar);
+  c->setObjectName(name);
+  c->addItems(items);
+  c->setEditable(editable);
+  if (editable) {
+    c->setInsertPolicy(QComboBox::NoInsert);
+  }
+  c->setMinimumWidth(qMax(25, width));
+  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  bar->addWidget(c);
+  return c;
+}
+
+QStringList items(const QComboBox *box) {
+  QStringList out;
+  for (int i = 0; i < box->count(); ++i) {
+    out << box->itemText(i);
+  }
+  return out;
+}
+
+void rememberSearch(QComboBox *box, int limit) {
+  QStringList list = items(box);
+  const QString text = box->currentText();
+  ManageSearchCombos(list, text, limit);
+  box->clear();
+  box->addItems(list);
+  box->setEditText(text);
+}
+
+QList<int> selectedRecords(const QTreeView *tree) {
+  QList<int> out;
+  for (const QModelIndex &i : tree->selectionModel()->selectedRows()) {
+    out << i.data(SearchResultModel::RecordRole).toInt();
+  }
+  return out;
+}
+
+void selectRecords(QTreeView *tree, const QList<int> &records) {
+  QAbstractItemModel *model = tree->model();
+  QItemSelection selection;
+  for (int r = 0; r < model->rowCount(); ++r) {
+    const QModelIndex i = model->index(r, 0);
+    if (records.contains(i.data(SearchResultModel::RecordRole).toInt())) {
+      selection.select(i, model->index(r, model->columnCount() - 1));
+    }
+  }
+  tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+QVariant rowColour(bool incomplete, bool collection, int role) {
+  const bool back = role == Qt::BackgroundRole;
+  QColor c;
+  if (incomplete) {
+    c = collection
+            ? (back ? SkinColors.SearchIncompleteCollectionBack
+                    : SkinColors.SearchIncompleteCollectionText)
+            : (back ? SkinColors.SearchIncompletePostBack : SkinColors.SearchIncompletePostText);
+  } else {
+    c = collection ? (back ? SkinColors.SearchCollectionBack : SkinColors.SearchCollectionText)
+                   : (back ? SkinColors.SearchPostBack : SkinColors.SearchPostText);
+  }
+  // Before the first skin fill the slots are unset: keep the view's own.
+  if (!c.isValid() || (back && c == QColor(Qt::black))) {
+    return {};
+  }
+  return c;
+}
+
+QIcon passwordIcon() {
+  return QIcon::fromTheme(QStringLiteral("dialog-password"),
+                          QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
+}
+
+QIcon nfoIcon() {
+  return QIcon::fromTheme(QStringLiteral("text-x-generic"),
+                          QApplication::style()->standardIcon(QStyle::SP_FileIcon));
+}
+
+void loadColumns(const IniFile &ini, const QString &section, QHeaderView *header,
+                 const QList<int> &widths, const QList<int> &positions) {
+  QList<QPair<int, int>> order;
+  for (int c = 0; c < widths.size(); ++c) {
+    const QString key = QStringLiteral("Column%1").arg(c);
+    header->resizeSection(
+        c, qBound(10, ini.readInteger(section, key + QStringLiteral("Width"), widths.at(c)), 2000));
+    header->setSectionHidden(c, !ini.readBool(section, key + QStringLiteral("Visible"), true));
+    order << qMakePair(
+        ini.readInteger(section, key + QStringLiteral("Position"), positions.value(c, c)), c);
+  }
+  std::stable_sort(order.begin(), order.end());
+  for (int visual = 0; visual < order.size(); ++visual) {
+    header->moveSection(header->visualIndex(order.at(visual).second), visual);
+  }
+}
+
+void saveColumns(IniFile &ini, const QString &section, const QHeaderView *header) {
+  for (int c = 0; c < header->count(); ++c) {
+    const QString key = QStringLiteral("Column%1").arg(c);
+    ini.writeInteger(section, key + QStringLiteral("Width"), header->sectionSize(c));
+    ini.writeInteger(section, key + QStringLiteral("Position"), header->visualIndex(c));
+    ini.writeBool(section, key + QStringLiteral("Visible"), !header->isSectionHidden(c));
+  }
+}
+
+void TimedStatus::show(const QString &text, QObject *owner) {
+  if (!m_saved) {
+    m_text = m_label->text();
+    m_saved = true;
+  }
+  m_label->setText(text);
+  if (!m_timer) {
+    m_timer = new QTimer(owner);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(3000);
+    QObject::connect(m_timer, &QTimer::timeout, owner, [this] { restore(); });
+  }
+  m_timer->start();
+}
+
+void TimedStatus::restore() {
+  if (m_saved) {
+    m_label->setText(m_text);
+    m_saved = false;
+  }
+}
+
+} // namespace SearchTabControls

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class IniFile;
+class QComboBox;
+class QHeaderView;
+class QLabel;
+class QTimer;
+class QTreeView;
+class QToolBar;
+class QToolButton;
+class QObject;
+class QWidget;
+class QVariant;
+class QIcon;
+
+// Pieces every search tab's window uses alike.
+namespace SearchTabControls {
+
+QToolButton *button(QToolBar *bar, const QString &name, const QString &text,
+                    const QString &hint = {}, bool checkable = false);
+QComboBox *combo(QToolBar *bar, const QString &name, const QStringList &items, bool editable,
+                 int width);
+QStringList items(const QComboBox *box);
+// The search history before a search (the text stays in the box).
+void rememberSearch(QComboBox *box, int limit);
+
+// The records of a result tree's selected rows, in selection order, and
+// the selection of the rows of these records.
+QList<int> selectedRecords(const QTreeView *tree);
+void selectRecords(QTreeView *tree, const QList<int> &records);
+
+// The text or background colour (role) of a result row of one of the four
+// classes: single post or collection (2 files or more), complete or not.
+QVariant rowColour(bool incomplete, bool collection, int role);
+// The lock and NFO pictures of the result rows.
+QIcon passwordIcon();
+QIcon nfoIcon();
+
+// Column<i>Width, Column<i>Position and Column<i>Visible of a tree's columns.
+void loadColumns(const IniFile &ini, const QString &section, QHeaderView *header,
+                 const QList<int> &widths, const QList<int> &positions);
+void saveColumns(IniFile &ini, const QString &section, const QHeaderView *header);
+
+// The status label's text for three seconds; the text before it comes back.
+class TimedStatus {
+public:
+  explicit TimedStatus(QLabel *label) : m_label(label) {}
+  void show(const QString &text, QObject *owner);
+  void restore();
+  // A request wrote the label: nothing to put back.
+  void forget() { m_saved = false; }
+
+private:
+  QLabel *m_label;
+  QTimer *m_timer = nullptr;
+  QString m_text;
+  bool m_saved = false;
+};
+
+} // namespace SearchTabControls

@@ -1,0 +1,1154 @@
+#include "search/ui/TBinsearchform.h"
+
+#include "foundation/HttpClient.h"
+#include "foundation/IniFile.h"
+#include "foundation/LangConsts.h"
+#include "foundation/Log.h"
+#include "foundation/Options.h"
+#include "foundation/ProxySettings.h"
+#include "foundation/SubjectUtils.h"
+#include "foundation/WindowSettings.h"
+#include "foundation/ui/LanguageHook.h"
+#include "search/BinsearchPage.h"
+#include "search/SearchHistory.h"
+#include "search/SearchNfoRoad.h"
+#include "search/ui/SearchQueueing.h"
+#include "search/ui/SearchResultModel.h"
+#include "search/ui/SearchResultProxy.h"
+#include "search/ui/SearchTabControls.h"
+#include "shell/NfoText.h"
+#include "shell/ui/NfoWindowList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ColumnSection = QStringLiteral("BinS tree");
+const QString ToolbarSection = QStringLiteral("BSTB");
+const QString MiscSection = QStringLiteral("UIMisc");
+constexpr int ColumnCount = 8;
+const QString LogPrefix = QStringLiteral("[Binsearch] ");
+
+QStringList headers() {
+  return {QStringLiteral("Subject"), QStringLiteral("Size"),   QStringLiteral("Files"),
+          QStringLiteral("Age"),     QStringLiteral("Poster"), QStringLiteral("Group"),
+          QStringLiteral("%"),       QStringLiteral("Nfo")};
+}
+
+QStringList readLines(const QString &path) {
+  QFile f(path);
+  if (f.size() > 4 * 1024 * 1024 || !f.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  QStringList lines;
+  for (const QByteArray &line : f.readAll().split('\n')) {
+    const QString t = QString::fromUtf8(line).trimmed();
+    if (!t.isEmpty()) {
+      lines << t;
+    }
+  }
+  return lines;
+}
+
+bool writeLines(const QString &path, const QStringList &lines) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) {
+    return false;
+  }
+  for (const QString &line : lines) {
+    f.write(line.toUtf8() + '\n');
+  }
+  return f.commit();
+}
+
+} // namespace
+
+TBinsearchform::TBinsearchform(const SearchTabHost &host, QWidget *parent)
+    : QWidget(parent), m_host(host), m_http(new SearchHttp(this)) {
+  setObjectName(QStringLiteral("Binsearchform"));
+  buildControls();
+  buildPopup();
+  m_filterTimer.setSingleShot(true);
+  m_filterTimer.setInterval(500);
+  connect(&m_filterTimer, &QTimer::timeout, this, &TBinsearchform::onfiltertimerTimer);
+  connect(m_http, &SearchHttp::finished, this, &TBinsearchform::onRequestDone);
+  connect(m_http, &SearchHttp::dataReceived, this,
+          [this] { m_searchButton->setText(m_spinner.step(m_searchButton->text())); });
+  new LanguageHook(this, [this] { ApplyLanguage(); });
+  ApplyProxySettings();
+}
+
+TBinsearchform::~TBinsearchform() {
+  m_separate = SeparateDownloads();
+}
+
+QAction *TBinsearchform::popupAction(const QString &objectName) const {
+  return m_popup->findChild<QAction *>(objectName);
+}
+
+void TBinsearchform::buildControls() {
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto *row1 = new QHBoxLayout;
+  auto *row2 = new QHBoxLayout;
+  for (int i = 0; i < 4; ++i) {
+    m_tb[i] = new QToolBar(this);
+    m_tb[i]->setObjectName(QStringLiteral("BSTB%1").arg(i + 1));
+    m_tb[i]->setIconSize(QSize(16, 16));
+    (i == 0 || i == 3 ? row1 : row2)->addWidget(m_tb[i]);
+  }
+  row1->addStretch();
+  row2->addStretch();
+  layout->addLayout(row1);
+  layout->addLayout(row2);
+
+  m_searchNfoButton = SearchTabControls::button(
+      m_tb[0], QStringLiteral("bs_searchnfo_button"), QStringLiteral("NFO"),
+      QStringLiteral("Search inside yEnc NFO posts"), true);
+  m_searchCombo =
+      SearchTabControls::combo(m_tb[0], QStringLiteral("BS_searchcombo"), {}, true, 250);
+  m_searchCombo->setInsertPolicy(QComboBox::NoInsert);
+  m_searchCombo->lineEdit()->installEventFilter(this);
+  m_searchButton = SearchTabControls::button(m_tb[0], QStringLiteral("BS_searchbutton"),
+                                             QStringLiteral("Search"), QStringLiteral("Go go go!"));
+  m_browseButton = SearchTabControls::button(m_tb[0], QStringLiteral("BS_browsebutton"),
+                                             QStringLiteral("Browse"));
+  m_browseButton->setEnabled(false);
+  m_abortButton =
+      SearchTabControls::button(m_tb[0], QStringLiteral("BS_abortbutton"), QStringLiteral("Abort"));
+  m_abortButton->setEnabled(false);
+  m_prevButton =
+      SearchTabControls::button(m_tb[0], QStringLiteral("BS_prevbutton"), QStringLiteral("<"));
+  m_prevButton->setIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
+  m_prevButton->setEnabled(false);
+  m_nextButton =
+      SearchTabControls::button(m_tb[0], QStringLiteral("BS_nextbutton"), QStringLiteral(">"));
+  m_nextButton->setIcon(QIcon::fromTheme(QStringLiteral("go-next")));
+  m_nextButton->setEnabled(false);
+  m_statusLabel = new QLabel(LangText(LangConst::str_noresults), m_tb[0]);
+  m_statusLabel->setObjectName(QStringLiteral("BS_statuslabel"));
+  m_statusLabel->setMinimumWidth(120);
+  m_timedStatus = std::make_unique<SearchTabControls::TimedStatus>(m_statusLabel);
+  m_tb[0]->addWidget(m_statusLabel);
+
+  m_sizeFrom = new QSpinBox(m_tb[1]);
+  m_sizeFrom->setObjectName(QStringLiteral("bs_sizefromedit"));
+  m_sizeTo = new QSpinBox(m_tb[1]);
+  m_sizeTo->setObjectName(QStringLiteral("bs_sizetoedit"));
+  for (QSpinBox *s : {m_sizeFrom, m_sizeTo}) {
+    s->setRange(0, 99999999);
+    s->setToolTip(QStringLiteral("Size [MB]"));
+    m_tb[1]->addWidget(s);
+  }
+  m_ageCombo = SearchTabControls::combo(m_tb[1], QStringLiteral("BS_agecombo"),
+                                        {"All", "1 day", "7 days", "14 days", "21 days", "50 days",
+                                         "70 days", "99 days", "120 days", "365 days", "600 days",
+                                         "900 days"},
+                                        false, 70);
+  m_ageCombo->setCurrentIndex(3);
+  m_numResultsCombo =
+      SearchTabControls::combo(m_tb[1], QStringLiteral("BS_numresultscombo"),
+                               {"25", "50", "100", "250", "500", "1000"}, false, 50);
+  m_sortCombo =
+      SearchTabControls::combo(m_tb[1], QStringLiteral("BS_sortbycombo"),
+                               {"date (recent)", "date (oldest)", "poster", "subject"}, false, 90);
+  m_collectionsButton = SearchTabControls::button(
+      m_tb[1], QStringLiteral("bs_collectionsbutton"), QStringLiteral("Collections"),
+      QStringLiteral("Only show collections (hide individual files)"), true);
+  m_nfoButton =
+      SearchTabControls::button(m_tb[1], QStringLiteral("bs_nfobutton"), QStringLiteral("NFO"),
+                                QStringLiteral("Only show posts that have .nfo file"), true);
+
+  m_serverCombo = SearchTabControls::combo(m_tb[2], QStringLiteral("BS_groupcombo"),
+                                           {"popular", "others"}, false, 70);
+  m_fetchButton =
+      SearchTabControls::button(m_tb[2], QStringLiteral("bs_fetchbutton"), QStringLiteral("Fetch"));
+  m_favButton = SearchTabControls::button(m_tb[2], QStringLiteral("bs_favbutton"),
+                                          QStringLiteral("Favourites"), {}, true);
+  m_groupsCombo = SearchTabControls::combo(m_tb[2], QStringLiteral("BS_groupscombo"),
+                                           {LangText(LangConst::str_allgroup)}, false, 180);
+  m_addFavButton =
+      SearchTabControls::button(m_tb[2], QStringLiteral("bs_addfavbutton"), QStringLiteral("+"));
+  m_addFavButton->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+  m_remFavButton =
+      SearchTabControls::button(m_tb[2], QStringLiteral("bs_remfavbutton"), QStringLiteral("-"));
+  m_remFavButton->setIcon(QIcon::fromTheme(QStringLiteral("list-remove")));
+  m_remFavButton->setEnabled(false);
+
+  m_filterToggle =
+      SearchTabControls::button(m_tb[3], QStringLiteral("BS_filtertoggle"), QStringLiteral("+"),
+                                QStringLiteral("include/exclude"), true);
+  m_filterEdit = new QLineEdit(m_tb[3]);
+  m_filterEdit->setObjectName(QStringLiteral("bs_filteredit"));
+  m_filterEdit->setMinimumWidth(150);
+  m_filterEdit->installEventFilter(this);
+  m_tb[3]->addWidget(m_filterEdit);
+
+  m_model = new SearchResultModel(
+      headers(),
+      [this](int record, int column, int role) { return recordData(record, column, role); }, this);
+  m_proxy = new SearchResultProxy(this);
+  m_proxy->setSourceModel(m_model);
+  m_proxy->setUnsortedColumns({7});
+  m_tree = new QTreeView(this);
+  m_tree->setObjectName(QStringLiteral("bstree"));
+  m_tree->setModel(m_proxy);
+  m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_tree->setUniformRowHeights(true);
+  m_tree->setAllColumnsShowFocus(true);
+  QHeaderView *header = m_tree->header();
+  header->setSectionsClickable(true);
+  header->setSectionsMovable(true);
+  header->setSortIndicatorShown(false);
+  const int widths[ColumnCount] = {600, 75, 40, 40, 95, 100, 40, 30};
+  for (int c = 0; c < ColumnCount; ++c) {
+    header->resizeSection(c, widths[c]);
+  }
+  header->moveSection(7, 0); // the "Nfo" column first
+  layout->addWidget(m_tree, 1);
+
+  connect(m_searchButton, &QToolButton::clicked, this, &TBinsearchform::BS_searchbuttonClick);
+  connect(m_browseButton, &QToolButton::clicked, this, &TBinsearchform::BS_browsebuttonClick);
+  connect(m_abortButton, &QToolButton::clicked, this, &TBinsearchform::BS_abortbuttonClick);
+  connect(m_prevButton, &QToolButton::clicked, this, &TBinsearchform::BS_prevbuttonClick);
+  connect(m_nextButton, &QToolButton::clicked, this, &TBinsearchform::BS_nextbuttonClick);
+  connect(m_fetchButton, &QToolButton::clicked, this, &TBinsearchform::bs_fetchbuttonClick);
+  connect(m_favButton, &QToolButton::clicked, this, &TBinsearchform::bs_favbuttonClick);
+  connect(m_addFavButton, &QToolButton::clicked, this, &TBinsearchform::bs_addfavbuttonClick);
+  connect(m_remFavButton, &QToolButton::clicked, this, &TBinsearchform::bs_remfavbuttonClick);
+  connect(m_serverCombo, &QComboBox::activated, this, &TBinsearchform::BS_groupcomboChange);
+  connect(m_groupsCombo, &QComboBox::currentIndexChanged, this,
+          &TBinsearchform::BS_groupscomboChange);
+  connect(m_filterEdit, &QLineEdit::textChanged, this, [this] { m_filterTimer.start(); });
+  connect(m_filterToggle, &QToolButton::toggled, this, [this](bool exclude) {
+    m_filterToggle->setText(exclude ? QStringLiteral("-") : QStringLiteral("+"));
+    m_filterTimer.start();
+  });
+  connect(header, &QHeaderView::sectionClicked, this,
+          [this](int column) { m_proxy->headerClicked(column, m_tree->header()); });
+  connect(m_tree, &QTreeView::customContextMenuRequested, this, [this](const QPoint &pos) {
+    BS_popupPopup();
+    m_popup->popup(m_tree->viewport()->mapToGlobal(pos));
+  });
+  connect(m_tree, &QTreeView::doubleClicked, this, [this] {
+    BS_popupPopup();
+    if (m_addActions.first()->isEnabled()) {
+      m_addActions.first()->trigger();
+    }
+  });
+  connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    const int count = int(m_tree->selectionModel()->selectedRows().size());
+    if (count > 1) {
+      showStatusFor3Seconds(QString(LangText(LangConst::str_items_selected))
+                                .replace(QLatin1String("%s"), QString::number(count)));
+    }
+  });
+}
+
+void TBinsearchform::buildPopup() {
+  m_popup = new QMenu(this);
+  m_popup->setObjectName(QStringLiteral("BS_popup"));
+  const struct {
+    const char *name;
+    const char *text;
+    QKeySequence key;
+  } adds[] = {
+      {"BS_addtoqueuemenuitem", "Add to queue", QKeySequence(Qt::CTRL | Qt::Key_D)},
+      {"BS_addtoqueuepausedmenuitem", "Add to queue (paused)", QKeySequence(Qt::CTRL | Qt::Key_P)},
+      {"BS_addasfirstmenuitem", "Add as first", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
+      {"BS_addasfirstpausedmenuitem", "Add as first (paused)",
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+      {"BS_playnzbmenuitem", "Play NZB", QKeySequence(Qt::CTRL | Qt::Key_W)},
+  };
+  for (int tag = 0; tag < 5; ++tag) {
+    QAction *a = m_popup->addAction(QString::fromLatin1(adds[tag].text));
+    a->setObjectName(QString::fromLatin1(adds[tag].name));
+    a->setShortcut(adds[tag].key);
+    connect(a, &QAction::triggered, this, [this, tag] { BS_addtoqueuemenuitemClick(tag); });
+    m_addActions << a;
+  }
+  m_popup->addSeparator();
+  const struct {
+    const char *name;
+    const char *text;
+    QKeySequence key;
+    void (TBinsearchform::*run)();
+  } others[] = {
+      {"BS_fetchcollmenuitem", "Fetch collection info", QKeySequence(Qt::Key_Return),
+       &TBinsearchform::BS_fetchcollmenuitemClick},
+      {"BS_copytoclipboardmenuitem", "Copy subject to clipboard",
+       QKeySequence(Qt::CTRL | Qt::Key_C), &TBinsearchform::BS_copytoclipboardmenuitemClick},
+      {"BS_viewnfomenuitem", "View NFO", QKeySequence(Qt::CTRL | Qt::Key_V),
+       &TBinsearchform::BS_viewnfomenuitemClick},
+      {"bs_separatedownload_menuitem", "As separate downloads", QKeySequence(Qt::CTRL | Qt::Key_Z),
+       &TBinsearchform::bs_separatedownload_menuitemClick},
+      {"BS_clearmenuitem", "Clear", QKeySequence(Qt::CTRL | Qt::Key_Delete),
+       &TBinsearchform::BS_clearmenuitemClick},
+  };
+  for (const auto &o : others) {
+    QAction *a = m_popup->addAction(QString::fromLatin1(o.text));
+    a->setObjectName(QString::fromLatin1(o.name));
+    a->setShortcut(o.key);
+    connect(a, &QAction::triggered, this, o.run);
+  }
+  m_separateAction = popupAction(QStringLiteral("bs_separatedownload_menuitem"));
+  m_separateAction->setCheckable(true);
+  // The shortcuts act while the tree has the focus.
+  for (QAction *a : m_popup->actions()) {
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_tree->addAction(a);
+  }
+}
+
+void TBinsearchform::ApplyLanguage() {
+  if (!m_busy) {
+    m_searchButton->setText(LangText(LangConst::str_search));
+  }
+  if (m_groupsCombo->count() > 0) {
+    m_groupsCombo->setItemText(0, LangText(LangConst::str_allgroup));
+  }
+}
+
+void TBinsearchform::ApplyProxySettings() {
+  if (!m_host.Settings) {
+    return;
+  }
+  HttpClient mapping; // the one reading of the proxy settings
+  ::ApplyProxySettings(*m_host.Settings, {&mapping});
+  m_http->setProxy(mapping.EffectiveProxy(), mapping.proxyError());
+}
+
+QVariant TBinsearchform::recordData(int record, int column, int role) const {
+  const TBinsearchResult &r = m_records.at(record);
+  switch (role) {
+  case Qt::DisplayRole:
+    switch (column) {
+    case 0:
+      return r.Subject;
+    case 1:
+      return r.SizeText;
+    case 2:
+      return r.Files == TBinsearchResult::UnknownFiles ? LangText(LangConst::str_unknown)
+                                                       : QString::number(r.Files);
+    case 3:
+      return r.AgeText;
+    case 4:
+      return r.Poster;
+    case 5:
+      return r.Group;
+    case 6:
+      return QString::number(double(r.Percent), 'f', 1);
+    default:
+      return QString();
+    }
+  case SearchResultModel::SortRole:
+    switch (column) {
+    case 0:
+      return r.Subject;
+    case 1:
+      return double(r.Size);
+    case 2:
+      return r.Files;
+    case 3:
+      return r.AgeMinutes;
+    case 4:
+      return r.Poster;
+    case 5:
+      return r.Group;
+    case 6:
+      return double(r.Percent);
+    default:
+      return 0;
+    }
+  case SearchResultModel::SubjectRole:
+    return r.Subject;
+  case Qt::DecorationRole:
+    if (column == 0 && r.PasswordProtected) {
+      return SearchTabControls::passwordIcon();
+    }
+    if (column == 7 && !r.NfoLink.isEmpty()) {
+      return SearchTabControls::nfoIcon();
+    }
+    return {};
+  case Qt::ToolTipRole:
+    return column == 0 ? QVariant(r.Subject) : QVariant();
+  case Qt::TextAlignmentRole:
+    if (column == 1 || column == 3) {
+      return int(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (column == 2 || column == 6 || column == 7) {
+      return int(Qt::AlignCenter);
+    }
+    return {};
+  case Qt::BackgroundRole:
+  case Qt::ForegroundRole:
+    return SearchTabControls::rowColour(r.Incomplete, r.Files >= 2, role);
+  default:
+    return {};
+  }
+}
+
+int TBinsearchform::server() const {
+  return m_serverCombo->currentIndex() == 1 ? 2 : 1;
+}
+
+BinsearchQueryInput TBinsearchform::queryInput() const {
+  BinsearchQueryInput in;
+  in.Server = server();
+  in.Group = m_groupsCombo->currentIndex() > 0 ? m_groupsCombo->currentText() : QString();
+  in.ResultsPerPage = m_numResultsCombo->currentText().toInt();
+  in.AgeAll = m_ageCombo->currentIndex() == 0;
+  in.AgeText = m_ageCombo->currentText();
+  in.Text = m_searchCombo->currentText();
+  in.SearchNfo = m_searchNfoButton->isChecked();
+  in.SortIndex = m_sortCombo->currentIndex();
+  in.MinSize = QString::number(m_sizeFrom->value());
+  in.MaxSize = QString::number(m_sizeTo->value());
+  in.Collections = m_collectionsButton->isChecked();
+  in.NfoOnly = m_nfoButton->isChecked();
+  return in;
+}
+
+QUrl TBinsearchform::serviceAddress(const QString &path) const {
+  QString base = m_serviceUrl;
+  while (base.endsWith(QLatin1Char('/'))) {
+    base.chop(1);
+  }
+  return QUrl(base + path);
+}
+
+// Request life ------------------------------------------------------------
+
+void TBinsearchform::startRequest(Request kind, const QUrl &url, const QUrl &referer,
+                                  const QByteArray *postBody) {
+  m_kind = kind;
+  m_busy = true;
+  m_searchButton->setEnabled(false);
+  m_searchButton->setText(SearchSpinner::busyCaption());
+  m_abortButton->setEnabled(true);
+  m_browseButton->setEnabled(false);
+  m_fetchButton->setEnabled(false);
+  const bool replacesList =
+      kind == Request::Search || kind == Request::Page || kind == Request::Browse;
+  if (replacesList) {
+    BS_clearmenuitemClick();
+  } else if (kind != Request::GroupList) {
+    savePrevNext();
+  }
+  m_prevButton->setEnabled(false);
+  m_nextButton->setEnabled(false);
+  m_spinner.reset();
+  if (postBody) {
+    m_http->post(url, *postBody, referer);
+  } else {
+    m_http->get(url, referer);
+  }
+}
+
+void TBinsearchform::savePrevNext() {
+  m_savedPrev = m_prevButton->isEnabled();
+  m_savedNext = m_nextButton->isEnabled();
+}
+
+void TBinsearchform::restorePrevNext() {
+  m_prevButton->setEnabled(m_savedPrev);
+  m_nextButton->setEnabled(m_savedNext);
+}
+
+void TBinsearchform::onRequestDone(const SearchHttp::Result &result) {
+  const Request kind = m_kind;
+  if (!result.Ok) {
+    m_groupPages.clear();
+    m_searchButton->setText(LangText(LangConst::str_search));
+    m_searchButton->setEnabled(true);
+    m_abortButton->setEnabled(false);
+    m_fetchButton->setEnabled(true);
+    m_busy = false;
+    m_kind = Request::None;
+    // A request that kept the list gives back the paging it found.
+    if (kind == Request::Nfo || kind == Request::Nzb || kind == Request::Collection) {
+      restorePrevNext();
+    }
+    m_statusLabel->setText(searchFailureText(result));
+    transmitmsg(false,
+                LogPrefix + LangText(LangConst::search_request_failed)
+                                .arg(searchUrlForLog(result.Url), result.Error)
+                                .arg(result.Status),
+                2);
+    nextSeparateDownload();
+    emit requestFinished();
+    return;
+  }
+  switch (kind) {
+  case Request::Search:
+  case Request::Page:
+    showResults(result.Body, false);
+    break;
+  case Request::Browse:
+    showResults(result.Body, true);
+    break;
+  case Request::GroupList:
+    showGroupList(result.Body);
+    if (!m_groupPages.isEmpty()) {
+      const QUrl next = m_groupPages.takeFirst();
+      m_http->get(next, result.Url);
+      return; // still busy: the list goes on
+    }
+    break;
+  case Request::Collection:
+    showCollection(result.Body);
+    break;
+  case Request::Nfo:
+    storeNfo(result.Body);
+    break;
+  case Request::Nzb:
+    storeNzb(result.Body);
+    break;
+  case Request::None:
+    break;
+  }
+  requestEnd();
+  nextSeparateDownload();
+  emit requestFinished();
+}
+
+void TBinsearchform::requestEnd() {
+  m_searchButton->setEnabled(true);
+  m_searchButton->setText(LangText(LangConst::str_search));
+  m_abortButton->setEnabled(false);
+  m_fetchButton->setEnabled(true);
+  m_browseButton->setEnabled(m_groupsCombo->currentText() != LangText(LangConst::str_allgroup));
+  m_busy = false;
+  m_kind = Request::None;
+  m_timedStatus->forget();
+}
+
+void TBinsearchform::BS_abortbuttonClick() {
+  m_groupPages.clear();
+  m_http->abort();
+  m_searchButton->setText(LangText(LangConst::str_search));
+  m_searchButton->setEnabled(true);
+  m_abortButton->setEnabled(false);
+  m_busy = false;
+}
+
+void TBinsearchform::reportError(const QString &text) {
+  m_statusLabel->setText(text);
+  transmitmsg(false, LogPrefix + text, 2);
+}
+
+void TBinsearchform::showStatusFor3Seconds(const QString &text) {
+  m_timedStatus->show(text, this);
+}
+
+// Search, browse and pages --------------------------------------------------
+
+void TBinsearchform::BS_searchbuttonClick() {
+  if (m_busy) {
+    return;
+  }
+  SearchTabControls::rememberSearch(
+      m_searchCombo, m_host.Settings ? m_host.Settings->GlobalSearchHistoryLimit : 10);
+
+  const BinsearchQueryInput in = queryInput();
+  m_page = 1;
+  m_perPage = in.ResultsPerPage;
+  m_offset = 0;
+  m_listServer = in.Server;
+  m_pageMarkers.clear();
+  m_baseUrl = serviceAddress(BinsearchQuery::searchPath(in));
+  startRequest(Request::Search, m_baseUrl, serviceAddress(QStringLiteral("/")));
+}
+
+void TBinsearchform::BS_browsebuttonClick() {
+  if (m_busy || m_groupsCombo->currentIndex() <= 0) {
+    return;
+  }
+  BinsearchQueryInput in = queryInput();
+  m_pageMarkers = {QStringLiteral("0")};
+  m_page = 1;
+  m_perPage = in.ResultsPerPage;
+  m_listServer = in.Server;
+  m_baseUrl = serviceAddress(BinsearchQuery::browsePath(in));
+  startRequest(Request::Browse, m_baseUrl, serviceAddress(QStringLiteral("/groups.php")));
+}
+
+void TBinsearchform::BS_nextbuttonClick() {
+  if (m_busy) {
+    return;
+  }
+  const bool browse = !m_prevMarker.isEmpty() || !m_nextMarker.isEmpty();
+  ++m_page;
+  QString url = m_baseUrl.toString();
+  if (browse) {
+    if (m_pageMarkers.size() == m_page - 1) {
+      m_pageMarkers << m_nextMarker;
+    }
+    url += QStringLiteral("&s=") + m_nextMarker;
+  } else {
+    m_offset += m_perPage;
+    url += QStringLiteral("&min=") + QString::number(m_offset);
+  }
+  m_prevMarker.clear();
+  m_nextMarker.clear();
+  startRequest(browse ? Request::Browse : Request::Page, QUrl(url), m_baseUrl);
+}
+
+void TBinsearchform::BS_prevbuttonClick() {
+  if (m_busy || m_page <= 1) {
+    return;
+  }
+  const bool browse = !m_prevMarker.isEmpty() || !m_nextMarker.isEmpty();
+  const QUrl referer = m_http->lastUrl();
+  --m_page;
+  QString url = m_baseUrl.toString();
+  if (!browse) {
+    m_offset = qMax(0, m_offset - m_perPage);
+    url += QStringLiteral("&min=") + QString::number(m_offset);
+  } else if (!m_prevMarker.isEmpty() && m_page - 1 < m_pageMarkers.size()) {
+    url += QStringLiteral("&s=") + m_pageMarkers.at(m_page - 1);
+  }
+  m_prevMarker.clear();
+  m_nextMarker.clear();
+  startRequest(browse ? Request::Browse : Request::Page, QUrl(url), referer);
+  m_fetchButton->setEnabled(false);
+}
+
+void TBinsearchform::showResults(const QByteArray &page, bool browse) {
+  const QString group = m_groupsCombo->currentText();
+  const BinsearchPage::Parsed parsed = BinsearchPage::parse(
+      page, browse ? BinsearchPage::ListKind::Browse : BinsearchPage::ListKind::Search, group,
+      m_filterWords, !m_filterToggle->isChecked(),
+      !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
+  QList<int> added;
+  for (const TBinsearchResult &row : parsed.Rows) {
+    added << int(m_records.size());
+    m_records << row;
+  }
+  m_model->appendRows(added);
+  m_prevButton->setEnabled(parsed.PrevEnabled);
+  m_nextButton->setEnabled(parsed.NextEnabled);
+  m_prevMarker = parsed.PrevMarker;
+  m_nextMarker = parsed.NextMarker;
+  if (parsed.Rows.isEmpty()) {
+    m_statusLabel->setText(LangText(LangConst::str_noresults));
+    if (!page.contains("<h3>Results</h3>")) {
+      transmitmsg(false,
+                  LogPrefix + LangText(LangConst::search_page_unreadable)
+                                  .arg(searchUrlForLog(m_http->lastUrl()))
+                                  .arg(page.size()),
+                  2);
+    }
+  } else {
+    m_statusLabel->setText(QString::number(m_page) + QStringLiteral("/???"));
+  }
+}
+
+// Newsgroup lists and favourites -------------------------------------------
+
+QString TBinsearchform::groupFile(bool favourites) const {
+  return QDir(m_host.MiscFolder)
+      .filePath(QStringLiteral("bsglist%1%2.zdk")
+                    .arg(favourites ? QStringLiteral("fav") : QString())
+                    .arg(server()));
+}
+
+void TBinsearchform::bs_fetchbuttonClick() {
+  if (m_busy) {
+    return;
+  }
+  m_listServer = server();
+  m_groupListFirst = true;
+  m_groupPages.clear();
+  QUrl first;
+  if (m_listServer == 2) {
+    first = serviceAddress(QStringLiteral("/groups.php?server=2"));
+    m_groupPages << serviceAddress(QStringLiteral("/groups.php?server=2&min=1000"))
+                 << serviceAddress(QStringLiteral("/groups.php?server=2&min=2001"))
+                 << serviceAddress(QStringLiteral("/groups.php?server=2&min=3002"));
+  } else {
+    first = serviceAddress(QStringLiteral("/groups.php"));
+  }
+  startRequest(
+      Request::GroupList, first,
+      serviceAddress(m_listServer == 2 ? QStringLiteral("/groups.php") : QStringLiteral("/")));
+}
+
+void TBinsearchform::showGroupList(const QByteArray &page) {
+  QSignalBlocker block(m_groupsCombo);
+  if (m_groupListFirst) {
+    m_groupsCombo->clear();
+    m_groupsCombo->addItem(LangText(LangConst::str_allgroup));
+    m_groupListFirst = false;
+  }
+  const QStringList names = BinsearchPage::groupNames(page, m_listServer);
+  if (names.isEmpty()) {
+    transmitmsg(false,
+                LogPrefix + LangText(LangConst::search_page_unreadable)
+                                .arg(searchUrlForLog(m_http->lastUrl()))
+                                .arg(page.size()),
+                2);
+  }
+  for (const QString &name : names) {
+    if (m_groupsCombo->count() < 100000) {
+      m_groupsCombo->addItem(name);
+    }
+  }
+  if (m_groupPages.isEmpty() && m_groupsCombo->count() > 1) {
+    QDir().mkpath(m_host.MiscFolder);
+    writeLines(QDir(m_host.MiscFolder).filePath(QStringLiteral("bsglist%1.zdk").arg(m_listServer)),
+               SearchTabControls::items(m_groupsCombo));
+  }
+  m_statusLabel->setText(LangText(LangConst::search_groups_found).arg(m_groupsCombo->count() - 1));
+  m_groupsCombo->setCurrentIndex(0);
+}
+
+void TBinsearchform::loadGroupFile(const QString &fileName) {
+  const QStringList lines = readLines(fileName);
+  QSignalBlocker block(m_groupsCombo);
+  m_groupsCombo->clear();
+  m_groupsCombo->addItems(lines);
+  if (m_groupsCombo->count() == 0) {
+    m_groupsCombo->addItem(LangText(LangConst::str_allgroup));
+  }
+  m_groupsCombo->setCurrentIndex(0);
+}
+
+void TBinsearchform::BS_groupcomboChange() {
+  {
+    QSignalBlocker block(m_groupsCombo);
+    m_groupsCombo->clear();
+    m_groupsCombo->addItem(LangText(LangConst::str_allgroup));
+  }
+  if (m_favButton->isChecked() && QFile::exists(groupFile(true))) {
+    loadGroupFile(groupFile(true));
+  } else if (QFile::exists(groupFile(false))) {
+    loadGroupFile(groupFile(false));
+  }
+  m_groupsCombo->setCurrentIndex(0);
+  if (server() == 2) {
+    m_searchNfoButton->setChecked(false);
+    m_searchNfoButton->setEnabled(false);
+  } else {
+    m_searchNfoButton->setEnabled(true);
+  }
+  BS_groupscomboChange();
+}
+
+void TBinsearchform::BS_groupscomboChange() {
+  m_browseButton->setEnabled(!m_busy &&
+                             m_groupsCombo->currentText() != LangText(LangConst::str_allgroup));
+}
+
+void TBinsearchform::bs_favbuttonClick() {
+  if (m_favButton->isChecked()) {
+    if (!QFile::exists(groupFile(true))) {
+      m_favButton->setChecked(false);
+      return;
+    }
+    QSignalBlocker block(m_groupsCombo);
+    m_groupsCombo->clear();
+    m_groupsCombo->addItems(readLines(groupFile(true)));
+    m_groupsCombo->setCurrentIndex(0);
+    m_addFavButton->setEnabled(false);
+    m_remFavButton->setEnabled(true);
+  } else {
+    if (QFile::exists(groupFile(false))) {
+      loadGroupFile(groupFile(false));
+    } else {
+      QSignalBlocker block(m_groupsCombo);
+      m_groupsCombo->clear();
+      m_groupsCombo->addItem(LangText(LangConst::str_allgroup));
+    }
+    m_groupsCombo->setCurrentIndex(0);
+    m_addFavButton->setEnabled(true);
+    m_remFavButton->setEnabled(false);
+  }
+  BS_groupscomboChange();
+}
+
+void TBinsearchform::bs_addfavbuttonClick() {
+  const QString group = m_groupsCombo->currentText();
+  if (group.isEmpty() || group == LangText(LangConst::str_allgroup)) {
+    return;
+  }
+  QStringList lines = readLines(groupFile(true));
+  if (!lines.contains(group)) {
+    lines << group;
+  }
+  QDir().mkpath(m_host.MiscFolder);
+  writeLines(groupFile(true), lines);
+}
+
+void TBinsearchform::bs_remfavbuttonClick() {
+  const int i = m_groupsCombo->currentIndex();
+  if (i < 0) {
+    return;
+  }
+  m_groupsCombo->removeItem(i);
+  m_groupsCombo->setCurrentIndex(0);
+  if (m_groupsCombo->count() == 0) {
+    QFile::remove(groupFile(true));
+    return;
+  }
+  writeLines(groupFile(true), SearchTabControls::items(m_groupsCombo));
+}
+
+// Popup ------------------------------------------------------------------
+
+QList<int> TBinsearchform::selectedRecords() const {
+  QList<int> out = SearchTabControls::selectedRecords(m_tree);
+  return out;
+}
+
+void TBinsearchform::selectRecords(const QList<int> &records) {
+  SearchTabControls::selectRecords(m_tree, records);
+}
+
+void TBinsearchform::BS_popupPopup() {
+  const QList<int> selected = selectedRecords();
+  const bool any = !selected.isEmpty();
+  for (QAction *a : m_addActions) {
+    a->setEnabled(any && !m_busy);
+  }
+  const bool playing = m_host.Playing && m_host.Playing();
+  m_addActions.at(4)->setEnabled(m_addActions.at(0)->isEnabled() && !playing);
+  popupAction(QStringLiteral("BS_copytoclipboardmenuitem"))->setEnabled(any);
+  popupAction(QStringLiteral("BS_viewnfomenuitem"))
+      ->setEnabled(!m_busy && selected.size() == 1 &&
+                   !m_records.at(selected.first()).NfoLink.isEmpty());
+  popupAction(QStringLiteral("BS_fetchcollmenuitem"))
+      ->setEnabled(!m_busy && selected.size() == 1 && m_records.at(selected.first()).Files > 1 &&
+                   !m_records.at(selected.first()).CollectionLink.isEmpty() &&
+                   !m_model->hasChildren(selected.first()) &&
+                   !m_parentOf.contains(selected.first()));
+  popupAction(QStringLiteral("BS_clearmenuitem"))->setEnabled(!m_busy);
+}
+
+void TBinsearchform::BS_clearmenuitemClick() {
+  if (m_busy && m_kind != Request::Search && m_kind != Request::Page && m_kind != Request::Browse) {
+    return;
+  }
+  m_model->clear();
+  m_records.clear();
+  m_parentOf.clear();
+}
+
+void TBinsearchform::BS_copytoclipboardmenuitemClick() {
+  const QList<int> selected = selectedRecords();
+  if (!selected.isEmpty()) {
+    QApplication::clipboard()->setText(m_records.at(selected.first()).Subject);
+  }
+}
+
+void TBinsearchform::bs_separatedownload_menuitemClick() {
+  showStatusFor3Seconds(m_separateAction->isChecked()
+                            ? LangText(LangConst::str_separate_dwnlds_on)
+                            : LangText(LangConst::str_separate_dwnlds_off));
+}
+
+void TBinsearchform::BS_fetchcollmenuitemClick() {
+  const QList<int> selected = selectedRecords();
+  if (m_busy || selected.size() != 1) {
+    return;
+  }
+  const TBinsearchResult &row = m_records.at(selected.first());
+  if (row.CollectionLink.isEmpty()) {
+    return;
+  }
+  m_collectionRecord = selected.first();
+  const QString link =
+      QString(row.CollectionLink).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+  startRequest(Request::Collection, serviceAddress(link), m_http->lastUrl());
+}
+
+void TBinsearchform::showCollection(const QByteArray &page) {
+  const BinsearchPage::Parsed parsed =
+      BinsearchPage::parse(page, BinsearchPage::ListKind::Collection, m_groupsCombo->currentText(),
+                           m_filterWords, !m_filterToggle->isChecked(),
+                           !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
+  QList<int> added;
+  for (const TBinsearchResult &row : parsed.Rows) {
+    m_parentOf.insert(int(m_records.size()), m_collectionRecord);
+    added << int(m_records.size());
+    m_records << row;
+  }
+  m_model->appendChildren(m_collectionRecord, added);
+  const int top = m_model->topRowOf(m_collectionRecord);
+  if (top >= 0) {
+    m_tree->expand(m_proxy->mapFromSource(m_model->index(top, 0)));
+  }
+  if (parsed.Rows.isEmpty()) {
+    transmitmsg(false,
+                LogPrefix + LangText(LangConst::search_page_unreadable)
+                                .arg(searchUrlForLog(m_http->lastUrl()))
+                                .arg(page.size()),
+                2);
+  }
+  restorePrevNext();
+}
+
+void TBinsearchform::BS_viewnfomenuitemClick() {
+  const QList<int> selected = selectedRecords();
+  if (m_busy || selected.size() != 1 || m_records.at(selected.first()).NfoLink.isEmpty()) {
+    return;
+  }
+  const TBinsearchResult &row = m_records.at(selected.first());
+  m_nfoFallback = NfoFileNameFromSubject(row.Subject);
+  startRequest(Request::Nfo, serviceAddress(row.NfoLink), m_http->lastUrl());
+}
+
+void TBinsearchform::storeNfo(const QByteArray &page) {
+  SearchNfoMarkers markers;
+  markers.TitleStart = QStringLiteral("<title>");
+  markers.TitleEnd = QStringLiteral("</title>");
+  const SearchNfoOutcome out = storeSearchNfo(page, m_nfoFallback, markers, m_host.NfoFolder);
+  if (!out.Error.isEmpty()) {
+    reportError(out.Error);
+  }
+  if (m_host.NfoWindows) {
+    m_host.NfoWindows->open(out.Caption, NfoText::displayText(out.Bytes), false);
+  }
+  if (!out.Path.isEmpty() && m_host.Settings && !m_host.Settings->SaveViewedNFOFile) {
+    QFile::remove(out.Path);
+  }
+  restorePrevNext();
+}
+
+// Adding to the queue -------------------------------------------------------
+
+std::optional<SearchNzbNaming> TBinsearchform::nameRow(int record, int tag, bool passwordWarning) {
+  const TBinsearchResult &row = m_records.at(m_parentOf.value(record, record));
+  return SearchQueueing::name(m_host, row.Subject, passwordWarning && row.PasswordProtected, tag,
+                              this);
+}
+
+void TBinsearchform::BS_addtoqueuemenuitemClick(int tag) {
+  if (tag < 0) {
+    nextSeparateDownload();
+    return;
+  }
+  const QList<int> selected = selectedRecords();
+  if (m_busy || selected.isEmpty()) {
+    return;
+  }
+  m_separate = SeparateDownloads();
+  const int first = selected.first();
+  const bool fileRow = m_parentOf.contains(first);
+  const QString collectionLink =
+      fileRow ? m_records.at(m_parentOf.value(first)).CollectionLink : QString();
+  QStringList ids;
+  for (int r : selected) {
+    ids << m_records.at(r).Id;
+  }
+  if (m_separateAction->isChecked()) {
+    std::optional<SearchNzbNaming> naming = nameRow(first, tag, false);
+    if (!naming) {
+      return;
+    }
+    naming->Choice.Play = false;
+    m_separate.Naming = *naming;
+    m_separate.CollectionLink = collectionLink;
+    m_separate.Server = m_listServer;
+    m_separate.Ids = ids;
+    m_separate.Count = int(ids.size());
+    m_separate.Index = 0;
+    QMetaObject::invokeMethod(
+        this, [this] { BS_addtoqueuemenuitemClick(-1); }, Qt::QueuedConnection);
+    return;
+  }
+  const std::optional<SearchNzbNaming> naming = nameRow(first, tag, true);
+  if (!naming) {
+    return;
+  }
+  m_pending = *naming;
+  const QByteArray body = BinsearchQuery::nzbBody(ids).toUtf8();
+  startRequest(Request::Nzb, serviceAddress(BinsearchQuery::nzbPath(collectionLink, m_listServer)),
+               m_http->lastUrl(), &body);
+}
+
+void TBinsearchform::nextSeparateDownload() {
+  if (m_separate.Count < 1) {
+    return;
+  }
+  if (m_busy) {
+    return; // the run goes on when this request ends
+  }
+  if (m_separate.Index > m_separate.Count - 1) {
+    m_separate = SeparateDownloads();
+    return;
+  }
+  const int index = m_separate.Index++;
+  SearchNzbNaming naming = m_separate.Naming;
+  if (index > 0) {
+    const QString suffix = QStringLiteral("(%1)").arg(index + 1);
+    naming.Name += suffix;
+    for (QString *dir : {&naming.DownloadDir, &naming.UnrarDir}) {
+      if (dir->endsWith(QLatin1Char('/')) || dir->endsWith(QLatin1Char('\\'))) {
+        dir->chop(1);
+      }
+      *dir += suffix + QLatin1Char('/');
+    }
+  }
+  m_pending = naming;
+  const QByteArray body = BinsearchQuery::nzbBody({m_separate.Ids.at(index)}).toUtf8();
+  startRequest(
+      Request::Nzb,
+      serviceAddress(BinsearchQuery::nzbPath(m_separate.CollectionLink, m_separate.Server)),
+      m_http->lastUrl(), &body);
+}
+
+void TBinsearchform::storeNzb(const QByteArray &page) {
+  SearchQueueing::queueFetched(m_host, page, m_pending, m_http->lastUrl(), LogPrefix,
+                               m_statusLabel);
+  restorePrevNext();
+}
+
+// Filter -------------------------------------------------------------------
+
+void TBinsearchform::onfiltertimerTimer() {
+  m_filterTimer.stop();
+  m_filterWords = m_filterEdit->text().trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  m_proxy->setFilterWords(m_filterWords, !m_filterToggle->isChecked(),
+                          !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
+}
+
+bool TBinsearchform::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_searchCombo->lineEdit()) {
+    if (event->type() == QEvent::KeyPress) {
+      const auto *key = static_cast<QKeyEvent *>(event);
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (!m_busy) {
+          m_searchButton->click();
+        }
+        return true;
+      }
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+      m_searchCombo->setEditText(QString());
+      return true;
+    }
+  } else if (watched == m_filterEdit && event->type() == QEvent::MouseButtonDblClick) {
+    m_filterEdit->clear();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TBinsearchform::closeEvent(QCloseEvent *event) {
+  SaveSettings(true);
+  QWidget::closeEvent(event);
+}
+
+// Settings -------------------------------------------------------------------
+
+void TBinsearchform::LoadSettings(bool Full) {
+  const QDir misc(m_host.MiscFolder);
+  const QString tabFile = misc.filePath(settingsFileName());
+  LoadSettingsFromFile(
+      QFile::exists(tabFile) ? tabFile : misc.filePath(QStringLiteral("config.zdk")), Full);
+}
+
+void TBinsearchform::SaveSettings(bool Full) {
+  QDir().mkpath(m_host.MiscFolder);
+  SaveSettingsToFile(QDir(m_host.MiscFolder).filePath(settingsFileName()), Full);
+}
+
+void TBinsearchform::LoadSettingsFromFile(const QString &FileName, bool Full) {
+  IniFile ini;
+  ini.load(FileName);
+  m_serviceUrl = ini.readString(MiscSection, QStringLiteral("BSServiceURL"), defaultServiceUrl());
+  SearchTabControls::loadColumns(ini, ColumnSection, m_tree->header(),
+                                 {95, 95, 95, 95, 95, 95, 95, 30}, {1, 2, 3, 4, 5, 6, 7, 0});
+  if (Full) {
+    const int what = qBound(0, ini.readInteger(MiscSection, QStringLiteral("BSwhat"), 0), 1);
+    m_serverCombo->setCurrentIndex(what);
+    if (QFile::exists(groupFile(false))) {
+      loadGroupFile(groupFile(false));
+    }
+    const auto index = [&ini](const char *key, int def, QComboBox *box) {
+      box->setCurrentIndex(
+          qBound(0, ini.readInteger(MiscSection, QString::fromLatin1(key), def), box->count() - 1));
+    };
+    index("BSres", 0, m_numResultsCombo);
+    index("BSret", 3, m_ageCombo);
+    index("BSsort", 0, m_sortCombo);
+    m_sizeFrom->setValue(
+        ini.readString(MiscSection, QStringLiteral("BSfromsize"), QStringLiteral("0")).toInt());
+    m_sizeTo->setValue(
+        ini.readString(MiscSection, QStringLiteral("BStosize"), QStringLiteral("0")).toInt());
+    m_collectionsButton->setChecked(
+        ini.readBool(MiscSection, QStringLiteral("BScollections"), false));
+    m_nfoButton->setChecked(ini.readBool(MiscSection, QStringLiteral("BSnfos"), false));
+    m_searchNfoButton->setChecked(ini.readBool(MiscSection, QStringLiteral("BSsearchnfos"), false));
+    m_searchCombo->clear();
+    m_searchCombo->addItems(
+        SplitComboHistory(ini.readString(MiscSection, QStringLiteral("BSsearchstrings"), {})));
+    m_searchCombo->setEditText(QString());
+  }
+  m_searchCombo->setMinimumWidth(
+      qBound(25, ini.readInteger(ToolbarSection, QStringLiteral("BSTB1SearchWidth"), 250), 2000));
+  m_groupsCombo->setMinimumWidth(
+      qBound(25, ini.readInteger(ToolbarSection, QStringLiteral("BSTB3GroupsWidth"), 180), 2000));
+  m_filterEdit->setMinimumWidth(
+      qBound(25, ini.readInteger(ToolbarSection, QStringLiteral("BSTB4FilterWidth"), 150), 2000));
+  if (m_host.Settings) {
+    m_searchCombo->setMaxVisibleItems(qMax(1, m_host.Settings->GlobalDropdownLimit));
+  }
+}
+
+void TBinsearchform::SaveSettingsToFile(const QString &FileName, bool Full) {
+  IniFile ini;
+  ini.load(FileName); // keeps the keys of others
+  if (Full) {
+    SearchTabControls::saveColumns(ini, ColumnSection, m_tree->header());
+    ini.writeInteger(ToolbarSection, QStringLiteral("BSTB1SearchWidth"),
+                     m_searchCombo->minimumWidth());
+    ini.writeInteger(ToolbarSection, QStringLiteral("BSTB3GroupsWidth"),
+                     m_groupsCombo->minimumWidth());
+    ini.writeInteger(ToolbarSection, QStringLiteral("BSTB4FilterWidth"),
+                     m_filterEdit->minimumWidth());
+    for (int i = 0; i < 4; ++i) {
+      ini.writeInteger(ToolbarSection, QStringLiteral("BSTB%1DockPos").arg(i + 1), m_tb[i]->x());
+      ini.writeInteger(ToolbarSection, QStringLiteral("BSTB%1DockRow").arg(i + 1), m_tb[i]->y());
+    }
+  }
+  ini.writeString(MiscSection, QStringLiteral("BSServiceURL"), m_serviceUrl);
+  ini.writeInteger(MiscSection, QStringLiteral("BSwhat"), m_serverCombo->currentIndex());
+  ini.writeInteger(MiscSection, QStringLiteral("BSres"), m_numResultsCombo->currentIndex());
+  ini.writeInteger(MiscSection, QStringLiteral("BSret"), m_ageCombo->currentIndex());
+  ini.writeInteger(MiscSection, QStringLiteral("BSsort"), m_sortCombo->currentIndex());
+  ini.writeString(MiscSection, QStringLiteral("BSfromsize"), QString::number(m_sizeFrom->value()));
+  ini.writeString(MiscSection, QStringLiteral("BStosize"), QString::number(m_sizeTo->value()));
+  ini.writeBool(MiscSection, QStringLiteral("BScollections"), m_collectionsButton->isChecked());
+  ini.writeBool(MiscSection, QStringLiteral("BSnfos"), m_nfoButton->isChecked());
+  ini.writeBool(MiscSection, QStringLiteral("BSsearchnfos"), m_searchNfoButton->isChecked());
+  ini.writeString(MiscSection, QStringLiteral("BSsearchstrings"),
+                  JoinComboHistory(SearchTabControls::items(m_searchCombo)));
+  QString error;
+  if (!ini.save(FileName, &error)) {
+    transmitmsg(false, LogPrefix + error, 2);
+  }
+}

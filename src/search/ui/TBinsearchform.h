@@ -1,0 +1,201 @@
+#pragma once
+
+#include "search/BinsearchQuery.h"
+#include "search/SearchHttp.h"
+#include "search/SearchNzbRoad.h"
+#include "search/SearchSpinner.h"
+#include "search/TBinsearchResult.h"
+#include "search/ui/SearchTabControls.h"
+#include "search/ui/SearchTabHost.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class IniFile;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSpinBox;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class SearchResultModel;
+class SearchResultProxy;
+
+// The Binsearch tab: searches the service, browses a group page by page,
+// fetches the service's group lists of its two servers, keeps favourite
+// groups, fetches the files of a collection, shows NFO files and queues the
+// chosen rows as NZB imports, also one by one as separate downloads.
+class TBinsearchform : public QWidget {
+  Q_OBJECT
+public:
+  enum class Request { None, Search, Page, Browse, GroupList, Collection, Nfo, Nzb };
+
+  explicit TBinsearchform(const SearchTabHost &host, QWidget *parent = nullptr);
+  ~TBinsearchform() override;
+
+  static QString settingsFileName() { return QStringLiteral("binsearch_tab.zdk"); }
+  static QString defaultServiceUrl() { return QStringLiteral("https://www.binsearch.info"); }
+
+  void LoadSettings(bool Full);
+  void SaveSettings(bool Full);
+  void LoadSettingsFromFile(const QString &FileName, bool Full);
+  void SaveSettingsToFile(const QString &FileName, bool Full);
+  // The proxy of the settings, for this tab's client.
+  void ApplyProxySettings();
+  void ApplyLanguage();
+
+  // Handlers of the controls.
+  void BS_searchbuttonClick();
+  void BS_browsebuttonClick();
+  void BS_abortbuttonClick();
+  void BS_prevbuttonClick();
+  void BS_nextbuttonClick();
+  void BS_groupcomboChange();
+  void BS_groupscomboChange();
+  void bs_fetchbuttonClick();
+  void bs_favbuttonClick();
+  void bs_addfavbuttonClick();
+  void bs_remfavbuttonClick();
+  void BS_popupPopup();
+  // tag 0..4 as the add entries; -1: the next step of a separate-download run.
+  void BS_addtoqueuemenuitemClick(int tag);
+  void BS_fetchcollmenuitemClick();
+  void BS_copytoclipboardmenuitemClick();
+  void BS_viewnfomenuitemClick();
+  void bs_separatedownload_menuitemClick();
+  void BS_clearmenuitemClick();
+  void onfiltertimerTimer();
+
+  // For the tests and the global search.
+  QComboBox *searchBox() const { return m_searchCombo; }
+  QTreeView *tree() const { return m_tree; }
+  QLabel *statusLabel() const { return m_statusLabel; }
+  QMenu *popup() const { return m_popup; }
+  QAction *popupAction(const QString &objectName) const;
+  SearchHttp &http() { return *m_http; }
+  bool busy() const { return m_busy; }
+  Request requestKind() const { return m_kind; }
+  const QList<TBinsearchResult> &records() const { return m_records; }
+  QString serviceUrl() const { return m_serviceUrl; }
+  void setServiceUrl(const QString &url) { m_serviceUrl = url; }
+  // The records of the selected rows, in selection order.
+  QList<int> selectedRecords() const;
+  // The tree's top row of a record (for selecting it).
+  void selectRecords(const QList<int> &records);
+
+signals:
+  // The last request of the tab ended (tests wait on it).
+  void requestFinished();
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void buildControls();
+  void buildPopup();
+  QVariant recordData(int record, int column, int role) const;
+  BinsearchQueryInput queryInput() const;
+  QUrl serviceAddress(const QString &path) const;
+  void startRequest(Request kind, const QUrl &url, const QUrl &referer,
+                    const QByteArray *postBody = nullptr);
+  void onRequestDone(const SearchHttp::Result &result);
+  void requestEnd();
+  void showResults(const QByteArray &page, bool browse);
+  void showGroupList(const QByteArray &page);
+  void showCollection(const QByteArray &page);
+  void storeNfo(const QByteArray &page);
+  void storeNzb(const QByteArray &page);
+  void reportError(const QString &text);
+  void showStatusFor3Seconds(const QString &text);
+  void restorePrevNext();
+  void savePrevNext();
+  void loadGroupFile(const QString &fileName);
+  QString groupFile(bool favourites) const;
+  int server() const;
+  std::optional<SearchNzbNaming> nameRow(int record, int tag, bool passwordWarning);
+  void nextSeparateDownload();
+
+  SearchTabHost m_host;
+  SearchHttp *m_http;
+  SearchSpinner m_spinner;
+  QString m_serviceUrl = defaultServiceUrl();
+
+  // controls
+  QToolBar *m_tb[4] = {};
+  QToolButton *m_searchNfoButton = nullptr;
+  QComboBox *m_searchCombo = nullptr;
+  QToolButton *m_searchButton = nullptr;
+  QToolButton *m_browseButton = nullptr;
+  QToolButton *m_abortButton = nullptr;
+  QToolButton *m_prevButton = nullptr;
+  QToolButton *m_nextButton = nullptr;
+  QLabel *m_statusLabel = nullptr;
+  QSpinBox *m_sizeFrom = nullptr;
+  QSpinBox *m_sizeTo = nullptr;
+  QComboBox *m_ageCombo = nullptr;
+  QComboBox *m_numResultsCombo = nullptr;
+  QComboBox *m_sortCombo = nullptr;
+  QToolButton *m_collectionsButton = nullptr;
+  QToolButton *m_nfoButton = nullptr;
+  QComboBox *m_serverCombo = nullptr;
+  QToolButton *m_fetchButton = nullptr;
+  QToolButton *m_favButton = nullptr;
+  QComboBox *m_groupsCombo = nullptr;
+  QToolButton *m_addFavButton = nullptr;
+  QToolButton *m_remFavButton = nullptr;
+  QToolButton *m_filterToggle = nullptr;
+  QLineEdit *m_filterEdit = nullptr;
+  QTreeView *m_tree = nullptr;
+  SearchResultModel *m_model = nullptr;
+  SearchResultProxy *m_proxy = nullptr;
+  QMenu *m_popup = nullptr;
+  QList<QAction *> m_addActions;
+  QAction *m_separateAction = nullptr;
+  QTimer m_filterTimer;
+  std::unique_ptr<SearchTabControls::TimedStatus> m_timedStatus;
+
+  // request state
+  Request m_kind = Request::None;
+  bool m_busy = false;
+  QUrl m_baseUrl;
+  int m_page = 1;
+  int m_perPage = 25;
+  int m_offset = 0;
+  int m_listServer = 1;
+  QString m_prevMarker;
+  QString m_nextMarker;
+  QStringList m_pageMarkers;
+  bool m_savedPrev = false;
+  bool m_savedNext = false;
+  int m_collectionRecord = -1;
+  QString m_nfoFallback;
+  QStringList m_filterWords;
+  QList<QUrl> m_groupPages; // the newsgroup-list pages still to fetch
+  bool m_groupListFirst = false;
+  SearchNzbNaming m_pending;
+
+  // "As separate downloads"
+  struct SeparateDownloads {
+    int Count = 0;
+    int Index = 0;
+    QString CollectionLink;
+    SearchNzbNaming Naming;
+    int Server = 1;
+    QStringList Ids;
+  } m_separate;
+
+  QList<TBinsearchResult> m_records;
+  QHash<int, int> m_parentOf; // file row record -> its collection's record
+};

@@ -1,0 +1,857 @@
+#include "search/ui/TNZBIndexform.h"
+
+#include "foundation/HttpClient.h"
+#include "foundation/IniFile.h"
+#include "foundation/LangConsts.h"
+#include "foundation/Log.h"
+#include "foundation/Options.h"
+#include "foundation/ProxySettings.h"
+#include "foundation/SubjectUtils.h"
+#include "foundation/WindowSettings.h"
+#include "foundation/ui/LanguageHook.h"
+#include "search/NzbIndexPage.h"
+#include "search/SearchNfoRoad.h"
+#include "search/ui/SearchQueueing.h"
+#include "search/ui/SearchResultModel.h"
+#include "search/ui/SearchResultProxy.h"
+#include "shell/NfoText.h"
+#include "shell/ui/NfoWindowList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ColumnSection = QStringLiteral("NZBidx tree");
+const QString ToolbarSection = QStringLiteral("NZBidxTB");
+const QString MiscSection = QStringLiteral("UIMisc");
+const QString LogPrefix = QStringLiteral("[NZBIndex] ");
+constexpr int ColumnCount = 8;
+
+QLabel *label(QToolBar *bar, const QString &text) {
+  auto *l = new QLabel(text, bar);
+  bar->addWidget(l);
+  return l;
+}
+
+} // namespace
+
+TNZBIndexform::TNZBIndexform(const SearchTabHost &host, QWidget *parent)
+    : QWidget(parent), m_host(host), m_http(new SearchHttp(this)) {
+  setObjectName(QStringLiteral("NZBIndexform"));
+  m_http->FixedCookie = NzbIndexQuery::cookie();
+  buildControls();
+  buildPopup();
+  m_filterTimer.setSingleShot(true);
+  m_filterTimer.setInterval(500);
+  connect(&m_filterTimer, &QTimer::timeout, this, &TNZBIndexform::onfiltertimerTimer);
+  connect(m_http, &SearchHttp::finished, this, &TNZBIndexform::onRequestDone);
+  connect(m_http, &SearchHttp::dataReceived, this,
+          [this] { m_searchButton->setText(m_spinner.step(m_searchButton->text())); });
+  new LanguageHook(this, [this] { ApplyLanguage(); });
+  loadGroupFile();
+  ApplyProxySettings();
+}
+
+QAction *TNZBIndexform::popupAction(const QString &objectName) const {
+  return m_popup->findChild<QAction *>(objectName);
+}
+
+void TNZBIndexform::buildControls() {
+  using namespace SearchTabControls;
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto *row1 = new QHBoxLayout;
+  auto *row2 = new QHBoxLayout;
+  for (int i = 0; i < 4; ++i) {
+    m_tb[i] = new QToolBar(this);
+    m_tb[i]->setObjectName(QStringLiteral("NZBidxTB%1").arg(i + 1));
+    m_tb[i]->setIconSize(QSize(16, 16));
+    (i == 0 || i == 3 ? row1 : row2)->addWidget(m_tb[i]);
+  }
+  row1->addStretch();
+  row2->addStretch();
+  layout->addLayout(row1);
+  layout->addLayout(row2);
+
+  m_sslButton = button(m_tb[0], QStringLiteral("NZBidx_ssl_button"), QStringLiteral("http"),
+                       QStringLiteral("Enable/disable secure protocol (https)"), true);
+  connect(m_sslButton, &QToolButton::toggled, this, [this](bool on) {
+    m_sslButton->setText(on ? QStringLiteral("https") : QStringLiteral("http"));
+  });
+  label(m_tb[0], QStringLiteral("Search for"))->setObjectName(QStringLiteral("NZBidx_searchlabel"));
+  m_searchCombo = combo(m_tb[0], QStringLiteral("NZBidx_search_combo"), {}, true, 250);
+  m_searchCombo->lineEdit()->installEventFilter(this);
+  m_searchButton = button(m_tb[0], QStringLiteral("NZBidx_search_button"), QStringLiteral("Search"),
+                          QStringLiteral("Go go go!"));
+  m_abortButton = button(m_tb[0], QStringLiteral("NZBidx_abort_button"), QStringLiteral("Abort"),
+                         QStringLiteral("Abort search"));
+  m_abortButton->setEnabled(false);
+  m_prevButton = button(m_tb[0], QStringLiteral("NZBidx_prev_button"), QStringLiteral("<"),
+                        QStringLiteral("Previous page"));
+  m_prevButton->setEnabled(false);
+  m_pageEdit = new QLineEdit(m_tb[0]);
+  m_pageEdit->setObjectName(QStringLiteral("NZBidx_pageedit"));
+  m_pageEdit->setToolTip(QStringLiteral("Direct page access.\nEnter page and press ENTER."));
+  m_pageEdit->setMaximumWidth(40);
+  m_pageEdit->installEventFilter(this);
+  m_tb[0]->addWidget(m_pageEdit);
+  m_nextButton = button(m_tb[0], QStringLiteral("NZBidx_next_button"), QStringLiteral(">"),
+                        QStringLiteral("Next page"));
+  m_nextButton->setEnabled(false);
+  m_statusLabel = new QLabel(LangText(LangConst::str_noresults), m_tb[0]);
+  m_statusLabel->setObjectName(QStringLiteral("NZBidx_statuslabel"));
+  m_statusLabel->setMinimumWidth(120);
+  m_tb[0]->addWidget(m_statusLabel);
+  m_timedStatus = std::make_unique<TimedStatus>(m_statusLabel);
+
+  label(m_tb[1], QStringLiteral("Size min"))->setObjectName(QStringLiteral("NZBidx_minsizelabel"));
+  m_minSize = new QSpinBox(m_tb[1]);
+  m_minSize->setObjectName(QStringLiteral("NZBidx_minsize_edit"));
+  m_tb[1]->addWidget(m_minSize);
+  label(m_tb[1], QStringLiteral("max"))->setObjectName(QStringLiteral("NZBidx_maxsizelabel"));
+  m_maxSize = new QSpinBox(m_tb[1]);
+  m_maxSize->setObjectName(QStringLiteral("NZBidx_maxsize_edit"));
+  m_tb[1]->addWidget(m_maxSize);
+  for (QSpinBox *s : {m_minSize, m_maxSize}) {
+    s->setRange(0, 99999999);
+  }
+  m_maxSize->setValue(10000);
+  label(m_tb[1], QStringLiteral("Age"))->setObjectName(QStringLiteral("NZBidx_agelabel"));
+  m_ageCombo = combo(m_tb[1], QStringLiteral("NZBidx_maxage_combo"),
+                     {"All", "30 days", "60 days", "100 days", "150 days", "200 days", "250 days",
+                      "300 days", "350 days", "400 days", "450 days", "500 days"},
+                     false, 70);
+  label(m_tb[1], QStringLiteral("Nr. of results"))
+      ->setObjectName(QStringLiteral("NZBidx_numreslabel"));
+  m_numResCombo =
+      combo(m_tb[1], QStringLiteral("NZBidx_numres_combo"), {"25", "50", "100", "250"}, false, 50);
+  m_numResCombo->setCurrentIndex(3);
+  label(m_tb[1], QStringLiteral("Sort by"))->setObjectName(QStringLiteral("NZBidx_sortlabel"));
+  m_sortCombo =
+      combo(m_tb[1], QStringLiteral("NZBidx_sort_combo"),
+            {"Age (newest)", "Age (oldest)", "Size (largest)", "Size (smallest)"}, false, 100);
+  m_sortCombo->setCurrentIndex(3);
+  m_completeButton = button(m_tb[1], QStringLiteral("nzbidx_complete_button"),
+                            QStringLiteral("Complete"), QStringLiteral("Show only complete"), true);
+  m_spamButton = button(m_tb[1], QStringLiteral("nzbidx_spam_button"), QStringLiteral("Hide spam"),
+                        QStringLiteral("Hide possible spam"), true);
+
+  label(m_tb[2], QStringLiteral("Group"))->setObjectName(QStringLiteral("NZBidx_grouplabel"));
+  m_groupsCombo = combo(m_tb[2], QStringLiteral("NZBidx_groups_combo"),
+                        {LangText(LangConst::str_allgroup)}, false, 180);
+  m_fetchButton = button(m_tb[2], QStringLiteral("NZBidx_fetch_button"), QStringLiteral("Fetch"),
+                         QStringLiteral("Fetch group list"));
+
+  m_filterToggle = button(m_tb[3], QStringLiteral("NZBidx_filtertoggle"), QStringLiteral("+"),
+                          QStringLiteral("include/exclude"), true);
+  m_filterEdit = new QLineEdit(m_tb[3]);
+  m_filterEdit->setObjectName(QStringLiteral("NZBidx_filteredit"));
+  m_filterEdit->setToolTip(QStringLiteral("Filter subjects"));
+  m_filterEdit->setMinimumWidth(150);
+  m_filterEdit->installEventFilter(this);
+  m_tb[3]->addWidget(m_filterEdit);
+
+  m_model = new SearchResultModel(
+      {QStringLiteral("Subject"), QStringLiteral("Size"), QStringLiteral("Files"),
+       QStringLiteral("Age"), QStringLiteral("Group"), QStringLiteral("%"),
+       QStringLiteral("Poster"), QStringLiteral("Nfo")},
+      [this](int record, int column, int role) { return recordData(record, column, role); }, this);
+  m_proxy = new SearchResultProxy(this);
+  m_proxy->setSourceModel(m_model);
+  m_proxy->setUnsortedColumns({7});
+  m_tree = new QTreeView(this);
+  m_tree->setObjectName(QStringLiteral("NZBidxtree"));
+  m_tree->setModel(m_proxy);
+  m_tree->setRootIsDecorated(false);
+  m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_tree->setUniformRowHeights(true);
+  QHeaderView *header = m_tree->header();
+  header->setSectionsClickable(true);
+  header->setSectionsMovable(true);
+  const int widths[ColumnCount] = {600, 75, 40, 40, 100, 40, 100, 30};
+  for (int c = 0; c < ColumnCount; ++c) {
+    header->resizeSection(c, widths[c]);
+  }
+  layout->addWidget(m_tree, 1);
+
+  connect(m_searchButton, &QToolButton::clicked, this, &TNZBIndexform::NZBidx_search_buttonClick);
+  connect(m_abortButton, &QToolButton::clicked, this, &TNZBIndexform::NZBidx_abort_buttonClick);
+  connect(m_prevButton, &QToolButton::clicked, this, [this] { NZBidx_pagebuttonClick(false); });
+  connect(m_nextButton, &QToolButton::clicked, this, [this] { NZBidx_pagebuttonClick(true); });
+  connect(m_fetchButton, &QToolButton::clicked, this, &TNZBIndexform::NZBidx_fetch_buttonClick);
+  connect(m_filterEdit, &QLineEdit::textChanged, this, [this] { m_filterTimer.start(); });
+  connect(m_filterToggle, &QToolButton::toggled, this, [this](bool exclude) {
+    m_filterToggle->setText(exclude ? QStringLiteral("-") : QStringLiteral("+"));
+    m_filterTimer.start();
+  });
+  connect(header, &QHeaderView::sectionClicked, this,
+          [this](int column) { m_proxy->headerClicked(column, m_tree->header()); });
+  connect(m_tree, &QTreeView::customContextMenuRequested, this, [this](const QPoint &pos) {
+    NZBidx_popupPopup();
+    m_popup->popup(m_tree->viewport()->mapToGlobal(pos));
+  });
+  connect(m_tree, &QTreeView::doubleClicked, this, [this] {
+    NZBidx_popupPopup();
+    if (m_addActions.first()->isEnabled()) {
+      m_addActions.first()->trigger();
+    }
+  });
+  connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    const int count = int(m_tree->selectionModel()->selectedRows().size());
+    if (count > 1) {
+      m_timedStatus->show(QString(LangText(LangConst::str_items_selected))
+                              .replace(QLatin1String("%s"), QString::number(count)),
+                          this);
+    }
+  });
+}
+
+void TNZBIndexform::buildPopup() {
+  m_popup = new QMenu(this);
+  m_popup->setObjectName(QStringLiteral("NZBidx_popup"));
+  const struct {
+    const char *name;
+    const char *text;
+    QKeySequence key;
+  } adds[] = {
+      {"NZBidx_addtoqueuemenuitem", "Add to queue", QKeySequence(Qt::CTRL | Qt::Key_D)},
+      {"NZBidx_addtoqueuepausedmenuitem", "Add to queue (paused)",
+       QKeySequence(Qt::CTRL | Qt::Key_P)},
+      {"NZBidx_addtoqueuefirstmenuitem", "Add as first",
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
+      {"NZBidx_addtoqueuefirstpausedmenuitem", "Add as first (paused)",
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+      {"NZBidx_playnzb_menuItem", "Play NZB", QKeySequence(Qt::CTRL | Qt::Key_W)},
+  };
+  for (int tag = 0; tag < 5; ++tag) {
+    QAction *a = m_popup->addAction(QString::fromLatin1(adds[tag].text));
+    a->setObjectName(QString::fromLatin1(adds[tag].name));
+    a->setShortcut(adds[tag].key);
+    connect(a, &QAction::triggered, this, [this, tag] { NZBidx_addtoqueuemenuitemClick(tag); });
+    m_addActions << a;
+  }
+  m_popup->addSeparator();
+  QAction *copy = m_popup->addAction(QStringLiteral("Copy subject to clipboard"));
+  copy->setObjectName(QStringLiteral("NZBidx_copytoclipboardmenuitem"));
+  copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+  connect(copy, &QAction::triggered, this, [this] {
+    const QList<int> selected = selectedRecords();
+    if (!selected.isEmpty()) {
+      QApplication::clipboard()->setText(m_records.at(selected.first()).Subject);
+    }
+  });
+  QAction *nfo = m_popup->addAction(QStringLiteral("View NFO"));
+  nfo->setObjectName(QStringLiteral("NZBidx_viewnfomenuitem"));
+  nfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+  connect(nfo, &QAction::triggered, this, &TNZBIndexform::NZBidx_viewnfomenuitemClick);
+  QAction *clear = m_popup->addAction(QStringLiteral("Clear"));
+  clear->setObjectName(QStringLiteral("NZBIdx_clearmenuitem"));
+  clear->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  connect(clear, &QAction::triggered, this, &TNZBIndexform::NZBIdx_clearmenuitemClick);
+  for (QAction *a : m_popup->actions()) {
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_tree->addAction(a);
+  }
+}
+
+void TNZBIndexform::ApplyLanguage() {
+  if (!m_busy) {
+    m_searchButton->setText(LangText(LangConst::str_search));
+  }
+  if (m_groupsCombo->count() > 0) {
+    m_groupsCombo->setItemText(0, LangText(LangConst::str_allgroup));
+  }
+  ShowPageStatus();
+}
+
+void TNZBIndexform::ApplyProxySettings() {
+  if (!m_host.Settings) {
+    return;
+  }
+  HttpClient mapping;
+  ::ApplyProxySettings(*m_host.Settings, {&mapping});
+  m_http->setProxy(mapping.EffectiveProxy(), mapping.proxyError());
+}
+
+QVariant TNZBIndexform::recordData(int record, int column, int role) const {
+  const TNZBIndexResult &r = m_records.at(record);
+  switch (role) {
+  case Qt::DisplayRole:
+    switch (column) {
+    case 0:
+      return r.Subject;
+    case 1:
+      return r.SizeText;
+    case 2:
+      return QString::number(r.Files);
+    case 3:
+      return r.AgeText;
+    case 4:
+      return r.Group;
+    case 5:
+      return QString::number(double(r.Percent), 'f', 1);
+    case 6:
+      return r.Poster;
+    default:
+      return QString();
+    }
+  case SearchResultModel::SortRole:
+    switch (column) {
+    case 0:
+      return r.Subject;
+    case 1:
+      return double(r.Size);
+    case 2:
+      return r.Files;
+    case 3:
+      return r.AgeHours;
+    case 4:
+      return r.Group;
+    case 5:
+      return double(r.Percent);
+    case 6:
+      return r.Poster;
+    default:
+      return 0;
+    }
+  case SearchResultModel::SubjectRole:
+    return r.Subject;
+  case Qt::DecorationRole:
+    if (column == 0 && r.PasswordProtected) {
+      return SearchTabControls::passwordIcon();
+    }
+    if (column == 7 && !r.NfoLink.isEmpty()) {
+      return SearchTabControls::nfoIcon();
+    }
+    return {};
+  case Qt::TextAlignmentRole:
+    if (column == 1 || column == 3) {
+      return int(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (column == 2 || column == 5 || column == 7) {
+      return int(Qt::AlignCenter);
+    }
+    return {};
+  case Qt::BackgroundRole:
+  case Qt::ForegroundRole:
+    return SearchTabControls::rowColour(r.Incomplete, r.Files >= 2, role);
+  default:
+    return {};
+  }
+}
+
+QUrl TNZBIndexform::address(const QString &path) const {
+  return QUrl((m_sslButton->isChecked() ? QStringLiteral("https://") : QStringLiteral("http://")) +
+              m_serviceHost + path);
+}
+
+// Requests ------------------------------------------------------------------
+
+void TNZBIndexform::startRequest(RequestKind kind, const QUrl &url, const QByteArray *postBody) {
+  m_kind = kind;
+  m_busy = true;
+  m_searchButton->setEnabled(false);
+  m_searchButton->setText(SearchSpinner::busyCaption());
+  m_abortButton->setEnabled(true);
+  m_prevButton->setEnabled(false);
+  m_nextButton->setEnabled(false);
+  if (kind != Nzb) {
+    m_pageEdit->setEnabled(false);
+  }
+  if (kind == Search || kind == Page || kind == DirectPage || kind == Groups) {
+    m_fetchButton->setEnabled(false);
+  }
+  m_spinner.reset();
+  if (postBody) {
+    m_http->post(url, *postBody);
+  } else {
+    m_http->get(url);
+  }
+}
+
+void TNZBIndexform::ShowPageStatus() {
+  if (m_pageNumber == 0 && m_pageCount == 0) {
+    m_statusLabel->setText(LangText(LangConst::str_noresults));
+    return;
+  }
+  m_nextButton->setEnabled(m_nextAvailable);
+  m_prevButton->setEnabled(m_prevAvailable);
+  QString text = LangText(LangConst::str_page_nr_of_nr);
+  for (const int n : {m_pageNumber, m_pageCount}) {
+    const qsizetype at = text.indexOf(QLatin1String("%s"));
+    if (at >= 0) {
+      text.replace(at, 2, QString::number(n));
+    }
+  }
+  m_statusLabel->setText(text);
+}
+
+void TNZBIndexform::onRequestDone(const SearchHttp::Result &result) {
+  const RequestKind kind = m_kind;
+  m_searchButton->setText(LangText(LangConst::str_search));
+  m_searchButton->setEnabled(true);
+  m_abortButton->setEnabled(false);
+  m_fetchButton->setEnabled(true);
+  m_busy = false;
+  if (!result.Ok) {
+    m_kind = None;
+    m_pageEdit->setEnabled(false);
+    ShowPageStatus();
+    m_statusLabel->setText(searchFailureText(result));
+    transmitmsg(false,
+                LogPrefix + LangText(LangConst::search_request_failed)
+                                .arg(searchUrlForLog(result.Url), result.Error)
+                                .arg(result.Status),
+                2);
+    emit requestFinished();
+    return;
+  }
+  m_pageEdit->setEnabled(true);
+  switch (kind) {
+  case Search:
+  case Page:
+  case DirectPage:
+    showResults(result.Body);
+    break;
+  case Groups:
+    showGroups(result.Body);
+    break;
+  case Nzb:
+    storeNzb(result.Body);
+    break;
+  case Nfo:
+    storeNfo(result.Body);
+    break;
+  case None:
+    break;
+  }
+  m_timedStatus->forget();
+  emit requestFinished();
+}
+
+void TNZBIndexform::NZBidx_abort_buttonClick() {
+  m_http->abort();
+  m_kind = None;
+  m_searchButton->setText(LangText(LangConst::str_search));
+  m_searchButton->setEnabled(true);
+  m_abortButton->setEnabled(false);
+  m_fetchButton->setEnabled(true);
+  m_busy = false;
+  ShowPageStatus();
+}
+
+void TNZBIndexform::reportError(const QString &text) {
+  m_statusLabel->setText(text);
+  transmitmsg(false, LogPrefix + text, 2);
+}
+
+// Search and pages -----------------------------------------------------------
+
+void TNZBIndexform::NZBidx_search_buttonClick() {
+  if (m_busy) {
+    return;
+  }
+  SearchTabControls::rememberSearch(
+      m_searchCombo, m_host.Settings ? m_host.Settings->GlobalSearchHistoryLimit : 10);
+  NZBIdx_clearmenuitemClick();
+  NzbIndexQueryInput in;
+  in.Text = m_searchCombo->currentText();
+  in.AgeAll = m_ageCombo->currentIndex() == 0;
+  in.AgeText = m_ageCombo->currentText();
+  in.ResultsPerPage = m_numResCombo->currentText();
+  in.SortIndex = m_sortCombo->currentIndex();
+  in.MinSize = QString::number(m_minSize->value());
+  in.MaxSize = QString::number(m_maxSize->value());
+  in.Complete = m_completeButton->isChecked();
+  in.HideSpam = m_spamButton->isChecked();
+  if (m_groupsCombo->currentIndex() > 0) {
+    in.GroupId = m_groupIds.value(m_groupsCombo->currentIndex());
+  }
+  m_queryText = NzbIndexQuery::queryText(in);
+  m_pageNumber = 0;
+  m_pageCount = 0;
+  startRequest(Search, address(NzbIndexQuery::searchPath(m_queryText)));
+}
+
+void TNZBIndexform::NZBidx_pagebuttonClick(bool forward) {
+  if (m_busy || m_queryText.isEmpty()) {
+    return;
+  }
+  m_model->clear();
+  m_records.clear();
+  m_pageBackward = !forward;
+  startRequest(Page, address(forward ? NzbIndexQuery::nextPagePath(m_queryText, m_pageNumber)
+                                     : NzbIndexQuery::previousPagePath(m_queryText, m_pageNumber)));
+}
+
+void TNZBIndexform::NZBidx_pageeditEnter() {
+  if (m_busy) {
+    return;
+  }
+  bool ok = false;
+  const int n = m_pageEdit->text().trimmed().toInt(&ok);
+  if (!ok) {
+    return;
+  }
+  m_pageEdit->clear();
+  if (n <= 0 || m_queryText.isEmpty()) {
+    return;
+  }
+  m_model->clear();
+  m_records.clear();
+  m_pageNumber = n;
+  startRequest(DirectPage, address(NzbIndexQuery::directPagePath(m_queryText, n)));
+}
+
+void TNZBIndexform::showResults(const QByteArray &page) {
+  const NzbIndexPage::Parsed parsed =
+      NzbIndexPage::parse(page, m_filterWords, !m_filterToggle->isChecked(),
+                          !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
+  if (!parsed.HasResults) {
+    m_statusLabel->setText(LangText(LangConst::str_noresults));
+    if (!page.isEmpty()) {
+      transmitmsg(false,
+                  LogPrefix + LangText(LangConst::search_page_unreadable)
+                                  .arg(searchUrlForLog(m_http->lastUrl()))
+                                  .arg(page.size()),
+                  2);
+    }
+    return;
+  }
+  m_pageCount = parsed.PageCount;
+  if (m_kind == Search) {
+    m_pageNumber = 1;
+  } else if (m_kind == Page) {
+    m_pageNumber = qMax(1, m_pageNumber + (m_pageBackward ? -1 : 1));
+  }
+  m_nextAvailable = m_pageNumber < m_pageCount;
+  m_prevAvailable = m_pageNumber > 1;
+  ShowPageStatus();
+  QList<int> added;
+  for (const TNZBIndexResult &row : parsed.Rows) {
+    added << int(m_records.size());
+    m_records << row;
+  }
+  m_model->appendRows(added);
+  if (parsed.ParseError) {
+    m_statusLabel->setText(LangText(LangConst::str_errorparsingresults));
+    transmitmsg(false,
+                LogPrefix + LangText(LangConst::str_errorparsingresults) + QLatin1Char(' ') +
+                    searchUrlForLog(m_http->lastUrl()),
+                2);
+  }
+}
+
+// Group list -------------------------------------------------------------------
+
+void TNZBIndexform::NZBidx_fetch_buttonClick() {
+  if (m_busy) {
+    return;
+  }
+  startRequest(Groups, address(NzbIndexQuery::groupListPath()));
+}
+
+void TNZBIndexform::showGroups(const QByteArray &page) {
+  m_groupsCombo->clear();
+  m_groupsCombo->addItem(LangText(LangConst::str_allgroup));
+  m_groupIds = {QStringLiteral("0")};
+  const auto groups = NzbIndexPage::groups(page);
+  if (groups.isEmpty()) {
+    transmitmsg(false,
+                LogPrefix + LangText(LangConst::search_page_unreadable)
+                                .arg(searchUrlForLog(m_http->lastUrl()))
+                                .arg(page.size()),
+                2);
+    ShowPageStatus();
+    return;
+  }
+  QStringList lines{LangText(LangConst::str_allgroup) + QStringLiteral("|0")};
+  for (const auto &g : groups) {
+    m_groupsCombo->addItem(g.first);
+    m_groupIds << g.second;
+    lines << g.first + QLatin1Char('|') + g.second;
+  }
+  QDir().mkpath(m_host.MiscFolder);
+  QSaveFile file(QDir(m_host.MiscFolder).filePath(QStringLiteral("nzbindexglist1.zdk")));
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n') < 0 || !file.commit()) {
+    reportError(file.errorString());
+  }
+  m_groupsCombo->setCurrentIndex(0);
+  m_statusLabel->setText(LangText(LangConst::search_groups_found).arg(groups.size()));
+}
+
+void TNZBIndexform::loadGroupFile() {
+  QFile file(QDir(m_host.MiscFolder).filePath(QStringLiteral("nzbindexglist1.zdk")));
+  if (file.size() > 8 * 1024 * 1024 || !file.open(QIODevice::ReadOnly)) {
+    return;
+  }
+  QStringList names;
+  QStringList ids;
+  for (const QByteArray &raw : file.readAll().split('\n')) {
+    const QString line = QString::fromUtf8(raw).trimmed();
+    const qsizetype bar = line.lastIndexOf(QLatin1Char('|'));
+    if (bar > 0) {
+      names << line.left(bar);
+      ids << line.mid(bar + 1);
+    }
+  }
+  if (names.size() > 1) {
+    names[0] = LangText(LangConst::str_allgroup);
+    m_groupsCombo->clear();
+    m_groupsCombo->addItems(names);
+    m_groupIds = ids;
+    m_groupsCombo->setCurrentIndex(0);
+  }
+}
+
+// Popup, NZB and NFO ---------------------------------------------------------------
+
+QList<int> TNZBIndexform::selectedRecords() const {
+  QList<int> out = SearchTabControls::selectedRecords(m_tree);
+  std::sort(out.begin(), out.end()); // list order
+  return out;
+}
+
+void TNZBIndexform::selectRecords(const QList<int> &records) {
+  SearchTabControls::selectRecords(m_tree, records);
+}
+
+void TNZBIndexform::NZBidx_popupPopup() {
+  const QList<int> selected = selectedRecords();
+  const bool any = !selected.isEmpty();
+  for (QAction *a : m_addActions) {
+    a->setEnabled(any && !m_busy);
+  }
+  const bool playing = m_host.Playing && m_host.Playing();
+  m_addActions.at(4)->setEnabled(m_addActions.at(0)->isEnabled() && !playing);
+  popupAction(QStringLiteral("NZBidx_copytoclipboardmenuitem"))->setEnabled(any);
+  popupAction(QStringLiteral("NZBidx_viewnfomenuitem"))
+      ->setEnabled(!m_busy && selected.size() == 1 &&
+                   !m_records.at(selected.first()).NfoLink.isEmpty());
+}
+
+void TNZBIndexform::NZBIdx_clearmenuitemClick() {
+  m_model->clear();
+  m_records.clear();
+  m_pageNumber = 0;
+  m_pageCount = 0;
+  m_nextAvailable = false;
+  m_prevAvailable = false;
+  m_queryText.clear();
+  m_statusLabel->setText(LangText(LangConst::str_noresults));
+}
+
+void TNZBIndexform::NZBidx_addtoqueuemenuitemClick(int tag) {
+  const QList<int> selected = selectedRecords();
+  if (m_busy || selected.isEmpty()) {
+    return;
+  }
+  const TNZBIndexResult &first = m_records.at(selected.first());
+  const std::optional<SearchNzbNaming> naming =
+      SearchQueueing::name(m_host, first.Subject, first.PasswordProtected, tag, this);
+  if (!naming) {
+    return;
+  }
+  m_pending = *naming;
+  QStringList ids;
+  for (int r : selected) {
+    ids << m_records.at(r).Id;
+  }
+  const QByteArray body = NzbIndexQuery::nzbBody(ids).toUtf8();
+  startRequest(Nzb, address(NzbIndexQuery::nzbPath()), &body);
+}
+
+void TNZBIndexform::storeNzb(const QByteArray &page) {
+  ShowPageStatus();
+  SearchQueueing::queueFetched(m_host, page, m_pending, m_http->lastUrl(), LogPrefix,
+                               m_statusLabel);
+}
+
+void TNZBIndexform::NZBidx_viewnfomenuitemClick() {
+  const QList<int> selected = selectedRecords();
+  if (m_busy || selected.size() != 1) {
+    return;
+  }
+  const TNZBIndexResult &row = m_records.at(selected.first());
+  if (row.NfoLink.isEmpty()) {
+    return;
+  }
+  m_fileBaseName = NfoFileNameFromSubject(row.Subject);
+  // The link as the page gave it; a relative one is on the service.
+  startRequest(Nfo, address(QStringLiteral("/")).resolved(QUrl(row.NfoLink)));
+}
+
+void TNZBIndexform::storeNfo(const QByteArray &page) {
+  SearchNfoMarkers markers;
+  markers.TitleStart = QStringLiteral("<h1>");
+  markers.TitleEnd = QStringLiteral("</h1>");
+  markers.TextStart = QStringLiteral("<pre id=\"nfo0\">");
+  markers.TextEnd = QStringLiteral("</pre");
+  markers.DecodeEntities = false;
+  QByteArray cleaned = page;
+  cleaned.replace("<wbr/>", "");
+  const SearchNfoOutcome out = storeSearchNfo(cleaned, m_fileBaseName, markers, m_host.NfoFolder);
+  if (!out.Error.isEmpty()) {
+    reportError(out.Error);
+  } else if (m_host.NfoWindows) {
+    m_host.NfoWindows->open(out.Caption, NfoText::displayText(out.Bytes), false);
+    if (m_host.Settings && !m_host.Settings->SaveViewedNFOFile) {
+      QFile::remove(out.Path);
+    }
+  }
+  ShowPageStatus();
+}
+
+// Filter, keys, settings ------------------------------------------------------------
+
+void TNZBIndexform::onfiltertimerTimer() {
+  m_filterTimer.stop();
+  m_filterWords = m_filterEdit->text().trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  m_proxy->setFilterWords(m_filterWords, !m_filterToggle->isChecked(),
+                          !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
+}
+
+bool TNZBIndexform::eventFilter(QObject *watched, QEvent *event) {
+  const bool enter = event->type() == QEvent::KeyPress &&
+                     (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return ||
+                      static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
+  const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+  if (watched == m_searchCombo->lineEdit()) {
+    if (enter) {
+      if (!m_busy) {
+        m_searchButton->click();
+      }
+      return true;
+    }
+    if (doubleClick) {
+      m_searchCombo->setEditText(QString());
+      return true;
+    }
+  } else if (watched == m_pageEdit) {
+    if (enter) {
+      NZBidx_pageeditEnter();
+      return true;
+    }
+    if (doubleClick) {
+      m_pageEdit->clear();
+      return true;
+    }
+  } else if (watched == m_filterEdit && doubleClick) {
+    m_filterEdit->clear();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TNZBIndexform::closeEvent(QCloseEvent *event) {
+  SaveSettings(true);
+  QWidget::closeEvent(event);
+}
+
+void TNZBIndexform::LoadSettings(bool Full) {
+  const QDir misc(m_host.MiscFolder);
+  const QString tabFile = misc.filePath(settingsFileName());
+  LoadSettingsFromFile(
+      QFile::exists(tabFile) ? tabFile : misc.filePath(QStringLiteral("config.zdk")), Full);
+}
+
+void TNZBIndexform::SaveSettings(bool Full) {
+  QDir().mkpath(m_host.MiscFolder);
+  SaveSettingsToFile(QDir(m_host.MiscFolder).filePath(settingsFileName()), Full);
+}
+
+void TNZBIndexform::LoadSettingsFromFile(const QString &FileName, bool Full) {
+  IniFile ini;
+  ini.load(FileName);
+  m_serviceHost =
+      ini.readString(MiscSection, QStringLiteral("NZBidxServiceHost"), defaultServiceHost());
+  SearchTabControls::loadColumns(ini, ColumnSection, m_tree->header(),
+                                 {95, 95, 95, 95, 95, 95, 95, 50}, {0, 1, 2, 3, 4, 5, 6, 7});
+  if (Full) {
+    const auto index = [&ini](const char *key, int def, QComboBox *box) {
+      box->setCurrentIndex(
+          qBound(0, ini.readInteger(MiscSection, QString::fromLatin1(key), def), box->count() - 1));
+    };
+    index("NZBidxSortby", 3, m_sortCombo);
+    index("NZBidxNumResults", 3, m_numResCombo);
+    index("NZBidxmaxage", 0, m_ageCombo);
+    m_minSize->setValue(
+        ini.readString(MiscSection, QStringLiteral("NZBidxminsize"), QStringLiteral("0")).toInt());
+    m_maxSize->setValue(
+        ini.readString(MiscSection, QStringLiteral("NZBidxmaxsize"), QStringLiteral("10000"))
+            .toInt());
+    m_completeButton->setChecked(
+        ini.readBool(MiscSection, QStringLiteral("NZBidxcomplete"), false));
+    m_spamButton->setChecked(ini.readBool(MiscSection, QStringLiteral("NZBidxhidespam"), false));
+    m_sslButton->setChecked(ini.readBool(MiscSection, QStringLiteral("NZBidxSSL"), false));
+    m_searchCombo->clear();
+    m_searchCombo->addItems(
+        SplitComboHistory(ini.readString(MiscSection, QStringLiteral("NZBidxsearchstrings"), {})));
+    m_searchCombo->setEditText(QString());
+  }
+  m_searchCombo->setMinimumWidth(qBound(
+      25, ini.readInteger(ToolbarSection, QStringLiteral("NZBidxTB1SearchWidth"), 250), 2000));
+  m_groupsCombo->setMinimumWidth(qBound(
+      25, ini.readInteger(ToolbarSection, QStringLiteral("NZBidxTB3GroupsWidth"), 180), 2000));
+  m_filterEdit->setMinimumWidth(qBound(
+      25, ini.readInteger(ToolbarSection, QStringLiteral("NZBidxTB4FilterWidth"), 150), 2000));
+}
+
+void TNZBIndexform::SaveSettingsToFile(const QString &FileName, bool Full) {
+  IniFile ini;
+  ini.load(FileName);
+  if (Full) {
+    SearchTabControls::saveColumns(ini, ColumnSection, m_tree->header());
+    ini.writeInteger(ToolbarSection, QStringLiteral("NZBidxTB1SearchWidth"),
+                     m_searchCombo->minimumWidth());
+    ini.writeInteger(ToolbarSection, QStringLiteral("NZBidxTB3GroupsWidth"),
+                     m_groupsCombo->minimumWidth());
+    ini.writeInteger(ToolbarSection, QStringLiteral("NZBidxTB4FilterWidth"),
+                     m_filterEdit->minimumWidth());
+    for (int i = 0; i < 4; ++i) {
+      ini.writeInteger(ToolbarSection, QStringLiteral("NZBidxTB%1DockPos").arg(i + 1),
+                       m_tb[i]->x());
+      ini.writeInteger(ToolbarSection, QStringLiteral("NZBidxTB%1DockRow").arg(i + 1),
+                       m_tb[i]->y());
+    }
+  }
+  ini.writeString(MiscSection, QStringLiteral("NZBidxServiceHost"), m_serviceHost);
+  ini.writeInteger(MiscSection, QStringLiteral("NZBidxSortby"), m_sortCombo->currentIndex());
+  ini.writeInteger(MiscSection, QStringLiteral("NZBidxNumResults"), m_numResCombo->currentIndex());
+  ini.writeString(MiscSection, QStringLiteral("NZBidxsearchstrings"),
+                  JoinComboHistory(SearchTabControls::items(m_searchCombo)));
+  ini.writeString(MiscSection, QStringLiteral("NZBidxminsize"),
+                  QString::number(m_minSize->value()));
+  ini.writeString(MiscSection, QStringLiteral("NZBidxmaxsize"),
+                  QString::number(m_maxSize->value()));
+  ini.writeBool(MiscSection, QStringLiteral("NZBidxcomplete"), m_completeButton->isChecked());
+  ini.writeBool(MiscSection, QStringLiteral("NZBidxhidespam"), m_spamButton->isChecked());
+  ini.writeInteger(MiscSection, QStringLiteral("NZBidxmaxage"), m_ageCombo->currentIndex());
+  ini.writeBool(MiscSection, QStringLiteral("NZBidxSSL"), m_sslButton->isChecked());
+  QString error;
+  if (!ini.save(FileName, &error)) {
+    transmitmsg(false, LogPrefix + error, 2);
+  }
+}

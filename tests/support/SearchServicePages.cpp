@@ -1,0 +1,174 @@
+#include "support/SearchServicePages.h"
+
+#include <QStringList>
+
+namespace SearchServicePages {
+
+namespace {
+
+QString head() {
+  return QStringLiteral("<html><head><title>Binsearch</title></head><body>\n"
+                        "<form><h3>Results</h3>\n"
+                        "<table class=\"xMenuT\"><!-- result table -->\n");
+}
+
+QString details(const BinsearchRow &r) {
+  QString d = QStringLiteral("size: ") + r.Size + QStringLiteral(", parts available: <span>") +
+              r.Parts + QStringLiteral("</span>") + r.Files + r.Extra;
+  if (!r.CollectionLink.isEmpty()) {
+    d += QStringLiteral(" <a href=\"") + r.CollectionLink + QStringLiteral("\">collection</a>");
+  }
+  if (!r.NfoLink.isEmpty()) {
+    d += QStringLiteral(" <a href=\"") + r.NfoLink + QStringLiteral("\">view NFO</a>");
+  }
+  return d;
+}
+
+QString searchRow(const BinsearchRow &r) {
+  return QStringLiteral("<tr bgcolor=\"#FFFFFF\"><td>1.</td><td><input type=\"checkbox\" name=\"") +
+         r.Id + QStringLiteral("\"></td><td><span class=\"s\">") + r.Subject +
+         QStringLiteral("</span><br><span class=\"d\">") + details(r) +
+         QStringLiteral("</span></td><td><a href=\"/?q=&amp;a=") +
+         QString::fromLatin1(r.Poster.toUtf8().toPercentEncoding()) + QStringLiteral("\">") +
+         r.Poster.toHtmlEscaped() + QStringLiteral("</a></td><td>") + r.Group +
+         QStringLiteral("</td><td>") + r.Age + QStringLiteral("</td></tr>\n");
+}
+
+} // namespace
+
+QByteArray binsearchSearchPage(const QList<BinsearchRow> &rows, bool prevLink, bool nextLink) {
+  QString page = head();
+  page += QStringLiteral("<tr><th>#</th><th></th><th>subject</th></tr>\n");
+  for (const BinsearchRow &r : rows) {
+    page += searchRow(r);
+  }
+  page += QStringLiteral("</table>\n<table><tr><td>");
+  if (prevLink) {
+    page += QStringLiteral("<a href=\"/index.php?q=x&amp;min=0\">&lt;</a> ");
+  }
+  page += QStringLiteral("1-25 of 200 records ");
+  if (nextLink) {
+    page += QStringLiteral("<a href=\"/index.php?q=x&amp;min=25\">&gt;</a>");
+  }
+  page += QStringLiteral("</td></tr></table>\n<script type=\"text/javascript\">var x;</script>"
+                         "</form></body></html>\n");
+  return page.toUtf8();
+}
+
+QByteArray binsearchBrowsePage(const QList<BinsearchRow> &rows, const QString &group,
+                               const QString &prevMarker, const QString &nextMarker) {
+  QString page = head();
+  for (const BinsearchRow &r : rows) {
+    page += QStringLiteral("<tr bgcolor=\"#FFFFFF\"><td><input type=\"checkbox\" name=\"") + r.Id +
+            QStringLiteral("\"></td><td>") + r.Subject + QStringLiteral("<br><span class=\"d\">") +
+            details(r) + QStringLiteral("</span></td><td>") + r.Poster.toHtmlEscaped() +
+            QStringLiteral("</td><td>") + r.Age + QStringLiteral("</td></tr>\n");
+  }
+  page += QStringLiteral("</table>\n<p>");
+  if (!prevMarker.isEmpty()) {
+    page += QStringLiteral("<a href=\"/browse.php?bg=") + group + QStringLiteral("&amp;s=") +
+            prevMarker + QStringLiteral("\">previous</a>");
+  }
+  page += QLatin1Char(' ') + group + QLatin1Char(' ');
+  if (!nextMarker.isEmpty()) {
+    page += QStringLiteral("<a href=\"/browse.php?bg=") + group + QStringLiteral("&amp;s=") +
+            nextMarker + QStringLiteral("\">next</a>");
+  }
+  page += QStringLiteral("</p>\n<script><!-- var y; --></script></form></body></html>\n");
+  return page.toUtf8();
+}
+
+QByteArray binsearchCollectionPage(const QList<BinsearchRow> &files) {
+  QString page = QStringLiteral("<html><body><h3>Results</h3>\n<table><tr><td>Automated post "
+                                "analysis</td></tr></table>\n<table>\n");
+  for (const BinsearchRow &r : files) {
+    page +=
+        QStringLiteral("<tr bgcolor=\"#FFFFFF\"><td>1.</td><td><input type=\"checkbox\" name=\"") +
+        r.Id + QStringLiteral("\"></td><td><span class=\"s\">") + r.Subject +
+        QStringLiteral("</span><br><span class=\"d\">(") + r.Parts +
+        QStringLiteral(")</span></td><td><a href=\"/?a=") + r.Poster +
+        QStringLiteral("\">p</a></td><td>") + r.Group + QStringLiteral("</td><td>") + r.Age +
+        QStringLiteral("</td></tr>\n");
+  }
+  page += QStringLiteral("</table>\n<script type=\"text/javascript\"></script></body></html>");
+  return page.toUtf8();
+}
+
+QByteArray binsearchNoRecordsPage() {
+  return QByteArrayLiteral("<html><body><h3>Results</h3><table><tr><td><i>No records "
+                           "found</i></td></tr></table><script type=\"text/javascript\"></script>"
+                           "</body></html>");
+}
+
+QByteArray binsearchGroupList(const QStringList &groups, int server) {
+  QString page = QStringLiteral("<html><body><h2>Newsgroup list</h2><table>\n");
+  for (const QString &g : groups) {
+    page += (server == 2 ? QStringLiteral("<tr><td><a href=\"/browse.php?server=2&amp;bg=")
+                         : QStringLiteral("<tr><td><a href=\"/browse.php?bg=")) +
+            g + QStringLiteral("\">") + g + QStringLiteral("</a></td></tr>\n");
+  }
+  page += QStringLiteral("</table></body></html>");
+  return page.toUtf8();
+}
+
+QByteArray nzbIndexPage(const QList<NzbIndexRow> &rows, int pages, bool oldRows) {
+  QString page =
+      QStringLiteral("<html><body><table><thead><tr><td align=\"right\" class=\"nowrap\" "
+                     "colspan=\"3\">Page 1 on %1 pages</td></tr></thead>\n<tbody>\n")
+          .arg(pages);
+  if (oldRows) {
+    page += QStringLiteral("<tr class=\"oldresults\"><td>older results</td></tr>\n"
+                           "<tr><td><script>ad()</script></td></tr>\n");
+  }
+  for (const NzbIndexRow &r : rows) {
+    page += QStringLiteral("<tr>\n\t<td><input type=\"checkbox\" name=\"r[]\" value=\"") + r.Id +
+            QStringLiteral("\"></td>\n\t<td><label for=\"box") + r.Id + QStringLiteral("\">") +
+            r.Subject + QStringLiteral("</label>\r\n<div class=\"info\"><span>") + r.Counts +
+            QStringLiteral("</span> <span>by <a href=\"/search/?poster=x\">") + r.Poster +
+            QStringLiteral("</a></span>");
+    if (r.Password) {
+      page += QStringLiteral(" <span class=\"warn\">Password protected</span>");
+    }
+    if (!r.Nfo.isEmpty()) {
+      page +=
+          QStringLiteral(" <a href=\"javascript:nfo('") + r.Nfo + QStringLiteral("');\">nfo</a>");
+    }
+    page += QStringLiteral("</div></td>\n\t<td><div>") + r.Size +
+            QStringLiteral("</div></td>\n\t<td><a class=\"group\">") + r.Group +
+            QStringLiteral("</a></td>\n\t<td class=\"age\">") + r.Age +
+            QStringLiteral("</td>\n\t<td>x</td></tr>\n");
+  }
+  page += QStringLiteral("</tbody></table></body></html>");
+  return page.toUtf8();
+}
+
+QByteArray nzbIndexGroupList(const QList<QPair<QString, QString>> &groups) {
+  QString page = QStringLiteral("<html><body><!-- ") + QString(1000, QLatin1Char(' ')) +
+                 QStringLiteral(" --><ul>\n");
+  for (const auto &g : groups) {
+    page += QStringLiteral("<li><input type=\"checkbox\" value=\"") + g.second +
+            QStringLiteral("\"> ") + g.first + QStringLiteral("</label></li>\n");
+  }
+  page += QStringLiteral("<li>no group here</li></ul></body></html>");
+  return page.toUtf8();
+}
+
+QByteArray nfoPage(const QString &title, const QString &preText) {
+  return (QStringLiteral("<html><head><title>") + title +
+          QStringLiteral("</title></head><body><pre>") + preText +
+          QStringLiteral("</pre></body></html>"))
+      .toUtf8();
+}
+
+QByteArray nzbDocument(const QString &subject) {
+  return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                         "<nzb xmlns=\"http://www.newzbin.com/DTD/2003/nzb\">\n"
+                         " <file poster=\"p@example.invalid\" date=\"1700000000\" subject=\"") +
+          subject.toHtmlEscaped() +
+          QStringLiteral("\">\n  <groups><group>alt.binaries.test</group></groups>\n"
+                         "  <segments><segment bytes=\"100\" number=\"1\">a@b</segment>"
+                         "</segments>\n </file>\n</nzb>\n"))
+      .toUtf8();
+}
+
+} // namespace SearchServicePages
