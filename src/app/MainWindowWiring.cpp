@@ -20,6 +20,7 @@
 #include "shell/ZendrikRuntime.h"
 #include "shell/ui/BusyIndication.h"
 #include "shell/ui/CollectionQuestionBox.h"
+#include "shell/ui/ErrorBox.h"
 #include "shell/ui/NfoWindowList.h"
 #include "shell/ui/PortalPanes.h"
 #include "shell/ui/SpeedGraphView.h"
@@ -68,14 +69,6 @@ TMainFormParts MainFormParts(ZendrikRuntime &runtime, LogModel *log) {
   parts.Par2Rows = &runtime.par2Rows();
   parts.LayoutFile = ConfigFile::DefaultFileName();
   return parts;
-}
-
-void ShowErrorBox(QWidget *owner, const QString &text) {
-  auto *box = new QMessageBox(QMessageBox::Critical, programTitleAndVersion(), text,
-                              QMessageBox::Ok, owner);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setModal(false);
-  box->show();
 }
 
 MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &window)

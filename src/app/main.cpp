@@ -8,17 +8,21 @@
 #include "foundation/PhaseMarks.h"
 #include "rss/ui/RssWiring.h"
 #include "setup/ui/SetupWindows.h"
+#include "shell/CommandLine.h"
+#include "shell/DataFolderLock.h"
 #include "shell/DesktopEndpoints.h"
 #include "shell/InstanceManager.h"
 #include "shell/ProgramIdentity.h"
 #include "shell/UnixSignalWatcher.h"
 #include "shell/ZendrikRuntime.h"
 #include "shell/ui/CloseQuestionBox.h"
+#include "shell/ui/ErrorBox.h"
 #include "shell/ui/PortalPage.h"
 #include "shell/ui/TZendrikMainForm.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTextStream>
@@ -39,6 +43,8 @@ int main(int argc, char *argv[]) {
   // One program per user: a later start hands its command line over and ends.
   QStringList arguments = QCoreApplication::arguments();
   arguments.replace(0, QCoreApplication::applicationFilePath());
+  // The running program may have started in another folder.
+  arguments = withAbsoluteFiles(arguments, QDir::currentPath());
   QString folderError;
   const QString endpoints = DesktopEndpoints::folder(&folderError);
   InstanceManager instance(endpoints,
@@ -52,6 +58,13 @@ int main(int argc, char *argv[]) {
   }
   if (claim != InstanceManager::Claim::First) {
     return claim == InstanceManager::Claim::HandedOver ? 0 : 1;
+  }
+  // One program per data folder, also where the instance check cannot tell.
+  DataFolderLock dataLock;
+  QString dataError;
+  if (!dataLock.take(chooseDataFolder(QApplication::applicationDirPath()).dataDir, &dataError)) {
+    QTextStream(stderr) << dataError << '\n';
+    return 1;
   }
 
   LogModel logView;
@@ -89,7 +102,7 @@ int main(int argc, char *argv[]) {
     desktop.UpdateNZBAssociation(QCoreApplication::applicationFilePath());
   });
   RssWiring rss(*window, DataDir + QStringLiteral("misc"),
-                [&runtime](const TNZBImportJob &job) { runtime.ImportJobs.push(job); });
+                [&runtime](const TNZBImportJob &job) { runtime.queueImportJob(job); });
 
   // Termination signals and the program's own "quit when done" take the
   // whole close road without asking.
