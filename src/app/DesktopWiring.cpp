@@ -20,8 +20,8 @@ DesktopWiring::DesktopWiring(ZendrikRuntime &runtime, TZendrikMainForm &window,
     : m_runtime(runtime), m_window(&window), m_instance(instance),
       m_blocks(std::make_unique<StatusBlocks>(folder)),
       m_remoteHost(std::make_unique<RuntimeRemoteHost>(runtime, *m_blocks)),
-      m_ownPower(std::make_unique<LogindPowerControl>()), m_power(m_ownPower.get()),
-      m_shutdown(std::make_unique<ShutdownWhenDone>(*this, *m_power, Options)) {
+      m_ownPower(std::make_unique<LogindPowerControl>()),
+      m_shutdown(std::make_unique<ShutdownWhenDone>(*this, *m_ownPower, Options)) {
   connect(&runtime, &ZendrikRuntime::minimizeRequested, this, [this](bool toTray) {
     if (m_window) {
       m_window->MinimizeToTray(toTray);
@@ -47,8 +47,7 @@ DesktopWiring::~DesktopWiring() {
 }
 
 void DesktopWiring::setPowerControl(PowerControl *power) {
-  m_power = power;
-  m_shutdown = std::make_unique<ShutdownWhenDone>(*this, *m_power, Options);
+  m_shutdown->setPowerControl(*power);
 }
 
 void DesktopWiring::OneInstance(const QString &text) {

@@ -67,7 +67,6 @@ private:
   std::unique_ptr<RuntimeRemoteHost> m_remoteHost;
   std::unique_ptr<RemoteControl> m_remote;
   std::unique_ptr<PowerControl> m_ownPower;
-  PowerControl *m_power = nullptr;
   std::unique_ptr<ShutdownWhenDone> m_shutdown;
   std::function<bool()> m_setupOpen;
   QPointer<TShutdownform> m_countdown;

@@ -23,6 +23,7 @@
 #include "shell/ui/BusyIndication.h"
 #include "shell/ui/CollectionQuestionBox.h"
 #include "shell/ui/MainStatusBar.h"
+#include "shell/ui/ErrorBox.h"
 #include "shell/ui/NfoWindowList.h"
 #include "shell/ui/PortalPanes.h"
 #include "shell/ui/SpeedGraphView.h"
@@ -71,14 +72,6 @@ TMainFormParts MainFormParts(ZendrikRuntime &runtime, LogModel *log) {
   parts.Par2Rows = &runtime.par2Rows();
   parts.LayoutFile = ConfigFile::DefaultFileName();
   return parts;
-}
-
-void ShowErrorBox(QWidget *owner, const QString &text) {
-  auto *box = new QMessageBox(QMessageBox::Critical, programTitleAndVersion(), text,
-                              QMessageBox::Ok, owner);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setModal(false);
-  box->show();
 }
 
 MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &window)

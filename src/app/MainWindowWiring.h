@@ -25,9 +25,6 @@ class ZendrikRuntime;
 // connections and settings, and the log view.
 TMainFormParts MainFormParts(ZendrikRuntime &runtime, LogModel *log);
 
-// A modeless error box over the owner: nothing waits for the user.
-void ShowErrorBox(QWidget *owner, const QString &text);
-
 // Joins the main window to the running program: its buttons and menus drive
 // the runtime, the runtime's state repaints the status bar, the caption and
 // the buttons, the connection list and the PAR2 list fill their places, and

@@ -9,6 +9,8 @@
 #include "rss/ui/RssWiring.h"
 #include "search/ui/SearchTabsWiring.h"
 #include "setup/ui/SetupWindows.h"
+#include "shell/CommandLine.h"
+#include "shell/DataFolderLock.h"
 #include "shell/DesktopEndpoints.h"
 #include "shell/InstanceManager.h"
 #include "shell/ProgramIdentity.h"
@@ -16,11 +18,13 @@
 #include "shell/ZendrikRuntime.h"
 #include "shell/ui/CloseQuestionBox.h"
 #include "shell/ui/EnterNameDialogHost.h"
+#include "shell/ui/ErrorBox.h"
 #include "shell/ui/PortalPage.h"
 #include "shell/ui/TZendrikMainForm.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTextStream>
@@ -41,6 +45,8 @@ int main(int argc, char *argv[]) {
   // One program per user: a later start hands its command line over and ends.
   QStringList arguments = QCoreApplication::arguments();
   arguments.replace(0, QCoreApplication::applicationFilePath());
+  // The running program may have started in another folder.
+  arguments = withAbsoluteFiles(arguments, QDir::currentPath());
   QString folderError;
   const QString endpoints = DesktopEndpoints::folder(&folderError);
   InstanceManager instance(endpoints,
@@ -54,6 +60,13 @@ int main(int argc, char *argv[]) {
   }
   if (claim != InstanceManager::Claim::First) {
     return claim == InstanceManager::Claim::HandedOver ? 0 : 1;
+  }
+  // One program per data folder, also where the instance check cannot tell.
+  DataFolderLock dataLock;
+  QString dataError;
+  if (!dataLock.take(chooseDataFolder(QApplication::applicationDirPath()).dataDir, &dataError)) {
+    QTextStream(stderr) << dataError << '\n';
+    return 1;
   }
 
   LogModel logView;
@@ -91,7 +104,7 @@ int main(int argc, char *argv[]) {
     desktop.UpdateNZBAssociation(QCoreApplication::applicationFilePath());
   });
   RssWiring rss(*window, DataDir + QStringLiteral("misc"),
-                [&runtime](const TNZBImportJob &job) { runtime.ImportJobs.push(job); });
+                [&runtime](const TNZBImportJob &job) { runtime.queueImportJob(job); });
   EnterNameDialogHost searchNaming(window);
   SearchTabHost searchHost;
   searchHost.Settings = &Options;
@@ -99,9 +112,10 @@ int main(int argc, char *argv[]) {
   searchHost.NfoFolder = DataDir + QStringLiteral("NFO");
   searchHost.NameDialog = &searchNaming;
   searchHost.NfoWindows = window->nfoWindows();
-  searchHost.Import = [&runtime](const TNZBImportJob &job) { runtime.ImportJobs.push(job); };
+  searchHost.Import = [&runtime](const TNZBImportJob &job) { runtime.queueImportJob(job); };
   SearchTabsWiring search(*window, searchHost);
-  QObject::connect(setup, &SetupWindows::settingsApplied, &search, &SearchTabsWiring::applyProxySettings);
+  QObject::connect(setup, &SetupWindows::settingsApplied, &search,
+                   &SearchTabsWiring::applyProxySettings);
 
   // Termination signals and the program's own "quit when done" take the
   // whole close road without asking.

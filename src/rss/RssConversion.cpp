@@ -229,6 +229,14 @@ bool CreateRSSDatabase(const QString &miscFolder, QString *error) {
   QFile::remove(temp);
   try {
     {
+      // Made for the owner alone before SQLite fills it: it keeps the
+      // feeds' cookies (and SQLite gives its journals the same mode).
+      QFile file(temp);
+      if (!file.open(QIODevice::NewOnly | QIODevice::WriteOnly) ||
+          !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+        throw SqliteError(temp + QStringLiteral(": ") + file.errorString());
+      }
+      file.close();
       SqliteDatabase db(temp, SqliteDatabase::OpenMode::CreateIfMissing);
       db.begin();
       try {

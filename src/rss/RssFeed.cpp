@@ -162,6 +162,16 @@ void RssFeed::markHandQueued(qsizetype index) {
   }
 }
 
+qsizetype RssFeed::indexOf(const TRSSItemData &row) const {
+  for (qsizetype i = 0; i < m_rows.size(); ++i) {
+    const TRSSItemData &r = m_rows[i];
+    if (row.Id != -1 ? r.Id == row.Id : r.Id == -1 && r.Name == row.Name && r.Link == row.Link) {
+      return i;
+    }
+  }
+  return -1;
+}
+
 void RssFeed::clearItems() {
   m_rows.clear();
   m_knownNames.clear();

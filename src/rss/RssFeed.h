@@ -57,6 +57,10 @@ public:
   // Empties the list and deletes the feed's items at once (throws
   // SqliteError); nothing waits afterwards.
   void clearItems();
+  // Where a row is now (rows move as refreshes insert and recycling
+  // removes): by its id, or by name and link while it is not stored; -1
+  // when it is gone.
+  qsizetype indexOf(const TRSSItemData &row) const;
   // A title (any case) that is already listed.
   bool isKnown(const QString &title) const;
 

@@ -8,6 +8,7 @@
 #include "foundation/NamingStep.h"
 #include "foundation/Options.h"
 #include "foundation/ProxySettings.h"
+#include "foundation/ReleaseToken.h"
 #include "rss/RssClock.h"
 #include "rss/RssFeed.h"
 #include "rss/RssFeedParser.h"
@@ -16,8 +17,6 @@
 #include "rss/RssUrlLine.h"
 #include "stats/SqliteDatabase.h"
 #include "stats/TSessionStats.h"
-
-#include <QRegularExpression>
 
 namespace {
 
@@ -62,25 +61,7 @@ int RssFeedFetcher::minutesOf(const QString &comboText) {
 }
 
 QString RssFeedFetcher::releaseNameOf(const QString &title) {
-  static const QRegularExpression release(
-      QStringLiteral(
-          "(^|\\x20|\\x5b|\\x22)(\\x28|\\x29|\\w|\\x2e|\\x2d)+\\x2d\\w+($|\\x20|\\x5d|\\x22)"),
-      QRegularExpression::UseUnicodePropertiesOption);
-  const QRegularExpressionMatch m = release.match(title);
-  if (!m.hasMatch()) {
-    return {};
-  }
-  QString name = m.captured(0);
-  const auto edge = [](QChar c, QChar bracket) {
-    return c == QLatin1Char(' ') || c == bracket || c == QLatin1Char('"');
-  };
-  if (!name.isEmpty() && edge(name.front(), QLatin1Char('['))) {
-    name.remove(0, 1);
-  }
-  if (!name.isEmpty() && edge(name.back(), QLatin1Char(']'))) {
-    name.chop(1);
-  }
-  return name;
+  return releaseToken(title);
 }
 
 void RssFeedFetcher::log(const QString &text, quint8 level, bool detail) {
@@ -206,7 +187,7 @@ QString RssFeedFetcher::cookieFor(const QString &link, const QString &cookie) co
   }
   const QUrl target(link);
   for (const QString &line : m_feed.Urls) {
-    if (CookiePart(line) == cookie && sameHost(QUrl(UrlPart(line)), target)) {
+    if (CookiePart(line) == cookie && cookieMayFollow(QUrl(UrlPart(line)), target)) {
       return cookie;
     }
   }

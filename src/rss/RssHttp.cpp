@@ -57,7 +57,7 @@ void RssHttp::send(const QUrl &url) {
   request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
   request.setRawHeader("Accept", AcceptValue);
   request.setTransferTimeout(TimeoutMs);
-  if (!m_cookie.isEmpty() && sameHost(url, m_cookieUrl)) {
+  if (!m_cookie.isEmpty() && cookieMayFollow(m_cookieUrl, url)) {
     request.setRawHeader("Cookie", m_cookie.toUtf8());
   }
   m_reply = m_manager->get(request);

@@ -32,6 +32,10 @@ QString urlForLog(const QString &url) {
   return urlForLog(QUrl(url));
 }
 
-bool sameHost(const QUrl &a, const QUrl &b) {
-  return !a.host().isEmpty() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0;
+bool cookieMayFollow(const QUrl &origin, const QUrl &target) {
+  const bool downgrade =
+      origin.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+      target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+  return !downgrade && !origin.host().isEmpty() &&
+         origin.host().compare(target.host(), Qt::CaseInsensitive) == 0;
 }

@@ -15,6 +15,6 @@ QString CookiePart(const QString &Line);
 QString urlForLog(const QUrl &url);
 QString urlForLog(const QString &url);
 
-// True when both URLs name the same host (a cookie of one may go to the
-// other).
-bool sameHost(const QUrl &a, const QUrl &b);
+// True when a cookie given for origin may be sent to target: the same host,
+// and never from https down to plain http, where it would travel in clear.
+bool cookieMayFollow(const QUrl &origin, const QUrl &target);

@@ -1,5 +1,6 @@
 #include "shell/CommandLine.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -88,4 +89,21 @@ QList<TCommandLineItem> parseCommandLine(const QStringList &arguments) {
     }
   }
   return items;
+}
+
+QStringList withAbsoluteFiles(const QStringList &arguments, const QString &workingFolder) {
+  QStringList absolute = arguments;
+  const QDir folder(workingFolder);
+  for (qsizetype i = 1; i < absolute.size(); ++i) {
+    const QList<TCommandLineItem> items = parseCommandLine({QString(), absolute[i]});
+    if (items.size() != 1 ||
+        (items[0].kind != TCommandLineItem::Nzb && items[0].kind != TCommandLineItem::Zip) ||
+        QDir::isAbsolutePath(items[0].path)) {
+      continue;
+    }
+    const QString arg = absolute[i].trimmed();
+    const QString prefix = arg.left(arg.size() - items[0].path.size());
+    absolute[i] = prefix + QDir::cleanPath(folder.absoluteFilePath(items[0].path));
+  }
+  return absolute;
 }

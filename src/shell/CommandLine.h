@@ -23,3 +23,8 @@ QList<TCommandLineItem> parseCommandLine(const QStringList &arguments);
 
 // True when the arguments hold the instance switch "mi" (after "-" or "/").
 bool hasInstanceSwitch(const QStringList &arguments);
+
+// The arguments with every file made absolute against the folder the start
+// was made in ("/p:x.nzb" keeps its prefix), so the running program that
+// receives them finds the same files; everything else is kept as it stands.
+QStringList withAbsoluteFiles(const QStringList &arguments, const QString &workingFolder);

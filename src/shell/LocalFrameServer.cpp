@@ -6,12 +6,14 @@
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
 #include <QtEndian>
 
 namespace {
 
 constexpr int HeaderBytes = 4;
+constexpr const char *BusyProperty = "zendrikFrameBusy";
 
 QByteArray littleEndian32(quint32 value) {
   QByteArray bytes(HeaderBytes, Qt::Uninitialized);
@@ -83,6 +85,13 @@ void LocalFrameServer::accept() {
 }
 
 void LocalFrameServer::readFrames(QLocalSocket *socket) {
+  // A handler may run a nested event loop (a disconnect waits for its threads):
+  // the socket can end and be deleted meanwhile, and further data must not
+  // start a second frame before this one is answered.
+  if (socket->property(BusyProperty).toBool()) {
+    return;
+  }
+  const QPointer<QLocalSocket> alive(socket);
   while (socket->state() == QLocalSocket::ConnectedState &&
          socket->bytesAvailable() >= HeaderBytes) {
     QByteArray header = socket->peek(HeaderBytes);
@@ -98,10 +107,22 @@ void LocalFrameServer::readFrames(QLocalSocket *socket) {
     }
     socket->skip(HeaderBytes);
     const QByteArray frame = socket->read(count);
+    auto *timer = socket->findChild<QTimer *>();
+    if (timer) {
+      timer->stop(); // the time-out is for the sender, not for the handler
+    }
+    socket->setProperty(BusyProperty, true);
     const qint32 answer = m_handler ? m_handler(frame) : 0;
+    if (!alive) {
+      return; // the sender went away while the handler ran
+    }
+    socket->setProperty(BusyProperty, false);
+    if (socket->state() != QLocalSocket::ConnectedState) {
+      return;
+    }
     socket->write(littleEndian32(quint32(answer)));
     socket->flush();
-    if (auto *timer = socket->findChild<QTimer *>()) {
+    if (timer) {
       timer->start(m_timeoutMs); // the next frame has its own time
     }
   }

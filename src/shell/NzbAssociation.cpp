@@ -59,9 +59,10 @@ QString quotedExecArgument(const QString &text) {
   return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-// mimeapps.list's lines with the default for .nzb files set (value) or
-// taken out (empty value); every other line kept.
-QByteArray withDefault(const QByteArray &list, const QString &value) {
+// mimeapps.list's lines with ours as the default for .nzb files (set), or
+// with ours taken out of that default (not set), another program's default
+// kept; every other line kept.
+QByteArray withDefault(const QByteArray &list, const QString &ours, bool set) {
   QStringList lines = QString::fromUtf8(list).split(QLatin1Char('\n'));
   if (!lines.isEmpty() && lines.last().isEmpty()) {
     lines.removeLast();
@@ -77,15 +78,27 @@ QByteArray withDefault(const QByteArray &list, const QString &value) {
         section = i;
       }
     } else if (inSection && line.startsWith(key)) {
-      lines.removeAt(i--);
+      if (set) {
+        lines.removeAt(i--);
+        continue;
+      }
+      QStringList names = line.mid(key.size()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+      if (names.removeAll(ours) == 0) {
+        continue; // another program's
+      }
+      if (names.isEmpty()) {
+        lines.removeAt(i--);
+      } else {
+        lines[i] = key + names.join(QLatin1Char(';')) + QLatin1Char(';');
+      }
     }
   }
-  if (!value.isEmpty()) {
+  if (set) {
     if (section < 0) {
       lines << DefaultsSection;
       section = lines.size() - 1;
     }
-    lines.insert(section + 1, key + value);
+    lines.insert(section + 1, key + ours);
   }
   return lines.isEmpty() ? QByteArray()
                          : (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
@@ -127,13 +140,14 @@ QString NzbAssociation::desktopEntry(bool paused) const {
 bool NzbAssociation::present(bool paused) const {
   return readAll(mimePackageFile()) == mimePackage() &&
          readAll(desktopFile()) == desktopEntry(paused).toUtf8() &&
-         withDefault(readAll(mimeAppsFile()), DesktopFileName) == readAll(mimeAppsFile());
+         withDefault(readAll(mimeAppsFile()), DesktopFileName, true) == readAll(mimeAppsFile());
 }
 
 bool NzbAssociation::write(bool paused, QString *error) const {
   if (!writeAll(mimePackageFile(), mimePackage(), error) ||
       !writeAll(desktopFile(), desktopEntry(paused).toUtf8(), error) ||
-      !writeAll(mimeAppsFile(), withDefault(readAll(mimeAppsFile()), DesktopFileName), error)) {
+      !writeAll(mimeAppsFile(), withDefault(readAll(mimeAppsFile()), DesktopFileName, true),
+                error)) {
     return false;
   }
   const QString update = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
@@ -156,7 +170,7 @@ bool NzbAssociation::remove(QString *error) const {
     }
   }
   const QByteArray list = readAll(mimeAppsFile());
-  const QByteArray without = withDefault(list, QString());
+  const QByteArray without = withDefault(list, DesktopFileName, false);
   return without == list || writeAll(mimeAppsFile(), without, error);
 }
 

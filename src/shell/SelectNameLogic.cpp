@@ -2,18 +2,11 @@
 
 #include "foundation/FileNames.h"
 #include "foundation/NamingStep.h"
+#include "foundation/ReleaseToken.h"
 
 #include <QRegularExpression>
 
 namespace {
-
-// "Some.Show.S01E02-GRP": letters, digits, "_", "(", ")", "." and "-" with
-// a "-" and a word at the end, standing alone or in brackets or quotes.
-const QRegularExpression &releaseToken() {
-  static const QRegularExpression re(QStringLiteral(
-      "(^|\\x20|\\x5b|\\x22)(\\x28|\\x29|\\w|\\x2e|\\x2d)+\\x2d\\w+($|\\x20|\\x5d|\\x22)"));
-  return re;
-}
 
 const QRegularExpression &fileNameInSubject() {
   static const QRegularExpression re(QStringLiteral(
@@ -45,11 +38,10 @@ QString stripDelimiters(QString text, const QString &front, const QString &back)
 
 QString releaseCandidate(const QString &subject) {
   const QString quote = QStringLiteral("\"");
-  const QRegularExpressionMatch token = releaseToken().match(subject);
-  if (token.hasMatch()) {
-    const QString found = token.captured();
+  const QString found = releaseToken(subject);
+  if (!found.isEmpty()) {
     if (found.contains(QLatin1Char('.'))) {
-      return stripDelimiters(found, QStringLiteral(" [(") + quote, QStringLiteral(" ])") + quote);
+      return found;
     }
     const QRegularExpressionMatch file = fileNameInSubject().match(subject);
     if (!file.hasMatch()) {

@@ -6,7 +6,7 @@
 
 ShutdownWhenDone::ShutdownWhenDone(ShutdownWhenDoneHost &host, PowerControl &power,
                                    const TOptions &options)
-    : m_host(host), m_power(power), m_options(options) {}
+    : m_host(host), m_power(&power), m_options(options) {}
 
 void ShutdownWhenDone::check(bool newFromFolder) {
   if (!m_host.shutdownDown() || !m_host.postProcessingIdle() ||
@@ -53,8 +53,9 @@ void ShutdownWhenDone::power(PowerControl::Action action) {
                      : action == PowerControl::Action::Hibernate ? "hibernate"
                                                                  : "suspend";
   transmitmsg(false, QStringLiteral("All tasks are done: asking the system to %1").arg(what), 0);
-  QString error;
-  if (!m_power.request(action, &error)) {
-    transmitmsg(false, QStringLiteral("The system refused to %1: %2").arg(what, error), 2);
-  }
+  m_power->request(action, [what](const QString &error) {
+    if (!error.isEmpty()) {
+      transmitmsg(false, QStringLiteral("The system refused to %1: %2").arg(what, error), 2);
+    }
+  });
 }

@@ -40,6 +40,8 @@ public:
   // The last step of the per-minute tick. newFromFolder: the watched
   // folder's scan of this minute found an NZB file.
   void check(bool newFromFolder);
+  // The power control of the next action, also of a countdown already open.
+  void setPowerControl(PowerControl &power) { m_power = &power; }
 
   // Below this many remaining bytes the queue counts as done.
   static constexpr qint64 DoneBelowBytes = 100;
@@ -48,6 +50,6 @@ private:
   void power(PowerControl::Action action);
 
   ShutdownWhenDoneHost &m_host;
-  PowerControl &m_power;
+  PowerControl *m_power;
   const TOptions &m_options;
 };

@@ -3,12 +3,39 @@
 #include "shell/DesktopEndpoints.h"
 #include "shell/StatusBlockLayout.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
 
 namespace {
 
 int blockSize(int block) {
   return block == 2 ? StatusBlockLayout::Block2Size : StatusBlockLayout::Block1Size;
+}
+
+// The key is a file name in the shared temporary folder: anyone could have
+// made a segment under it first. Only one of this user's, closed to others,
+// is used. (QSharedMemory makes its System V key from the key file with
+// ftok and the project id 'Q'.)
+bool ownPrivateSegment(const QSharedMemory &memory, QString *error) {
+  const key_t key = ::ftok(QFile::encodeName(memory.nativeKey()).constData(), 'Q');
+  const int id = key == -1 ? -1 : ::shmget(key, 0, 0);
+  shmid_ds state{};
+  if (id == -1 || ::shmctl(id, IPC_STAT, &state) != 0) {
+    *error = QStringLiteral("the status block's owner cannot be checked: ") +
+             QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  const uid_t me = ::getuid();
+  if (state.shm_perm.uid != me || state.shm_perm.cuid != me || (state.shm_perm.mode & 0077) != 0) {
+    *error = QStringLiteral("the status block belongs to another user or is open to others");
+    return false;
+  }
+  return true;
 }
 
 } // namespace
@@ -25,6 +52,9 @@ bool StatusBlocks::attach(int block, QString *error) {
     std::memset(memory->data(), 0, size_t(blockSize(block)));
   } else if (!memory->attach(QSharedMemory::ReadWrite)) {
     *error = memory->errorString();
+    return false;
+  }
+  if (!ownPrivateSegment(*memory, error)) {
     return false;
   }
   if (memory->size() < blockSize(block)) {
@@ -56,6 +86,9 @@ QByteArray StatusBlocks::read(const QString &folder, int block, QString *error) 
   QSharedMemory memory(DesktopEndpoints::statusBlockKey(folder, block));
   if (!memory.attach(QSharedMemory::ReadOnly)) {
     *error = memory.errorString();
+    return {};
+  }
+  if (!ownPrivateSegment(memory, error)) {
     return {};
   }
   return QByteArray(static_cast<const char *>(memory.constData()),

@@ -546,6 +546,11 @@ void ZendrikRuntime::queueNzb(const TCommandLineItem &item) {
   m_importEntry->QueueOneNzb(file.absoluteFilePath(), item.jobOptions, QString());
 }
 
+void ZendrikRuntime::queueImportJob(const TNZBImportJob &job) {
+  ++m_importsPending;
+  ImportJobs.push(job);
+}
+
 void ZendrikRuntime::processcmdlineparametars(const QStringList &arguments) {
   if (ShuttingDown) {
     return;

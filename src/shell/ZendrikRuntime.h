@@ -151,6 +151,9 @@ public:
   // Command lines (the program's own, and those of later instances).
   void processcmdlineparametars(const QStringList &arguments);
   void queueCommandLine(const QStringList &arguments); // before StartupDone: kept
+  // An import job made elsewhere (an NZB fetched for a feed): counted with
+  // the others, so the work is not done before it is.
+  void queueImportJob(const TNZBImportJob &job);
 
   // Buttons.
   void mtb_connect_buttonClick(bool down);

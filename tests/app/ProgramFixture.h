@@ -101,8 +101,10 @@ protected:
     QString out;
     QString err;
   };
-  TProgramRun runProgram(const QStringList &arguments, int timeoutMs) {
+  TProgramRun runProgram(const QStringList &arguments, int timeoutMs,
+                         const QString &workingFolder = QString()) {
     QProcess process;
+    process.setWorkingDirectory(workingFolder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);

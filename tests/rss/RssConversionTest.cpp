@@ -75,6 +75,16 @@ TEST_F(Conversion, WithoutOldSettingsGivesTheDefaultFeedEnabled) {
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM items;")), 0);
 }
 
+TEST_F(Conversion, DatabaseIsReadableByItsOwnerAlone) {
+  // It keeps the feeds' cookies.
+  ASSERT_TRUE(CreateRSSDatabase(m_dir.path()));
+  const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+  const QFile::Permissions mode = QFile::permissions(misc(RssDatabase::fileName()));
+  EXPECT_TRUE(mode.testFlag(QFile::ReadOwner) && mode.testFlag(QFile::WriteOwner));
+  EXPECT_FALSE(mode & others);
+}
+
 TEST_F(Conversion, FavouritesSettingsFiltersAndItemsOfTheSelectedFeed) {
   writeFile(misc(QStringLiteral("config.zdk")),
             "[RSS]\nFavorites=One!#!http://one/rss||Two!#!http://two/rss?a=1|Bare entry\nURL=Two\n"

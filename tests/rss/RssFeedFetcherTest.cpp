@@ -25,6 +25,24 @@ TEST(RssUrlLines, CookieSuffixAndLoggedForm) {
             QStringLiteral("https://h:8080/a/b"));
 }
 
+TEST(RssUrlLines, CookieFollowsOnlyToTheSameHostAndNeverDownToPlainHttp) {
+  struct TCase {
+    const char *origin;
+    const char *target;
+    bool follows;
+  };
+  const TCase cases[] = {
+      {"http://h/rss", "http://h/nzb/1", true},      {"http://h/rss", "https://H/nzb/1", true},
+      {"https://h/rss", "https://h/nzb/1", true},    {"https://h/rss", "http://h/nzb/1", false},
+      {"https://h/rss", "HTTP://h/nzb/1", false},    {"http://h/rss", "http://other/nzb", false},
+      {"https://h/rss", "https://other/nzb", false}, {"file:///rss", "file:///x", false},
+  };
+  for (const TCase &c : cases) {
+    EXPECT_EQ(cookieMayFollow(QUrl(c.origin), QUrl(c.target)), c.follows)
+        << c.origin << " -> " << c.target;
+  }
+}
+
 TEST(RssReleaseName, FoundInABracketedTitle) {
   EXPECT_EQ(RssFeedFetcher::releaseNameOf(
                 QStringLiteral("[Group] Some.Show.S01E02.720p.HDTV.x264-GRP [1/10]")),

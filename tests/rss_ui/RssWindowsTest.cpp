@@ -12,6 +12,7 @@
 #include "rss/ui/RssPages.h"
 #include "rss/ui/TRSSForm.h"
 #include "rss/ui/TRSSSetupForm.h"
+#include "stats/SqliteDatabase.h"
 #include "support/PrivateHome.h"
 #include "support/Screenshots.h"
 
@@ -132,6 +133,37 @@ TEST_F(RssWindows, SetupDialogSavesANewFeedAndOpensItsTab) {
   EXPECT_EQ(pages.RSSForms()[0]->feed().filterText(), QStringLiteral(";empty\r\n"));
 }
 
+// One feed that cannot be read is named with SQLite's reason, and the feeds
+// after it still open.
+TEST_F(RssWindows, FeedThatCannotBeReadIsNamedAndTheOthersStillOpen) {
+  const qint64 bad = sampleFeed(QStringLiteral("Broken"));
+  const qint64 good = sampleFeed(QStringLiteral("Fine"));
+  {
+    // Reading the broken feed's settings fails: its recycle days overflow.
+    SqliteDatabase sql(db.path(), SqliteDatabase::OpenMode::ExistingOnly);
+    sql.exec(QStringLiteral("ALTER TABLE main.main RENAME TO main_kept;"));
+    sql.exec(QStringLiteral(
+                 "CREATE VIEW main.main AS SELECT Id, sortIndex, Name, enabled, AutoTimer, "
+                 "timer_interval, FiltersVisible, FiltersWidth, state_first, state_paused, "
+                 "state_rlsname, tb1_left, tb1_top, tb2_left, tb2_top, tb2_filter_width, "
+                 "col1_visible, col2_visible, col3_visible, col1_width, col2_width, col3_width, "
+                 "col1_index, col2_index, col3_index, CASE WHEN Id=%1 THEN "
+                 "abs(-9223372036854775807 - 1) ELSE recycle_items_days END AS "
+                 "recycle_items_days FROM main_kept;")
+                 .arg(bad));
+  }
+  RssPages pages(db.path());
+  QStringList shown;
+  QObject::connect(&pages, &RssPages::errorShown, [&](const QString &text) { shown << text; });
+  pages.LoadAndApplyRSSFeed();
+  ASSERT_EQ(pages.RSSForms().size(), 1);
+  EXPECT_EQ(pages.RSSForms()[0]->FeedId(), good);
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].contains("Broken: ")) << qPrintable(shown[0]);
+  EXPECT_TRUE(shown[0].contains("integer overflow")) << qPrintable(shown[0]);
+  EXPECT_FALSE(shown[0].contains("LoadAndApplyRSSFeed")) << qPrintable(shown[0]);
+}
+
 TEST_F(RssWindows, UntickingAFeedClosesItsTabAfterSavingIt) {
   const qint64 id = sampleFeed(QStringLiteral("Feed"));
   RssPages pages(db.path());
@@ -237,6 +269,43 @@ TEST_F(RssWindows, OneRowQueuedByHandAsksForItsNameSeveralDoNot) {
   EXPECT_EQ(dialog.asked.size(), 2);
   EXPECT_EQ(tab.fetcher().workQueue().size(), 4);
   Options.PromptForName = prompt;
+}
+
+// While the name dialog is open a refresh lists a new item on top: the
+// answer still goes to the row that was chosen.
+TEST_F(RssWindows, RowListedWhileTheNameDialogIsOpenDoesNotTakeTheAnswer) {
+  const qint64 id = sampleFeed(QStringLiteral("Feed"));
+  struct ListingDialog : AnsweringNameDialog {
+    TRSSForm *tab = nullptr;
+    std::optional<TSelectNameDialogResult> execute(const TSelectNameDialogInput &input) override {
+      TRSSItemData fresh;
+      fresh.Name = QStringLiteral("Fresh.Item.2026");
+      fresh.Link = QStringLiteral("http://127.0.0.1:1/fresh.nzb");
+      fresh.Date = QDateTime::currentDateTime();
+      tab->feed().insertRow(0, fresh);
+      return AnsweringNameDialog::execute(input);
+    }
+  } dialog;
+  dialog.answer = TSelectNameDialogResult{
+      QStringLiteral("Chosen name"), QStringLiteral("/dl/x"), QStringLiteral("/un/x"), true, {}};
+  TRSSForm tab(db.path(), id);
+  tab.setNameDialog(&dialog);
+  dialog.tab = &tab;
+  tab.LoadFeedState();
+  const bool prompt = Options.PromptForName;
+  Options.PromptForName = true;
+  const TRSSItemData chosen = tab.feed().rows()[3];
+  const quint8 neighbour = tab.feed().rows()[2].RowState;
+  tab.list()->selectionModel()->select(tab.list()->model()->index(3, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  tab.Addtoqueue1Click(0);
+  Options.PromptForName = prompt;
+  ASSERT_EQ(tab.fetcher().workQueue().size(), 1);
+  EXPECT_EQ(tab.fetcher().workQueue()[0].Url, chosen.Link);
+  ASSERT_EQ(tab.feed().rows()[4].Name, chosen.Name);
+  EXPECT_EQ(tab.feed().rows()[4].RowState, TRSSItemData::HandQueued);
+  EXPECT_EQ(tab.feed().rows()[3].RowState, neighbour); // the row now at the old place
+  EXPECT_EQ(tab.feed().rows()[0].RowState, TRSSItemData::Plain);
 }
 
 // The two toolbars stand where the feed keeps them: a new feed has them side

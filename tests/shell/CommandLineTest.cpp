@@ -94,6 +94,14 @@ TEST(CommandLineForms, ProgramPathIsSkippedAndOrderKept) {
   EXPECT_EQ(items[2].kind, TCommandLineItem::Connect);
 }
 
+TEST(CommandLineForms, FilesAreMadeAbsoluteForTheHandOver) {
+  const QStringList given = {"zendrik",   "x.nzb",    "/p:sub/y.nzb", "/pause",
+                             "-minimize", "/a/z.nzb", "../up.nzb",    "word"};
+  const QStringList want = {"zendrik",   "/home/u/x.nzb", "/p:/home/u/sub/y.nzb", "/pause",
+                            "-minimize", "/a/z.nzb",      "/home/up.nzb",         "word"};
+  EXPECT_EQ(withAbsoluteFiles(given, "/home/u"), want);
+}
+
 TEST(InstanceName, PerUserOrPerStartWithTheSwitch) {
   const QDateTime when(QDate(2026, 12, 16), QTime(1, 2, 3));
   const QString user = DesktopEndpoints::instanceName({"zendrik", "/p:/a.nzb"}, when);

@@ -5,11 +5,27 @@
 
 #include "support/PrivateSystemBus.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
+
+// Asks and runs the event loop until the answer comes (at most 30 s).
+std::optional<QString> ask(LogindPowerControl &power, PowerControl::Action action) {
+  std::optional<QString> error;
+  power.request(action, [&](const QString &why) { error = why; });
+  QElapsedTimer waited;
+  waited.start();
+  while (!error && waited.elapsed() < 30000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return error;
+}
 
 TEST(LogindPowerControl, EachActionCallsItsMethodAndARefusalIsAnError) {
   PrivateSystemBus bus;
@@ -19,22 +35,50 @@ TEST(LogindPowerControl, EachActionCallsItsMethodAndARefusalIsAnError) {
         QDBusConnection::connectToBus(bus.address(), QStringLiteral("power-test"));
     ASSERT_TRUE(connection.isConnected());
     LogindPowerControl power(connection);
-    QString error;
-    EXPECT_TRUE(power.request(PowerControl::Action::PowerOff, &error)) << qPrintable(error);
-    EXPECT_TRUE(power.request(PowerControl::Action::Suspend, &error)) << qPrintable(error);
-    EXPECT_FALSE(power.request(PowerControl::Action::Hibernate, &error));
-    EXPECT_TRUE(error.contains("not allowed")) << qPrintable(error);
+    EXPECT_EQ(ask(power, PowerControl::Action::PowerOff), QString());
+    EXPECT_EQ(ask(power, PowerControl::Action::Suspend), QString());
+    const std::optional<QString> error = ask(power, PowerControl::Action::Hibernate);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains("not allowed")) << qPrintable(*error);
   }
   QDBusConnection::disconnectFromBus(QStringLiteral("power-test"));
   EXPECT_EQ(bus.calls(), QStringList({"PowerOff false", "Suspend false", "Hibernate false"}));
 }
 
+TEST(LogindPowerControl, SilentLogindNeitherBlocksTheEventLoopNorStaysUnanswered) {
+  PrivateSystemBus bus;
+  ASSERT_TRUE(bus.start({QStringLiteral("silent:Suspend")})) << qPrintable(bus.errorString());
+  {
+    QDBusConnection connection =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("silent-test"));
+    ASSERT_TRUE(connection.isConnected());
+    LogindPowerControl power(connection, 1500);
+    std::optional<QString> error;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    power.request(PowerControl::Action::Suspend, [&](const QString &why) { error = why; });
+    EXPECT_FALSE(error.has_value()); // not yet: the request returned at once
+    QElapsedTimer waited;
+    waited.start();
+    while (!error && waited.elapsed() < 30000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->isEmpty());
+    EXPECT_GT(ticks, 0); // the event loop ran while logind kept silent
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("silent-test"));
+  EXPECT_EQ(bus.calls(), QStringList{"Suspend false"});
+}
+
 TEST(LogindPowerControl, WithoutABusNothingIsCalled) {
   LogindPowerControl power(QDBusConnection::connectToBus(
       QStringLiteral("unix:path=/nonexistent/zendrik-bus"), QStringLiteral("no-bus")));
-  QString error;
-  EXPECT_FALSE(power.request(PowerControl::Action::PowerOff, &error));
-  EXPECT_FALSE(error.isEmpty());
+  const std::optional<QString> error = ask(power, PowerControl::Action::PowerOff);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_FALSE(error->isEmpty());
   QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
 }
 

@@ -63,6 +63,33 @@ TEST_F(NzbAssociationFiles, WrittenWhenMissingAgainWhenChangedRemovedWhenOff) {
             "application/x-nzb=other.desktop;\n");
 }
 
+TEST_F(NzbAssociationFiles, SwitchedOffItTakesOutOnlyItsOwnDefault) {
+  struct TCase {
+    const char *later; // the .nzb default another program set after ours
+    const char *left;  // the .nzb default once ours is switched off
+  };
+  const TCase cases[] = {
+      {"application/x-nzb=other.desktop", "application/x-nzb=other.desktop\n"},
+      {"application/x-nzb=zendrik-nzb.desktop;other.desktop;",
+       "application/x-nzb=other.desktop;\n"},
+      {"application/x-nzb=zendrik-nzb.desktop", ""},
+  };
+  for (const TCase &c : cases) {
+    QString error;
+    ASSERT_TRUE(UpdateNzbAssociation(association, true, false, &error)) << qPrintable(error);
+    {
+      QFile list(association.mimeAppsFile());
+      ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+      list.write(QByteArray("[Default Applications]\n") + c.later +
+                 "\ntext/plain=editor.desktop\n");
+    }
+    ASSERT_TRUE(UpdateNzbAssociation(association, false, false, &error)) << qPrintable(error);
+    EXPECT_EQ(readAll(association.mimeAppsFile()),
+              QByteArray("[Default Applications]\n") + c.left + "text/plain=editor.desktop\n")
+        << c.later;
+  }
+}
+
 TEST_F(NzbAssociationFiles, ProgramPathIsQuotedForTheDesktopEntry) {
   const NzbAssociation odd(QStringLiteral("/a\"b/$c`d\\e/100%/zendrik"));
   EXPECT_TRUE(odd.desktopEntry(false).contains(

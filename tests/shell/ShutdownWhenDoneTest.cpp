@@ -13,14 +13,11 @@ namespace {
 struct FakePower : PowerControl {
   QStringList calls;
   bool refuse = false;
-  bool request(Action action, QString *error) override {
+  void request(Action action, Answer answer) override {
     calls << (action == Action::PowerOff    ? "PowerOff"
               : action == Action::Hibernate ? "Hibernate"
                                             : "Suspend");
-    if (refuse) {
-      *error = QStringLiteral("not allowed");
-    }
-    return !refuse;
+    answer(refuse ? QStringLiteral("not allowed") : QString());
   }
 };
 

@@ -10,11 +10,13 @@
 #include "shell/ui/TZendrikMainForm.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -63,6 +65,20 @@ TEST_F(FloatingWindows, HideAndShowWithTheMainWindow) {
   delete about;
   form->ShowFloatingWindows();
   EXPECT_TRUE(viewer->isVisible());
+}
+
+TEST_F(FloatingWindows, ModalDialogStaysOpenAcrossAMinimise) {
+  QDialog question(form.get());
+  bool wasVisible = false;
+  QTimer::singleShot(0, &question, [&] {
+    form->MinimizeToTray(false);
+    wasVisible = question.isVisible();
+    question.accept();
+  });
+  EXPECT_EQ(question.exec(), QDialog::Accepted);
+  EXPECT_TRUE(wasVisible);
+  form->trayiconDblClick();
+  EXPECT_FALSE(question.isVisible()); // not shown again once answered
 }
 
 TEST_F(FloatingWindows, HeaderTextAndDecodedNfoOpenInViewers) {

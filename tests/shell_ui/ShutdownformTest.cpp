@@ -84,6 +84,20 @@ TEST_F(Shutdownform, AbortAtSevenOrClosingTheWindowAborts) {
   }
 }
 
+TEST_F(Shutdownform, ShowingItAgainKeepsTheCount) {
+  TShutdownform form;
+  fill(form);
+  form.setTickInterval(3600 * 1000);
+  form.open();
+  for (int tick = 0; tick < 5; ++tick) {
+    form.CountdownTick();
+  }
+  form.hide(); // a minimised or re-mapped window
+  form.show();
+  EXPECT_EQ(form.abortButton()->text(), "Abort (10)");
+  form.reject();
+}
+
 TEST_F(Shutdownform, RealTimerEndsTheCountdown) {
   TShutdownform form;
   fill(form);

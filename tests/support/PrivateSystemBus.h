@@ -15,7 +15,8 @@ public:
   PrivateSystemBus(const PrivateSystemBus &) = delete;
   PrivateSystemBus &operator=(const PrivateSystemBus &) = delete;
 
-  // Starts the bus and the fake logind, which refuses the methods named.
+  // Starts the bus and the fake logind, which refuses the methods named and
+  // never answers those named "silent:<method>".
   bool start(const QStringList &refusedMethods = {});
   QString address() const { return m_address; }
   QString errorString() const { return m_error; }

@@ -1,14 +1,15 @@
 #include "rss/ui/RssPages.h"
 
 #include "foundation/LangConsts.h"
+#include "foundation/Log.h"
 #include "foundation/ui/LanguageHook.h"
 #include "rss/RssDatabase.h"
 #include "rss/ui/TRSSForm.h"
+#include "shell/ui/ErrorBox.h"
 #include "stats/SqliteDatabase.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -42,15 +43,16 @@ bool RssPages::isPlaceholder(int page) const {
   return widget(page) && widget(page)->objectName() == PlaceholderName;
 }
 
-void RssPages::showError(const QString &where) {
-  const QString text =
-      LangText(LangConst::setuprss_errormsg2) + QStringLiteral(" (") + where + QLatin1Char(')');
+void RssPages::showError(const QString &where, const QStringList &reasons) {
+  // The step that failed is for the log; the user reads SQLite's reasons.
+  transmitmsg(false, QStringLiteral("[RSS] %1: %2").arg(where, reasons.join(QStringLiteral("; "))),
+              2);
+  QString text = LangText(LangConst::setuprss_errormsg2);
+  for (const QString &reason : reasons) {
+    text += QLatin1Char('\n') + reason;
+  }
   emit errorShown(text);
-  auto *box = new QMessageBox(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
-                              QMessageBox::Ok, this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setModal(false);
-  box->show();
+  ShowErrorBox(this, text, QApplication::applicationDisplayName());
 }
 
 void RssPages::setNameDialog(SelectNameHost *dialog) {
@@ -67,15 +69,15 @@ void RssPages::setImportSink(const RssImportSink &sink) {
   }
 }
 
-bool RssPages::openOne(qint64 feedId, bool autoTimer) {
+QString RssPages::openOne(qint64 feedId, bool autoTimer) {
   auto *form = new TRSSForm(m_databasePath, feedId, m_clock, this);
   form->setNameDialog(m_nameDialog);
   form->setImportSink(m_importSink);
   try {
     form->LoadFeedState();
-  } catch (const SqliteError &) {
+  } catch (const SqliteError &e) {
     delete form;
-    return false;
+    return QString::fromUtf8(e.what());
   }
   if (autoTimer) {
     form->pressTimer();
@@ -89,18 +91,24 @@ bool RssPages::openOne(qint64 feedId, bool autoTimer) {
   });
   setTabVisible(page, true);
   m_forms << form;
-  return true;
+  return QString();
 }
 
 void RssPages::LoadAndApplyRSSFeed() {
+  // A feed that cannot be read is named, and the others still open.
+  QStringList failures;
   try {
     for (const RssFeedRow &row : RssDatabase(m_databasePath).feeds(true)) {
-      if (!openOne(row.Id, row.AutoTimer)) {
-        throw SqliteError(QStringLiteral("feed %1").arg(row.Id));
+      const QString failure = openOne(row.Id, row.AutoTimer);
+      if (!failure.isEmpty()) {
+        failures << QStringLiteral("%1: %2").arg(row.Name, failure);
       }
     }
-  } catch (const SqliteError &) {
-    showError(QStringLiteral("LoadAndApplyRSSFeed"));
+  } catch (const SqliteError &e) {
+    failures << QString::fromUtf8(e.what());
+  }
+  if (!failures.isEmpty()) {
+    showError(QStringLiteral("LoadAndApplyRSSFeed"), failures);
   }
   UpdateRSSPageVisibility();
   ActivateRSSForm(-1);
@@ -134,8 +142,8 @@ void RssPages::ReloadRSSForm() {
         tabBar()->moveTab(indexOf(form), count - 1);
       }
     }
-  } catch (const SqliteError &) {
-    showError(QStringLiteral("ReloadRSSForm"));
+  } catch (const SqliteError &e) {
+    showError(QStringLiteral("ReloadRSSForm"), {QString::fromUtf8(e.what())});
   }
 }
 
@@ -167,13 +175,16 @@ void RssPages::ActivateRSSForm(qint64 feedId) {
 }
 
 void RssPages::OpenRSSForm(qint64 feedId) {
+  QString failure;
   try {
     const RssFeedRow row = RssDatabase(m_databasePath).feed(feedId);
-    if (row.Id < 0 || !openOne(row.Id, row.AutoTimer)) {
-      throw SqliteError(QStringLiteral("feed %1").arg(feedId));
-    }
-  } catch (const SqliteError &) {
-    showError(QStringLiteral("OpenRSSForm"));
+    failure = row.Id < 0 ? QStringLiteral("feed %1 is not stored").arg(feedId)
+                         : openOne(row.Id, row.AutoTimer);
+  } catch (const SqliteError &e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  if (!failure.isEmpty()) {
+    showError(QStringLiteral("OpenRSSForm"), {failure});
   }
 }
 

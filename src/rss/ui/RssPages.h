@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTabWidget>
 
 class RssClock;
@@ -47,8 +48,10 @@ signals:
   void errorShown(const QString &text);
 
 private:
-  bool openOne(qint64 feedId, bool autoTimer);
-  void showError(const QString &where);
+  // Opens a feed's tab; empty, or why it could not be read.
+  QString openOne(qint64 feedId, bool autoTimer);
+  // where: the step, for the log only.
+  void showError(const QString &where, const QStringList &reasons);
   bool isPlaceholder(int page) const;
 
   QString m_databasePath;

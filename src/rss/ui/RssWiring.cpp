@@ -7,13 +7,13 @@
 #include "rss/ui/RssPages.h"
 #include "rss/ui/TRSSSetupForm.h"
 #include "shell/ui/EnterNameDialogHost.h"
+#include "shell/ui/ErrorBox.h"
 #include "shell/ui/TZendrikMainForm.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 RssWiring::RssWiring(TZendrikMainForm &window, const QString &miscFolder,
@@ -22,11 +22,7 @@ RssWiring::RssWiring(TZendrikMainForm &window, const QString &miscFolder,
   QString error;
   if (!prepareDatabase(miscFolder, &error)) {
     transmitmsg(false, QStringLiteral("[RSS] ") + error, 2);
-    auto *box = new QMessageBox(QMessageBox::Critical, window.windowTitle(),
-                                LangText(LangConst::main_errormsg5), QMessageBox::Ok, &window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    ShowErrorBox(&window, LangText(LangConst::main_errormsg5), window.windowTitle());
   }
   m_pages = new RssPages(QDir(miscFolder).filePath(RssDatabase::fileName()));
   m_pages->setImportSink(importSink);

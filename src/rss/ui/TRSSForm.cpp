@@ -12,6 +12,7 @@
 #include "rss/ui/RssItemModel.h"
 #include "rss/ui/TSynSampleSyn.h"
 #include "shell/ProgramIdentity.h"
+#include "shell/ui/ErrorBox.h"
 #include "shell/ui/MainWindowSettings.h"
 #include "stats/SqliteDatabase.h"
 
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QToolBar>
@@ -378,7 +378,7 @@ bool TRSSForm::SaveFeedState() {
   if (m_feed.SaveFeedState(&error)) {
     return true;
   }
-  showError(LangText(LangConst::setuprss_errormsg1));
+  showError(LangText(LangConst::setuprss_errormsg1) + QLatin1Char('\n') + error);
   return false;
 }
 
@@ -421,7 +421,9 @@ void TRSSForm::Addtoqueue1Click(int tag) {
   const QList<int> rows = selectedRows(m_list);
   const TNamingSettings naming = namingSettingsFrom(Options);
   for (const int row : rows) {
-    const TRSSItemData &item = m_feed.rows().at(row);
+    // A copy: the name dialog runs the event loop, and the feed's timers may
+    // insert and remove rows meanwhile.
+    const TRSSItemData item = m_feed.rows().at(row);
     if (item.Link.isEmpty()) {
       m_problem->setText(LangText(LangConst::rss_no_nzb_link).arg(SafeFileName(item.Name)));
       m_problem->setVisible(true);
@@ -447,7 +449,9 @@ void TRSSForm::Addtoqueue1Click(int tag) {
     r.QueueOptions = QString::fromLatin1(options[qBound(0, tag, 3)]);
     r.Unpack = record.Unrar() ? QStringLiteral("1") : QStringLiteral("0");
     m_fetcher->queueFetch(r);
-    m_feed.markHandQueued(row);
+    if (const qsizetype now = m_feed.indexOf(item); now >= 0) {
+      m_feed.markHandQueued(now);
+    }
   }
   m_model->reload();
 }
@@ -520,9 +524,5 @@ bool TRSSForm::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TRSSForm::showError(const QString &text) {
-  auto *box = new QMessageBox(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
-                              QMessageBox::Ok, this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setModal(false);
-  box->show();
+  ShowErrorBox(this, text, QApplication::applicationDisplayName());
 }

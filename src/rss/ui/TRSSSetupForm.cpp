@@ -7,6 +7,7 @@
 #include "foundation/ui/LanguageHook.h"
 #include "rss/RssDatabase.h"
 #include "rss/ui/RssPages.h"
+#include "shell/ui/ErrorBox.h"
 #include "stats/SqliteDatabase.h"
 
 #include <QCheckBox>
@@ -298,10 +299,7 @@ void TRSSSetupForm::compact_buttonClick() {
 
 void TRSSSetupForm::showError(const QString &text) {
   emit errorShown(text);
-  auto *box = new QMessageBox(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setModal(false);
-  box->show();
+  ShowErrorBox(this, text, windowTitle());
 }
 
 void TRSSSetupForm::showEvent(QShowEvent *event) {

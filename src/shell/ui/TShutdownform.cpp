@@ -34,11 +34,14 @@ TShutdownform::TShutdownform(QWidget *owner)
 void TShutdownform::showEvent(QShowEvent *event) {
   setWindowTitle(Caption2);
   m_message->setText(MessageText);
-  SecondsLeft = 15;
   UpdateAbortCaption();
-  m_timer.start();
-  if (parentWidget() != nullptr) {
-    move(parentWidget()->frameGeometry().center() - rect().center());
+  // Shown again (the window was unmapped) it counts on where it was.
+  if (!m_started) {
+    m_started = true;
+    m_timer.start();
+    if (parentWidget() != nullptr) {
+      move(parentWidget()->frameGeometry().center() - rect().center());
+    }
   }
   QDialog::showEvent(event);
 }

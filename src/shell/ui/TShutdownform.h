@@ -39,4 +39,5 @@ private:
   QLabel *m_message;
   QPushButton *m_abort;
   QTimer m_timer;
+  bool m_started = false; // shown once: the count runs from then on
 };

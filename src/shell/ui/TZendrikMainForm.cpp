@@ -17,6 +17,7 @@
 #include "postprocess/ui/Par2Tab.h"
 #include "shell/SpeedGraph.h"
 #include "shell/StatusTexts.h"
+#include "shell/ui/ErrorBox.h"
 #include "shell/ui/LogTab.h"
 #include "shell/ui/MainFormLayout.h"
 #include "shell/ui/MainQueueDialogs.h"
@@ -1190,10 +1191,12 @@ void TZendrikMainForm::MinimizeToTray(bool ToTray) {
 
 void TZendrikMainForm::HideFloatingWindows() {
   // Every free-standing window of the main window: undocked tabs, NFO
-  // viewers and the dialogs its buttons opened.
+  // viewers and the dialogs its buttons opened. A modal dialog stays: hiding
+  // it would end its exec() as if the user had cancelled it.
   for (QWidget *window : QApplication::topLevelWidgets()) {
-    if (window != this && window->isVisible() && window->parentWidget() != nullptr &&
-        window->parentWidget()->window() == this && !m_hiddenFloating.contains(window)) {
+    if (window != this && window->isVisible() && !window->isModal() &&
+        window->parentWidget() != nullptr && window->parentWidget()->window() == this &&
+        !m_hiddenFloating.contains(window)) {
       m_hiddenFloating.append(window);
       window->hide();
     }
@@ -1380,11 +1383,7 @@ void TZendrikMainForm::OpenDecodedFile(const QString &path) {
   }
   QString error;
   if (!nfoWindows()->openFile(path, true, &error)) {
-    auto *box =
-        new QMessageBox(QMessageBox::Warning, LangText(LangConst::str_warning_dialog_caption),
-                        error, QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    ShowErrorBox(this, error, LangText(LangConst::str_warning_dialog_caption),
+                 QMessageBox::Warning);
   }
 }

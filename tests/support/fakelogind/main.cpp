@@ -3,7 +3,8 @@
 // Owns org.freedesktop.login1 on the given (private) bus and answers the
 // manager's PowerOff, Hibernate and Suspend: each call is printed as
 // "<method> <interactive>" on standard output; a method named on the
-// command line is refused with org.freedesktop.login1.NotAllowed. Prints
+// command line is refused with org.freedesktop.login1.NotAllowed, one named
+// "silent:<method>" is never answered. Prints
 // "ready" once the name is owned. It never touches the machine.
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -30,7 +31,9 @@ private:
   void answer(const QString &method, bool interactive) {
     QTextStream out(stdout);
     out << method << ' ' << (interactive ? "true" : "false") << Qt::endl;
-    if (m_refused.contains(method)) {
+    if (m_refused.contains(QStringLiteral("silent:") + method)) {
+      setDelayedReply(true); // and no reply ever follows
+    } else if (m_refused.contains(method)) {
       sendErrorReply(QStringLiteral("org.freedesktop.login1.NotAllowed"),
                      QStringLiteral("Operation not allowed by the test"));
     }
