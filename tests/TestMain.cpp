@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <QApplication>
 
 #include <cstdlib>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 // One QApplication for the whole test program, offscreen unless the caller
 // chose a platform (Xvfb runs set QT_QPA_PLATFORM=xcb).
@@ -11,6 +11,12 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   ::testing::InitGoogleTest(&argc, argv);
+  // What the web panes' browser needs before the application exists (the
+  // suite runs as root on CI, where its sandbox cannot start).
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  }
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

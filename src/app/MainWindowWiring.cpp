@@ -24,6 +24,7 @@
 #include "shell/ui/CollectionQuestionBox.h"
 #include "shell/ui/MainStatusBar.h"
 #include "shell/ui/NfoWindowList.h"
+#include "shell/ui/PortalPanes.h"
 #include "shell/ui/SpeedGraphView.h"
 #include "shell/ui/TAboutform.h"
 #include "shell/ui/TZendrikMainForm.h"
@@ -111,9 +112,15 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     }
   }
 
+  auto *portal = new PortalPanes(
+      window, {runtime.Provider.ProviderUserPortal, runtime.Provider.ProviderForum}, [&runtime] {
+        return UserZonePane::Account{runtime.AccountUser, runtime.AccountPassword};
+      });
   if (ProviderServices *provider = runtime.provider()) {
-    new VersionButton(window.action(QStringLiteral("mtb_newversion_button")), provider->version(),
-                      Options, &window, [&runtime] { runtime.mtb_newversion_buttonClick(); });
+    auto *version = new VersionButton(window.action(QStringLiteral("mtb_newversion_button")),
+                                      provider->version(), Options, &window,
+                                      [&runtime] { runtime.mtb_newversion_buttonClick(); });
+    version->setAfterNotice([portal] { portal->openDownloadPage(); });
   }
 
   runtime.questions().setPresenter(

@@ -14,6 +14,7 @@
 #include "shell/UnixSignalWatcher.h"
 #include "shell/ZendrikRuntime.h"
 #include "shell/ui/CloseQuestionBox.h"
+#include "shell/ui/PortalPage.h"
 #include "shell/ui/TZendrikMainForm.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ int main(int argc, char *argv[]) {
   // A write beyond a file-size limit fails (EFBIG) like one on a full disk,
   // and is handled as such, instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
+  PortalPage::prepareApplication();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zendrik"));
   QApplication::setApplicationVersion(QStringLiteral(ZENDRIK_VERSION));

@@ -104,7 +104,8 @@ protected:
     ASSERT_TRUE(provider.start());
     provider.setRoute("/rest/version/", 200, "0.0.1");
     writeSettings("[Provider]\r\nProviderWebService=" + provider.baseUrl() +
-                  "/\r\nProviderRefundURL=\r\nProviderQuotaURLFormat=\r\n");
+                  "/\r\nProviderRefundURL=\r\nProviderQuotaURLFormat=\r\nProviderUserPortal=\r\n"
+                  "ProviderForum=\r\n");
     start();
     // As the program's main puts it together: the options dialog too.
     new SetupWindows(*runtime, *window);

@@ -90,8 +90,7 @@ const char *const ReasonProperty = "zendrikDisabledReason";
 // The buttons (and keys) whose windows this version does not have: disabled,
 // their hint says why. A button leaves this list with the change that makes
 // its window answer openWindowRequested.
-const char *const UnbuiltWindowButtons[] = {"mtb_search_button", "mtb_home_button",
-                                            "mtb_forum_button", "GlobalSearchAction"};
+const char *const UnbuiltWindowButtons[] = {"mtb_search_button", "GlobalSearchAction"};
 
 } // namespace
 

@@ -56,6 +56,9 @@ void VersionButton::showAnswer(const VersionAnswer &answer) {
     if (again->isChecked()) {
       m_options.NewVersion = false;
     }
+    if (m_afterNotice) {
+      m_afterNotice();
+    }
   });
   m_notice = box;
   box->open(); // the main loop goes on while it is shown

@@ -23,6 +23,9 @@ public:
   VersionButton(QAction *button, VersionCheck &check, TOptions &options, QWidget *window,
                 std::function<void()> ask);
 
+  // What follows the notice of a newer version once it is closed.
+  void setAfterNotice(std::function<void()> after) { m_afterNotice = std::move(after); }
+
   // The message box of the last newer version (null when none is open).
   QWidget *notice() const { return m_notice; }
 
@@ -34,4 +37,5 @@ private:
   TOptions &m_options;
   QWidget *m_window;
   QPointer<QWidget> m_notice;
+  std::function<void()> m_afterNotice;
 };
