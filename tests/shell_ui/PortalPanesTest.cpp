@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QWebEngineProfile>
@@ -182,11 +183,10 @@ TEST_F(PortalPanesTest, NewsAndUserZoneRenderInEnglishAndGerman) {
 
 TEST_F(PortalPanesTest, HomeLogsOutShowsTheStartPageAndTheNextVisitLogsInAgain) {
   open(portal.baseUrl(), "bob", "secret");
+  QSignalSpy loads(panes->userZone(), &PortalPane::pageLoaded);
   visit("userzone_tabsheet");
   ASSERT_TRUE(spinUntil([&] { return count("/user/login") == 1; }, 20000));
-  ASSERT_TRUE(spinUntil(
-      [&] { return panes->userZone()->currentUrl().path() == QLatin1String("/user/login"); },
-      10000));
+  ASSERT_TRUE(spinUntil([&] { return loads.count() == 2; }, 10000)) << "the logged-in page";
   visit("download_queue_tabsheet");
   form->action("mtb_home_button")->trigger();
   EXPECT_EQ(form->mainpagecontrol()->currentWidget()->objectName(), "userzone_tabsheet");
