@@ -34,6 +34,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -85,6 +86,7 @@ struct Sight {
   int logRows = 0;
   int queueRows = 0;
   int records = 0;
+  int tab = -1; // the current page
   bool operator==(const Sight &) const = default;
 };
 
@@ -139,6 +141,7 @@ protected:
     s.logRows = log.rowCount();
     s.queueRows = window->queueView()->tree()->model()->rowCount();
     s.records = int(dialogs.calls.size());
+    s.tab = window->mainpagecontrol()->currentIndex();
     return s;
   }
 
@@ -182,6 +185,7 @@ protected:
     if (!window->isVisible() || window->isMinimized()) {
       window->showNormal();
     }
+    window->mainpagecontrol()->setCurrentIndex(before.tab);
     QTest::qWait(50);
   }
 
@@ -210,7 +214,10 @@ TEST_F(MainWindowTryout, EveryButtonAndPanelDoesSomethingVisibleOrIsDisabledWith
     auto *button = qobject_cast<QToolButton *>(window->maintoolbar()->widgetForAction(a));
     ASSERT_NE(button, nullptr) << qPrintable(a->objectName());
     if (!a->isEnabled()) {
-      EXPECT_TRUE(a->toolTip().contains(reason)) << qPrintable(a->objectName());
+      // The Forum button has no address in these settings and says so.
+      EXPECT_TRUE(a->toolTip().contains(reason) ||
+                  a->toolTip() == LangText(LangConst::forum_no_address))
+          << qPrintable(a->objectName());
       continue;
     }
     const Sight before = look();
