@@ -329,6 +329,8 @@ ZENDRIK_LANG_CONST(str_nfo_too_large, "it is too large for an NFO file")
 ZENDRIK_LANG_CONST(entername_caption, "Enter name")
 ZENDRIK_LANG_CONST(entername_rename_caption, "Rename collection")
 ZENDRIK_LANG_CONST(entername_nocategory, "None")
+ZENDRIK_LANG_CONST(portal_no_address, "The address of the provider's portal is not set.")
+ZENDRIK_LANG_CONST(forum_no_address, "No forum address is set")
 
 // Main window: toolbar buttons whose windows this version does not have
 ZENDRIK_LANG_CONST(main_window_not_built, "This window is not part of this version.")
@@ -355,8 +357,6 @@ ZENDRIK_LANG_CONST(thread_messages_found, "%s msgs found")
 
 // The .nzb association could not be written (the reason in the hole)
 ZENDRIK_LANG_CONST(main_nzbext_error, "Unable to register NZB extension.\r\n%s")
-ZENDRIK_LANG_CONST(portal_no_address, "The address of the provider's portal is not set.")
-ZENDRIK_LANG_CONST(forum_no_address, "No forum address is set")
 
 // Web search tabs
 ZENDRIK_LANG_CONST(search_page_unreadable, "%1: the page holds no result list (%2 bytes)")

@@ -34,6 +34,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -85,6 +86,7 @@ struct Sight {
   int logRows = 0;
   int queueRows = 0;
   int records = 0;
+  int tab = -1; // the current page
   bool operator==(const Sight &) const = default;
 };
 
@@ -104,7 +106,8 @@ protected:
     ASSERT_TRUE(provider.start());
     provider.setRoute("/rest/version/", 200, "0.0.1");
     writeSettings("[Provider]\r\nProviderWebService=" + provider.baseUrl() +
-                  "/\r\nProviderRefundURL=\r\nProviderQuotaURLFormat=\r\n");
+                  "/\r\nProviderRefundURL=\r\nProviderQuotaURLFormat=\r\nProviderUserPortal=\r\n"
+                  "ProviderForum=\r\n");
     start();
     // As the program's main puts it together: the options dialog too.
     new SetupWindows(*runtime, *window);
@@ -138,6 +141,7 @@ protected:
     s.logRows = log.rowCount();
     s.queueRows = window->queueView()->tree()->model()->rowCount();
     s.records = int(dialogs.calls.size());
+    s.tab = window->mainpagecontrol()->currentIndex();
     return s;
   }
 
@@ -181,6 +185,7 @@ protected:
     if (!window->isVisible() || window->isMinimized()) {
       window->showNormal();
     }
+    window->mainpagecontrol()->setCurrentIndex(before.tab);
     QTest::qWait(50);
   }
 
