@@ -12,6 +12,7 @@
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
 #include "rss/ui/RssWiring.h"
+#include "search/ui/SearchTabsWiring.h"
 #include "setup/ui/SetupWindows.h"
 #include "shell/MainTimer.h"
 #include "shell/ui/CollectionQuestionBox.h"
@@ -78,9 +79,10 @@ private:
 
 // What a user sees of the window at one moment.
 struct Sight {
-  QStringList windows; // visible top-level windows besides the main window
-  QStringList checked; // checked toolbar buttons
-  QStringList panels;  // status-bar texts
+  QStringList windows;  // visible top-level windows besides the main window
+  QStringList checked;  // checked toolbar buttons
+  QStringList captions; // toolbar captions (Version? tells its answer there)
+  QStringList panels;   // status-bar texts
   bool shown = true;
   bool minimised = false;
   int logRows = 0;
@@ -112,6 +114,11 @@ protected:
     // As the program's main puts it together: the options dialog too.
     new SetupWindows(*runtime, *window);
     rss = std::make_unique<RssWiring>(*window, misc(), [](const TNZBImportJob &) {});
+    searchHost.Settings = &Options;
+    searchHost.MiscFolder = misc();
+    searchHost.NfoFolder = DataDir + QStringLiteral("NFO");
+    searchHost.NfoWindows = window->nfoWindows();
+    search = std::make_unique<SearchTabsWiring>(*window, searchHost);
     window->queueView()->setDialogs(&dialogs);
     window->resize(1600, 1000);
     // The first second's status texts.
@@ -130,6 +137,7 @@ protected:
       if (a->isChecked()) {
         s.checked << a->objectName();
       }
+      s.captions << a->text();
     }
     for (StatusPanel *p : window->mainStatusBar()->panels()) {
       s.panels << p->objectName() + QLatin1Char('=') + p->text() +
@@ -192,6 +200,8 @@ protected:
   RecordingDialogs dialogs;
   LoopbackHttpServer provider;
   std::unique_ptr<RssWiring> rss;
+  SearchTabHost searchHost;
+  std::unique_ptr<SearchTabsWiring> search;
 };
 
 TEST_F(MainWindowTryout, EveryButtonAndPanelDoesSomethingVisibleOrIsDisabledWithAReason) {
