@@ -389,6 +389,27 @@ struct LanguageTexts {
   }
 };
 
+// No tab is an empty page: each shows its window, or says that this version
+// has none.
+TEST_F(MainWindowTryout, EveryTabShowsItsWindowOrWhyItHasNone) {
+  startProgram();
+  QTabWidget *pages = window->mainpagecontrol();
+  QStringList empty;
+  for (int i = 0; i < pages->count(); ++i) {
+    pages->setTabVisible(i, true);
+    pages->setCurrentIndex(i);
+    QTest::qWait(50);
+    const QList<QWidget *> shown = pages->widget(i)->findChildren<QWidget *>();
+    if (std::none_of(shown.begin(), shown.end(), [](QWidget *w) { return w->isVisible(); })) {
+      empty << pages->widget(i)->objectName();
+    }
+  }
+  EXPECT_TRUE(empty.isEmpty()) << qPrintable(empty.join(QStringLiteral(", ")));
+  auto *label = window->tabSheet(QStringLiteral("xpat_tabsheet"))->findChild<QLabel *>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), LangText(LangConst::main_window_not_built));
+}
+
 TEST_F(MainWindowTryout, GermanAndBackLeaveNoTextWithoutAnEntry) {
   startProgram();
   LanguageManager.setProgramFolder(

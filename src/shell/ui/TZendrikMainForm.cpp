@@ -94,6 +94,12 @@ const char *const ReasonProperty = "zendrikDisabledReason";
 // its window answer openWindowRequested.
 const std::array<const char *, 0> UnbuiltWindowButtons{};
 
+// The tabs whose windows this version does not have: their page says so.
+const char *const UnbuiltTabSheets[] = {"NZBKing_tabsheet", "nzbsrch_tabsheet",
+                                        "nzbclub_tabsheet", "newsgroup_tabsheet",
+                                        "xpat_tabsheet",    "explorer_tabsheet"};
+const char *const UnbuiltLabelName = "unbuilt_label";
+
 } // namespace
 
 TZendrikMainForm::TZendrikMainForm(const TMainFormParts &parts, QWidget *parent)
@@ -219,6 +225,14 @@ void TZendrikMainForm::buildTabs() {
     m_sheets.append(sheet);
   }
   setCentralWidget(m_pages);
+  for (const char *name : UnbuiltTabSheets) {
+    QWidget *sheet = tabSheet(QString::fromLatin1(name));
+    auto *label = new QLabel(sheet);
+    label->setObjectName(QString::fromLatin1(UnbuiltLabelName));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    sheet->layout()->addWidget(label);
+  }
 
   // The queue tab: the queue above the connections panel.
   QWidget *queueSheet = tabSheet(QStringLiteral("download_queue_tabsheet"));
@@ -928,6 +942,12 @@ void TZendrikMainForm::retranslateTexts() {
 
 void TZendrikMainForm::showDisabledReasons() {
   const QString reason = LangText(LangConst::main_window_not_built);
+  for (const char *name : UnbuiltTabSheets) {
+    if (auto *label = tabSheet(QString::fromLatin1(name))
+                          ->findChild<QLabel *>(QString::fromLatin1(UnbuiltLabelName))) {
+      label->setText(reason);
+    }
+  }
   for (const char *name : UnbuiltWindowButtons) {
     QAction *a = action(QString::fromLatin1(name));
     QString hint = a->toolTip();
