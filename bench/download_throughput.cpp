@@ -70,8 +70,7 @@ struct RunResult {
 RunResult download() {
   RunResult out;
   QTemporaryDir dir;
-  std::recursive_mutex cacheLock;
-  TArticleCache cache(cacheLock);
+  TArticleCache cache;
   DownloadRig rig(dir.filePath("temp"));
   rig.factory.setArticleCache(&cache);
   rig.options.ArticleCacheSize = CacheBytes;

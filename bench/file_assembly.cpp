@@ -178,8 +178,7 @@ void BM_AssembleCachedParts(benchmark::State &state, TPlace place, TArrival arri
     return;
   }
   const QString root = tmp.path();
-  std::recursive_mutex cacheLock;
-  TArticleCache cache(cacheLock);
+  TArticleCache cache;
   std::unique_ptr<TLeadingDigest> hasher;
   if (arrival != TArrival::Cached) {
     hasher = std::make_unique<TLeadingDigest>(cache);
@@ -187,7 +186,7 @@ void BM_AssembleCachedParts(benchmark::State &state, TPlace place, TArrival arri
   }
   JobQueue<TDecoderJob> jobs;
   BenchHost host;
-  TDecoderThread thread(host, jobs, &cache);
+  TDecoderThread thread(host, jobs, cache);
   thread.setLeadingDigest(hasher.get());
   thread.start();
   qint64 growth = 0;

@@ -46,18 +46,18 @@ void BM_MainTimerTickFullSpeed(benchmark::State &state) {
     return;
   }
   runtime.FormShow();
-  runtime.decoder()->stop(5000);
+  runtime.engine().decoder()->stop(5000);
   Options.LowFreeSpace = 0;
   Options.StatusXML = true;
   Options.MaxSpeed = 250'000;
   runtime.OnStartup(); // the start-up timer's step: the main timer from now
-  runtime.connections()->ConnectionsStopped = false;
+  runtime.engine().connections().ConnectionsStopped = false;
 
-  QueueModel &queue = runtime.queue();
+  QueueModel &queue = runtime.engine().queue();
   auto refill = [&] {
     queue.Clear();
     queuetest::addCollection(queue, QStringLiteral("bench"), 1000, 100, SegmentBytes);
-    runtime.DecoderJobs.clear();
+    runtime.engine().DecoderJobs.clear();
   };
   refill();
 
@@ -67,19 +67,19 @@ void BM_MainTimerTickFullSpeed(benchmark::State &state) {
     // What the workers did in this half second, outside the main thread's tick.
     for (QStringList &task : tasks) {
       task.clear();
-      runtime.handout().GTask(task);
+      runtime.engine().handout().GTask(task);
       if (task.isEmpty()) {
         refill();
-        runtime.handout().GTask(task);
+        runtime.engine().handout().GTask(task);
       }
     }
     for (int w = 0; w < Workers; ++w) {
       const QStringList &task = tasks[size_t(w)];
-      runtime.Downloads.FinishList.push({task[1], task[7], task[4].toInt(), task[9],
-                                         TResultStatus::Done, SegmentBytes, task[10]});
+      runtime.engine().Downloads.FinishList.push({task[1], task[7], task[4].toInt(), task[9],
+                                                  TResultStatus::Done, SegmentBytes, task[10]});
       logWithTag(workerLogTag(w + 1), true, QStringLiteral("Article done: ") + task[1], 0);
     }
-    runtime.Downloads.BytesSinceTick.add(Workers * SegmentBytes);
+    runtime.engine().Downloads.BytesSinceTick.add(Workers * SegmentBytes);
     clock.advance(500);
     state.ResumeTiming();
 
@@ -88,7 +88,7 @@ void BM_MainTimerTickFullSpeed(benchmark::State &state) {
   state.counters["segments/tick"] = Workers;
   state.counters["MB/s"] = double(Workers * SegmentBytes) * 2 / 1e6;
   queue.Clear();
-  runtime.DecoderJobs.clear();
+  runtime.engine().DecoderJobs.clear();
   runtime.terminate();
 }
 BENCHMARK(BM_MainTimerTickFullSpeed)->Unit(benchmark::kMillisecond)->Iterations(600);

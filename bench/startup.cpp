@@ -60,7 +60,7 @@ void BM_StartupWithSavedQueue(benchmark::State &state) {
       window->show();
       runtime.FormShow();
       QApplication::processEvents(); // the first paint
-      collections = runtime.queue().collectionCount();
+      collections = runtime.engine().queue().collectionCount();
       state.PauseTiming();
       runtime.terminate();
     }

@@ -64,11 +64,11 @@ void showDown(TZendrikMainForm &window, const char *name, bool down) {
 
 TMainFormParts MainFormParts(ZendrikRuntime &runtime, LogModel *log) {
   TMainFormParts parts;
-  parts.Queue = &runtime.queue();
+  parts.Queue = &runtime.engine().queue();
   parts.Log = log;
   parts.Settings = &Options;
-  parts.Import = runtime.importEntry();
-  parts.Connections = runtime.connections();
+  parts.Import = runtime.engine().importEntry();
+  parts.Connections = &runtime.engine().connections();
   parts.Par2Rows = &runtime.par2Rows();
   parts.LayoutFile = ConfigFile::DefaultFileName();
   return parts;
@@ -78,10 +78,8 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     : m_runtime(runtime), m_window(&window) {
   window.installEventFilter(this);
   runtime.setWindowServices(&window);
-  if (runtime.connections() != nullptr) {
-    m_threads = new ThreadTree(*runtime.connections(), &window);
-    window.setConnectionPanelContent(m_threads);
-  }
+  m_threads = new ThreadTree(runtime.engine().connections(), &window);
+  window.setConnectionPanelContent(m_threads);
 
   // The PAR2 tab: its commands reach the post-processing thread, its stop
   // command the steps that started the par2 program.
@@ -154,7 +152,7 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
   applyLanguageTexts();
   connect(&runtime, &ZendrikRuntime::statusUpdated, this, &MainWindowWiring::showStatus);
   connect(&runtime, &ZendrikRuntime::warningRequested, &window, &TZendrikMainForm::requestWarning);
-  connect(&runtime.queue(), &QueueModel::damagedCollectionPaused, &window,
+  connect(&runtime.engine().queue(), &QueueModel::damagedCollectionPaused, &window,
           [&window](const QString &name) {
             window.requestWarning(FormatText(LangText(LangConst::main_errormsg10), {name}));
           });
@@ -269,9 +267,8 @@ void MainWindowWiring::applyLanguageTexts() {
     timer.Updatequeuesizepanel();
     timer.UpdateStatusTexts(timer.CurrentSpeed(), 0);
   }
-  if (ConnectionControl *control = m_runtime.connections()) {
-    control->SetspeedLimit(control->AppliedSpeedLevel);
-  }
+  ConnectionControl &control = m_runtime.engine().connections();
+  control.SetspeedLimit(control.AppliedSpeedLevel);
   // The Pause button's hint as the language has it; a running countdown is
   // added to it again at the next second.
   if (QAction *pause = m_window->action(QStringLiteral("mtb_pause_button"))) {
@@ -299,7 +296,7 @@ void MainWindowWiring::showStatus() {
   }
   w.setTrayImage(m_runtime.TrayIconList, timer.TrayIconIndex);
   m_busy->show(m_runtime.TrayIconList, Options.TaskIconChange, timer.Taskbar,
-               m_runtime.queue().collectionCount());
+               m_runtime.engine().queue().collectionCount());
   if (!timer.SpeedPanelText.isEmpty()) {
     setPanel(w, "msb_speed", timer.SpeedPanelText);
     setPanel(w, "msb_queue", timer.QueuePanelText);
@@ -312,7 +309,7 @@ void MainWindowWiring::showStatus() {
   showDown(w, "mtb_pause_button", m_runtime.pauseDown());
   showDown(w, "mtb_scheduler_button", m_runtime.schedulerDown());
   showDown(w, "mtb_shutdown_button", m_runtime.ShutdownButtonDown);
-  w.SpeedLimitLevel = m_runtime.connections() ? m_runtime.connections()->AppliedSpeedLevel : 0;
+  w.SpeedLimitLevel = m_runtime.engine().connections().AppliedSpeedLevel;
   MainStatusBar *bar = w.mainStatusBar();
   bar->setSpeedLimitLevel(w.SpeedLimitLevel);
   bar->showEtaOfSelection(timer.EtaSelectionShown);

@@ -23,7 +23,7 @@ struct TOptions;
 //   decoder.start(Options.DecodeThreadPriority);
 //   // result services: ResumeDecoder() -> host.ResumeDecoder()
 //   // one-second tick:  host.WatchSpaceHold()
-//   // shut-down:        decoder.stop(timeout), then ArticleCache().FlushArticleCache()
+//   // shut-down:        decoder.stop(timeout), then the cache's FlushArticleCache()
 //
 // While the thread holds for space the download is paused (the Pause button
 // pressed, PausedForSpace set, so that the scheduler leaves it down); the

@@ -28,7 +28,7 @@ bool ApplySetup(ZendrikRuntime &runtime, const SetupOptions &copy, QString *erro
   if (!ConfigFile(Options, &runtime.learner()).CFG_save(misc, QStringLiteral("config.zdk"), &why)) {
     problems.append(why);
   }
-  ArticleCache().TrimArticleCache(Options.ArticleCacheSize);
+  runtime.engine().cache().TrimArticleCache(Options.ArticleCacheSize);
   why.clear();
   if (!SaveServers(misc, QStringLiteral("servers.zdk"), &why)) {
     problems.append(why);
@@ -36,8 +36,8 @@ bool ApplySetup(ZendrikRuntime &runtime, const SetupOptions &copy, QString *erro
   ApplyProxySettings(Options, runtime.httpClients());
   runtime.PruneDownloadHistory();
   ResolveTempDir(Options);
-  runtime.handout().setTempDir(Options.TempDir);
-  runtime.handout().setRetryDelay(Options.RetryDelay);
+  runtime.engine().handout().setTempDir(Options.TempDir);
+  runtime.engine().handout().setRetryDelay(Options.RetryDelay);
   runtime.logBook().ChangeDayLogCleanup(Options.Keeplastdays, QDate::currentDate());
   if (error) {
     *error = problems.join(QLatin1Char('\n'));

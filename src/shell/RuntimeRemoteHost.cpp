@@ -50,7 +50,7 @@ TStatusBlockFields RuntimeRemoteHost::fields(int block) const {
   f.Eta = timer.EtaText;
   f.Transferred = timer.TransferredText;
   f.FreeSpace = timer.FreeSpace.FreeSpaceText;
-  const QString name = m_runtime.handout().CollectionInProgress.Name;
+  const QString name = m_runtime.engine().handout().CollectionInProgress.Name;
   if (block == 1) {
     f.Collection = m_runtime.queueRemainingBytes() == 0 ? QString() : name;
     return f;

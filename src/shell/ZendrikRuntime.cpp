@@ -63,17 +63,6 @@
 #include <algorithm>
 #include <utility>
 
-// Hands the connection control's requests to the real factory once the
-// workers are wired; until then Connect makes no worker.
-class ForwardingWorkerFactory : public ConnectionWorkerFactory {
-public:
-  std::unique_ptr<ConnectionWorker> create(int slotIndex, const Tserver &server,
-                                           int priority) override {
-    return target ? target->create(slotIndex, server, priority) : nullptr;
-  }
-  std::unique_ptr<ConnectionWorkerFactory> target;
-};
-
 namespace {
 
 QString miscFolder() {
@@ -94,29 +83,19 @@ TNzbNaming autoNaming(const QString &name) {
 
 ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
     : QObject(parent), m_programFolder(programFolder) {
-  m_queue = std::make_unique<QueueModel>();
-  m_store = std::make_unique<QueueStore>(*m_queue);
-  m_saver = std::make_unique<QueueSaver>(*m_store);
-  m_handout = std::make_unique<TaskHandout>(*m_queue, Downloads);
-  m_results = std::make_unique<DownloadResults>(*m_queue, DecoderJobs, Downloads);
-  m_results->setServices(this);
-  m_results->setPar2Jobs(&m_par2Queues->Par2Jobs);
-  m_queue->setServices(this);
-  m_factory = std::make_unique<ForwardingWorkerFactory>();
-  m_control = std::make_unique<ConnectionControl>(*m_factory, Servers);
-  m_control->setOptions(&Options);
-  m_control->setXoverJobs(Downloads.XoverJobs);
-  m_results->setActiveServerGroups([this] { return m_control->ActiveServerGroups(); });
+  m_engine = std::make_unique<DownloadEngine>(*this, *this, this);
+  m_engine->results().setPar2Jobs(&m_par2Queues->Par2Jobs);
+  m_engine->connections().setOptions(&Options);
   // The scheduler resumes downloading unless the user, a timed pause, the
   // free-space guard, the decoder's hold for space or a repair or
   // extraction paused it.
-  m_control->setPauseHolds([this] {
+  m_engine->connections().setPauseHolds([this] {
     return PausedByHand || PausedByPostProcessing ||
            (m_timer && (m_timer->Pause.TimedPauseActive || m_timer->FreeSpace.LowSpaceWarned)) ||
-           (m_decoderHost && m_decoderHost->PausedForSpace);
+           (m_engine->decoderHost() && m_engine->decoderHost()->PausedForSpace);
   });
-  m_questions = std::make_unique<CollectionQuestions>(*m_queue);
-  m_outcome = std::make_unique<RunOutcome>(*m_queue, *m_questions);
+  m_questions = std::make_unique<CollectionQuestions>(m_engine->queue());
+  m_outcome = std::make_unique<RunOutcome>(m_engine->queue(), *m_questions);
   m_maintimer.setTimerType(Qt::PreciseTimer);
 }
 
@@ -125,31 +104,21 @@ ZendrikRuntime::~ZendrikRuntime() {
     FormDestroy();
   }
   // A thread that did not end within the shut-down's wait is left to the
-  // end of the process: destroying a running thread would abort it.
-  for (QThread *thread :
-       std::initializer_list<QThread *>{m_importThread.get(), m_decoder.get(), m_par2.get()}) {
-    if (thread != nullptr && thread->isRunning()) {
-      if (thread == m_importThread.get()) {
-        (void)m_importThread.release();
-      } else if (thread == m_decoder.get()) {
-        (void)m_decoder.release();
-        (void)m_decoderHost.release();
-        (void)m_leadingDigest.release();
-      } else {
-        (void)m_par2.release();
-        (void)m_steps.release();
-        (void)m_par2Rows.release();
-        (void)m_indication.release();
-        (void)m_par2Queues.release();
-      }
-    }
+  // end of the process: destroying a running thread would abort it. The
+  // engine lets go of its own threads likewise.
+  if (m_par2 && m_par2->isRunning()) {
+    (void)m_par2.release();
+    (void)m_steps.release();
+    (void)m_par2Rows.release();
+    (void)m_indication.release();
+    (void)m_par2Queues.release();
   }
-  m_queue->setServices(nullptr);
 }
 
 ZendrikRuntime::TWorkerWiring ZendrikRuntime::RealWorkers(ZendrikRuntime &runtime) {
+  DownloadEngine &engine = runtime.engine();
   auto host =
-      std::make_unique<MainWorkerHost>(runtime.queue(), runtime.handout(), *runtime.connections());
+      std::make_unique<MainWorkerHost>(engine.queue(), engine.handout(), engine.connections());
   host->setButtonsChanged([&runtime] { emit runtime.statusUpdated(); });
   // A server refused the login for a spent download volume (once per Connect).
   host->setNoVolumeMessage([&runtime] {
@@ -161,7 +130,7 @@ ZendrikRuntime::TWorkerWiring ZendrikRuntime::RealWorkers(ZendrikRuntime &runtim
       runtime.m_errorBox(text);
     }
   });
-  auto factory = std::make_unique<TleechthFactory>(*host, runtime.Downloads, &ArticleCache());
+  auto factory = std::make_unique<TleechthFactory>(*host, engine.Downloads, &engine.cache());
   // Logins carry the provider's domain, as the server wizard tested them.
   factory->setSettingsSource([&runtime] {
     TConnectionSettings settings = TConnectionSettings::fromOptions(Options);
@@ -190,7 +159,7 @@ bool ZendrikRuntime::FormCreate() {
     m_ownStandby = std::make_unique<LogindStandbyBlocker>();
     m_standby = m_ownStandby.get();
   }
-  m_control->setClock([this] { return m_clock->now(); });
+  m_engine->connections().setClock([this] { return m_clock->now(); });
   InitProgramFormatSettings();
 
   // The data folder, its misc, queue and log folders, the buffer size.
@@ -198,7 +167,7 @@ bool ZendrikRuntime::FormCreate() {
   m_log = std::make_unique<LogBook>(m_logView, DataDir + QStringLiteral("log"));
   m_stats = std::make_unique<StatsRecorder>(miscFolder());
   m_stats->setErrorBox(m_errorBox);
-  m_timer = std::make_unique<MainTimer>(*this, Downloads, Options, SessionStats, *m_clock,
+  m_timer = std::make_unique<MainTimer>(*this, m_engine->Downloads, Options, SessionStats, *m_clock,
                                         *m_standby, m_learner);
   m_timer->setDataFolder(DataDir);
   m_timer->setTitle(programTitleAndVersion());
@@ -234,9 +203,9 @@ bool ZendrikRuntime::FormCreate() {
                                                   *m_httpClients[2], *this);
   m_provider->setProvider(Provider);
   m_provider->setLogFolder(DataDir + QStringLiteral("log"));
-  m_control->setDataFolder(DataDir);
-  m_handout->setTempDir(Options.TempDir);
-  m_handout->setRetryDelay(Options.RetryDelay);
+  m_engine->connections().setDataFolder(DataDir);
+  m_engine->handout().setTempDir(Options.TempDir);
+  m_engine->handout().setRetryDelay(Options.RetryDelay);
   Updatequeuesizepanel();
 
   // Threads: the import thread, then the decoder and post-processing threads
@@ -255,7 +224,7 @@ bool ZendrikRuntime::FormCreate() {
   if (m_workerWiring) {
     TWorkerWiring wiring = m_workerWiring(*this);
     m_workerHost = std::move(wiring.host);
-    m_factory->target = std::move(wiring.factory);
+    m_engine->setWorkerFactory(std::move(wiring.factory));
   }
 
   // The saved queue, checked against its part folders (the folder is known
@@ -263,8 +232,9 @@ bool ZendrikRuntime::FormCreate() {
   // waiting for the decoder go to it again.
   ResolveTempDir(Options);
   const QueueLoadResult loaded =
-      m_store->downloadtreeLoad(DataDir + QStringLiteral("queue"), Options.TempDir);
-  const TPartFilesFound parts = ReconcilePartFiles(*m_queue, Options.TempDir, Downloads.FinishList);
+      m_engine->store().downloadtreeLoad(DataDir + QStringLiteral("queue"), Options.TempDir);
+  const TPartFilesFound parts =
+      ReconcilePartFiles(m_engine->queue(), Options.TempDir, m_engine->Downloads.FinishList);
   if (parts.Found > 0 || parts.Missing > 0) {
     transmitmsg(false,
                 QStringLiteral("%1 downloaded parts found in %2, %3 parts to fetch again.")
@@ -275,9 +245,9 @@ bool ZendrikRuntime::FormCreate() {
   }
   bool decoding = false;
   for (const TDecoderJob &job : loaded.DecoderJobs) {
-    const QueueTreeNode *file = m_queue->FindFileById(job.FileId);
+    const QueueTreeNode *file = m_engine->queue().FindFileById(job.FileId);
     if (file && file->DecodePending) {
-      DecoderJobs.push(job);
+      m_engine->DecoderJobs.push(job);
       decoding = true;
     }
   }
@@ -286,11 +256,11 @@ bool ZendrikRuntime::FormCreate() {
   }
   Updatequeuesizepanel();
   if (!DataDir.isEmpty()) {
-    m_saver->start(DataDir + QStringLiteral("queue"));
+    m_engine->saver().start(DataDir + QStringLiteral("queue"));
   }
 
   // Statistics: missing databases created, this start counted.
-  m_stats->OpenDatabasesAtStart(m_queue->TransferredBytes);
+  m_stats->OpenDatabasesAtStart(m_engine->queue().TransferredBytes);
 
   // The repair program is the system's par2; nothing is written out.
   const QString par2 = QFileInfo(Options.PAR2cmdpath).isAbsolute()
@@ -305,10 +275,10 @@ bool ZendrikRuntime::FormCreate() {
   // The download history, aged; old log files deleted.
   const QString history = miscFile(QStringLiteral("dhistory.zdk"));
   if (QFileInfo::exists(history)) {
-    const int ms = m_queue->HistoryIndex.LoadFromFile(history);
+    const int ms = m_engine->queue().HistoryIndex.LoadFromFile(history);
     transmitmsg(true,
                 QStringLiteral("%1 items loaded into download history list in %2ms.")
-                    .arg(m_queue->HistoryIndex.Count())
+                    .arg(m_engine->queue().HistoryIndex.Count())
                     .arg(ms),
                 0);
   }
@@ -318,37 +288,27 @@ bool ZendrikRuntime::FormCreate() {
 }
 
 void ZendrikRuntime::startThreads() {
-  m_importEntry = std::make_unique<NzbImportEntry>(ImportJobs, autoNaming);
-  m_importThread = std::make_unique<TImportnzbThread>(*m_queue, this, ImportJobs);
+  m_engine->startThreads(autoNaming, Options.DecodeThreadPriority);
   connect(
-      m_importThread.get(), &TImportnzbThread::jobFinished, this,
+      m_engine->importThread(), &TImportnzbThread::jobFinished, this,
       [this] { m_importsPending = qMax(0, m_importsPending - 1); }, Qt::QueuedConnection);
-  m_importThread->start();
-
-  m_decoderHost = std::make_unique<TDecoderMainHost>(*m_results, this);
-  m_decoder = std::make_unique<TDecoderThread>(*m_decoderHost, DecoderJobs);
-  m_leadingDigest = std::make_unique<TLeadingDigest>(ArticleCache());
-  m_leadingDigest->start();
-  m_decoder->setLeadingDigest(m_leadingDigest.get());
-  m_decoderHost->setThread(m_decoder.get());
+  TDecoderMainHost &decoderHost = *m_engine->decoderHost();
   // The decoder's hold for space pauses downloading; a pause by hand stays.
-  m_decoderHost->setPauseButton({[this] { return pauseDown(); },
-                                 [this](bool down) {
-                                   if (down || !PausedByHand) {
-                                     setPauseDown(down);
-                                   }
-                                 }});
+  decoderHost.setPauseButton({[this] { return pauseDown(); },
+                              [this](bool down) {
+                                if (down || !PausedByHand) {
+                                  setPauseDown(down);
+                                }
+                              }});
   // Parts of decoded files go once the saved queue no longer lists them.
-  m_decoderHost->setPartDisposal([this](const QStringList &files, const QString &folder) {
-    m_saver->removeAfterNextSave(files, folder);
+  decoderHost.setPartDisposal([this](const QStringList &files, const QString &folder) {
+    m_engine->saver().removeAfterNextSave(files, folder);
   });
-  m_decoderHost->DecoderIdle = true;
-  m_decoder->start(Options.DecodeThreadPriority);
 
   m_par2Rows = std::make_unique<TPar2RowModel>();
   m_outcome->setPar2Rows(m_par2Rows.get());
   TPostProcessSteps::Services services;
-  services.Queue = m_queue.get();
+  services.Queue = &m_engine->queue();
   services.Refunds = &m_refunds;
   services.AskForPassword = [this](const QString &name,
                                    TPostProcessSteps::Services::PasswordAnswer answer) {
@@ -381,12 +341,7 @@ void ZendrikRuntime::startThreads() {
 void ZendrikRuntime::stopThreads() {
   // Told to stop, then waited for together: the import and decoder threads
   // wake up for it, the post-processing thread ends its queued jobs first.
-  if (m_importThread) {
-    m_importThread->Terminate();
-  }
-  if (m_decoder) {
-    m_decoder->requestStop();
-  }
+  m_engine->requestStop();
   if (m_par2) {
     m_par2->Terminate();
   }
@@ -401,15 +356,10 @@ void ZendrikRuntime::stopThreads() {
     StopRepair();
     waitForThreads();
   }
-  for (QThread *thread :
-       std::initializer_list<QThread *>{m_importThread.get(), m_decoder.get(), m_par2.get()}) {
-    if (thread != nullptr) {
-      thread->wait(100);
-    }
+  if (m_par2) {
+    m_par2->wait(100);
   }
-  if (m_leadingDigest) {
-    m_leadingDigest->stop(); // a decoder still running then finds nothing to take over
-  }
+  m_engine->finishThreads();
 }
 
 void ZendrikRuntime::FormShow() {
@@ -419,7 +369,7 @@ void ZendrikRuntime::FormShow() {
   FirstShow = false;
   ensureDownloadFolders();
   ResolveTempDir(Options);
-  m_handout->setTempDir(Options.TempDir);
+  m_engine->handout().setTempDir(Options.TempDir);
   m_timer->SBdisplayfreespace();
   // The categories come before the command lines: a collection handed over
   // before the first show is named by them.
@@ -543,12 +493,12 @@ void ZendrikRuntime::queueNzb(const TCommandLineItem &item) {
     return;
   }
   ++m_importsPending;
-  m_importEntry->QueueOneNzb(file.absoluteFilePath(), item.jobOptions, QString());
+  m_engine->importEntry()->QueueOneNzb(file.absoluteFilePath(), item.jobOptions, QString());
 }
 
 void ZendrikRuntime::queueImportJob(const TNZBImportJob &job) {
   ++m_importsPending;
-  ImportJobs.push(job);
+  m_engine->ImportJobs.push(job);
 }
 
 void ZendrikRuntime::processcmdlineparametars(const QStringList &arguments) {
@@ -577,7 +527,7 @@ void ZendrikRuntime::processcmdlineparametars(const QStringList &arguments) {
       queueNzb(item);
       break;
     case TCommandLineItem::Zip:
-      m_importEntry->ImportFiles({item.path}, false, false); // its NZB files, unpacked
+      m_engine->importEntry()->ImportFiles({item.path}, false, false); // its NZB files, unpacked
       break;
     case TCommandLineItem::QuitWhenDone:
       QuitWhenDone = true;
@@ -608,11 +558,12 @@ bool fileWaitsForSpace(const QueueModel &queue) {
 } // namespace
 
 bool ZendrikRuntime::workFinished() const {
-  const bool importing = !ImportJobs.isEmpty();
-  const bool results = !Downloads.FinishList.isEmpty();
-  const bool heldForSpace = m_decoderHost && m_decoderHost->DecoderHeldForSpace;
-  return !importing && m_importsPending == 0 && !results && !m_queue->HasPartsLeft() &&
-         decoderIdle() && postProcessingIdle() && !heldForSpace && !fileWaitsForSpace(*m_queue);
+  const bool importing = !m_engine->ImportJobs.isEmpty();
+  const bool results = !m_engine->Downloads.FinishList.isEmpty();
+  const bool heldForSpace = m_engine->decoderHost() && m_engine->decoderHost()->DecoderHeldForSpace;
+  return !importing && m_importsPending == 0 && !results && !m_engine->queue().HasPartsLeft() &&
+         decoderIdle() && postProcessingIdle() && !heldForSpace &&
+         !fileWaitsForSpace(m_engine->queue());
 }
 
 void ZendrikRuntime::quitWhenDone() {
@@ -630,10 +581,10 @@ void ZendrikRuntime::mtb_connect_buttonClick(bool down) {
   if (ShuttingDown && down) {
     return; // nothing restarts work once the shut-down began
   }
-  m_control->mtb_connect_buttonClick(down);
-  if (down && m_control->count() == 0) {
+  m_engine->connections().mtb_connect_buttonClick(down);
+  if (down && m_engine->connections().count() == 0) {
     // Nothing to connect to: say so rather than stay down without a word.
-    m_control->mtb_connect_buttonClick(false);
+    m_engine->connections().mtb_connect_buttonClick(false);
     transmitmsg(false, LangText(LangConst::main_noservers), 2);
     if (m_errorBox) {
       m_errorBox(LangText(LangConst::main_noservers));
@@ -643,7 +594,7 @@ void ZendrikRuntime::mtb_connect_buttonClick(bool down) {
 }
 
 void ZendrikRuntime::setPauseDown(bool down) {
-  m_control->PauseButtonDown = down;
+  m_engine->connections().PauseButtonDown = down;
   emit statusUpdated();
 }
 
@@ -653,16 +604,16 @@ void ZendrikRuntime::pauseButtonClick(bool down) {
 }
 
 void ZendrikRuntime::setSchedulerDown(bool down) {
-  m_control->SchedulerButtonDown = down;
+  m_engine->connections().SchedulerButtonDown = down;
   emit statusUpdated();
 }
 
 bool ZendrikRuntime::schedulerDown() const {
-  return m_control->SchedulerButtonDown;
+  return m_engine->connections().SchedulerButtonDown;
 }
 
 void ZendrikRuntime::chooseSpeedLevel(int level) {
-  m_control->ChooseSpeedLevel(level);
+  m_engine->connections().ChooseSpeedLevel(level);
   m_timer->ManualSpeedLevel = level;
   emit statusUpdated();
 }
@@ -688,8 +639,8 @@ void ZendrikRuntime::terminate() {
 
 bool ZendrikRuntime::allThreadsDone() const {
   // A thread never made has nothing to end.
-  if (!m_control->ConnectionsStopped || (m_decoder && !m_decoder->isDone()) ||
-      (m_importThread && !m_importThread->isDone()) || (m_par2 && !m_par2->isDone())) {
+  if (!m_engine->connections().ConnectionsStopped || !m_engine->threadsDone() ||
+      (m_par2 && !m_par2->isDone())) {
     return false;
   }
   return std::all_of(m_threads.begin(), m_threads.end(),
@@ -714,8 +665,8 @@ void ZendrikRuntime::FormDestroy() {
   }
   ShuttingDown = true;
   m_questions->stop();
-  m_control->StopConnectionThreads();
-  m_control->ConnectionsStopped = true;
+  m_engine->connections().StopConnectionThreads();
+  m_engine->connections().ConnectionsStopped = true;
   m_maintimer.stop();
   saveAddToQueueHistory();
   if (m_timer && m_timer->StandbyBlocked) {
@@ -729,25 +680,25 @@ void ZendrikRuntime::FormDestroy() {
   if (m_log) {
     m_log->Updatelog();
   }
-  m_results->updatefinishlist();
+  m_engine->results().updatefinishlist();
   // The article cache goes to its part files before the queue is saved, so
   // that a part the flush could not write is saved as waiting, not as done.
-  RequeueLostParts(*m_queue, ArticleCache().FlushArticleCache());
+  RequeueLostParts(m_engine->queue(), m_engine->cache().FlushArticleCache());
   if (!DataDir.isEmpty()) {
     QDir().mkpath(miscFolder());
     QDir().mkpath(DataDir + QStringLiteral("queue"));
-    m_saver->stop(); // a save under way ends first
-    if (m_store->SaveQueue(DataDir + QStringLiteral("queue"))) {
-      m_saver->removeHeldFiles();
+    m_engine->saver().stop(); // a save under way ends first
+    if (m_engine->store().SaveQueue(DataDir + QStringLiteral("queue"))) {
+      m_engine->saver().removeHeldFiles();
     }
     ConfigFile(Options, &m_learner).CFG_save(miscFolder(), QStringLiteral("config.zdk"));
-    m_queue->HistoryIndex.SaveToFile(miscFile(QStringLiteral("dhistory.zdk")));
+    m_engine->queue().HistoryIndex.SaveToFile(miscFile(QStringLiteral("dhistory.zdk")));
   }
   if (m_log) {
     m_log->shutdown();
   }
   if (!Options.TempDir.isEmpty()) {
-    m_queue->DeleteOrphanTempFolders();
+    m_engine->queue().DeleteOrphanTempFolders();
   }
   SaveMiscStats();
   ShutdownDone = true;
@@ -783,11 +734,11 @@ void ZendrikRuntime::saveAddToQueueHistory() {
 // MainTimerHost
 
 void ZendrikRuntime::updatefinishlist() {
-  m_results->updatefinishlist();
+  m_engine->results().updatefinishlist();
 }
 
 void ZendrikRuntime::ShareSpeedLimit() {
-  m_control->ShareSpeedLimit();
+  m_engine->connections().ShareSpeedLimit();
 }
 
 void ZendrikRuntime::Updatelog() {
@@ -797,18 +748,18 @@ void ZendrikRuntime::Updatelog() {
 }
 
 bool ZendrikRuntime::connectionsStopped() const {
-  return m_control->ConnectionsStopped;
+  return m_engine->connections().ConnectionsStopped;
 }
 
 bool ZendrikRuntime::connected() const {
-  return m_control->ConnectButtonDown;
+  return m_engine->connections().ConnectButtonDown;
 }
 bool ZendrikRuntime::pauseDown() const {
-  return m_control->PauseButtonDown;
+  return m_engine->connections().PauseButtonDown;
 }
 
 void ZendrikRuntime::SetspeedLimit(int level) {
-  m_control->SetspeedLimit(level);
+  m_engine->connections().SetspeedLimit(level);
 }
 void ZendrikRuntime::requestSelectionEta(qint64 bytes) {
   const QDateTime now =
@@ -827,44 +778,41 @@ bool ZendrikRuntime::etaSelection(qint64 *bytes, QDateTime *until) const {
 }
 
 QString ZendrikRuntime::speedLimitText() const {
-  return m_control->SpeedLimitText;
+  return m_engine->connections().SpeedLimitText;
 }
 qint64 ZendrikRuntime::globalSpeedLimit() const {
-  return m_control->GlobalSpeedLimit;
+  return m_engine->connections().GlobalSpeedLimit;
 }
 qint64 ZendrikRuntime::queueRemainingBytes() const {
-  return m_queue->QueueRemainingBytes;
+  return m_engine->queue().QueueRemainingBytes;
 }
 bool ZendrikRuntime::queueHasWork() const {
-  return m_queue->HasPartsLeft();
+  return m_engine->queue().HasPartsLeft();
 }
 
 qint64 ZendrikRuntime::collectionInProgressRemaining() const {
-  return m_handout->CollectionInProgress.Remaining;
+  return m_engine->handout().CollectionInProgress.Remaining;
 }
 
 qint64 ZendrikRuntime::collectionInProgressTotal() const {
-  return m_handout->CollectionInProgress.Total;
+  return m_engine->handout().CollectionInProgress.Total;
 }
 
 qint64 ZendrikRuntime::transferredBytes() const {
-  return m_queue->TransferredBytes;
+  return m_engine->queue().TransferredBytes;
 }
 void ZendrikRuntime::addTransferredBytes(qint64 bytes) {
-  m_queue->TransferredBytes += bytes;
+  m_engine->queue().TransferredBytes += bytes;
 }
 
 void ZendrikRuntime::WatchSpaceHold() {
-  if (m_decoderHost) {
-    m_decoderHost->WatchSpaceHold();
+  if (m_engine->decoderHost()) {
+    m_engine->decoderHost()->WatchSpaceHold();
   }
 }
 
 bool ZendrikRuntime::decoderIdle() const {
-  if (m_decoderHost && !m_decoderHost->DecoderIdle) {
-    return false;
-  }
-  return DecoderJobs.isEmpty();
+  return m_engine->decoderIdle();
 }
 
 bool ZendrikRuntime::postProcessingIdle() const {
@@ -891,15 +839,15 @@ QList<HttpClient *> ZendrikRuntime::httpClients() const {
 }
 
 void ZendrikRuntime::FlushOldCachedArticles(int minutes) {
-  if (ArticleCache().ArticleCacheBytes() > 0) {
-    ArticleCache().FlushOldCachedArticles(minutes);
+  if (m_engine->cache().ArticleCacheBytes() > 0) {
+    m_engine->cache().FlushOldCachedArticles(minutes);
   }
 }
 
 void ZendrikRuntime::mtb_cleanup_buttonClick() {
   // The automatic cleanup does what the button does.
   if (Options.CleanupQueue) {
-    m_queue->CleanupQueue();
+    m_engine->queue().CleanupQueue();
   }
   if (Options.CleanupPar2 && m_par2Cleanup) {
     m_par2Cleanup();
@@ -907,11 +855,11 @@ void ZendrikRuntime::mtb_cleanup_buttonClick() {
 }
 
 void ZendrikRuntime::downloadtreeSave() {
-  m_saver->requestSave();
+  m_engine->saver().requestSave();
 }
 
 void ZendrikRuntime::schedulerchecking() {
-  m_control->schedulerchecking();
+  m_engine->connections().schedulerchecking();
 }
 
 void ZendrikRuntime::Savelogbuffer() {
@@ -921,11 +869,11 @@ void ZendrikRuntime::Savelogbuffer() {
 }
 
 bool ZendrikRuntime::ScanMonitorFolder() {
-  return !ShuttingDown && m_importEntry && m_importEntry->ScanMonitorFolder();
+  return !ShuttingDown && m_engine->importEntry() && m_engine->importEntry()->ScanMonitorFolder();
 }
 
 void ZendrikRuntime::PruneDownloadHistory() {
-  ::PruneDownloadHistory(m_queue->HistoryIndex);
+  ::PruneDownloadHistory(m_engine->queue().HistoryIndex);
   m_timer->HistoryPruneMinutes = 0;
 }
 
@@ -937,7 +885,7 @@ void ZendrikRuntime::SaveMiscStats() {
   if (!m_stats) {
     return;
   }
-  SessionStats.Collections = m_results->FinishedCollectionsCount;
+  SessionStats.Collections = m_engine->results().FinishedCollectionsCount;
   m_stats->SaveMiscStats();
 }
 
@@ -954,8 +902,8 @@ void ZendrikRuntime::Updatequeuesizepanel() {
 }
 
 void ZendrikRuntime::ResumeDecoder() {
-  if (m_decoderHost) {
-    m_decoderHost->ResumeDecoder();
+  if (m_engine->decoderHost()) {
+    m_engine->decoderHost()->ResumeDecoder();
   }
 }
 
@@ -981,7 +929,7 @@ void ZendrikRuntime::ShowQuotaText(const QString &text) {
 }
 
 void ZendrikRuntime::StartDeferredWarning() {
-  emit warningRequested(std::exchange(m_results->DeferredWarningText, QString()));
+  emit warningRequested(std::exchange(m_engine->results().DeferredWarningText, QString()));
 }
 
 void ZendrikRuntime::OpenDecodedFile(const QString &path) {
@@ -991,11 +939,12 @@ void ZendrikRuntime::OpenDecodedFile(const QString &path) {
 }
 
 void ZendrikRuntime::StartNoPar2Dialog() {
-  if (const QueueTreeNode *collection = m_queue->FindCollectionById(m_results->NoPar2DialogId)) {
+  if (const QueueTreeNode *collection =
+          m_engine->queue().FindCollectionById(m_engine->results().NoPar2DialogId)) {
     askAboutPause({TImportWarning::NoPar2, collection->Id, collection->Name,
-                   m_results->NoPar2DialogText,
+                   m_engine->results().NoPar2DialogText,
                    QStringLiteral("its PAR2 index file could not be downloaded"),
-                   m_results->NoPar2WasPaused});
+                   m_engine->results().NoPar2WasPaused});
   }
 }
 
@@ -1010,11 +959,11 @@ void ZendrikRuntime::askAboutPause(const TCollectionQuestion &question) {
 // NzbImportServices
 
 void ZendrikRuntime::DiscardCachedArticles(const QString &fileId) {
-  ArticleCache().DiscardCachedArticles(fileId);
+  m_engine->cache().DiscardCachedArticles(fileId);
 }
 
 void ZendrikRuntime::RetryDecode(QueueTreeNode *file) {
-  m_results->RetryDecode(file);
+  m_engine->results().RetryDecode(file);
 }
 
 void ZendrikRuntime::ShowImportWarning(TImportWarning kind, const QString &text, bool wasPaused,
@@ -1105,7 +1054,7 @@ void ZendrikRuntime::RequestQuotaSync() {
 }
 
 void ZendrikRuntime::QuotaAnswered(qint64 bytes) {
-  m_results->SetRemainingQuota(bytes);
+  m_engine->results().SetRemainingQuota(bytes);
 }
 
 void ZendrikRuntime::ShowQuotaError(const QString &text) {

@@ -1,12 +1,9 @@
 #pragma once
 
+#include "engine/DownloadEngine.h"
 #include "engine/DownloadResultServices.h"
-#include "engine/decode/TDecoderJob.h"
 #include "engine/nntp/ConnectionWorker.h"
-#include "engine/nntp/DownloadQueues.h"
 #include "engine/nzb/NzbCollectionBuilder.h"
-#include "engine/nzb/NzbImportJob.h"
-#include "foundation/JobQueue.h"
 #include "foundation/MaxSpeedLearner.h"
 #include "foundation/ProviderSettings.h"
 #include "postprocess/Par2Queues.h"
@@ -25,29 +22,16 @@
 #include <functional>
 #include <memory>
 
-class ConnectionControl;
-class ConnectionWorkerFactory;
-class DownloadResults;
 class HttpClient;
 class LogBook;
 class LogModel;
 class MainTimer;
-class NzbImportEntry;
-class QueueModel;
-class QueueSaver;
-class QueueStore;
 class StandbyBlocker;
 class StatsRecorder;
-class TDecoderMainHost;
-class TDecoderThread;
-class TImportnzbThread;
-class TLeadingDigest;
 class TPar2RowModel;
 class TPar2thread;
 class TPostProcessSteps;
-class TaskHandout;
 class TickClock;
-class WorkerHost;
 
 // A thread of another subsystem that the runtime starts and stops (the
 // decoder, the post-processing): told to stop at shut-down, and waited for
@@ -79,13 +63,6 @@ public:
   // programFolder: where the program file lies (the portable "misc" rule).
   explicit ZendrikRuntime(const QString &programFolder, QObject *parent = nullptr);
   ~ZendrikRuntime() override;
-
-  // The job queues between the threads, declared before every member that
-  // uses them so that they outlive the threads.
-  JobQueue<TNZBImportJob> ImportJobs; // import entry points -> import thread
-  JobQueue<TDecoderJob> DecoderJobs;  // result processing, queue load -> decoder thread
-  // Download workers <-> hand-out, result processing, main timer.
-  DownloadQueues Downloads;
 
   // Seams, set before FormCreate.
   void setClock(TickClock *clock);                 // default: the system clock
@@ -167,18 +144,12 @@ public:
   void chooseSpeedLevel(int level);
   void ApplyStartupActions();
 
-  QueueModel &queue() { return *m_queue; }
-  ConnectionControl *connections() { return m_control.get(); }
-  DownloadResults &results() { return *m_results; }
-  TaskHandout &handout() { return *m_handout; }
+  // The queue, the cache, the connections, the import and the decoder.
+  DownloadEngine &engine() { return *m_engine; }
   MainTimer &mainTimer() { return *m_timer; }
   StatsRecorder &stats() { return *m_stats; }
   LogBook &logBook() { return *m_log; }
   MaxSpeedLearner &learner() { return m_learner; }
-  NzbImportEntry *importEntry() { return m_importEntry.get(); }
-  TImportnzbThread *importThread() { return m_importThread.get(); }
-  TDecoderMainHost *decoderHost() { return m_decoderHost.get(); }
-  TDecoderThread *decoder() { return m_decoder.get(); }
   TPar2thread *par2Thread() { return m_par2.get(); }
   TPar2RowModel &par2Rows() { return *m_par2Rows; }
   Par2Queues &par2Queues() { return *m_par2Queues; }
@@ -354,22 +325,12 @@ private:
   // The post-processing thread's work; before its producers and the thread,
   // and let go with a thread that outlives the shut-down.
   std::unique_ptr<Par2Queues> m_par2Queues = std::make_unique<Par2Queues>();
-  std::unique_ptr<QueueModel> m_queue;
-  std::unique_ptr<QueueStore> m_store;
-  std::unique_ptr<QueueSaver> m_saver; // saves changes within seconds
-  std::unique_ptr<TaskHandout> m_handout;
-  std::unique_ptr<DownloadResults> m_results;
-  std::unique_ptr<ConnectionControl> m_control;
+  std::unique_ptr<DownloadEngine> m_engine;
   std::unique_ptr<CollectionQuestions> m_questions;
   std::unique_ptr<RunOutcome> m_outcome;
   std::unique_ptr<LogBook> m_log;
   std::unique_ptr<StatsRecorder> m_stats;
   std::unique_ptr<MainTimer> m_timer;
-  std::unique_ptr<NzbImportEntry> m_importEntry;
-  std::unique_ptr<TImportnzbThread> m_importThread;
-  std::unique_ptr<TDecoderMainHost> m_decoderHost;
-  std::unique_ptr<TLeadingDigest> m_leadingDigest; // outlives the decoder thread
-  std::unique_ptr<TDecoderThread> m_decoder;
   std::unique_ptr<TPar2RowModel> m_par2Rows;
   RefundRequests m_refunds{this};
   std::unique_ptr<TPostProcessSteps> m_steps;
@@ -377,7 +338,6 @@ private:
   std::unique_ptr<TPar2thread> m_par2;
   std::vector<std::unique_ptr<HttpClient>> m_httpClients;
   std::unique_ptr<ProviderServices> m_provider; // on the three clients above
-  std::unique_ptr<class ForwardingWorkerFactory> m_factory;
   std::unique_ptr<QObject> m_workerHost;
   QTimer m_maintimer;
 };

@@ -38,12 +38,12 @@ TEST_F(DeferredWarningsProgram, LowQuotaAndDamagedCollectionWarningsShow) {
   const QString nzb = home.filePath("Holiday.nzb");
   ASSERT_TRUE(testsupport::writeGeneratedNzb(nzb, {{41, 200'000, 100'000, "Holiday.part1.rar"}}));
   runtime->processcmdlineparametars({"zendrik", nzb});
-  ASSERT_TRUE(spinUntil([&] { return runtime->queue().collectionCount() == 1; }, 10000));
-  const QString id = runtime->queue().collection(0)->Id;
+  ASSERT_TRUE(spinUntil([&] { return runtime->engine().queue().collectionCount() == 1; }, 10000));
+  const QString id = runtime->engine().queue().collection(0)->Id;
 
-  runtime->results().SetRemainingQuota(100'000'000'000); // as the provider answered
-  runtime->results().CountDownQuota(95'000'000'000);     // below 10 GB left
-  runtime->queue().PauseCollectionById(id);
+  runtime->engine().results().SetRemainingQuota(100'000'000'000); // as the provider answered
+  runtime->engine().results().CountDownQuota(95'000'000'000);     // below 10 GB left
+  runtime->engine().queue().PauseCollectionById(id);
   ASSERT_TRUE(spinUntil([] { return shownWarnings().size() == 2; }, 5000))
       << qPrintable(shownWarnings().join(" | "));
   const QStringList texts = shownWarnings();
@@ -51,9 +51,9 @@ TEST_F(DeferredWarningsProgram, LowQuotaAndDamagedCollectionWarningsShow) {
       << qPrintable(texts.join(" | "));
   const QStringList damaged = texts.filter(QStringLiteral("damaged"));
   ASSERT_EQ(damaged.size(), 1);
-  EXPECT_TRUE(damaged[0].startsWith(runtime->queue().collection(0)->Name))
+  EXPECT_TRUE(damaged[0].startsWith(runtime->engine().queue().collection(0)->Name))
       << qPrintable(damaged[0]);
-  EXPECT_EQ(runtime->queue().collection(0)->State, CollectionPaused);
+  EXPECT_EQ(runtime->engine().queue().collection(0)->State, CollectionPaused);
   for (QWidget *w : QApplication::topLevelWidgets()) {
     if (auto *box = qobject_cast<QMessageBox *>(w)) {
       box->close();

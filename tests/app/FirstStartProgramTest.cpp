@@ -113,7 +113,7 @@ TEST_F(FirstStart, WizardOpensRefusesAWrongPasswordWritesTheServersAndConnectDow
 
   // [Startup] Connect is on: the wizard connected to both sites.
   EXPECT_TRUE(action("mtb_connect_button")->isChecked());
-  EXPECT_EQ(runtime->connections()->count(), 8);
+  EXPECT_EQ(runtime->engine().connections().count(), 8);
   // A posting without PAR2 data is asked about; Ignore lets it download.
   CollectionQuestionBox *box = nullptr;
   ASSERT_TRUE(spinUntil(

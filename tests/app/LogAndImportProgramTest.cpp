@@ -146,10 +146,10 @@ TEST_F(LogAndImportProgram, ImportWarningsAreSingleLogLinesAndTheirTextsBreakCle
 // "name.nzb.gz" on the command line becomes a collection like "name.nzb".
 TEST_F(LogAndImportProgram, CompressedNzbOnTheCommandLineIsImported) {
   startWithNzb("Packed.Show.nzb.gz", gzipFixture(oneFileNzb("s.par2 (1/1)", "1700000000")));
-  ASSERT_TRUE(spinUntil([&] { return runtime->queue().collectionCount() == 1; }, 10000))
+  ASSERT_TRUE(spinUntil([&] { return runtime->engine().queue().collectionCount() == 1; }, 10000))
       << readLogFolder(DataDir + "log").constData();
-  EXPECT_EQ(runtime->queue().collection(0)->Name, "Packed.Show");
-  EXPECT_EQ(runtime->queue().collection(0)->child(0)->Name, "s.par2");
+  EXPECT_EQ(runtime->engine().queue().collection(0)->Name, "Packed.Show");
+  EXPECT_EQ(runtime->engine().queue().collection(0)->child(0)->Name, "s.par2");
   runtime->terminate();
 }
 

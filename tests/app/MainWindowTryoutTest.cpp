@@ -207,7 +207,7 @@ protected:
 TEST_F(MainWindowTryout, EveryButtonAndPanelDoesSomethingVisibleOrIsDisabledWithAReason) {
   startProgram();
   // A finished collection for the Cleanup button to remove.
-  QueueModel &queue = runtime->queue();
+  QueueModel &queue = runtime->engine().queue();
   queuetest::addCollection(queue, QStringLiteral("Finished"), 1, 1);
   QueueTreeNode *finished = queue.collection(queue.collectionCount() - 1);
   finished->Percent = 100;
@@ -457,7 +457,7 @@ TEST_F(MainWindowTryout, PicturesOfALiveDownload) {
   ASSERT_TRUE(testsupport::writeGeneratedNzb(nzb, postings));
   startProgram();
   runtime->processcmdlineparametars({"zendrik", nzb, "/connect"});
-  QueueModel &queue = runtime->queue();
+  QueueModel &queue = runtime->engine().queue();
   const auto midway = [&] {
     // The posting has no PAR2 data: the question about it is answered Ignore.
     for (CollectionQuestionBox *box : window->findChildren<CollectionQuestionBox *>()) {

@@ -55,7 +55,7 @@ TEST_F(ProviderAccountProgram, FirstShowAsksForTheRemainingVolumeOfTheAccount) {
   EXPECT_EQ(window->statusPanel("msb_springpanel")->text(),
             " Download quota: " + QLocale().toString(12.345678901, 'f', 3) + " GB");
   EXPECT_TRUE(boxes.isEmpty());
-  EXPECT_EQ(runtime->results().QuotaRemaining, 12'345'678'901);
+  EXPECT_EQ(runtime->engine().results().QuotaRemaining, 12'345'678'901);
 }
 
 TEST_F(ProviderAccountProgram, BrokenAnswerIsLoggedAndShown) {
@@ -70,7 +70,7 @@ TEST_F(ProviderAccountProgram, BrokenAnswerIsLoggedAndShown) {
   const QByteArray text = log.readAll();
   EXPECT_TRUE(text.contains("Response:\r\nnot a number\r\n"));
   EXPECT_FALSE(text.contains("someone"));
-  EXPECT_FALSE(runtime->results().QuotaKnown);
+  EXPECT_FALSE(runtime->engine().results().QuotaKnown);
 }
 
 TEST_F(ProviderAccountProgram, WithoutAnAccountNothingIsAsked) {

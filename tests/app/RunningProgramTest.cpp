@@ -69,7 +69,7 @@ TEST_F(RunningProgram, DownloadsRepairsWithPar2AndClosesWhenDone) {
   // The fetched volume is on its way while the damaged file is checked: the
   // collection is never judged beyond repair.
   int damagedPauses = 0;
-  QObject::connect(&runtime->queue(), &QueueModel::damagedCollectionPaused,
+  QObject::connect(&runtime->engine().queue(), &QueueModel::damagedCollectionPaused,
                    [&] { ++damagedPauses; });
 
   runtime->processcmdlineparametars({"zendrik", posting.nzbPath(), "/connect", "/quitwhendone"});
@@ -94,10 +94,10 @@ TEST_F(RunningProgram, DownloadsRepairsWithPar2AndClosesWhenDone) {
   // The window's close takes the close road: everything stops, is saved.
   EXPECT_TRUE(window->close());
   EXPECT_TRUE(runtime->ShutdownDone);
-  EXPECT_EQ(runtime->connections()->count(), 0);
-  EXPECT_FALSE(runtime->decoder()->isRunning());
+  EXPECT_EQ(runtime->engine().connections().count(), 0);
+  EXPECT_FALSE(runtime->engine().decoder()->isRunning());
   EXPECT_FALSE(runtime->par2Thread()->isRunning());
-  EXPECT_FALSE(runtime->importThread()->isRunning());
+  EXPECT_FALSE(runtime->engine().importThread()->isRunning());
   EXPECT_TRUE(QFile::exists(DataDir + "queue/queue.idx"));
   EXPECT_TRUE(QFile::exists(DataDir + "misc/par2info.zdk"));
   const QString log = todaysLog();
@@ -132,7 +132,7 @@ TEST_F(RunningProgram, CloseRoadRunsOnceAndASecondCloseIsIgnored) {
   // Nothing restarts work once the shut-down began.
   action("mtb_connect_button")->trigger();
   EXPECT_FALSE(runtime->connected());
-  EXPECT_EQ(runtime->connections()->count(), 0);
+  EXPECT_EQ(runtime->engine().connections().count(), 0);
 }
 
 TEST_F(RunningProgram, CloseToTrayKeepsRunningUntilTheTraysExit) {
@@ -177,14 +177,14 @@ TEST_F(RunningProgram, ButtonsAndMenusDriveTheRuntimeAndShowItsState) {
 
   // The runtime's own changes show on the buttons without running them.
   runtime->processcmdlineparametars({"zendrik", "/connect", "/pause"});
-  EXPECT_EQ(runtime->connections()->count(), 2);
+  EXPECT_EQ(runtime->engine().connections().count(), 2);
   EXPECT_TRUE(action("mtb_connect_button")->isChecked());
   EXPECT_TRUE(action("mtb_pause_button")->isChecked());
-  EXPECT_EQ(runtime->connections()->count(), 2);
+  EXPECT_EQ(runtime->engine().connections().count(), 2);
 
   // A speed menu item sets the user's level; the panel shows the limit.
   action("tray_50")->trigger();
-  EXPECT_EQ(runtime->connections()->AppliedSpeedLevel, 5);
+  EXPECT_EQ(runtime->engine().connections().AppliedSpeedLevel, 5);
   EXPECT_EQ(runtime->globalSpeedLimit(), 500'000);
   EXPECT_EQ(window->statusPanel("msb_speedlimit")->text(), runtime->speedLimitText());
   EXPECT_NE(runtime->speedLimitText(), "No limit");
@@ -200,18 +200,18 @@ TEST_F(RunningProgram, FirstShowingRunsTheStartupActions) {
   start();
   EXPECT_EQ(runtime->AccountUser, "someone");
   EXPECT_TRUE(runtime->connected());
-  EXPECT_EQ(runtime->connections()->count(), 3);
+  EXPECT_EQ(runtime->engine().connections().count(), 3);
   EXPECT_TRUE(runtime->pauseDown());
   EXPECT_TRUE(runtime->schedulerDown());
   EXPECT_TRUE(runtime->ShutdownButtonDown);
   EXPECT_EQ(Options.SpeedLimit, 9); // 12 is stored back as 9: level 1, 10 %
-  EXPECT_EQ(runtime->connections()->AppliedSpeedLevel, 1);
+  EXPECT_EQ(runtime->engine().connections().AppliedSpeedLevel, 1);
   for (const char *button :
        {"mtb_connect_button", "mtb_pause_button", "mtb_scheduler_button", "mtb_shutdown_button"}) {
     EXPECT_TRUE(action(button)->isChecked()) << button;
   }
   runtime->terminate();
-  EXPECT_EQ(runtime->connections()->count(), 0);
+  EXPECT_EQ(runtime->engine().connections().count(), 0);
 }
 
 // The real program from outside with "/quitwhendone": a run that leaves a
@@ -307,8 +307,8 @@ TEST_F(RunningProgram, FilesThatExistAreSkippedAndTheQueuePanelFollows) {
   writeSettings();
   start();
   runtime->processcmdlineparametars({"zendrik", posting.nzbPath()});
-  ASSERT_TRUE(spinUntil([&] { return runtime->queue().collectionCount() == 1; }, 10000));
-  const QString folder = runtime->queue().collection(0)->DownloadDir;
+  ASSERT_TRUE(spinUntil([&] { return runtime->engine().queue().collectionCount() == 1; }, 10000));
+  const QString folder = runtime->engine().queue().collection(0)->DownloadDir;
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString source = home.filePath("posting/source");
   for (const QString &name : QDir(source).entryList(QDir::Files)) {
@@ -321,7 +321,7 @@ TEST_F(RunningProgram, FilesThatExistAreSkippedAndTheQueuePanelFollows) {
   action("mtb_connect_button")->trigger();
   // Only the paused recovery volumes stay.
   const auto onlyVolumesLeft = [&] {
-    const QueueModel &queue = runtime->queue();
+    const QueueModel &queue = runtime->engine().queue();
     for (int c = 0; c < queue.collectionCount(); ++c) {
       for (int f = 0; f < queue.collection(c)->childCount(); ++f) {
         if (!queue.collection(c)->child(f)->Name.contains(".vol")) {
@@ -407,9 +407,9 @@ TEST_F(RunningProgram, PostingWithoutPar2IsAskedAboutOnceAndIgnoreDownloadsIt) {
         return box != nullptr;
       },
       10000));
-  ASSERT_EQ(runtime->queue().collectionCount(), 1);
-  EXPECT_EQ(box->CollectionId(), runtime->queue().collection(0)->Id);
-  EXPECT_EQ(runtime->queue().collection(0)->State, CollectionPaused);
+  ASSERT_EQ(runtime->engine().queue().collectionCount(), 1);
+  EXPECT_EQ(box->CollectionId(), runtime->engine().queue().collection(0)->Id);
+  EXPECT_EQ(runtime->engine().queue().collection(0)->State, CollectionPaused);
   EXPECT_TRUE(box->text().contains("does not have PAR2 data")) << qPrintable(box->text());
   QTest::mouseClick(box->button(QMessageBox::Ignore), Qt::LeftButton);
 

@@ -101,7 +101,8 @@ TEST(DecodeEndToEnd, ImportDownloadDecodeAndTheCrcsMatch) {
   decoderHost.setOptions(&options);
   ResumingServices services(decoderHost);
   results.setServices(&services);
-  TDecoderThread decoder(decoderHost, decoderJobs);
+  TArticleCache cache;
+  TDecoderThread decoder(decoderHost, decoderJobs, cache);
   decoderHost.setThread(&decoder);
   decoder.start();
   QTimer mainTimer;
@@ -123,7 +124,7 @@ TEST(DecodeEndToEnd, ImportDownloadDecodeAndTheCrcsMatch) {
     c.TickIntervalMs = 50;
     c.ConnectionTimeout = 20;
     c.ConnectionRetryDelay = 1;
-    workers.push_back(std::make_unique<Tleechth>(i, s, c, &host, queues, &ArticleCache()));
+    workers.push_back(std::make_unique<Tleechth>(i, s, c, &host, queues, &cache));
     workers.back()->start();
   }
 
@@ -143,7 +144,7 @@ TEST(DecodeEndToEnd, ImportDownloadDecodeAndTheCrcsMatch) {
     EXPECT_EQ(QFileInfo(path).size(), qint64(p.fileSize));
     EXPECT_EQ(crcOfFile(path), testsupport::generatedFileCrc32(p));
   }
-  EXPECT_EQ(ArticleCache().ArticleCacheBytes(), 0);
+  EXPECT_EQ(cache.ArticleCacheBytes(), 0);
 }
 
 } // namespace

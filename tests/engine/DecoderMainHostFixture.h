@@ -7,6 +7,7 @@
 #include "QueueTestSupport.h"
 #include "engine/DecoderMainHost.h"
 #include "engine/DownloadResults.h"
+#include "engine/decode/ArticleCache.h"
 #include "engine/decode/TDecoderThread.h"
 #include "engine/nntp/TaskRecords.h"
 #include "foundation/Log.h"
@@ -132,5 +133,6 @@ protected:
   HookedDecoderHost m_host{m_results, &m_mainWindow};
   DecoderTestServices m_services{m_host};
   std::atomic<qint64> m_free{qint64(1) << 40};
-  TDecoderThread m_thread{m_host, m_decoderJobs};
+  TArticleCache m_cache;
+  TDecoderThread m_thread{m_host, m_decoderJobs, m_cache};
 };

@@ -107,8 +107,7 @@ TEST_F(EndToEnd, EverySegmentReachesItsPartFileAndEachFileTheDecoder) {
 }
 
 TEST_F(EndToEnd, SegmentsGoToTheArticleCacheWhileItHasRoom) {
-  std::recursive_mutex lock;
-  TArticleCache cache(lock);
+  TArticleCache cache;
   rig.factory.setArticleCache(&cache);
   rig.options.ArticleCacheSize = 100'000'000;
   startAndConnect(3, postings());

@@ -67,7 +67,7 @@ TEST_F(SetupReachesProgram, AServerAddedByHandDownloadsAPosting) {
   runtime->processcmdlineparametars({"zendrik", posting.nzbPath()});
   action("mtb_connect_button")->trigger();
   ASSERT_TRUE(runtime->connected());
-  ConnectionControl &control = *runtime->connections();
+  ConnectionControl &control = runtime->engine().connections();
   EXPECT_EQ(control.count(), 3);
   // A second Connect starts again from an empty table: still three workers.
   runtime->mtb_connect_buttonClick(true);
@@ -157,7 +157,7 @@ TEST_F(SetupReachesProgram, SavedCategoriesNameTheNextImport) {
   EXPECT_EQ(fromFile, Categories);
 
   runtime->processcmdlineparametars({"zendrik", posting.nzbPath()});
-  ASSERT_TRUE(spinUntil([&] { return runtime->queue().collectionCount() == 1; }, 10000));
-  const QString folder = runtime->queue().collection(0)->DownloadDir;
+  ASSERT_TRUE(spinUntil([&] { return runtime->engine().queue().collectionCount() == 1; }, 10000));
+  const QString folder = runtime->engine().queue().collection(0)->DownloadDir;
   EXPECT_TRUE(folder.startsWith(QDir::cleanPath(movies))) << qPrintable(folder);
 }

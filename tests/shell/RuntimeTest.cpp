@@ -149,39 +149,40 @@ TEST_F(RuntimeFixture, ShutDownStopsEveryThreadAndSavesCachedArticlesFirst) {
   ZendrikRuntime &rt = make(program.path());
   ASSERT_TRUE(rt.FormCreate());
   rt.FormShow();
-  ASSERT_TRUE(rt.decoder()->isRunning());
+  ASSERT_TRUE(rt.engine().decoder()->isRunning());
   ASSERT_TRUE(rt.par2Thread()->isRunning());
 
   // A file whose three parts are done, two of them still in the article
   // cache; the part file of part 2 cannot be written.
-  QueueTreeNode *coll = queuetest::addCollection(rt.queue(), "cached", 1, 3);
+  QueueTreeNode *coll = queuetest::addCollection(rt.engine().queue(), "cached", 1, 3);
   QueueTreeNode *file = coll->child(0);
   for (int p = 0; p < 3; ++p) {
-    rt.queue().SetPartState(file, p, PartDone);
+    rt.engine().queue().SetPartState(file, p, PartDone);
   }
   coll->Dirty = true; // as the import leaves it: saved at the shut-down
   const QString id = file->Id;
-  ArticleCache().setPartFileWriter([](const QString &path, const QByteArray &data, QString *error) {
-    if (path.endsWith("part.2")) {
-      *error = "disk full";
-      return false;
-    }
-    return WritePartFile(path, data, error);
-  });
+  rt.engine().cache().setPartFileWriter(
+      [](const QString &path, const QByteArray &data, QString *error) {
+        if (path.endsWith("part.2")) {
+          *error = "disk full";
+          return false;
+        }
+        return WritePartFile(path, data, error);
+      });
   for (int part : {1, 2}) {
     QByteArray body = "=ybegin line=128 size=4 name=x\r\nabcd\r\n=yend size=4\r\n";
-    ArticleCache().AddToArticleCache(Options.TempDir, id, part, std::move(body), 1 << 20);
+    rt.engine().cache().AddToArticleCache(Options.TempDir, id, part, std::move(body), 1 << 20);
   }
 
   rt.terminate();
-  ArticleCache().setPartFileWriter(WritePartFile);
-  EXPECT_FALSE(rt.decoder()->isRunning());
+  rt.engine().cache().setPartFileWriter(WritePartFile);
+  EXPECT_FALSE(rt.engine().decoder()->isRunning());
   EXPECT_FALSE(rt.par2Thread()->isRunning());
-  EXPECT_TRUE(rt.connections()->ConnectionsStopped);
-  EXPECT_TRUE(rt.importThread()->isDone());
-  EXPECT_TRUE(rt.decoder()->isDone());
+  EXPECT_TRUE(rt.engine().connections().ConnectionsStopped);
+  EXPECT_TRUE(rt.engine().importThread()->isDone());
+  EXPECT_TRUE(rt.engine().decoder()->isDone());
   EXPECT_TRUE(rt.par2Thread()->isDone());
-  EXPECT_EQ(ArticleCache().entryCount(), 0);
+  EXPECT_EQ(rt.engine().cache().entryCount(), 0);
   EXPECT_TRUE(QFile::exists(CachedPartFilePath(Options.TempDir, id, 1)));
 
   // The saved queue fetches the lost part again; nothing else changed.
@@ -212,7 +213,7 @@ TEST_F(RuntimeFixture, BrokenStatisticsDatabasesNeverStallTheMainTimer) {
   LogQueue.clear();
 
   for (int tick = 0; tick < 20 * 120; ++tick) { // 20 minutes
-    rt.Downloads.BytesSinceTick.add(5000);
+    rt.engine().Downloads.BytesSinceTick.add(5000);
     clock.advance(500);
     rt.mainTimer().OnMaintimer();
   }
@@ -339,7 +340,7 @@ TEST_F(RuntimeFixture, SchedulerLeavesThePauseOfARepairToThePostProcessing) {
       3;
   minutes(1);
   EXPECT_TRUE(rt.connected());
-  EXPECT_EQ(rt.connections()->AppliedSpeedLevel, 3);
+  EXPECT_EQ(rt.engine().connections().AppliedSpeedLevel, 3);
   rt.terminate();
 }
 

@@ -1,7 +1,6 @@
 #include "engine/decode/ArticleCache.h"
 
 #include "foundation/Log.h"
-#include "foundation/SharedState.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -29,8 +28,7 @@ QString CachedPartFilePath(const QString &TempDir, const QString &FileId, qint32
          QString::number(PartNumber);
 }
 
-TArticleCache::TArticleCache(std::recursive_mutex &Lock)
-    : m_lock(Lock), m_nowMs(&steadyNowMs), m_writer(&WritePartFile) {}
+TArticleCache::TArticleCache() : m_nowMs(&steadyNowMs), m_writer(&WritePartFile) {}
 
 TArticleCache::~TArticleCache() = default;
 
@@ -336,9 +334,4 @@ const Tcache *TArticleCache::find(const QString &FileId, int PartNumber) const {
     if (e.PartNumber == PartNumber && e.FileId == FileId)
       return &e;
   return nullptr;
-}
-
-TArticleCache &ArticleCache() {
-  static TArticleCache cache(ArticleCacheLock);
-  return cache;
 }

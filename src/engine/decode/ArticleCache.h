@@ -49,13 +49,10 @@ bool WritePartFile(const QString &Path, const QByteArray &Data, QString *Error);
 
 // The article memory cache: article bodies kept in memory in arrival order
 // (oldest first), so that a file whose parts are all still cached is decoded
-// without touching the disk. Every method takes the cache's lock itself
-// (ArticleCacheLock for the program's instance) and never writes a file while
-// holding it: entries to be written are marked Writing under the lock, written
-// after it is released, and removed under it again. So callers should not
-// hold the lock themselves when they call a method that writes (Admit,
-// AddToArticleCache, FlushOldCachedArticles, TrimArticleCache,
-// FlushArticleCache), or the writes would run under their lock.
+// without touching the disk. Every method takes the cache's own lock and
+// never writes a file while holding it: entries to be written are marked
+// Writing under the lock, written after it is released, and removed under it
+// again.
 //
 // A write that fails is logged at level 2 and the entry stays in memory
 // (counted against the admission limit) and is tried again by the per-minute
@@ -63,7 +60,7 @@ bool WritePartFile(const QString &Path, const QByteArray &Data, QString *Error);
 // such parts so that the queue fetches them again.
 class TArticleCache : public ArticleCacheAdmission {
 public:
-  explicit TArticleCache(std::recursive_mutex &Lock);
+  TArticleCache();
   ~TArticleCache() override;
   TArticleCache(const TArticleCache &) = delete;
   TArticleCache &operator=(const TArticleCache &) = delete;
@@ -146,7 +143,8 @@ private:
   qint64 heldBytes() const; // in use or failed: cannot be evicted now
   const Tcache *find(const QString &FileId, int PartNumber) const;
 
-  std::recursive_mutex &m_lock;
+  // Re-entrant: the cache routines run under it and call each other.
+  mutable std::recursive_mutex m_lock;
   std::vector<Tcache> m_cache;
   qint64 m_bytes = 0;
   quint64 m_nextSerial = 1;
@@ -154,6 +152,3 @@ private:
   TPartFileWriter m_writer;
   std::shared_ptr<TArticleCacheListener> m_listener;
 };
-
-// The program's article cache, guarded by ArticleCacheLock.
-TArticleCache &ArticleCache();

@@ -42,7 +42,7 @@ struct TLeadingRun {
 // yet. Parts already written to their part files are not read back: the run
 // simply waits there, and the assembly hashes the rest itself.
 //
-//   TLeadingDigest hasher(ArticleCache());
+//   TLeadingDigest hasher(cache);
 //   hasher.start();
 //   decoder.setLeadingDigest(&hasher);
 //   ... decoder.stop(...); hasher.stop();   // before the cache is flushed

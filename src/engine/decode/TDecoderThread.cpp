@@ -24,9 +24,8 @@ qint64 storageFreeSpace(const QString &path) {
 } // namespace
 
 TDecoderThread::TDecoderThread(TDecoderHost &Host, JobQueue<TDecoderJob> &Jobs,
-                               TArticleCache *Cache)
-    : m_host(Host), m_jobs(Jobs), m_cache(Cache ? *Cache : ArticleCache()),
-      m_freeSpace(&storageFreeSpace) {}
+                               TArticleCache &Cache)
+    : m_host(Host), m_jobs(Jobs), m_cache(Cache), m_freeSpace(&storageFreeSpace) {}
 
 TDecoderThread::~TDecoderThread() {
   stop(-1);

@@ -42,7 +42,7 @@ struct TDecoderTimings {
 // in its destination folder, then reports it to the main window.
 //
 // Start-up and shut-down (main thread):
-//   TDecoderThread decoder(host, DecoderJobs); // host: the main window's side
+//   TDecoderThread decoder(host, DecoderJobs, cache); // host: the main window's side
 //   decoder.start();                // priority from DecodeThreadPriority
 //   ... a job pushed to DecoderJobs wakes it when it waits for work;
 //   ... decoder.Resume() ends a hold for space ...
@@ -50,8 +50,7 @@ struct TDecoderTimings {
 // isDone() is false from start() on and true when the loop has ended.
 class TDecoderThread : public QThread {
 public:
-  // The cache defaults to ArticleCache().
-  TDecoderThread(TDecoderHost &Host, JobQueue<TDecoderJob> &Jobs, TArticleCache *Cache = nullptr);
+  TDecoderThread(TDecoderHost &Host, JobQueue<TDecoderJob> &Jobs, TArticleCache &Cache);
   ~TDecoderThread() override;
 
   // Free bytes for the user where Path lies; -1 when unknown (then the

@@ -4,7 +4,6 @@
 #include "engine/nntp/ServerGroups.h"
 #include "engine/nntp/TaskRecords.h"
 #include "foundation/JobQueue.h"
-#include "foundation/SharedState.h"
 #include "foundation/Tserver.h"
 
 #include <QDateTime>
@@ -18,6 +17,9 @@
 #include <vector>
 
 struct TOptions;
+
+// The most download workers at once (slots 1..MaxConnections).
+inline constexpr int MaxConnections = 200;
 
 // A row of the connection list (threadtree), held here for the view.
 struct TThreadRow {

@@ -4,7 +4,6 @@
 #include "engine/nntp/TNntpCli.h"
 #include "engine/nntp/XpatSearchState.h"
 #include "foundation/Log.h"
-#include "foundation/SharedState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -111,12 +110,12 @@ bool Tleechth::waitForEnd(int timeoutMs) {
 }
 
 QString Tleechth::taskType() const {
-  std::lock_guard guard(ConnectionLocks[size_t(m_slotIndex)]);
+  std::lock_guard guard(m_taskTypeMutex);
   return m_taskType;
 }
 
 void Tleechth::setTaskType(const QString &type) {
-  std::lock_guard guard(ConnectionLocks[size_t(m_slotIndex)]);
+  std::lock_guard guard(m_taskTypeMutex);
   m_taskType = type;
 }
 

@@ -54,7 +54,7 @@ public:
   bool isDisabled() const { return m_disabled.load(); }
   bool hasWindow() const;
   // The kind of the running task ("MSGID", "HEAD", "GetGroups", "XPAT") or
-  // "NIL"; read under ConnectionLocks[slotIndex()] or through this call.
+  // "NIL".
   QString taskType() const;
   int slotIndex() const { return m_slotIndex; }
   int tickState() const { return m_tickStateShared.load(); }
@@ -147,7 +147,8 @@ private:
   QObject *m_window = nullptr;
   std::vector<std::function<void()>> m_pending;
   bool m_quitRequested = false;
-  QString m_taskType = taskkind::None; // under ConnectionLocks[m_slotIndex]
+  mutable std::mutex m_taskTypeMutex; // m_taskType
+  QString m_taskType = taskkind::None;
 
   // The worker thread's own.
   TSslNntpCli *m_client = nullptr;

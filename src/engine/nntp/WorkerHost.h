@@ -61,9 +61,8 @@ public:
   virtual void PauseForDiskSpace() = 0;
 };
 
-// The article memory cache's admission, called on the worker's thread without
-// ArticleCacheLock held (the cache takes it itself and writes no file under
-// it). False: the body is not cached (limit 0 or less, or it does not fit
+// The article memory cache's admission, called on the worker's thread (the
+// cache takes its own lock and writes no file under it). False: the body is not cached (limit 0 or less, or it does not fit
 // beside what the decoder holds), and the worker writes the part file itself.
 // True: the cache took the body and Body is empty. Without a cache, every
 // segment goes to its part file.

@@ -18,7 +18,7 @@ class QueueServices {
 public:
   virtual ~QueueServices() = default;
 
-  // Discards every cached article of the file (under ArticleCacheLock) and
+  // Discards every cached article of the file (under the cache's lock) and
   // compacts the cache.
   virtual void DiscardCachedArticles(const QString &FileId) { Q_UNUSED(FileId); }
   // The XPAT result list's status update of a row linked to a queued file.

@@ -1,7 +1,7 @@
 #include "setup/ui/ServersPage.h"
 
+#include "engine/nntp/ConnectionControl.h"
 #include "foundation/LangConsts.h"
-#include "foundation/SharedState.h"
 #include "setup/SetupChecks.h"
 #include "setup/ui/OptionBindings.h"
 

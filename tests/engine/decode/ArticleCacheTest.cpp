@@ -4,12 +4,13 @@
 
 #include "foundation/Log.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -38,8 +39,7 @@ protected:
   }
 
   QTemporaryDir m_dir;
-  std::recursive_mutex m_lock;
-  TArticleCache m_cache{m_lock};
+  TArticleCache m_cache;
   qint64 m_now = 1'000'000;
 };
 
@@ -63,7 +63,7 @@ TEST_F(ArticleCacheTest, EvictionMakesRoomOldestFirstPassingOverInUse) {
   };
   for (const Case &c : {Case{false, 1, 800'000}, Case{true, 2, 900'000}}) {
     SCOPED_TRACE(c.oldInUse);
-    TArticleCache cache(m_lock);
+    TArticleCache cache;
     QTemporaryDir dir;
     auto add = [&](int part, qsizetype size) {
       QByteArray b(size, 'y');
@@ -229,18 +229,23 @@ TEST_F(ArticleCacheTest, RealWriteFailureIsLoggedAndKept) {
 }
 
 // Evictions, ageing and trims write their part files after letting go of the
-// lock: another thread can take the lock while a write is under way.
+// lock: another thread gets an answer from the cache while a write is under
+// way. A probe that is locked out is joined once the write let go.
 TEST_F(ArticleCacheTest, PartFilesAreWrittenOutsideTheLock) {
   std::atomic<int> writes{0}, lockedOut{0};
+  std::vector<std::thread> probes;
   m_cache.setPartFileWriter([&](const QString &path, const QByteArray &data, QString *error) {
     ++writes;
-    auto other = std::async(std::launch::async, [&] {
-      if (!m_lock.try_lock())
-        return false;
-      m_lock.unlock();
-      return true;
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    probes.emplace_back([this, answered] {
+      (void)m_cache.entryCount();
+      *answered = true;
     });
-    if (!other.get())
+    QElapsedTimer waited;
+    waited.start();
+    while (!*answered && waited.elapsed() < 5000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!*answered)
       ++lockedOut;
     return WritePartFile(path, data, error);
   });
@@ -251,6 +256,8 @@ TEST_F(ArticleCacheTest, PartFilesAreWrittenOutsideTheLock) {
   m_cache.FlushOldCachedArticles(30); // ageing
   ASSERT_TRUE(admit(4, 600, 1000));
   m_cache.TrimArticleCache(0); // trim
+  for (std::thread &probe : probes)
+    probe.join();
   EXPECT_EQ(writes.load(), 4);
   EXPECT_EQ(lockedOut.load(), 0);
   EXPECT_EQ(m_cache.ArticleCacheBytes(), 0);

@@ -116,7 +116,7 @@ protected:
     m_dest = m_dir.filePath(QStringLiteral("dest"));
     QDir().mkpath(m_dest);
     m_host.Settings.DataDir = m_dir.filePath(QStringLiteral("data"));
-    m_thread = std::make_unique<TDecoderThread>(m_host, m_jobs, &m_cache);
+    m_thread = std::make_unique<TDecoderThread>(m_host, m_jobs, m_cache);
     TDecoderTimings t;
     t.IdleLookMs = 20;
     t.RetryDelayMs = 1;
@@ -177,8 +177,7 @@ protected:
   QString m_dest;
   RecordingDecoderHost m_host;
   JobQueue<TDecoderJob> m_jobs;
-  std::recursive_mutex m_cacheLock;
-  TArticleCache m_cache{m_cacheLock};
+  TArticleCache m_cache;
   std::atomic<qint64> m_free{qint64(1) << 40};
   std::unique_ptr<TDecoderThread> m_thread;
 };

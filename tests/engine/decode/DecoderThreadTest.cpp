@@ -204,7 +204,7 @@ TEST_F(DecoderThreadTest, HoldsOnAFullTmpfsUntilItGrows) {
     ~Unmount() { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), path}); }
   } unmount{small};
 
-  TDecoderThread thread(m_host, m_jobs, &m_cache); // QStorageInfo's free space
+  TDecoderThread thread(m_host, m_jobs, m_cache); // QStorageInfo's free space
   const QByteArray original = RandomBytes(2'000'000, 3);
   const QList<QByteArray> parts = YencPosting(original, 1'000'000);
   writePart(QStringLiteral("big"), 1, parts[0]);

@@ -28,7 +28,7 @@ struct TRig {
       hasher = std::make_unique<TLeadingDigest>(cache);
       hasher->start();
     }
-    thread = std::make_unique<TDecoderThread>(host, jobs, &cache);
+    thread = std::make_unique<TDecoderThread>(host, jobs, cache);
     thread->setLeadingDigest(hasher.get());
     TDecoderTimings t;
     t.IdleLookMs = 20;
@@ -67,8 +67,7 @@ struct TRig {
   QString dest;
   RecordingDecoderHost host;
   JobQueue<TDecoderJob> jobs;
-  std::recursive_mutex cacheLock;
-  TArticleCache cache{cacheLock};
+  TArticleCache cache;
   std::unique_ptr<TLeadingDigest> hasher;
   std::unique_ptr<TDecoderThread> thread;
 };

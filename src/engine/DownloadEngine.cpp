@@ -1,0 +1,107 @@
+#include "engine/DownloadEngine.h"
+
+#include "engine/DecoderMainHost.h"
+#include "engine/DownloadResults.h"
+#include "engine/decode/LeadingDigest.h"
+#include "engine/decode/TDecoderThread.h"
+#include "engine/nntp/ConnectionControl.h"
+#include "engine/nzb/NzbImportEntry.h"
+#include "engine/nzb/TImportnzbThread.h"
+#include "engine/queue/QueueModel.h"
+#include "engine/queue/QueueSaver.h"
+#include "engine/queue/QueueStore.h"
+#include "engine/queue/TaskHandout.h"
+#include "foundation/Tserver.h"
+
+// Hands the connection control's requests to the real factory once the
+// workers are wired; until then Connect makes no worker.
+class ForwardingWorkerFactory : public ConnectionWorkerFactory {
+public:
+  std::unique_ptr<ConnectionWorker> create(int slotIndex, const Tserver &server,
+                                           int priority) override {
+    return target ? target->create(slotIndex, server, priority) : nullptr;
+  }
+  std::unique_ptr<ConnectionWorkerFactory> target;
+};
+
+DownloadEngine::DownloadEngine(DownloadResultServices &results, NzbImportServices &import,
+                               QObject *mainContext)
+    : m_resultServices(results), m_importServices(import), m_mainContext(mainContext) {
+  m_queue = std::make_unique<QueueModel>();
+  m_store = std::make_unique<QueueStore>(*m_queue);
+  m_saver = std::make_unique<QueueSaver>(*m_store);
+  m_handout = std::make_unique<TaskHandout>(*m_queue, Downloads);
+  m_results = std::make_unique<DownloadResults>(*m_queue, DecoderJobs, Downloads);
+  m_results->setServices(&m_resultServices);
+  m_queue->setServices(&m_importServices);
+  m_factory = std::make_unique<ForwardingWorkerFactory>();
+  m_control = std::make_unique<ConnectionControl>(*m_factory, Servers);
+  m_control->setXoverJobs(Downloads.XoverJobs);
+  m_results->setActiveServerGroups([this] { return m_control->ActiveServerGroups(); });
+}
+
+DownloadEngine::~DownloadEngine() {
+  // A thread that did not end within the shut-down's wait is left to the
+  // end of the process: destroying a running thread would abort it.
+  if (m_importThread && m_importThread->isRunning()) {
+    (void)m_importThread.release();
+  }
+  if (m_decoder && m_decoder->isRunning()) {
+    (void)m_decoder.release();
+    (void)m_decoderHost.release();
+    (void)m_leadingDigest.release();
+  }
+  m_queue->setServices(nullptr);
+}
+
+void DownloadEngine::setWorkerFactory(std::unique_ptr<ConnectionWorkerFactory> factory) {
+  m_factory->target = std::move(factory);
+}
+
+void DownloadEngine::startThreads(NzbNamingStep naming, int decodePriority) {
+  m_importEntry = std::make_unique<NzbImportEntry>(ImportJobs, std::move(naming));
+  m_importThread = std::make_unique<TImportnzbThread>(*m_queue, &m_importServices, ImportJobs);
+  m_importThread->start();
+
+  m_decoderHost = std::make_unique<TDecoderMainHost>(*m_results, m_mainContext);
+  m_decoder = std::make_unique<TDecoderThread>(*m_decoderHost, DecoderJobs, m_cache);
+  m_leadingDigest = std::make_unique<TLeadingDigest>(m_cache);
+  m_leadingDigest->start();
+  m_decoder->setLeadingDigest(m_leadingDigest.get());
+  m_decoderHost->setThread(m_decoder.get());
+  m_decoderHost->DecoderIdle = true;
+  m_decoder->start(decodePriority);
+}
+
+void DownloadEngine::requestStop() {
+  if (m_importThread) {
+    m_importThread->Terminate();
+  }
+  if (m_decoder) {
+    m_decoder->requestStop();
+  }
+}
+
+bool DownloadEngine::threadsDone() const {
+  // A thread never made has nothing to end.
+  return (!m_decoder || m_decoder->isDone()) && (!m_importThread || m_importThread->isDone());
+}
+
+void DownloadEngine::finishThreads() {
+  if (m_importThread) {
+    m_importThread->wait(100);
+  }
+  if (m_decoder) {
+    m_decoder->wait(100);
+  }
+  if (m_leadingDigest) {
+    m_leadingDigest->stop(); // a decoder still running then finds nothing to take over
+  }
+}
+
+bool DownloadEngine::decoderIdle() const {
+  if (m_decoderHost && !m_decoderHost->DecoderIdle) {
+    return false;
+  }
+  return DecoderJobs.isEmpty();
+}

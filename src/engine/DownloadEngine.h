@@ -1,0 +1,95 @@
+#pragma once
+
+#include "engine/decode/ArticleCache.h"
+#include "engine/decode/TDecoderJob.h"
+#include "engine/nntp/DownloadQueues.h"
+#include "engine/nzb/NzbImportEntry.h"
+#include "engine/nzb/NzbImportJob.h"
+#include "foundation/JobQueue.h"
+
+#include <QObject>
+
+#include <memory>
+
+class ConnectionControl;
+class ConnectionWorkerFactory;
+class DownloadResultServices;
+class DownloadResults;
+class NzbImportServices;
+class QueueModel;
+class QueueSaver;
+class QueueStore;
+class TDecoderMainHost;
+class TDecoderThread;
+class TImportnzbThread;
+class TLeadingDigest;
+class TaskHandout;
+
+// The download engine in one place: the queue model with its store and
+// saver, the article cache, the hand-out, the download results, the
+// connection control, the import and decoder threads, and the job queues
+// between them. The runtime makes it, supplies the desktop's services and
+// decides when the threads start and stop. Main thread only, except for the
+// queues and the cache, which guard themselves.
+class DownloadEngine {
+public:
+  // services: the result processing's and the import's calls to the desktop;
+  // mainContext: the main thread's object the decoder's reports go to.
+  DownloadEngine(DownloadResultServices &results, NzbImportServices &import, QObject *mainContext);
+  ~DownloadEngine();
+  DownloadEngine(const DownloadEngine &) = delete;
+  DownloadEngine &operator=(const DownloadEngine &) = delete;
+
+  // The job queues between the threads, declared before every member that
+  // uses them so that they outlive the threads.
+  JobQueue<TNZBImportJob> ImportJobs; // import entry points -> import thread
+  JobQueue<TDecoderJob> DecoderJobs;  // result processing, queue load -> decoder thread
+  // Download workers <-> hand-out, result processing, main timer.
+  DownloadQueues Downloads;
+
+  // The workers Connect makes from now on; none: Connect makes no worker.
+  void setWorkerFactory(std::unique_ptr<ConnectionWorkerFactory> factory);
+
+  // The import thread (naming: the automatic naming step of each import)
+  // and the decoder thread with its leading digest.
+  void startThreads(NzbNamingStep naming, int decodePriority);
+  // Tells both threads to end; done() once their bodies have ended.
+  void requestStop();
+  bool threadsDone() const;
+  // After the threads were told to stop: a short last wait for each, then
+  // the leading digest ends so that a decoder still running takes nothing over.
+  void finishThreads();
+  // No file is being decoded and none waits for the decoder.
+  bool decoderIdle() const;
+
+  TArticleCache &cache() { return m_cache; }
+  QueueModel &queue() { return *m_queue; }
+  QueueStore &store() { return *m_store; }
+  QueueSaver &saver() { return *m_saver; }
+  TaskHandout &handout() { return *m_handout; }
+  DownloadResults &results() { return *m_results; }
+  ConnectionControl &connections() { return *m_control; }
+  NzbImportEntry *importEntry() { return m_importEntry.get(); }
+  TImportnzbThread *importThread() { return m_importThread.get(); }
+  TDecoderMainHost *decoderHost() { return m_decoderHost.get(); }
+  const TDecoderMainHost *decoderHost() const { return m_decoderHost.get(); }
+  TDecoderThread *decoder() { return m_decoder.get(); }
+
+private:
+  DownloadResultServices &m_resultServices;
+  NzbImportServices &m_importServices;
+  QObject *m_mainContext;
+  TArticleCache m_cache;
+  std::unique_ptr<QueueModel> m_queue;
+  std::unique_ptr<QueueStore> m_store;
+  std::unique_ptr<QueueSaver> m_saver; // saves changes within seconds
+  std::unique_ptr<TaskHandout> m_handout;
+  std::unique_ptr<DownloadResults> m_results;
+  std::unique_ptr<class ForwardingWorkerFactory> m_factory;
+  std::unique_ptr<ConnectionControl> m_control;
+  std::unique_ptr<NzbImportEntry> m_importEntry;
+  std::unique_ptr<TImportnzbThread> m_importThread;
+  std::unique_ptr<TDecoderMainHost> m_decoderHost;
+  std::unique_ptr<TLeadingDigest> m_leadingDigest; // outlives the decoder thread
+  std::unique_ptr<TDecoderThread> m_decoder;
+};
