@@ -41,16 +41,16 @@ void BM_MainTimerTickFullSpeed(benchmark::State &state) {
   runtime.setClock(&clock);
   runtime.setStandbyBlocker(&standby);
   runtime.setShutdownRounds(100);
-  if (!runtime.FormCreate()) {
+  if (!runtime.startUp()) {
     state.SkipWithError("no data folder");
     return;
   }
-  runtime.FormShow();
+  runtime.windowShown();
   runtime.engine().decoder()->stop(5000);
   Options.LowFreeSpace = 0;
   Options.StatusXML = true;
   Options.MaxSpeed = 250'000;
-  runtime.OnStartup(); // the start-up timer's step: the main timer from now
+  runtime.finishStartUp(); // the start-up timer's step: the main timer from now
   runtime.engine().connections().ConnectionsStopped = false;
 
   QueueModel &queue = runtime.engine().queue();

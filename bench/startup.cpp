@@ -53,12 +53,12 @@ void BM_StartupWithSavedQueue(benchmark::State &state) {
     runtime.setLogView(&logView);
     runtime.setWorkerWiring(&ZendrikRuntime::RealWorkers);
     runtime.setShutdownRounds(100);
-    runtime.FormCreate();
+    runtime.startUp();
     auto *window = new TZendrikMainForm(MainFormParts(runtime, &logView));
     {
       MainWindowWiring wiring(runtime, *window);
       window->show();
-      runtime.FormShow();
+      runtime.windowShown();
       QApplication::processEvents(); // the first paint
       collections = runtime.engine().queue().collectionCount();
       state.PauseTiming();

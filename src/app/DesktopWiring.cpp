@@ -104,7 +104,7 @@ bool DesktopWiring::setupOpen() const {
 }
 
 void DesktopWiring::cleanup() {
-  m_runtime.mtb_cleanup_buttonClick();
+  m_runtime.cleanUp();
 }
 
 void DesktopWiring::askCountdown(const QString &caption, const QString &message,

@@ -173,9 +173,9 @@ void MainWindowWiring::connectButtons() {
   TZendrikMainForm &w = *m_window;
   ZendrikRuntime &rt = m_runtime;
   connect(&w, &TZendrikMainForm::connectToggled, &rt,
-          [&rt](bool down) { rt.mtb_connect_buttonClick(down); });
+          [&rt](bool down) { rt.setConnected(down); });
   connect(&w, &TZendrikMainForm::pauseToggled, &rt,
-          [&rt](bool down) { rt.pauseButtonClick(down); });
+          [&rt](bool down) { rt.pauseByHand(down); });
   connect(&w, &TZendrikMainForm::schedulerToggled, &rt,
           [&rt](bool down) { rt.mainTimer().mtb_scheduler_buttonClick(down); });
   connect(&w, &TZendrikMainForm::shutdownToggled, &rt, [&rt](bool down) {
@@ -333,12 +333,12 @@ bool MainWindowWiring::eventFilter(QObject *watched, QEvent *event) {
   if (Options.MinimizeToTrayOnClose && !m_exiting) {
     return QObject::eventFilter(watched, event); // the window goes to the tray
   }
-  if (!m_runtime.FormCloseQuery()) {
+  if (!m_runtime.mayClose()) {
     event->ignore(); // refused, or a second close while shutting down
     return true;
   }
   beforeClose();
-  m_runtime.FormDestroy();
+  m_runtime.shutDown();
   QApplication::quit();
   return QObject::eventFilter(watched, event);
 }

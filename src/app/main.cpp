@@ -81,7 +81,7 @@ int main(int argc, char *argv[]) {
     Options.Close = askAgain; // kept in [Dialogs] at exit
     return yes;
   });
-  const bool ready = runtime.FormCreate();
+  const bool ready = runtime.startUp();
   QTextStream out(stdout);
   out << programTitleAndVersion() << " (" << ZENDRIK_VERSION << ")\n";
   out << "Data folder: " << DataDir << Qt::endl;
@@ -129,7 +129,7 @@ int main(int argc, char *argv[]) {
   QObject::connect(&runtime, &ZendrikRuntime::closeRequested, &app, shutDown, Qt::QueuedConnection);
 
   window->show();
-  runtime.FormShow();
+  runtime.windowShown();
   wiring.armScreenshot(qEnvironmentVariable("ZENDRIK_SCREENSHOT"));
 
   const int code = app.exec();

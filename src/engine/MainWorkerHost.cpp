@@ -50,7 +50,7 @@ void MainWorkerHost::RaiseNoVolumeNotice() {
 void MainWorkerHost::nntpnoquota_msgdialogtimerTimer() {
   m_noVolumeTimer.stop();
   if (m_control.ConnectButtonDown)
-    m_control.mtb_connect_buttonClick(false);
+    m_control.setConnected(false);
   if (m_noVolumeMessage)
     m_noVolumeMessage();
 }

@@ -51,7 +51,7 @@ bool RuntimeWizardHost::connectAfterSetup() const {
 void RuntimeWizardHost::connectToServers() {
   // The workers of a running connection hold copies of the old servers.
   if (m_runtime.connected()) {
-    m_runtime.mtb_connect_buttonClick(false);
+    m_runtime.setConnected(false);
   }
-  m_runtime.mtb_connect_buttonClick(true);
+  m_runtime.setConnected(true);
 }

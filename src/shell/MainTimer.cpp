@@ -232,7 +232,7 @@ void MainTimer::PerMinuteTick() {
       CleanupMinutes = 0;
       QElapsedTimer took;
       took.start();
-      m_host.mtb_cleanup_buttonClick();
+      m_host.cleanUp();
       transmitmsg(true, QStringLiteral("Auto cleanup done in %1ms").arg(took.elapsed()), 0);
     }
   });

@@ -54,7 +54,7 @@ public:
 
   // Per-minute jobs, in the order the minute runs them.
   virtual void RequestQuotaAsync() {}
-  virtual void mtb_cleanup_buttonClick() {}
+  virtual void cleanUp() {}
   virtual void mtb_newversion_buttonClick() {}
   virtual void FlushOldCachedArticles(int minutes) { (void)minutes; }
   virtual void downloadtreeSave() {}

@@ -19,11 +19,11 @@ bool RuntimeRemoteHost::connected() const {
 }
 
 void RuntimeRemoteHost::clickConnect(bool down) {
-  m_runtime.mtb_connect_buttonClick(down);
+  m_runtime.setConnected(down);
 }
 
 void RuntimeRemoteHost::setPause(bool down) {
-  m_runtime.pauseButtonClick(down);
+  m_runtime.pauseByHand(down);
 }
 
 void RuntimeRemoteHost::setScheduler(bool down) {

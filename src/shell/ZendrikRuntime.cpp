@@ -101,7 +101,7 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
 
 ZendrikRuntime::~ZendrikRuntime() {
   if (!ShutdownDone) {
-    FormDestroy();
+    shutDown();
   }
   // A thread that did not end within the shut-down's wait is left to the
   // end of the process: destroying a running thread would abort it. The
@@ -150,7 +150,7 @@ void ZendrikRuntime::setStandbyBlocker(StandbyBlocker *blocker) {
   m_standby = blocker;
 }
 
-bool ZendrikRuntime::FormCreate() {
+bool ZendrikRuntime::startUp() {
   if (m_clock == nullptr) {
     m_ownClock = std::make_unique<SystemTickClock>();
     m_clock = m_ownClock.get();
@@ -362,7 +362,7 @@ void ZendrikRuntime::stopThreads() {
   m_engine->finishThreads();
 }
 
-void ZendrikRuntime::FormShow() {
+void ZendrikRuntime::windowShown() {
   if (!FirstShow) {
     return;
   }
@@ -390,7 +390,7 @@ void ZendrikRuntime::FormShow() {
   m_maintimer.disconnect(this);
   m_maintimer.setSingleShot(true);
   m_maintimer.setInterval(50);
-  connect(&m_maintimer, &QTimer::timeout, this, &ZendrikRuntime::OnStartup);
+  connect(&m_maintimer, &QTimer::timeout, this, &ZendrikRuntime::finishStartUp);
   m_maintimer.start();
   emit statusUpdated();
 }
@@ -421,10 +421,10 @@ void ZendrikRuntime::ensureDownloadFolders() {
 
 void ZendrikRuntime::ApplyStartupActions() {
   if (Options.Connect && !AccountUser.isEmpty() && !AccountPassword.isEmpty()) {
-    mtb_connect_buttonClick(true);
+    setConnected(true);
   }
   if (Options.Pause) {
-    pauseButtonClick(true);
+    pauseByHand(true);
   }
   if (Options.Scheduler) {
     m_timer->mtb_scheduler_buttonClick(true);
@@ -446,7 +446,7 @@ void ZendrikRuntime::ApplyStartupActions() {
   SetspeedLimit(level);
 }
 
-void ZendrikRuntime::OnStartup() {
+void ZendrikRuntime::finishStartUp() {
   if (ShuttingDown) {
     return;
   }
@@ -509,19 +509,19 @@ void ZendrikRuntime::processcmdlineparametars(const QStringList &arguments) {
     switch (item.kind) {
     case TCommandLineItem::Connect:
       if (!connected()) {
-        mtb_connect_buttonClick(true);
+        setConnected(true);
       }
       break;
     case TCommandLineItem::Disconnect:
       if (connected()) {
-        mtb_connect_buttonClick(false);
+        setConnected(false);
       }
       break;
     case TCommandLineItem::Pause:
-      pauseButtonClick(true);
+      pauseByHand(true);
       break;
     case TCommandLineItem::Unpause:
-      pauseButtonClick(false);
+      pauseByHand(false);
       break;
     case TCommandLineItem::Nzb:
       queueNzb(item);
@@ -577,14 +577,14 @@ void ZendrikRuntime::quitWhenDone() {
   emit closeRequested();
 }
 
-void ZendrikRuntime::mtb_connect_buttonClick(bool down) {
+void ZendrikRuntime::setConnected(bool down) {
   if (ShuttingDown && down) {
     return; // nothing restarts work once the shut-down began
   }
-  m_engine->connections().mtb_connect_buttonClick(down);
+  m_engine->connections().setConnected(down);
   if (down && m_engine->connections().count() == 0) {
     // Nothing to connect to: say so rather than stay down without a word.
-    m_engine->connections().mtb_connect_buttonClick(false);
+    m_engine->connections().setConnected(false);
     transmitmsg(false, LangText(LangConst::main_noservers), 2);
     if (m_errorBox) {
       m_errorBox(LangText(LangConst::main_noservers));
@@ -598,7 +598,7 @@ void ZendrikRuntime::setPauseDown(bool down) {
   emit statusUpdated();
 }
 
-void ZendrikRuntime::pauseButtonClick(bool down) {
+void ZendrikRuntime::pauseByHand(bool down) {
   PausedByHand = down;
   setPauseDown(down);
 }
@@ -618,7 +618,7 @@ void ZendrikRuntime::chooseSpeedLevel(int level) {
   emit statusUpdated();
 }
 
-bool ZendrikRuntime::FormCloseQuery() {
+bool ZendrikRuntime::mayClose() {
   if (CloseAccepted) {
     return false;
   }
@@ -634,7 +634,7 @@ void ZendrikRuntime::terminate() {
     return;
   }
   CloseAccepted = true;
-  FormDestroy();
+  shutDown();
 }
 
 bool ZendrikRuntime::allThreadsDone() const {
@@ -659,7 +659,7 @@ void ZendrikRuntime::waitForThreads() {
   transmitmsg(false, QStringLiteral("Threads did not end in time; shutting down anyway."), 2);
 }
 
-void ZendrikRuntime::FormDestroy() {
+void ZendrikRuntime::shutDown() {
   if (ShutdownDone || ShuttingDown) {
     return;
   }
@@ -844,7 +844,7 @@ void ZendrikRuntime::FlushOldCachedArticles(int minutes) {
   }
 }
 
-void ZendrikRuntime::mtb_cleanup_buttonClick() {
+void ZendrikRuntime::cleanUp() {
   // The automatic cleanup does what the button does.
   if (Options.CleanupQueue) {
     m_engine->queue().CleanupQueue();

@@ -43,9 +43,9 @@ struct TRuntimeThread {
 };
 
 // The running program without its windows: start-up in its order
-// (FormCreate, FormShow, OnStartup) with the import, decoder and
+// (startUp, windowShown, finishStartUp) with the import, decoder and
 // post-processing threads, the main timer with the per-second and per-minute
-// work, the close road (FormCloseQuery, FormDestroy) and the program's own
+// work, the close road (mayClose, shutDown) and the program's own
 // command line. The main window calls into it and repaints from
 // statusUpdated(); src/app wires the real download workers and the window.
 // Main thread only.
@@ -64,7 +64,7 @@ public:
   explicit ZendrikRuntime(const QString &programFolder, QObject *parent = nullptr);
   ~ZendrikRuntime() override;
 
-  // Seams, set before FormCreate.
+  // Seams, set before startUp.
   void setClock(TickClock *clock);                 // default: the system clock
   void setStandbyBlocker(StandbyBlocker *blocker); // default: logind
   // The download workers: the factory and the host they call back; without
@@ -115,12 +115,12 @@ public:
   void setMainTimerInterval(int ms) { m_mainInterval = ms; }
 
   // Start-up, in its order.
-  bool FormCreate();
-  void FormShow();
-  void OnStartup();
-  // Close road. FormCloseQuery: true when the window may close.
-  bool FormCloseQuery();
-  void FormDestroy();
+  bool startUp();
+  void windowShown();
+  void finishStartUp();
+  // Close road. mayClose: true when the window may close.
+  bool mayClose();
+  void shutDown();
   // A termination signal or the end of the session: the whole close road
   // without asking.
   void terminate();
@@ -133,11 +133,11 @@ public:
   void queueImportJob(const TNZBImportJob &job);
 
   // Buttons.
-  void mtb_connect_buttonClick(bool down);
+  void setConnected(bool down);
   void setPauseDown(bool down) override;
   // The user's Pause (button, menus, start-up action, command line): a pause
   // the scheduler leaves alone.
-  void pauseButtonClick(bool down);
+  void pauseByHand(bool down);
   bool PausedByHand = false;
   void setSchedulerDown(bool down) override;
   // A speed-limit menu item (0 no limit, 1..9 tenths): the user's level.
@@ -170,7 +170,7 @@ public:
   QStringList PendingCommandLines;
   QString AccountUser;
   QString AccountPassword;
-  TProviderSettings Provider; // the provider's values, read at FormCreate
+  TProviderSettings Provider; // the provider's values, read at startUp
   bool ShutdownButtonDown = false;
   // Download folders of the collections finished in this run (for the exit line).
   QStringList FinishedFolders;
@@ -185,7 +185,7 @@ public:
   void Updatelog() override;
   bool connectionsStopped() const override;
   bool connected() const override;
-  void clickConnect(bool down) override { mtb_connect_buttonClick(down); }
+  void clickConnect(bool down) override { setConnected(down); }
   bool pauseDown() const override;
   bool schedulerDown() const override;
   bool shutdownDown() const override { return ShutdownButtonDown; }
@@ -201,7 +201,7 @@ public:
   void WatchSpaceHold() override;
   bool decoderIdle() const override;
   bool postProcessingIdle() const override;
-  void mtb_cleanup_buttonClick() override;
+  void cleanUp() override;
   void downloadtreeSave() override;
   void schedulerchecking() override;
   void Savelogbuffer() override;
@@ -257,7 +257,7 @@ public:
   void SendRefundRequest(const QString &bytes) override;
 
   // The provider account's services (quota, refund, version check); made by
-  // FormCreate.
+  // startUp.
   ProviderServices *provider() { return m_provider.get(); }
   void RequestQuotaAsync() override;
   // The version check (the Version? button, the daily check); the window

@@ -211,7 +211,7 @@ class DesktopShutdown : public DesktopProgram {
 protected:
   void startWithDesktop() {
     start([&](ZendrikRuntime &rt) { rt.setClock(&clock); });
-    runtime->OnStartup(); // the start-up timer's step: the minutes count from here
+    runtime->finishStartUp(); // the start-up timer's step: the minutes count from here
     instance = std::make_unique<InstanceManager>(folder, QStringLiteral("zendrik-shutdown"));
     desktop = std::make_unique<DesktopWiring>(*runtime, *window, *instance, QString());
     desktop->setCountdownTick(5);

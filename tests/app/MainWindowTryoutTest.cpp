@@ -500,7 +500,7 @@ TEST_F(MainWindowTryout, PicturesOfALiveDownload) {
           QStringLiteral("window_live_download_%1_%2").arg(code).arg(size.width()))));
     }
   }
-  runtime->mtb_connect_buttonClick(false);
+  runtime->setConnected(false);
 }
 
 } // namespace

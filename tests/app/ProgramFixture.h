@@ -83,11 +83,11 @@ protected:
     if (before) {
       before(*runtime);
     }
-    ASSERT_TRUE(runtime->FormCreate());
+    ASSERT_TRUE(runtime->startUp());
     window = new TZendrikMainForm(MainFormParts(*runtime, &log));
     wiring = std::make_unique<MainWindowWiring>(*runtime, *window);
     window->show();
-    runtime->FormShow();
+    runtime->windowShown();
   }
 
   QAction *action(const char *name) const { return window->action(QString::fromLatin1(name)); }

@@ -86,9 +86,9 @@ public:
     return imported;
   }
 
-  void connect() { control.mtb_connect_buttonClick(true); }
+  void connect() { control.setConnected(true); }
   bool disconnect() {
-    control.mtb_connect_buttonClick(false);
+    control.setConnected(false);
     return control.count() == 0;
   }
 

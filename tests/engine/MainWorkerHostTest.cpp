@@ -56,7 +56,7 @@ TEST_F(HostFixture, TasksComeFromTheHandoutWithTheSettingsOfTheMoment) {
 // that failed on one group goes to a worker of another.
 TEST_F(HostFixture, TasksGoByTheServerGroupOfTheAskingSlot) {
   servers.append({fakeServer("backup", "1")});
-  control.mtb_connect_buttonClick(true);
+  control.setConnected(true);
   ASSERT_EQ(control.count(), 4);
   EXPECT_EQ(control.ServerGroupOfSlot(0), 0);
   EXPECT_EQ(control.ServerGroupOfSlot(3), 1);
@@ -86,7 +86,7 @@ TEST_F(HostFixture, RowsAndSpeedShareGoToTheConnectionControl) {
   QList<int> changed;
   int resets = 0;
   control.setRowObservers([&](int r) { changed.append(r); }, [&] { ++resets; });
-  control.mtb_connect_buttonClick(true);
+  control.setConnected(true);
   EXPECT_EQ(resets, 3);
   host.RefreshRow(1, {"Downloading Article [1/2]", "movie.bin", "812.5", "40", true});
   const TThreadRow &row = control.rows()[1];
@@ -110,7 +110,7 @@ TEST_F(HostFixture, NoVolumeNoticeComesOncePerConnect) {
   int messages = 0;
   host.setNoVolumeDelay(20);
   host.setNoVolumeMessage([&] { ++messages; });
-  control.mtb_connect_buttonClick(true);
+  control.setConnected(true);
   host.RaiseNoVolumeNotice();
   host.RaiseNoVolumeNotice();
   EXPECT_TRUE(control.NoVolumeNoticeRaised);
@@ -120,7 +120,7 @@ TEST_F(HostFixture, NoVolumeNoticeComesOncePerConnect) {
   host.RaiseNoVolumeNotice(); // still the same Connect
   spinUntil([] { return false; }, 60);
   EXPECT_EQ(messages, 1);
-  control.mtb_connect_buttonClick(true); // a new Connect may raise it again
+  control.setConnected(true); // a new Connect may raise it again
   host.RaiseNoVolumeNotice();
   ASSERT_TRUE(spinUntil([&] { return messages == 2; }, 2000));
 }

@@ -29,7 +29,7 @@ TEST_F(ThreadTreeTest, OneRowPerWorkerWithLiveTexts) {
   ThreadTree tree(control);
   QAbstractItemModelTester tester(tree.rowsModel(),
                                   QAbstractItemModelTester::FailureReportingMode::Fatal);
-  control.mtb_connect_buttonClick(true);
+  control.setConnected(true);
   tree.Sync();
   ThreadRowsModel *m = tree.rowsModel();
   ASSERT_EQ(m->rowCount(), 4);
@@ -55,7 +55,7 @@ TEST_F(ThreadTreeTest, OneRowPerWorkerWithLiveTexts) {
   tree.Sync();
   EXPECT_EQ(m->data(m->index(1, ThreadRowsModel::ColStatus)).toString(), QString()); // a bar
 
-  control.mtb_connect_buttonClick(false);
+  control.setConnected(false);
   tree.Sync();
   EXPECT_EQ(m->rowCount(), 0);
 }
@@ -63,7 +63,7 @@ TEST_F(ThreadTreeTest, OneRowPerWorkerWithLiveTexts) {
 TEST_F(ThreadTreeTest, RowsWithoutATaskShowNoSpeed) {
   ConnectionControl control(factory, servers);
   ThreadTree tree(control);
-  control.mtb_connect_buttonClick(true);
+  control.setConnected(true);
   struct Case {
     const char *action;
     const char *description;
@@ -95,7 +95,7 @@ TEST_F(ThreadTreeTest, MenusEnableDisableAndAddWorkers) {
   EXPECT_FALSE(tree.action(QStringLiteral("THR_addthreadmenuitem"))->isEnabled()); // not connected
   EXPECT_FALSE(tree.action(QStringLiteral("THR_disablethreadmenuitem"))->isEnabled());
 
-  control.mtb_connect_buttonClick(true);
+  control.setConnected(true);
   tree.Sync();
   tree.THR_popupPopup();
   EXPECT_TRUE(tree.action(QStringLiteral("THR_addthreadmenuitem"))->isEnabled());
@@ -122,7 +122,7 @@ TEST_F(ThreadTreeTest, MenusEnableDisableAndAddWorkers) {
   addTwo->trigger();
   EXPECT_EQ(tree.rowsModel()->rowCount(), 5);
   EXPECT_EQ(factory.servers.last(), QStringLiteral("news.two"));
-  control.mtb_connect_buttonClick(false);
+  control.setConnected(false);
 }
 
 // The workers' English row texts take the words of the loaded language; the
@@ -130,7 +130,7 @@ TEST_F(ThreadTreeTest, MenusEnableDisableAndAddWorkers) {
 TEST_F(ThreadTreeTest, RowTextsInTheLoadedLanguage) {
   ConnectionControl control(factory, servers);
   ThreadTree tree(control);
-  control.mtb_connect_buttonClick(true);
+  control.setConnected(true);
   TLanguageManager german;
   german.setProgramFolder(QDir::cleanPath(QStringLiteral(ZENDRIK_TEST_DATA_DIR "/../../..")));
   german.LoadLanguage(QStringLiteral("de"));
@@ -167,5 +167,5 @@ TEST_F(ThreadTreeTest, RowTextsInTheLoadedLanguage) {
   ResetLangConsts();
   EXPECT_EQ(m->data(m->index(0, ThreadRowsModel::ColAction)).toString(),
             QStringLiteral("430 No such article [3/782]"));
-  control.mtb_connect_buttonClick(false);
+  control.setConnected(false);
 }

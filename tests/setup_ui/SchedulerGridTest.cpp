@@ -134,7 +134,7 @@ TEST_F(SchedulerGridTest, TheEditedScheduleReachesTheConnectionControl) {
   control.setOptions(&options);
   QDateTime now(QDate(2026, 12, 13), QTime(12, 30)); // a Sunday
   control.setClock([&now] { return now; });
-  control.mtb_connect_buttonClick(true);
+  control.setConnected(true);
   ASSERT_EQ(control.count(), 2);
   control.schedulerchecking();
   EXPECT_FALSE(control.ConnectButtonDown);
@@ -143,7 +143,7 @@ TEST_F(SchedulerGridTest, TheEditedScheduleReachesTheConnectionControl) {
   control.schedulerchecking();
   EXPECT_TRUE(control.ConnectButtonDown);
   EXPECT_EQ(control.AppliedSpeedLevel, 4);
-  control.mtb_connect_buttonClick(false);
+  control.setConnected(false);
 }
 
 TEST_F(SchedulerGridTest, PicturesInEnglishAndGerman) {

@@ -70,7 +70,7 @@ TEST_F(SetupReachesProgram, AServerAddedByHandDownloadsAPosting) {
   ConnectionControl &control = runtime->engine().connections();
   EXPECT_EQ(control.count(), 3);
   // A second Connect starts again from an empty table: still three workers.
-  runtime->mtb_connect_buttonClick(true);
+  runtime->setConnected(true);
   EXPECT_EQ(control.count(), 3);
   EXPECT_EQ(control.rows().size(), 3);
   EXPECT_TRUE(spinUntil([&] { return wiring->connectionList()->model()->rowCount() == 3; }, 5000));

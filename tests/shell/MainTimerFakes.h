@@ -64,7 +64,7 @@ public:
   bool postProcessingIdle() const override { return par2Idle; }
 
   void RequestQuotaAsync() override { calls << "RequestQuotaAsync"; }
-  void mtb_cleanup_buttonClick() override { calls << "cleanup"; }
+  void cleanUp() override { calls << "cleanup"; }
   void mtb_newversion_buttonClick() override { calls << "version"; }
   void FlushOldCachedArticles(int) override { calls << "FlushOldCachedArticles"; }
   void downloadtreeSave() override {

@@ -63,7 +63,7 @@ protected:
 
 TEST_F(RuntimeFixture, StartsAndStopsInItsOrder) {
   ZendrikRuntime &rt = make(program.path());
-  ASSERT_TRUE(rt.FormCreate());
+  ASSERT_TRUE(rt.startUp());
   EXPECT_EQ(DataDir, home.dataFolder() + "/");
   EXPECT_FALSE(ProgramFolderIsDataFolder);
   for (const char *folder : {"misc", "queue", "log"}) {
@@ -79,12 +79,12 @@ TEST_F(RuntimeFixture, StartsAndStopsInItsOrder) {
   EXPECT_TRUE(QFile::exists(DataDir + "misc/speed_history.zdk"));
   EXPECT_TRUE(QFile::exists(DataDir + "misc/dwnld_history.zdk"));
 
-  rt.FormShow();
+  rt.windowShown();
   EXPECT_TRUE(rt.StartupDone);
   EXPECT_TRUE(QFileInfo(Options.DownloadDir).isDir()) << qPrintable(Options.DownloadDir);
   EXPECT_TRUE(Options.DownloadDir.startsWith(home.filePath("home") + "/Downloads/holvane-usenet"));
   EXPECT_TRUE(QFileInfo(Options.NZBDir).isDir());
-  rt.FormShow(); // later showings do nothing
+  rt.windowShown(); // later showings do nothing
 
   // The start-up timer turns into the main timer.
   QElapsedTimer waited;
@@ -94,9 +94,9 @@ TEST_F(RuntimeFixture, StartsAndStopsInItsOrder) {
   }
   EXPECT_EQ(rt.mainTimer().LastTick, clock.tick);
 
-  EXPECT_TRUE(rt.FormCloseQuery());
-  EXPECT_FALSE(rt.FormCloseQuery()); // a second close is refused
-  rt.FormDestroy();
+  EXPECT_TRUE(rt.mayClose());
+  EXPECT_FALSE(rt.mayClose()); // a second close is refused
+  rt.shutDown();
   EXPECT_TRUE(rt.ShutdownDone);
   EXPECT_TRUE(QFile::exists(DataDir + "misc/config.zdk"));
   EXPECT_TRUE(QFile::exists(DataDir + "queue/queue.idx"));
@@ -107,7 +107,7 @@ TEST_F(RuntimeFixture, StartsAndStopsInItsOrder) {
   EXPECT_LT(log.indexOf("started."), log.indexOf("closed."));
 
   // Nothing restarts work once the shut-down began.
-  rt.mtb_connect_buttonClick(true);
+  rt.setConnected(true);
   EXPECT_FALSE(rt.connected());
   rt.processcmdlineparametars({"zendrik", "/connect"});
   EXPECT_FALSE(rt.connected());
@@ -134,7 +134,7 @@ TEST_F(RuntimeFixture, DataFolderIsTheProgramFolderOnlyWithAWritableMiscFolder) 
     c.prepare(folder.path());
     Options = TOptions();
     ZendrikRuntime &rt = make(folder.path());
-    ASSERT_TRUE(rt.FormCreate()) << c.name;
+    ASSERT_TRUE(rt.startUp()) << c.name;
     EXPECT_EQ(ProgramFolderIsDataFolder, c.portable) << c.name;
     const QString expected =
         c.portable ? QDir(folder.path()).canonicalPath() : QDir(home.dataFolder()).canonicalPath();
@@ -147,8 +147,8 @@ TEST_F(RuntimeFixture, DataFolderIsTheProgramFolderOnlyWithAWritableMiscFolder) 
 
 TEST_F(RuntimeFixture, ShutDownStopsEveryThreadAndSavesCachedArticlesFirst) {
   ZendrikRuntime &rt = make(program.path());
-  ASSERT_TRUE(rt.FormCreate());
-  rt.FormShow();
+  ASSERT_TRUE(rt.startUp());
+  rt.windowShown();
   ASSERT_TRUE(rt.engine().decoder()->isRunning());
   ASSERT_TRUE(rt.par2Thread()->isRunning());
 
@@ -198,9 +198,9 @@ TEST_F(RuntimeFixture, BrokenStatisticsDatabasesNeverStallTheMainTimer) {
   ZendrikRuntime &rt = make(program.path());
   int errorBoxes = 0;
   rt.setErrorBox([&](const QString &) { ++errorBoxes; });
-  ASSERT_TRUE(rt.FormCreate());
-  rt.FormShow();
-  rt.OnStartup();
+  ASSERT_TRUE(rt.startUp());
+  rt.windowShown();
+  rt.finishStartUp();
   Options.SpeedAndBytes = true;
   // The speed history is damaged, the totals are locked by another program.
   {
@@ -230,10 +230,10 @@ TEST_F(RuntimeFixture, BrokenStatisticsDatabasesNeverStallTheMainTimer) {
 TEST_F(RuntimeFixture, WritableMiscBesideTheProgramMakesItPortable) {
   ASSERT_TRUE(QDir(program.path()).mkdir("misc"));
   ZendrikRuntime &rt = make(program.path());
-  ASSERT_TRUE(rt.FormCreate());
+  ASSERT_TRUE(rt.startUp());
   EXPECT_EQ(QDir(DataDir).canonicalPath(), QDir(program.path()).canonicalPath());
   EXPECT_TRUE(ProgramFolderIsDataFolder);
-  rt.FormShow();
+  rt.windowShown();
   EXPECT_EQ(Options.DownloadDir, QDir::cleanPath(program.filePath("download")) + "/");
   rt.terminate();
   EXPECT_TRUE(QFile::exists(program.filePath("misc/misc_stat.zdk")));
@@ -242,13 +242,13 @@ TEST_F(RuntimeFixture, WritableMiscBesideTheProgramMakesItPortable) {
 TEST_F(RuntimeFixture, SecondStartCountsAgainAndKeepsSettings) {
   {
     ZendrikRuntime &rt = make(program.path());
-    ASSERT_TRUE(rt.FormCreate());
+    ASSERT_TRUE(rt.startUp());
     Options.LowFreeSpace = 1234;
     rt.terminate();
   }
   Options = TOptions();
   ZendrikRuntime &rt = make(program.path());
-  ASSERT_TRUE(rt.FormCreate());
+  ASSERT_TRUE(rt.startUp());
   EXPECT_EQ(Options.LowFreeSpace, 1234);
   SqliteDatabase db(DataDir + "misc/misc_stat.zdk", SqliteDatabase::OpenMode::ExistingOnly);
   SqliteStatement startups = db.prepare("SELECT total_zendrik_startups FROM main");
@@ -275,7 +275,7 @@ TEST_F(RuntimeFixture, ShutDownServesSynchronisedCallsAndBoundsItsWait) {
                 [&] { return decoderDone.load(); }});
   // A post-processing thread that never ends.
   rt.addThread({[] {}, [] {}, [] { return false; }});
-  ASSERT_TRUE(rt.FormCreate());
+  ASSERT_TRUE(rt.startUp());
   rt.setShutdownRounds(50);
   QElapsedTimer took;
   took.start();
@@ -288,11 +288,11 @@ TEST_F(RuntimeFixture, ShutDownServesSynchronisedCallsAndBoundsItsWait) {
 
 TEST_F(RuntimeFixture, CommandLineBeforeFirstShowWaitsForIt) {
   ZendrikRuntime &rt = make(program.path());
-  ASSERT_TRUE(rt.FormCreate());
+  ASSERT_TRUE(rt.startUp());
   rt.queueCommandLine({"other-instance", "/pause"});
   EXPECT_FALSE(rt.pauseDown());
   EXPECT_EQ(rt.PendingCommandLines, QStringList{"/pause"});
-  rt.FormShow();
+  rt.windowShown();
   EXPECT_TRUE(rt.pauseDown());
   EXPECT_TRUE(rt.PendingCommandLines.isEmpty());
   rt.terminate();
@@ -300,9 +300,9 @@ TEST_F(RuntimeFixture, CommandLineBeforeFirstShowWaitsForIt) {
 
 TEST_F(RuntimeFixture, SchedulerLeavesThePauseOfARepairToThePostProcessing) {
   ZendrikRuntime &rt = make(program.path());
-  ASSERT_TRUE(rt.FormCreate());
-  rt.FormShow();
-  rt.OnStartup();
+  ASSERT_TRUE(rt.startUp());
+  rt.windowShown();
+  rt.finishStartUp();
   const auto minutes = [&](int n) {
     for (int tick = 0; tick < n * 120; ++tick) {
       clock.advance(500);

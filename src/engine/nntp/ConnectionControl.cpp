@@ -39,7 +39,7 @@ ConnectionWorker *ConnectionControl::worker(int slot) const {
   return slot >= 1 && slot <= MaxConnections ? m_workers[size_t(slot - 1)].get() : nullptr;
 }
 
-void ConnectionControl::mtb_connect_buttonClick(bool down) {
+void ConnectionControl::setConnected(bool down) {
   ConnectButtonDown = down;
   if (m_options->StatusXML && !m_dataFolder.isEmpty()) {
     QFile::remove(QDir(m_dataFolder).filePath(StatusFileName));
@@ -236,7 +236,7 @@ void ConnectionControl::schedulerchecking() {
   const int level = m_options->WeekSchedule[size_t(day - 1)][size_t(hour)];
   if (level == 0) {
     if (ConnectButtonDown) {
-      mtb_connect_buttonClick(false);
+      setConnected(false);
     }
     return;
   }
@@ -244,7 +244,7 @@ void ConnectionControl::schedulerchecking() {
     return;
   }
   if (!ConnectButtonDown) {
-    mtb_connect_buttonClick(true);
+    setConnected(true);
   }
   if (!m_pauseHeld()) {
     PauseButtonDown = false;

@@ -63,7 +63,7 @@ public:
   void setStopTimeout(int ms) { m_stopTimeoutMs = ms; }
 
   // The Connect button: connect when down, disconnect when up.
-  void mtb_connect_buttonClick(bool down);
+  void setConnected(bool down);
   void StartConnectionThreads();
   // False when some worker had not ended within the stop time-out; those are
   // kept (never freed while running) and waited for again at destruction.

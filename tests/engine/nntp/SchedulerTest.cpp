@@ -40,7 +40,7 @@ TEST_F(Scheduler, ConnectsReleasesPauseAndSetsTheLevel) {
                              {0, false, false, true, 0},
                              {11, false, false, true, 0}};
   for (const Case &c : cases) {
-    control.mtb_connect_buttonClick(false);
+    control.setConnected(false);
     control.PauseButtonDown = true;
     control.GlobalSpeedLimit = 0;
     timedPause = c.paused;
@@ -92,7 +92,7 @@ TEST(Connections, SlotsPerGroupUpToTheLimit) {
   options.DownloadThreadPriority = 5;
   control.setOptions(&options);
 
-  control.mtb_connect_buttonClick(true);
+  control.setConnected(true);
   ASSERT_EQ(control.count(), 200);
   EXPECT_EQ(factory.servers.count("first"), 150);
   EXPECT_EQ(factory.servers.count("second"), 50);
@@ -121,11 +121,11 @@ TEST(Connections, SlotsPerGroupUpToTheLimit) {
   EXPECT_EQ(fake(control, 8)->xpatAborts, 0);
   EXPECT_TRUE(xoverJobs.isEmpty());
 
-  control.mtb_connect_buttonClick(false);
+  control.setConnected(false);
   EXPECT_EQ(control.count(), 0);
   EXPECT_TRUE(control.rows().isEmpty());
 
-  control.mtb_connect_buttonClick(true);
+  control.setConnected(true);
   control.AddConnectionThread(4);
   EXPECT_EQ(control.count(), 200);
 }
@@ -136,7 +136,7 @@ TEST(Connections, HungWorkerIsNotFreedWhileRunning) {
   factory.endsWhenAsked = false;
   ConnectionControl control(factory, servers);
   control.setStopTimeout(0);
-  control.mtb_connect_buttonClick(true);
+  control.setConnected(true);
   EXPECT_FALSE(control.StopConnectionThreads());
   EXPECT_EQ(control.count(), 0);
   EXPECT_EQ(control.worker(1), nullptr);

@@ -20,7 +20,7 @@ protected:
 } // namespace
 
 TEST_F(SpeedLimit, SharedAmongEnabledWorkers) {
-  control.mtb_connect_buttonClick(true);
+  control.setConnected(true);
   control.ChooseSpeedLevel(3);
   EXPECT_EQ(control.GlobalSpeedLimit, 300'000);
   EXPECT_EQ(control.SpeedLimitText, "300 KB/s");
@@ -63,7 +63,7 @@ TEST_F(SpeedLimit, LevelsFollowMaxSpeed) {
 }
 
 TEST_F(SpeedLimit, WaitsForEveryWorkersLoop) {
-  control.mtb_connect_buttonClick(true);
+  control.setConnected(true);
   fake(control, 2)->window = false;
   control.SetspeedLimit(5);
   control.ShareSpeedLimit();
