@@ -116,6 +116,7 @@ int main(int argc, char *argv[]) {
   SearchTabsWiring search(*window, searchHost);
   QObject::connect(setup, &SetupWindows::settingsApplied, &search,
                    &SearchTabsWiring::applyProxySettings);
+  setup->setHistoryClearer([&search] { search.ClearSearchHistories(); });
 
   // Termination signals and the program's own "quit when done" take the
   // whole close road without asking.

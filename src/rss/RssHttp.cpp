@@ -51,8 +51,7 @@ void RssHttp::get(const QUrl &url, const QString &cookie) {
 }
 
 void RssHttp::send(const QUrl &url) {
-  m_body.clear();
-  m_tooLarge = false;
+  m_body.start(MaxBodyBytes);
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
   request.setRawHeader("Accept", AcceptValue);
@@ -63,17 +62,9 @@ void RssHttp::send(const QUrl &url) {
   m_reply = m_manager->get(request);
   QNetworkReply *reply = m_reply;
   connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-    if (reply != m_reply) {
-      return;
+    if (reply == m_reply && m_body.take(reply)) {
+      emit dataReceived();
     }
-    const QByteArray piece = reply->readAll();
-    if (m_body.size() + piece.size() > MaxBodyBytes) {
-      m_tooLarge = true;
-      reply->abort();
-      return;
-    }
-    m_body += piece;
-    emit dataReceived();
   });
   connect(reply, &QNetworkReply::finished, this, &RssHttp::onFinished);
 }
@@ -91,11 +82,9 @@ void RssHttp::onFinished() {
   Result r;
   r.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   r.FinalUrl = reply->url();
-  if (!m_tooLarge && reply->isOpen()) {
-    m_body += reply->readAll();
-  }
+  m_body.finish(reply);
   const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-  if (reply->error() == QNetworkReply::NoError && !m_tooLarge && r.Status >= 300 &&
+  if (reply->error() == QNetworkReply::NoError && !m_body.tooLarge() && r.Status >= 300 &&
       r.Status < 400 && target.isValid()) {
     const QUrl next = reply->url().resolved(target);
     const QString scheme = next.scheme().toLower();
@@ -111,20 +100,10 @@ void RssHttp::onFinished() {
     emit finished(r);
     return;
   }
-  if (m_tooLarge) {
-    r.ErrorCode = QNetworkReply::UnknownContentError;
-    r.Error = LangText(LangConst::rss_answer_too_large).arg(MaxBodyBytes);
-  } else if (reply->error() != QNetworkReply::NoError) {
-    r.ErrorCode = int(reply->error());
-    r.Error = reply->errorString();
-    // The error text may quote the address; keep its query out of the log.
-    r.Error.replace(reply->url().toString(), urlForLog(reply->url()));
-  } else if (r.Status != 200) {
-    r.Error = LangText(LangConst::rss_http_status).arg(r.Status);
-  }
+  r.Error = m_body.failure(reply, r.Status, urlForLog(reply->url()), r.ErrorCode);
   r.Ok = r.Error.isEmpty();
-  r.Body = r.Ok ? std::move(m_body) : QByteArray();
-  m_body.clear();
+  QByteArray body = m_body.takeBody();
+  r.Body = r.Ok ? std::move(body) : QByteArray();
   emit finished(r);
 }
 

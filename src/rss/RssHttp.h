@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/BoundedReplyBody.h"
+
 #include <QByteArray>
 #include <QNetworkProxy>
 #include <QObject>
@@ -58,6 +60,5 @@ private:
   QUrl m_cookieUrl; // the host the cookie belongs to
   QString m_cookie;
   int m_relocations = 0;
-  QByteArray m_body;
-  bool m_tooLarge = false;
+  BoundedReplyBody m_body;
 };

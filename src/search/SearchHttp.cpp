@@ -1,8 +1,11 @@
 #include "search/SearchHttp.h"
 
 #include "foundation/EnvironmentProxy.h"
+#include "foundation/HttpClient.h"
 #include "foundation/LangConsts.h"
+#include "foundation/ProxySettings.h"
 #include "foundation/TrustedCertificates.h"
+#include "search/Socks4Bridge.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -39,6 +42,30 @@ void SearchHttp::setProxy(const QNetworkProxy &proxy, const QString &refusal) {
   m_proxyRefusal = refusal;
 }
 
+void SearchHttp::applyProxySettings(const TOptions &settings) {
+  HttpClient mapping;
+  ::ApplyProxySettings(settings, {&mapping});
+  delete m_socks4;
+  m_socks4 = nullptr;
+  const bool socks4 = mapping.Proxy.isEmpty() && !mapping.SocksServer.isEmpty() &&
+                      mapping.SocksLevel != QLatin1String("5");
+  if (!socks4) {
+    setProxy(mapping.EffectiveProxy(), mapping.proxyError());
+    return;
+  }
+  bool ok = false;
+  const uint port = mapping.SocksPort.toUInt(&ok);
+  m_socks4 = new Socks4Bridge(mapping.SocksServer, quint16(port),
+                              mapping.SocksLevel == QLatin1String("4a"),
+                              mapping.SocksUsercode.toUtf8(), this);
+  if (!ok || port == 0 || port > 65535 || !m_socks4->start()) {
+    setProxy(QNetworkProxy(QNetworkProxy::NoProxy), mapping.proxyError());
+    return;
+  }
+  setProxy(
+      QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), m_socks4->port()));
+}
+
 void SearchHttp::get(const QUrl &url, const QUrl &referer) {
   start(url, referer, nullptr);
 }
@@ -60,8 +87,7 @@ void SearchHttp::failLater(const QUrl &url, const QString &reason) {
 void SearchHttp::start(const QUrl &url, const QUrl &referer, const QByteArray *body) {
   abort();
   m_lastUrl = url;
-  m_body.clear();
-  m_tooLarge = false;
+  m_body.start(MaxBodyBytes);
   m_aborted = false;
   const QString scheme = url.scheme().toLower();
   if (!m_proxyRefusal.isEmpty()) {
@@ -102,17 +128,9 @@ void SearchHttp::start(const QUrl &url, const QUrl &referer, const QByteArray *b
   }
   QNetworkReply *reply = m_reply;
   connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-    if (reply != m_reply || m_tooLarge) {
-      return;
+    if (reply == m_reply && m_body.take(reply)) {
+      emit dataReceived();
     }
-    const QByteArray piece = reply->readAll();
-    if (m_body.size() + piece.size() > MaxBodyBytes) {
-      m_tooLarge = true;
-      reply->abort();
-      return;
-    }
-    m_body += piece;
-    emit dataReceived();
   });
   connect(reply, &QNetworkReply::finished, this, &SearchHttp::onFinished);
 }
@@ -131,28 +149,11 @@ void SearchHttp::onFinished() {
   r.Url = m_lastUrl;
   r.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   r.Aborted = m_aborted;
-  if (!m_tooLarge && reply->isOpen()) {
-    const QByteArray rest = reply->readAll();
-    if (m_body.size() + rest.size() > MaxBodyBytes) {
-      m_tooLarge = true;
-    } else {
-      m_body += rest;
-    }
-  }
-  if (m_tooLarge) {
-    r.ErrorCode = QNetworkReply::UnknownContentError;
-    r.Error = LangText(LangConst::rss_answer_too_large).arg(MaxBodyBytes);
-  } else if (reply->error() != QNetworkReply::NoError) {
-    r.ErrorCode = int(reply->error());
-    r.Error = reply->errorString();
-    // The error text may quote the address; keep its query out of the log.
-    r.Error.replace(reply->url().toString(), searchUrlForLog(reply->url()));
-  } else if (r.Status != 200) {
-    r.Error = LangText(LangConst::rss_http_status).arg(r.Status);
-  }
+  m_body.finish(reply);
+  r.Error = m_body.failure(reply, r.Status, searchUrlForLog(reply->url()), r.ErrorCode);
   r.Ok = r.Error.isEmpty();
-  r.Body = r.Ok ? std::move(m_body) : QByteArray();
-  m_body.clear();
+  QByteArray body = m_body.takeBody();
+  r.Body = r.Ok ? std::move(body) : QByteArray();
   emit finished(r);
 }
 

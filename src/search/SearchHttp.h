@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/BoundedReplyBody.h"
+
 #include <QByteArray>
 #include <QNetworkProxy>
 #include <QObject>
@@ -7,6 +9,8 @@
 #include <QUrl>
 
 class QNetworkAccessManager;
+class Socks4Bridge;
+struct TOptions;
 class QNetworkReply;
 
 // The web client of one search tab: one GET or form POST at a time with the
@@ -42,6 +46,9 @@ public:
   // nothing may be sent with the proxy the settings ask for; every request
   // then fails with it rather than go around the proxy.
   void setProxy(const QNetworkProxy &proxy, const QString &refusal = {});
+  // The web proxy of the settings ([Connection] HTTPProxy_*). A SOCKS 4 or
+  // 4a proxy is reached through a bridge of this client's own.
+  void applyProxySettings(const TOptions &settings);
 
   // Start a request; finished follows (also for a refused one).
   void get(const QUrl &url, const QUrl &referer = {});
@@ -67,8 +74,8 @@ private:
   QNetworkProxy m_proxy{QNetworkProxy::NoProxy};
   QString m_proxyRefusal;
   QUrl m_lastUrl;
-  QByteArray m_body;
-  bool m_tooLarge = false;
+  BoundedReplyBody m_body;
+  Socks4Bridge *m_socks4 = nullptr;
   bool m_aborted = false;
 };
 

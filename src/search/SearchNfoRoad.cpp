@@ -10,10 +10,13 @@
 
 namespace {
 
-QString between(const QString &text, const QString &start, const QString &end) {
-  qsizetype from = text.indexOf(start, 0, Qt::CaseInsensitive);
-  from = from < 0 ? 0 : from + start.size();
-  qsizetype to = text.indexOf(end, from, Qt::CaseInsensitive);
+QString between(const QString &text, const SearchNfoMarkers &markers) {
+  qsizetype from = text.indexOf(markers.TextStart, 0, Qt::CaseInsensitive);
+  from = from < 0 ? 0 : qMin(text.size(), from + markers.TextStart.size() + markers.SkipAfterStart);
+  qsizetype to = text.indexOf(markers.TextEnd, from, Qt::CaseInsensitive);
+  if (to >= 0) {
+    to = qMax(from, to - markers.SkipBeforeEnd);
+  }
   return text.mid(from, to < 0 ? -1 : to - from);
 }
 
@@ -50,7 +53,7 @@ SearchNfoOutcome storeSearchNfo(const QByteArray &page, const QString &fallbackB
     base.chop(1);
   }
   out.Caption = base + QStringLiteral(".nfo");
-  QString body = StripHtmlLinks(between(text, markers.TextStart, markers.TextEnd));
+  QString body = StripHtmlLinks(between(text, markers));
   if (markers.DecodeEntities) {
     body = DecodeHtmlEntities(body);
   }

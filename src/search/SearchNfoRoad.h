@@ -9,6 +9,8 @@ struct SearchNfoMarkers {
   QString TitleEnd;
   QString TextStart = QStringLiteral("<pre>");
   QString TextEnd = QStringLiteral("</pre>");
+  int SkipAfterStart = 0;       // characters after the start marker that are not text
+  int SkipBeforeEnd = 0;        // characters before the end marker that are not text
   QByteArray Replacement = "?"; // for characters code page 437 lacks
   bool DecodeEntities = true;
 };

@@ -1,53 +1,183 @@
-// The toolbar's Search button and Ctrl+F open the web search tabs of the
-// running program; the tab's window is made once, on the first visit.
+// The toolbar's Search button and Ctrl+F open the global search of the
+// running program; it fills and starts the ticked web search tabs, whose
+// windows it makes when they were never visited. The setup dialog's "Clear
+// history" empties every search history.
 #include "ProgramFixture.h"
 #include "foundation/AppPaths.h"
+#include "foundation/IniFile.h"
 #include "foundation/Options.h"
+#include "foundation/SharedState.h"
 #include "search/ui/SearchTabsWiring.h"
 #include "search/ui/TBinsearchform.h"
+#include "search/ui/TGlobalsearch.h"
+#include "search/ui/TNZBClubForm.h"
 #include "search/ui/TNZBIndexform.h"
+#include "search/ui/TNZBSearchForm.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
 
-TEST_F(ProgramFixture, SearchButtonAndCtrlFOpenTheSearchTabs) {
-  writeSettings();
-  start();
-  SearchTabHost host;
-  host.Settings = &Options;
-  host.MiscFolder = misc();
-  host.NfoFolder = DataDir + QStringLiteral("NFO");
-  host.NfoWindows = window->nfoWindows();
-  SearchTabsWiring search(*window, host);
-  QTabWidget *pages = window->mainpagecontrol();
-  QWidget *sheet = window->tabSheet(QStringLiteral("binsearch_tabsheet"));
-  ASSERT_TRUE(sheet);
-  EXPECT_TRUE(sheet->findChildren<TBinsearchform *>().isEmpty()); // not before it is needed
+namespace {
 
+class GlobalSearch : public ProgramFixture {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.start());
+    server.setAnswer(200, "<html>nothing</html>");
+    // Every tab's service lies on the loopback server.
+    const QString host = QString::fromLatin1(server.baseUrl().mid(7));
+    const std::pair<const char *, QString> files[] = {
+        {"binsearch_tab.zdk", QStringLiteral("BSServiceURL=") + server.baseUrl()},
+        {"nzbindex_tab.zdk", QStringLiteral("NZBidxServiceHost=") + host},
+        {"nzbclub_tab.zdk", QStringLiteral("nzbclubServiceHost=") + host},
+        {"nzbsearch_tab.zdk", QStringLiteral("NZBSrchServiceHost=") + host}};
+    for (const auto &[file, line] : files) {
+      QFile f(misc() + QLatin1Char('/') + QLatin1String(file));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("[UIMisc]\r\n" + line.toUtf8() + "\r\n");
+    }
+    writeSettings();
+    start();
+    host_.Settings = &Options;
+    host_.MiscFolder = misc();
+    host_.NfoFolder = DataDir + QStringLiteral("NFO");
+    host_.NfoWindows = window->nfoWindows();
+    search = std::make_unique<SearchTabsWiring>(*window, host_);
+  }
+  void TearDown() override { search.reset(); }
+
+  void showTab(const char *sheet, bool shown) {
+    QTabWidget *pages = window->mainpagecontrol();
+    pages->setTabVisible(pages->indexOf(window->tabSheet(QString::fromLatin1(sheet))), shown);
+  }
+  template <typename Form> Form *formOn(const char *sheet) {
+    const auto forms = window->tabSheet(QString::fromLatin1(sheet))->findChildren<Form *>();
+    return forms.isEmpty() ? nullptr : forms.first();
+  }
+  int requestsWith(const QByteArray &words) const {
+    int n = 0;
+    for (const QByteArray &head : server.requests()) {
+      n += head.contains(words) ? 1 : 0;
+    }
+    return n;
+  }
+
+  LoopbackHttpServer server;
+  SearchTabHost host_;
+  std::unique_ptr<SearchTabsWiring> search;
+};
+
+TEST_F(GlobalSearch, SearchButtonAndCtrlFOpenIt) {
   ASSERT_TRUE(action("mtb_search_button")->isEnabled());
+  EXPECT_EQ(formOn<TBinsearchform>("binsearch_tabsheet"), nullptr); // not before it is needed
   action("mtb_search_button")->trigger();
-  EXPECT_EQ(pages->currentWidget(), sheet);
-  ASSERT_EQ(sheet->findChildren<TBinsearchform *>().size(), 1);
-  TBinsearchform *form = sheet->findChildren<TBinsearchform *>().first();
-  EXPECT_TRUE(form->isVisible());
-
-  pages->setCurrentIndex(0);
+  TGlobalsearch *dialog = search->globalSearch();
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->isVisible());
   QAction *ctrlF = window->action(QStringLiteral("GlobalSearchAction"));
   ASSERT_TRUE(ctrlF);
   EXPECT_EQ(ctrlF->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
   ctrlF->trigger();
-  EXPECT_EQ(pages->currentWidget(), sheet);
-  EXPECT_EQ(sheet->findChildren<TBinsearchform *>().size(), 1);
+  EXPECT_EQ(search->globalSearch(), dialog); // one at a time
+  dialog->cancelbuttonClick();
+  QTest::qWait(20);
+  EXPECT_EQ(search->globalSearch(), nullptr);
 
-  // The NZBIndex tab's window comes with the first visit of its tab.
-  QWidget *nzbindex = window->tabSheet(QStringLiteral("nzbindex_tabsheet"));
-  ASSERT_TRUE(nzbindex);
-  const int index = pages->indexOf(nzbindex);
-  pages->setTabVisible(index, true);
-  pages->setCurrentIndex(index);
-  EXPECT_EQ(nzbindex->findChildren<TNZBIndexform *>().size(), 1);
-
-  search.saveAll();
-  EXPECT_TRUE(QFile::exists(misc() + "/" + TBinsearchform::settingsFileName()));
+  // The NZBClub tab's window comes with the first visit of its tab.
+  QTabWidget *pages = window->mainpagecontrol();
+  showTab("nzbclub_tabsheet", true);
+  pages->setCurrentWidget(window->tabSheet(QStringLiteral("nzbclub_tabsheet")));
+  EXPECT_NE(formOn<TNZBClubForm>("nzbclub_tabsheet"), nullptr);
+  search->saveAll();
+  EXPECT_TRUE(QFile::exists(misc() + "/" + TNZBClubForm::settingsFile()));
 }
+
+TEST_F(GlobalSearch, FillAndSearchTheTickedTabs) {
+  for (const char *sheet :
+       {"binsearch_tabsheet", "nzbindex_tabsheet", "nzbclub_tabsheet", "nzbsrch_tabsheet"}) {
+    showTab(sheet, true);
+  }
+  showTab("nzbsrch_tabsheet", false); // hidden: no window, not filled
+  Options.GSNZBIndex = false;
+  Options.GSsearchstrings = QStringLiteral("older|Words");
+  TGlobalsearch *dialog = search->openGlobalSearch();
+  ASSERT_TRUE(dialog);
+  EXPECT_FALSE(dialog->checkBox(QStringLiteral("nzbsearch"))->isEnabled());
+  EXPECT_TRUE(dialog->checkBox(QStringLiteral("nzbsearch"))->isChecked());
+  EXPECT_FALSE(dialog->checkBox(QStringLiteral("nzbindex"))->isChecked());
+  EXPECT_EQ(dialog->queryBox()->count(), 2);
+
+  // Fill: every shown tab gets its window, the ticked ones the words.
+  dialog->queryBox()->setEditText(QStringLiteral("some words"));
+  dialog->fillbuttonClick();
+  QTest::qWait(20);
+  auto *bs = formOn<TBinsearchform>("binsearch_tabsheet");
+  auto *idx = formOn<TNZBIndexform>("nzbindex_tabsheet");
+  auto *club = formOn<TNZBClubForm>("nzbclub_tabsheet");
+  ASSERT_TRUE(bs && idx && club);
+  EXPECT_EQ(formOn<TNZBSearchForm>("nzbsrch_tabsheet"), nullptr);
+  EXPECT_EQ(bs->searchBox()->currentText(), "some words");
+  EXPECT_EQ(club->searchBox()->currentText(), "some words");
+  EXPECT_TRUE(idx->searchBox()->currentText().isEmpty());
+  EXPECT_EQ(club->searchBox()->count(), 0); // the tab's history is not touched
+  EXPECT_TRUE(server.requests().isEmpty());
+  EXPECT_TRUE(Options.GSsearchstrings.startsWith(QStringLiteral("some words|")));
+
+  // Search: the ticked idle tabs start; a busy one keeps the words only.
+  server.setSilent("/search.aspx?q=busy&st=1&rpp=25");
+  club->searchBox()->setEditText(QStringLiteral("busy"));
+  club->searchButtonClick();
+  ASSERT_TRUE(club->busy());
+  dialog = search->openGlobalSearch();
+  dialog->queryBox()->setEditText(QStringLiteral("Some Words"));
+  QSignalSpy bsDone(bs, &TBinsearchform::requestFinished);
+  dialog->searchbuttonClick();
+  ASSERT_TRUE(bsDone.count() > 0 || bsDone.wait(10000));
+  EXPECT_EQ(requestsWith("Some+Words"), 1) << server.requests().size();
+  EXPECT_EQ(club->searchBox()->currentText(), "Some Words");
+  EXPECT_FALSE(Options.GSNZBIndex);
+  EXPECT_EQ(Options.GSsearchstrings.split(QLatin1Char('|')).first(), "Some Words");
+  EXPECT_FALSE(Options.GSsearchstrings.contains(QLatin1String("some words")));
+  club->abortButtonClick();
+}
+
+TEST_F(GlobalSearch, ClearHistoryEmptiesEverySearchHistory) {
+  showTab("nzbclub_tabsheet", true);
+  TNZBClubForm *club = search->nzbclub();
+  club->searchBox()->addItems({QStringLiteral("one"), QStringLiteral("two")});
+  AddToQueueHistory = QStringList{QStringLiteral("a name")};
+  Options.GSsearchstrings = QStringLiteral("x|y");
+  QFile old(misc() + "/binsearch_tab.zdk");
+  ASSERT_TRUE(old.open(QIODevice::Append));
+  old.write("BSsearchstrings=kept|for now\r\n");
+  old.close();
+
+  search->ClearSearchHistories();
+  EXPECT_EQ(club->searchBox()->count(), 0);
+  EXPECT_TRUE(AddToQueueHistory.isEmpty());
+  EXPECT_TRUE(Options.GSsearchstrings.isEmpty());
+  const std::pair<const char *, const char *> files[] = {
+      {"binsearch_tab.zdk", "BSsearchstrings"},
+      {"nzbclub_tab.zdk", "nzbclubsearchstrings"},
+      {"nzbindex_tab.zdk", "NZBidxsearchstrings"},
+      {"nzbsearch_tab.zdk", "NZBSrchsearchstrings"},
+      {"NZBKing_tab.zdk", "NZBKingsearchstrings"}};
+  for (const auto &[file, key] : files) {
+    IniFile ini;
+    ASSERT_TRUE(ini.load(misc() + QLatin1Char('/') + QLatin1String(file))) << file;
+    EXPECT_TRUE(ini.valueExists(QStringLiteral("UIMisc"), QLatin1String(key))) << file;
+    EXPECT_TRUE(ini.readString(QStringLiteral("UIMisc"), QLatin1String(key), "x").isEmpty());
+  }
+  // The tab's other settings stay.
+  IniFile bsFile;
+  bsFile.load(misc() + "/binsearch_tab.zdk");
+  EXPECT_EQ(bsFile.readString(QStringLiteral("UIMisc"), QStringLiteral("BSServiceURL"), {}),
+            QString::fromLatin1(server.baseUrl()));
+}
+
+} // namespace

@@ -2,10 +2,12 @@
 
 #include "foundation/HttpClient.h"
 #include "foundation/LangConsts.h"
+#include "foundation/Options.h"
 #include "support/ArchiveFixtures.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackHttpsServer.h"
 #include "support/MicrosocksProcess.h"
+#include "support/NewsServerProcess.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -155,15 +157,52 @@ TEST_F(SearchHttpTest, ProxiesOfTheSettings) {
   EXPECT_EQ(run([&] { http.get(QUrl(QString::fromLatin1(target))); }).Body, "proxied");
   ASSERT_EQ(proxy.requests().size(), 1);
   EXPECT_TRUE(proxy.requests().first().startsWith("GET " + target + " HTTP/1.1"));
+}
 
-  // SOCKS 4: refused rather than sent around the proxy.
-  HttpClient socks4;
-  socks4.SocksServer = QStringLiteral("127.0.0.1");
-  socks4.SocksLevel = QStringLiteral("4");
-  http.setProxy(socks4.EffectiveProxy(), socks4.proxyError());
-  const int before = int(server.requests().size());
-  const SearchHttp::Result r = run([&] { http.get(url("/via-socks")); });
-  EXPECT_FALSE(r.Ok);
+// SOCKS 4 and 4a through the project's own SOCKS 4 responder on loopback
+// (with a user id it checks), for the settings' levels 1 and 2.
+TEST_F(SearchHttpTest, Socks4And4aProxiesOfTheSettings) {
+  NewsServerProcess socks;
+  socks.enableSocks(QStringLiteral("zendrik"));
+  ASSERT_TRUE(socks.start()) << qPrintable(socks.errorString());
+  server.setRoute("/via-socks4", 200, "socks four");
+  TOptions settings;
+  settings.HTTPProxy_enabled = true;
+  settings.HTTPProxy_address = QStringLiteral("127.0.0.1");
+  settings.HTTPProxy_port = QString::number(socks.socksPort());
+  settings.HTTPProxy_auth = true;
+  settings.HTTPProxy_username = QStringLiteral("zendrik");
+  const struct {
+    int level;
+    const char *host; // 4a sends the name for the proxy to resolve
+    const char *user;
+    bool ok;
+  } cases[] = {{1, "127.0.0.1", "zendrik", true},
+               {2, "localhost", "zendrik", true},
+               {2, "127.0.0.1", "zendrik", true},
+               {1, "127.0.0.1", "someone", false},
+               {2, "localhost", "someone", false}};
+  for (const auto &c : cases) {
+    settings.HTTPProxy_level = c.level;
+    settings.HTTPProxy_username = QString::fromLatin1(c.user);
+    http.applyProxySettings(settings);
+    const qsizetype before = server.requests().size();
+    const QUrl target(QStringLiteral("http://%1:%2/via-socks4")
+                          .arg(QString::fromLatin1(c.host))
+                          .arg(server.port()));
+    const SearchHttp::Result r = run([&] { http.get(target); });
+    EXPECT_EQ(r.Ok, c.ok) << c.level << " " << c.host << " " << c.user << qPrintable(r.Error);
+    EXPECT_EQ(server.requests().size(), before + (c.ok ? 1 : 0)); // never around the proxy
+    if (c.ok) {
+      EXPECT_EQ(r.Body, "socks four");
+    }
+  }
+  // A proxy that does not answer: the request fails, nothing goes direct.
+  settings.HTTPProxy_level = 1;
+  settings.HTTPProxy_port = QStringLiteral("1");
+  http.applyProxySettings(settings);
+  const qsizetype before = server.requests().size();
+  EXPECT_FALSE(run([&] { http.get(url("/via-socks4")); }).Ok);
   EXPECT_EQ(server.requests().size(), before);
 }
 

@@ -171,4 +171,74 @@ QByteArray nzbDocument(const QString &subject) {
       .toUtf8();
 }
 
+QByteArray nzbClubPage(const QList<NzbClubRow> &rows, int count) {
+  QString page = QStringLiteral("<html><body><table class=\"rgMasterTable\"><thead><tr><th>x</th>"
+                                "</tr></thead>\n<tbody>\n");
+  int n = 0;
+  for (const NzbClubRow &r : rows) {
+    page += QStringLiteral("<tr class=\"rg%1Row\" id=\"r%2\">").arg(n % 2 ? "Alt" : "").arg(n);
+    page += QStringLiteral("<td class=\"c\"><input type=\"checkbox\"></td><td>%1</td>").arg(n + 1);
+    page += QStringLiteral("<td><div><a class=\"title\" href=\"") + r.ViewLink +
+            QStringLiteral("\" title=\"x\">") + r.Subject + QStringLiteral("</a><br>") +
+            QStringLiteral("<a class=\"grp\" href=\"") + r.GroupLink + QStringLiteral("\">") +
+            r.Group + QStringLiteral("</a> by <a class=\"pst\" href=\"") + r.PosterLink +
+            QStringLiteral("\"><strong>") + r.Poster + QStringLiteral("</strong></a> ") + r.Icons;
+    if (!r.NoStatsSpan) {
+      page += QStringLiteral("<span style=\"float: right;\"><b>") + r.Stats +
+              QStringLiteral("</b></span>");
+    }
+    page += QStringLiteral("</div></td><td class=\"s\"><span class=\"sizecolumnlabel\">") + r.Size +
+            QStringLiteral("<br/><i>") + r.Files + QStringLiteral("</i></span></td><td><span>") +
+            r.Age + QStringLiteral("</span></td><td><a href=\"") + r.NzbLink +
+            QStringLiteral("\">get</a></td></tr>\n");
+    ++n;
+  }
+  page += QStringLiteral("</tbody></table>\n");
+  if (count >= 0) {
+    page +=
+        QStringLiteral("<div class=\"rgWrap rgInfoPart\">Page 1 of %1 results</div>").arg(count);
+  }
+  page += QStringLiteral("</body></html>\n");
+  return page.toUtf8();
+}
+
+QByteArray nzbClubNoResultsPage() {
+  return "<html><body><div class=\"rgWrap rgInfoPart\">Page 1 of 0 results</div></body></html>";
+}
+
+QByteArray nzbSearchPage(const QList<NzbSearchRow> &rows, int count) {
+  QString page = QStringLiteral("<html><body><table><thead><tr><th>s</th></tr>");
+  if (count >= 0) {
+    page +=
+        QStringLiteral("</thead><tfoot><tr><td><div class=\"rgWrap rgInfoPart\"> Showing 1-10 of "
+                       "%1 results</div></td></tr></tfoot><tbody>\n")
+            .arg(count);
+  } else {
+    page += QStringLiteral("</thead><tbody>\n");
+  }
+  int n = 0;
+  for (const NzbSearchRow &r : rows) {
+    page += QStringLiteral("<tr class=\"rgRow\" id=\"x%1\"><td class=\"main\">").arg(n++);
+    if (r.Password) {
+      page += QStringLiteral("<img src=\"/images/password.png\" alt=\"pw\"> ");
+    }
+    page += QStringLiteral("<a href=\"") + r.NzbLink + QStringLiteral("\">") + r.Subject +
+            QStringLiteral("</a><br><b>") + r.Age + QStringLiteral("</b> by <a href=\"") +
+            r.PosterLink + QStringLiteral("\">") + r.Poster + QStringLiteral("</a> in <a href=\"") +
+            r.GroupLink + QStringLiteral("\">") + r.Group + QStringLiteral("</a> ");
+    if (!r.NoSpan) {
+      page += QStringLiteral("<span id=\"files%1\">").arg(n) + r.Files + QStringLiteral("</span>");
+    }
+    page += QStringLiteral("</td><td class=\"size\"><span id=\"size%1\">").arg(n) + r.Size +
+            QStringLiteral("</span></td></tr>\n");
+  }
+  page += QStringLiteral("</tbody></table></body></html>\n");
+  return page.toUtf8();
+}
+
+QByteArray nzbSearchNoRecordsPage() {
+  return "<html><table><thead></thead><tbody><tr class=\"rgNoRecords\"><td>No records</td></tr>"
+         "</tbody></table></html>";
+}
+
 } // namespace SearchServicePages

@@ -57,6 +57,43 @@ QByteArray nzbIndexPage(const QList<NzbIndexRow> &rows, int pages, bool oldRows 
 QByteArray nzbIndexGroupList(const QList<QPair<QString, QString>> &groups);
 // An NFO page.
 QByteArray nfoPage(const QString &title, const QString &preText);
+// One result row of an NZBClub list.
+struct NzbClubRow {
+  QString Subject = QStringLiteral("Some.<b>Show</b>.S01E01 [1/9]");
+  QString ViewLink = QStringLiteral("/nzb_view/900");
+  QString Group = QStringLiteral("alt.binaries.<b>test</b>");
+  QString GroupLink = QStringLiteral("/search.aspx?gid=44");
+  QString Poster = QStringLiteral("po&amp;ster@example.invalid");
+  QString PosterLink = QStringLiteral("/search.aspx?pid=77");
+  QString Icons;                                            // e.g. "<img src=\"/i/password.png\">"
+  QString Stats = QStringLiteral("[40 files] [x 40 -2 y]"); // the part counts text
+  QString Size = QStringLiteral("1,024 MB");
+  QString Files = QStringLiteral("[12/15]");
+  QString Age = QStringLiteral("3 d");
+  QString NzbLink = QStringLiteral("/nzb_get/900/Some.Show.nzb");
+  bool NoStatsSpan = false; // the row lacks its statistics marker
+};
+// A result page; count < 0: no info block (a single page).
+QByteArray nzbClubPage(const QList<NzbClubRow> &rows, int count);
+// The answer without hits.
+QByteArray nzbClubNoResultsPage();
+// One result row of an NZBSearch list.
+struct NzbSearchRow {
+  QString Subject = QStringLiteral("Other.<b>Film</b>.2020");
+  QString NzbLink = QStringLiteral("/nzb.aspx?id=31");
+  QString Age = QStringLiteral("5 days");
+  QString Poster = QStringLiteral("Po &lt;ster&gt;");
+  QString PosterLink = QStringLiteral("/search.aspx?pid=5");
+  QString Group = QStringLiteral("alt.binaries.film");
+  QString GroupLink = QStringLiteral("/search.aspx?gid=6");
+  QString Files = QStringLiteral("12 files (-3)");
+  QString Size = QStringLiteral("<b>1,400</b> MB");
+  bool Password = false;
+  bool NoSpan = false; // the row lacks its file-count marker
+};
+// A result page; count < 0: no result count (a single page, no tfoot).
+QByteArray nzbSearchPage(const QList<NzbSearchRow> &rows, int count);
+QByteArray nzbSearchNoRecordsPage();
 // A small valid NZB document.
 QByteArray nzbDocument(const QString &subject = QStringLiteral("test \"a.rar\" yEnc (1/1)"));
 

@@ -4,12 +4,16 @@
 #include "foundation/ui/SkinColors.h"
 #include "search/SearchHistory.h"
 #include "search/ui/SearchResultModel.h"
+#include "search/ui/SearchResultProxy.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -112,6 +116,24 @@ QIcon passwordIcon() {
 QIcon nfoIcon() {
   return QIcon::fromTheme(QStringLiteral("text-x-generic"),
                           QApplication::style()->standardIcon(QStyle::SP_FileIcon));
+}
+
+QString settingsFileToRead(const QString &miscFolder, const QString &fileName) {
+  const QDir misc(miscFolder);
+  const QString own = misc.filePath(fileName);
+  return QFile::exists(own) ? own : misc.filePath(QStringLiteral("config.zdk"));
+}
+
+QString settingsFileToWrite(const QString &miscFolder, const QString &fileName) {
+  QDir().mkpath(miscFolder);
+  return QDir(miscFolder).filePath(fileName);
+}
+
+QStringList applyFilter(const QLineEdit *edit, const QToolButton *excludeToggle,
+                        SearchResultProxy *proxy, bool caseInsensitive) {
+  const QStringList words = edit->text().trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  proxy->setFilterWords(words, !excludeToggle->isChecked(), caseInsensitive);
+  return words;
 }
 
 void loadColumns(const IniFile &ini, const QString &section, QHeaderView *header,

@@ -8,6 +8,8 @@ class IniFile;
 class QComboBox;
 class QHeaderView;
 class QLabel;
+class QLineEdit;
+class SearchResultProxy;
 class QTimer;
 class QTreeView;
 class QToolBar;
@@ -39,6 +41,17 @@ QVariant rowColour(bool incomplete, bool collection, int role);
 // The lock and NFO pictures of the result rows.
 QIcon passwordIcon();
 QIcon nfoIcon();
+
+// The tab settings file a tab reads: its own in the misc folder, or
+// config.zdk before the tab first wrote its own; and the one it writes
+// (the folder made when missing).
+QString settingsFileToRead(const QString &miscFolder, const QString &fileName);
+QString settingsFileToWrite(const QString &miscFolder, const QString &fileName);
+
+// The words of a filter box (split at blanks), applied to the result list:
+// include unless the toggle is down (exclude).
+QStringList applyFilter(const QLineEdit *edit, const QToolButton *excludeToggle,
+                        SearchResultProxy *proxy, bool caseInsensitive);
 
 // Column<i>Width, Column<i>Position and Column<i>Visible of a tree's columns.
 void loadColumns(const IniFile &ini, const QString &section, QHeaderView *header,

@@ -1,59 +1,90 @@
 #include "search/ui/SearchTabsWiring.h"
 
+#include "foundation/IniFile.h"
+#include "foundation/Log.h"
+#include "foundation/Options.h"
+#include "foundation/SharedState.h"
 #include "search/ui/TBinsearchform.h"
+#include "search/ui/TGlobalsearch.h"
+#include "search/ui/TNZBClubForm.h"
 #include "search/ui/TNZBIndexform.h"
+#include "search/ui/TNZBSearchForm.h"
 #include "shell/ui/TZendrikMainForm.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QTabWidget>
+
+namespace {
+
+// A tab's window made on demand: it fills its tab sheet and reads its
+// settings in full.
+template <typename Form>
+Form *makeTab(QPointer<Form> &form, TZendrikMainForm *window, const SearchTabHost &host,
+              const char *sheet) {
+  if (!form && window) {
+    form = new Form(host);
+    window->setTabContent(QString::fromLatin1(sheet), form);
+    form->LoadSettings(true);
+  }
+  return form;
+}
+
+} // namespace
 
 SearchTabsWiring::SearchTabsWiring(TZendrikMainForm &window, const SearchTabHost &host)
     : m_window(&window), m_host(host) {
-  connect(&window, &TZendrikMainForm::tabActivated, this, [this](const QString &sheet) {
-    if (sheet == QLatin1String("binsearch_tabsheet")) {
-      binsearch();
-    } else if (sheet == QLatin1String("nzbindex_tabsheet")) {
-      nzbindex();
-    }
-  });
+  connect(&window, &TZendrikMainForm::tabActivated, this, &SearchTabsWiring::makeForSheet);
   connect(&window, &TZendrikMainForm::openWindowRequested, this, [this](const QString &button) {
     if (button == QLatin1String("mtb_search_button")) {
-      openSearchTabs();
+      openGlobalSearch();
     }
   });
-  connect(qApp, &QCoreApplication::aboutToQuit, this, &SearchTabsWiring::saveAll);
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    if (m_host.Settings && m_host.Settings->ClearHistoryOnExit) {
+      ClearSearchHistories();
+    }
+    saveAll();
+  });
   if (QTabWidget *pages = window.mainpagecontrol()) {
     if (QWidget *current = pages->currentWidget()) {
-      if (current->objectName() == QLatin1String("binsearch_tabsheet")) {
-        binsearch();
-      } else if (current->objectName() == QLatin1String("nzbindex_tabsheet")) {
-        nzbindex();
-      }
+      makeForSheet(current->objectName());
     }
   }
 }
 
 SearchTabsWiring::~SearchTabsWiring() {
   saveAll();
+  delete m_globalSearch;
+}
+
+void SearchTabsWiring::makeForSheet(const QString &sheet) {
+  if (sheet == QLatin1String("binsearch_tabsheet")) {
+    binsearch();
+  } else if (sheet == QLatin1String("nzbindex_tabsheet")) {
+    nzbindex();
+  } else if (sheet == QLatin1String("nzbclub_tabsheet")) {
+    nzbclub();
+  } else if (sheet == QLatin1String("nzbsrch_tabsheet")) {
+    nzbsearch();
+  }
 }
 
 TBinsearchform *SearchTabsWiring::binsearch() {
-  if (!m_binsearch && m_window) {
-    m_binsearch = new TBinsearchform(m_host);
-    m_window->setTabContent(QStringLiteral("binsearch_tabsheet"), m_binsearch);
-    m_binsearch->LoadSettings(true);
-  }
-  return m_binsearch;
+  return makeTab(m_binsearch, m_window, m_host, "binsearch_tabsheet");
 }
 
 TNZBIndexform *SearchTabsWiring::nzbindex() {
-  if (!m_nzbindex && m_window) {
-    m_nzbindex = new TNZBIndexform(m_host);
-    m_window->setTabContent(QStringLiteral("nzbindex_tabsheet"), m_nzbindex);
-    m_nzbindex->LoadSettings(true);
-  }
-  return m_nzbindex;
+  return makeTab(m_nzbindex, m_window, m_host, "nzbindex_tabsheet");
+}
+
+TNZBClubForm *SearchTabsWiring::nzbclub() {
+  return makeTab(m_nzbclub, m_window, m_host, "nzbclub_tabsheet");
+}
+
+TNZBSearchForm *SearchTabsWiring::nzbsearch() {
+  return makeTab(m_nzbsearch, m_window, m_host, "nzbsrch_tabsheet");
 }
 
 void SearchTabsWiring::openSearchTabs() {
@@ -75,12 +106,130 @@ void SearchTabsWiring::openSearchTabs() {
   }
 }
 
+bool SearchTabsWiring::tabShown(const char *sheet) const {
+  if (!m_window || !m_window->mainpagecontrol()) {
+    return false;
+  }
+  QTabWidget *pages = m_window->mainpagecontrol();
+  const int index = pages->indexOf(m_window->tabSheet(QString::fromLatin1(sheet)));
+  return index >= 0 && pages->isTabVisible(index);
+}
+
+TGlobalsearch *SearchTabsWiring::openGlobalSearch() {
+  if (m_globalSearch) {
+    m_globalSearch->raise();
+    m_globalSearch->activateWindow();
+    return m_globalSearch;
+  }
+  if (!m_window || !m_host.Settings) {
+    return nullptr;
+  }
+  TOptions &o = *m_host.Settings;
+  const auto service = [this](const char *check, const char *caption, bool *ticked,
+                              const char *sheet, auto existing, auto make) {
+    GlobalSearchService s;
+    s.CheckName = QLatin1String(check);
+    s.Caption = QLatin1String(caption);
+    s.Ticked = ticked;
+    s.Shown = [this, sheet] { return tabShown(sheet); };
+    s.Existing = existing;
+    s.Make = make;
+    return s;
+  };
+  // The services in the order every walk takes them.
+  QList<GlobalSearchService> services{
+      service(
+          "nzbsearch", "NZBSearch", &o.GSNZBSearch, "nzbsrch_tabsheet",
+          [this]() -> SearchTarget * {
+            return m_nzbsearch ? m_nzbsearch->searchTarget() : nullptr;
+          },
+          [this]() -> SearchTarget * { return nzbsearch()->searchTarget(); }),
+      service(
+          "binsearch", "Binsearch", &o.GSBinsearch, "binsearch_tabsheet",
+          [this]() -> SearchTarget * {
+            return m_binsearch ? m_binsearch->searchTarget() : nullptr;
+          },
+          [this]() -> SearchTarget * { return binsearch()->searchTarget(); }),
+      service(
+          "nzbindex", "NZBIndex", &o.GSNZBIndex, "nzbindex_tabsheet",
+          [this]() -> SearchTarget * { return m_nzbindex ? m_nzbindex->searchTarget() : nullptr; },
+          [this]() -> SearchTarget * { return nzbindex()->searchTarget(); }),
+      service(
+          "nzbclub", "NZBClub", &o.GSNZBClub, "nzbclub_tabsheet",
+          [this]() -> SearchTarget * { return m_nzbclub ? m_nzbclub->searchTarget() : nullptr; },
+          [this]() -> SearchTarget * { return nzbclub()->searchTarget(); }),
+  };
+  m_globalSearch = new TGlobalsearch(services, o, m_window);
+  m_globalSearch->show();
+  return m_globalSearch;
+}
+
+TGlobalsearch *SearchTabsWiring::globalSearch() const {
+  return m_globalSearch;
+}
+
+void SearchTabsWiring::addHistoryTarget(std::function<SearchTarget *()> target) {
+  m_historyTargets << std::move(target);
+}
+
+void SearchTabsWiring::ClearSearchHistories() {
+  QList<SearchTarget *> targets;
+  for (const auto &t : m_historyTargets) {
+    targets << (t ? t() : nullptr);
+  }
+  if (m_nzbsearch) {
+    targets << m_nzbsearch->searchTarget();
+  }
+  if (m_binsearch) {
+    targets << m_binsearch->searchTarget();
+  }
+  if (m_nzbindex) {
+    targets << m_nzbindex->searchTarget();
+  }
+  if (m_nzbclub) {
+    targets << m_nzbclub->searchTarget();
+  }
+  for (SearchTarget *t : targets) {
+    if (t) {
+      t->clearSearchHistory();
+    }
+  }
+  const QDir misc(m_host.MiscFolder);
+  QDir().mkpath(m_host.MiscFolder);
+  const std::pair<const char *, const char *> files[] = {
+      {"binsearch_tab.zdk", "BSsearchstrings"},
+      {"nzbclub_tab.zdk", "nzbclubsearchstrings"},
+      {"nzbindex_tab.zdk", "NZBidxsearchstrings"},
+      {"nzbsearch_tab.zdk", "NZBSrchsearchstrings"},
+      {"NZBKing_tab.zdk", "NZBKingsearchstrings"}};
+  for (const auto &[file, key] : files) {
+    const QString path = misc.filePath(QLatin1String(file));
+    IniFile ini;
+    ini.load(path);
+    ini.writeString(QStringLiteral("UIMisc"), QLatin1String(key), QString());
+    QString error;
+    if (!ini.save(path, &error)) {
+      transmitmsg(false, error, 2);
+    }
+  }
+  AddToQueueHistory.clear();
+  if (m_host.Settings) {
+    m_host.Settings->GSsearchstrings.clear();
+  }
+}
+
 void SearchTabsWiring::saveAll() {
   if (m_binsearch) {
     m_binsearch->SaveSettings(true);
   }
   if (m_nzbindex) {
     m_nzbindex->SaveSettings(true);
+  }
+  if (m_nzbclub) {
+    m_nzbclub->SaveSettings(true);
+  }
+  if (m_nzbsearch) {
+    m_nzbsearch->SaveSettings(true);
   }
 }
 
@@ -90,5 +239,11 @@ void SearchTabsWiring::applyProxySettings() {
   }
   if (m_nzbindex) {
     m_nzbindex->ApplyProxySettings();
+  }
+  if (m_nzbclub) {
+    m_nzbclub->ApplyProxySettings();
+  }
+  if (m_nzbsearch) {
+    m_nzbsearch->ApplyProxySettings();
   }
 }

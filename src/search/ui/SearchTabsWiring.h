@@ -2,35 +2,62 @@
 
 #include "search/ui/SearchTabHost.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
+class SearchTarget;
 class TBinsearchform;
+class TGlobalsearch;
+class TNZBClubForm;
 class TNZBIndexform;
+class TNZBSearchForm;
 class TZendrikMainForm;
 
 // Joins the web search tabs to the main window: a tab's window is made on
-// the first visit of its tab sheet (or when the toolbar's Search button or
-// Ctrl+F asks for the search tabs), reads its settings then, and writes them
-// when the program ends.
+// the first visit of its tab sheet (or by the global search that the
+// toolbar's Search button and Ctrl+F open), reads its settings then, and
+// writes them when the program ends.
 class SearchTabsWiring : public QObject {
   Q_OBJECT
 public:
   SearchTabsWiring(TZendrikMainForm &window, const SearchTabHost &host);
   ~SearchTabsWiring() override;
 
-  // The Binsearch window, made when missing.
+  // A tab's window, made when missing.
   TBinsearchform *binsearch();
   TNZBIndexform *nzbindex();
+  TNZBClubForm *nzbclub();
+  TNZBSearchForm *nzbsearch();
   // Shows the search tabs with the search box focused.
   void openSearchTabs();
+  // The global search dialog, opened when not open yet.
+  TGlobalsearch *openGlobalSearch();
+  TGlobalsearch *globalSearch() const;
   void saveAll();
   // The proxy settings changed (the options dialog closed with OK).
   void applyProxySettings();
 
+  // Another search box whose history the clearing empties (the header
+  // search's); the function gives null while its window does not exist.
+  void addHistoryTarget(std::function<SearchTarget *()> target);
+  // Empties every search history: the boxes of the tab windows made so far,
+  // the history keys of all five tab settings files (a missing file is
+  // made), the enter-name dialog's names and the global search's queries.
+  void ClearSearchHistories();
+
 private:
+  bool tabShown(const char *sheet) const;
+  void makeForSheet(const QString &sheet);
+
   QPointer<TZendrikMainForm> m_window;
   SearchTabHost m_host;
   QPointer<TBinsearchform> m_binsearch;
   QPointer<TNZBIndexform> m_nzbindex;
+  QPointer<TNZBClubForm> m_nzbclub;
+  QPointer<TNZBSearchForm> m_nzbsearch;
+  QPointer<TGlobalsearch> m_globalSearch;
+  QList<std::function<SearchTarget *()>> m_historyTargets;
 };

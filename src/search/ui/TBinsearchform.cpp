@@ -1,17 +1,16 @@
 #include "search/ui/TBinsearchform.h"
 
-#include "foundation/HttpClient.h"
 #include "foundation/IniFile.h"
 #include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
-#include "foundation/ProxySettings.h"
 #include "foundation/SubjectUtils.h"
 #include "foundation/WindowSettings.h"
 #include "foundation/ui/LanguageHook.h"
 #include "search/BinsearchPage.h"
 #include "search/SearchHistory.h"
 #include "search/SearchNfoRoad.h"
+#include "search/ui/SearchBoxKeys.h"
 #include "search/ui/SearchQueueing.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchResultProxy.h"
@@ -28,7 +27,6 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -88,6 +86,7 @@ TBinsearchform::TBinsearchform(const SearchTabHost &host, QWidget *parent)
   setObjectName(QStringLiteral("Binsearchform"));
   buildControls();
   buildPopup();
+  m_target = SearchBoxTarget(m_searchCombo, m_searchButton);
   m_filterTimer.setSingleShot(true);
   m_filterTimer.setInterval(500);
   connect(&m_filterTimer, &QTimer::timeout, this, &TBinsearchform::onfiltertimerTimer);
@@ -107,6 +106,7 @@ QAction *TBinsearchform::popupAction(const QString &objectName) const {
 }
 
 void TBinsearchform::buildControls() {
+  m_keys = new SearchBoxKeys(this);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -129,7 +129,11 @@ void TBinsearchform::buildControls() {
   m_searchCombo =
       SearchTabControls::combo(m_tb[0], QStringLiteral("BS_searchcombo"), {}, true, 250);
   m_searchCombo->setInsertPolicy(QComboBox::NoInsert);
-  m_searchCombo->lineEdit()->installEventFilter(this);
+  m_keys->watch(m_searchCombo->lineEdit(), [this] {
+    if (!m_busy) {
+      m_searchButton->click();
+    }
+  });
   m_searchButton = SearchTabControls::button(m_tb[0], QStringLiteral("BS_searchbutton"),
                                              QStringLiteral("Search"), QStringLiteral("Go go go!"));
   m_browseButton = SearchTabControls::button(m_tb[0], QStringLiteral("BS_browsebutton"),
@@ -202,7 +206,7 @@ void TBinsearchform::buildControls() {
   m_filterEdit = new QLineEdit(m_tb[3]);
   m_filterEdit->setObjectName(QStringLiteral("bs_filteredit"));
   m_filterEdit->setMinimumWidth(150);
-  m_filterEdit->installEventFilter(this);
+  m_keys->watch(m_filterEdit);
   m_tb[3]->addWidget(m_filterEdit);
 
   m_model = new SearchResultModel(
@@ -336,9 +340,7 @@ void TBinsearchform::ApplyProxySettings() {
   if (!m_host.Settings) {
     return;
   }
-  HttpClient mapping; // the one reading of the proxy settings
-  ::ApplyProxySettings(*m_host.Settings, {&mapping});
-  m_http->setProxy(mapping.EffectiveProxy(), mapping.proxyError());
+  m_http->applyProxySettings(*m_host.Settings);
 }
 
 QVariant TBinsearchform::recordData(int record, int column, int role) const {
@@ -1031,30 +1033,9 @@ void TBinsearchform::storeNzb(const QByteArray &page) {
 
 void TBinsearchform::onfiltertimerTimer() {
   m_filterTimer.stop();
-  m_filterWords = m_filterEdit->text().trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  m_proxy->setFilterWords(m_filterWords, !m_filterToggle->isChecked(),
-                          !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
-}
-
-bool TBinsearchform::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == m_searchCombo->lineEdit()) {
-    if (event->type() == QEvent::KeyPress) {
-      const auto *key = static_cast<QKeyEvent *>(event);
-      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        if (!m_busy) {
-          m_searchButton->click();
-        }
-        return true;
-      }
-    } else if (event->type() == QEvent::MouseButtonDblClick) {
-      m_searchCombo->setEditText(QString());
-      return true;
-    }
-  } else if (watched == m_filterEdit && event->type() == QEvent::MouseButtonDblClick) {
-    m_filterEdit->clear();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
+  m_filterWords = SearchTabControls::applyFilter(
+      m_filterEdit, m_filterToggle, m_proxy,
+      !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
 }
 
 void TBinsearchform::closeEvent(QCloseEvent *event) {
@@ -1065,15 +1046,13 @@ void TBinsearchform::closeEvent(QCloseEvent *event) {
 // Settings -------------------------------------------------------------------
 
 void TBinsearchform::LoadSettings(bool Full) {
-  const QDir misc(m_host.MiscFolder);
-  const QString tabFile = misc.filePath(settingsFileName());
-  LoadSettingsFromFile(
-      QFile::exists(tabFile) ? tabFile : misc.filePath(QStringLiteral("config.zdk")), Full);
+  LoadSettingsFromFile(SearchTabControls::settingsFileToRead(m_host.MiscFolder, settingsFileName()),
+                       Full);
 }
 
 void TBinsearchform::SaveSettings(bool Full) {
-  QDir().mkpath(m_host.MiscFolder);
-  SaveSettingsToFile(QDir(m_host.MiscFolder).filePath(settingsFileName()), Full);
+  SaveSettingsToFile(SearchTabControls::settingsFileToWrite(m_host.MiscFolder, settingsFileName()),
+                     Full);
 }
 
 void TBinsearchform::LoadSettingsFromFile(const QString &FileName, bool Full) {

@@ -5,6 +5,7 @@
 #include "search/SearchNzbRoad.h"
 #include "search/SearchSpinner.h"
 #include "search/TBinsearchResult.h"
+#include "search/ui/SearchBoxTarget.h"
 #include "search/ui/SearchTabControls.h"
 #include "search/ui/SearchTabHost.h"
 
@@ -29,6 +30,7 @@ class QSpinBox;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class SearchBoxKeys;
 class SearchResultModel;
 class SearchResultProxy;
 
@@ -79,6 +81,8 @@ public:
 
   // For the tests and the global search.
   QComboBox *searchBox() const { return m_searchCombo; }
+  // The search box and Search button for the global search.
+  SearchTarget *searchTarget() { return &m_target; }
   QTreeView *tree() const { return m_tree; }
   QLabel *statusLabel() const { return m_statusLabel; }
   QMenu *popup() const { return m_popup; }
@@ -100,7 +104,6 @@ signals:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
-  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void buildControls();
@@ -136,6 +139,8 @@ private:
   QToolBar *m_tb[4] = {};
   QToolButton *m_searchNfoButton = nullptr;
   QComboBox *m_searchCombo = nullptr;
+  SearchBoxKeys *m_keys = nullptr;
+  SearchBoxTarget m_target;
   QToolButton *m_searchButton = nullptr;
   QToolButton *m_browseButton = nullptr;
   QToolButton *m_abortButton = nullptr;

@@ -1,16 +1,15 @@
 #include "search/ui/TNZBIndexform.h"
 
-#include "foundation/HttpClient.h"
 #include "foundation/IniFile.h"
 #include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
-#include "foundation/ProxySettings.h"
 #include "foundation/SubjectUtils.h"
 #include "foundation/WindowSettings.h"
 #include "foundation/ui/LanguageHook.h"
 #include "search/NzbIndexPage.h"
 #include "search/SearchNfoRoad.h"
+#include "search/ui/SearchBoxKeys.h"
 #include "search/ui/SearchQueueing.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchResultProxy.h"
@@ -26,7 +25,6 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -59,6 +57,7 @@ TNZBIndexform::TNZBIndexform(const SearchTabHost &host, QWidget *parent)
   m_http->FixedCookie = NzbIndexQuery::cookie();
   buildControls();
   buildPopup();
+  m_target = SearchBoxTarget(m_searchCombo, m_searchButton);
   m_filterTimer.setSingleShot(true);
   m_filterTimer.setInterval(500);
   connect(&m_filterTimer, &QTimer::timeout, this, &TNZBIndexform::onfiltertimerTimer);
@@ -75,6 +74,7 @@ QAction *TNZBIndexform::popupAction(const QString &objectName) const {
 }
 
 void TNZBIndexform::buildControls() {
+  m_keys = new SearchBoxKeys(this);
   using namespace SearchTabControls;
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +99,11 @@ void TNZBIndexform::buildControls() {
   });
   label(m_tb[0], QStringLiteral("Search for"))->setObjectName(QStringLiteral("NZBidx_searchlabel"));
   m_searchCombo = combo(m_tb[0], QStringLiteral("NZBidx_search_combo"), {}, true, 250);
-  m_searchCombo->lineEdit()->installEventFilter(this);
+  m_keys->watch(m_searchCombo->lineEdit(), [this] {
+    if (!m_busy) {
+      m_searchButton->click();
+    }
+  });
   m_searchButton = button(m_tb[0], QStringLiteral("NZBidx_search_button"), QStringLiteral("Search"),
                           QStringLiteral("Go go go!"));
   m_abortButton = button(m_tb[0], QStringLiteral("NZBidx_abort_button"), QStringLiteral("Abort"),
@@ -112,7 +116,7 @@ void TNZBIndexform::buildControls() {
   m_pageEdit->setObjectName(QStringLiteral("NZBidx_pageedit"));
   m_pageEdit->setToolTip(QStringLiteral("Direct page access.\nEnter page and press ENTER."));
   m_pageEdit->setMaximumWidth(40);
-  m_pageEdit->installEventFilter(this);
+  m_keys->watch(m_pageEdit, [this] { NZBidx_pageeditEnter(); });
   m_tb[0]->addWidget(m_pageEdit);
   m_nextButton = button(m_tb[0], QStringLiteral("NZBidx_next_button"), QStringLiteral(">"),
                         QStringLiteral("Next page"));
@@ -167,7 +171,7 @@ void TNZBIndexform::buildControls() {
   m_filterEdit->setObjectName(QStringLiteral("NZBidx_filteredit"));
   m_filterEdit->setToolTip(QStringLiteral("Filter subjects"));
   m_filterEdit->setMinimumWidth(150);
-  m_filterEdit->installEventFilter(this);
+  m_keys->watch(m_filterEdit);
   m_tb[3]->addWidget(m_filterEdit);
 
   m_model = new SearchResultModel(
@@ -289,9 +293,7 @@ void TNZBIndexform::ApplyProxySettings() {
   if (!m_host.Settings) {
     return;
   }
-  HttpClient mapping;
-  ::ApplyProxySettings(*m_host.Settings, {&mapping});
-  m_http->setProxy(mapping.EffectiveProxy(), mapping.proxyError());
+  m_http->applyProxySettings(*m_host.Settings);
 }
 
 QVariant TNZBIndexform::recordData(int record, int column, int role) const {
@@ -728,41 +730,9 @@ void TNZBIndexform::storeNfo(const QByteArray &page) {
 
 void TNZBIndexform::onfiltertimerTimer() {
   m_filterTimer.stop();
-  m_filterWords = m_filterEdit->text().trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  m_proxy->setFilterWords(m_filterWords, !m_filterToggle->isChecked(),
-                          !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
-}
-
-bool TNZBIndexform::eventFilter(QObject *watched, QEvent *event) {
-  const bool enter = event->type() == QEvent::KeyPress &&
-                     (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return ||
-                      static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
-  const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
-  if (watched == m_searchCombo->lineEdit()) {
-    if (enter) {
-      if (!m_busy) {
-        m_searchButton->click();
-      }
-      return true;
-    }
-    if (doubleClick) {
-      m_searchCombo->setEditText(QString());
-      return true;
-    }
-  } else if (watched == m_pageEdit) {
-    if (enter) {
-      NZBidx_pageeditEnter();
-      return true;
-    }
-    if (doubleClick) {
-      m_pageEdit->clear();
-      return true;
-    }
-  } else if (watched == m_filterEdit && doubleClick) {
-    m_filterEdit->clear();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
+  m_filterWords = SearchTabControls::applyFilter(
+      m_filterEdit, m_filterToggle, m_proxy,
+      !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
 }
 
 void TNZBIndexform::closeEvent(QCloseEvent *event) {
@@ -771,15 +741,13 @@ void TNZBIndexform::closeEvent(QCloseEvent *event) {
 }
 
 void TNZBIndexform::LoadSettings(bool Full) {
-  const QDir misc(m_host.MiscFolder);
-  const QString tabFile = misc.filePath(settingsFileName());
-  LoadSettingsFromFile(
-      QFile::exists(tabFile) ? tabFile : misc.filePath(QStringLiteral("config.zdk")), Full);
+  LoadSettingsFromFile(SearchTabControls::settingsFileToRead(m_host.MiscFolder, settingsFileName()),
+                       Full);
 }
 
 void TNZBIndexform::SaveSettings(bool Full) {
-  QDir().mkpath(m_host.MiscFolder);
-  SaveSettingsToFile(QDir(m_host.MiscFolder).filePath(settingsFileName()), Full);
+  SaveSettingsToFile(SearchTabControls::settingsFileToWrite(m_host.MiscFolder, settingsFileName()),
+                     Full);
 }
 
 void TNZBIndexform::LoadSettingsFromFile(const QString &FileName, bool Full) {

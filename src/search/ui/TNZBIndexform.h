@@ -5,6 +5,7 @@
 #include "search/SearchNzbRoad.h"
 #include "search/SearchSpinner.h"
 #include "search/TNZBIndexResult.h"
+#include "search/ui/SearchBoxTarget.h"
 #include "search/ui/SearchTabControls.h"
 #include "search/ui/SearchTabHost.h"
 
@@ -23,6 +24,7 @@ class QSpinBox;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class SearchBoxKeys;
 class SearchResultModel;
 class SearchResultProxy;
 
@@ -68,6 +70,8 @@ public:
   void onfiltertimerTimer();
 
   QComboBox *searchBox() const { return m_searchCombo; }
+  // The search box and Search button for the global search.
+  SearchTarget *searchTarget() { return &m_target; }
   QTreeView *tree() const { return m_tree; }
   QLabel *statusLabel() const { return m_statusLabel; }
   QAction *popupAction(const QString &objectName) const;
@@ -86,7 +90,6 @@ signals:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
-  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void buildControls();
@@ -111,6 +114,8 @@ private:
   QToolBar *m_tb[4] = {};
   QToolButton *m_sslButton = nullptr;
   QComboBox *m_searchCombo = nullptr;
+  SearchBoxKeys *m_keys = nullptr;
+  SearchBoxTarget m_target;
   QToolButton *m_searchButton = nullptr;
   QToolButton *m_abortButton = nullptr;
   QToolButton *m_prevButton = nullptr;

@@ -329,6 +329,9 @@ void SetupDialog::setup_cancelbuttonClick() {
 
 void SetupDialog::setup_clearhistbuttonClick() {
   m_copy.edited().GSsearchstrings.clear();
+  if (m_clearHistories) {
+    m_clearHistories();
+  }
 }
 
 CategoriesDialog *SetupDialog::categoriesDialog() const {

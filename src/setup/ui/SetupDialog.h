@@ -32,6 +32,8 @@ public:
   // Runs the server wizard over the dialog; true when it wrote the server
   // list (the Servers page then shows it). Null: the button stays disabled.
   using WizardRunner = std::function<bool(QWidget *)>;
+  // Empties the search histories of the program ("Clear history").
+  using HistoryClearer = std::function<void()>;
 
   SetupDialog(const TOptions &options, const TMultiservers &servers, Apply apply,
               QWidget *parent = nullptr);
@@ -39,6 +41,7 @@ public:
 
   SetupOptions &copy() { return m_copy; }
   void setWizardRunner(WizardRunner run);
+  void setHistoryClearer(HistoryClearer clear) { m_clearHistories = std::move(clear); }
   // The server list changed outside (the wizard wrote it): the Servers page
   // starts again from it.
   void reloadServers(const TMultiservers &servers);
@@ -85,4 +88,5 @@ private:
   QPointer<CategoriesDialog> m_categories;
   QStringList m_lastErrors;
   WizardRunner m_wizard;
+  HistoryClearer m_clearHistories;
 };

@@ -28,6 +28,7 @@ SetupDialog *SetupWindows::open() {
       Options, Servers,
       [this](const SetupOptions &copy, QString *error) { return apply(copy, error); }, &m_window);
   m_dialog->setWizardRunner(m_wizard);
+  m_dialog->setHistoryClearer(m_clearHistories);
   m_dialog->show();
   return m_dialog;
 }

@@ -24,6 +24,8 @@ public:
   bool SetupFormOpen() const { return !m_dialog.isNull(); }
   // How "Run wizard..." opens the server wizard (null: the button is disabled).
   void setWizardRunner(SetupDialog::WizardRunner run);
+  // What the dialog's "Clear history" empties besides its copy's queries.
+  void setHistoryClearer(SetupDialog::HistoryClearer clear) { m_clearHistories = std::move(clear); }
 
 signals:
   // OK took the settings into the program (the .nzb association follows them).
@@ -36,4 +38,5 @@ private:
   TZendrikMainForm &m_window;
   QPointer<SetupDialog> m_dialog;
   SetupDialog::WizardRunner m_wizard;
+  SetupDialog::HistoryClearer m_clearHistories;
 };

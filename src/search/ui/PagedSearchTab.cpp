@@ -1,0 +1,722 @@
+#include "search/ui/PagedSearchTab.h"
+
+#include "foundation/IniFile.h"
+#include "foundation/LangConsts.h"
+#include "foundation/Log.h"
+#include "foundation/Options.h"
+#include "foundation/SubjectUtils.h"
+#include "foundation/WindowSettings.h"
+#include "foundation/ui/LanguageHook.h"
+#include "search/SearchNfoRoad.h"
+#include "search/ui/SearchBoxKeys.h"
+#include "search/ui/SearchQueueing.h"
+#include "search/ui/SearchResultModel.h"
+#include "search/ui/SearchResultProxy.h"
+#include "shell/NfoText.h"
+#include "shell/ui/NfoWindowList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString MiscSection = QStringLiteral("UIMisc");
+
+QStringList sizeItems() {
+  return {QString(), "1M",   "5M",   "15M",  "25M",  "30M",  "40M", "50M", "75M",
+          "100M",    "200M", "300M", "400M", "500M", "750M", "1G",  "2G",  "4G",
+          "5G",      "6G",   "7G",   "8G",   "9G",   "10G",  "11G", "12G", "13G",
+          "14G",     "15G",  "16G",  "17G",  "18G",  "19G",  "20G"};
+}
+
+QStringList ageItems() {
+  QStringList items{QString(), "1 day",  "2 days",  "3 days",  "4 days",  "5 days",
+                    "6 days",  "1 week", "2 weeks", "3 weeks", "4 weeks", "1 month"};
+  for (int m = 2; m <= 17; ++m) {
+    items << QStringLiteral("%1 months").arg(m);
+  }
+  return items;
+}
+
+QLabel *label(QToolBar *bar, const QString &name, const QString &text) {
+  auto *l = new QLabel(text, bar);
+  l->setObjectName(name);
+  bar->addWidget(l);
+  return l;
+}
+
+} // namespace
+
+PagedSearchTab::PagedSearchTab(const SearchTabHost &host, PagedSearchTabShape shape,
+                               QWidget *parent)
+    : QWidget(parent), m_host(host), m_shape(std::move(shape)), m_http(new SearchHttp(this)),
+      m_serviceHost(m_shape.DefaultHost) {
+  setObjectName(m_shape.ObjectName);
+  buildControls();
+  buildPopup();
+  m_target = SearchBoxTarget(m_searchCombo, m_searchButton);
+  m_filterTimer.setSingleShot(true);
+  m_filterTimer.setInterval(500);
+  connect(&m_filterTimer, &QTimer::timeout, this, &PagedSearchTab::onfiltertimerTimer);
+  connect(m_http, &SearchHttp::finished, this, &PagedSearchTab::onRequestDone);
+  connect(m_http, &SearchHttp::dataReceived, this,
+          [this] { m_searchButton->setText(m_spinner.step(m_searchButton->text())); });
+  new LanguageHook(this, [this] { ApplyLanguage(); });
+  ApplyProxySettings();
+}
+
+PagedSearchTab::~PagedSearchTab() = default;
+
+QString PagedSearchTab::key(const char *name) const {
+  return m_shape.KeyPrefix + QLatin1String(name);
+}
+
+QAction *PagedSearchTab::popupAction(const QString &objectName) const {
+  return m_popup->findChild<QAction *>(objectName);
+}
+
+void PagedSearchTab::buildControls() {
+  m_keys = new SearchBoxKeys(this);
+  using namespace SearchTabControls;
+  const QString &p = m_shape.Prefix;
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  // Rows of the dock: search and filter, the size and age boxes, the flags.
+  QHBoxLayout *rows[3] = {new QHBoxLayout, new QHBoxLayout, new QHBoxLayout};
+  const int rowOf[4] = {0, 1, 2, 0};
+  for (int i = 0; i < 4; ++i) {
+    m_tb[i] = new QToolBar(this);
+    m_tb[i]->setObjectName(m_shape.ToolbarPrefix + QString::number(i + 1));
+    m_tb[i]->setIconSize(QSize(16, 16));
+    rows[rowOf[i]]->addWidget(m_tb[i]);
+  }
+  for (QHBoxLayout *row : rows) {
+    row->addStretch();
+    layout->addLayout(row);
+  }
+
+  if (m_shape.SecureButton) {
+    m_sslButton = button(m_tb[0], p + QStringLiteral("ssl_button"), QStringLiteral("http"),
+                         QStringLiteral("Enable/disable secure protocol (https)"), true);
+    connect(m_sslButton, &QToolButton::toggled, this, [this](bool on) {
+      m_sslButton->setText(on ? QStringLiteral("https") : QStringLiteral("http"));
+    });
+  }
+  label(m_tb[0], p + QStringLiteral("searchfor_label"), QStringLiteral("Search for"));
+  m_searchCombo = combo(m_tb[0], p + QStringLiteral("search_combo"), {}, true, 250);
+  m_searchCombo->setToolTip(QStringLiteral("Enter words to search for"));
+  m_keys->watch(m_searchCombo->lineEdit(), [this] {
+    if (!m_busy) {
+      m_searchButton->click();
+    }
+  });
+  m_searchButton = button(m_tb[0], p + QStringLiteral("search_button"), QStringLiteral("Search"),
+                          QStringLiteral("Go go go!"));
+  m_abortButton = button(m_tb[0], p + QStringLiteral("abort_button"), QStringLiteral("Abort"),
+                         QStringLiteral("Abort search"));
+  m_abortButton->setEnabled(false);
+  m_prevButton = button(m_tb[0], p + QStringLiteral("prev_button"), QStringLiteral("<"),
+                        QStringLiteral("Previous page"));
+  m_prevButton->setEnabled(false);
+  m_pageEdit = new QLineEdit(m_tb[0]);
+  m_pageEdit->setObjectName(p + QStringLiteral("directpage_edit"));
+  m_pageEdit->setToolTip(QStringLiteral("Direct page access.\nEnter page and press ENTER."));
+  m_pageEdit->setMaximumWidth(40);
+  m_keys->watch(m_pageEdit, [this] { directPageEnter(); });
+  m_tb[0]->addWidget(m_pageEdit);
+  m_nextButton = button(m_tb[0], p + QStringLiteral("next_button"), QStringLiteral(">"),
+                        QStringLiteral("Next page"));
+  m_nextButton->setEnabled(false);
+  m_statusLabel = new QLabel(LangText(LangConst::str_noresults), m_tb[0]);
+  m_statusLabel->setObjectName(p + QStringLiteral("status_label"));
+  m_statusLabel->setToolTip(QStringLiteral("Status"));
+  m_statusLabel->setMinimumWidth(120);
+  m_tb[0]->addWidget(m_statusLabel);
+
+  const auto box = [this, &p](const char *labelName, const char *text, const char *name,
+                              const char *hint, const QStringList &items, int width) {
+    label(m_tb[1], p + QLatin1String(labelName), QLatin1String(text));
+    QComboBox *c = combo(m_tb[1], p + QLatin1String(name), items, false, width);
+    c->setToolTip(QLatin1String(hint));
+    return c;
+  };
+  m_minSize =
+      box("minsize_label", "Size min", "minsize_combo", "Minimum size [MB]", sizeItems(), 55);
+  m_maxSize = box("maxsize_label", "max", "maxsize_combo", "Maximum size [MB]", sizeItems(), 55);
+  m_minAge = box("minage_label", "Age min", "minage_combo", "Minimal file age", ageItems(), 80);
+  m_maxAge = box("maxage_label", "max", "maxage_combo", "Maximal file age", ageItems(), 80);
+  m_sortCombo =
+      box("sortby_label", "Sort by", "sortby_combo", "Sort results by",
+          {"Age (newest)", "Age (oldest)", "Size (largest)", "Size (smallest)", "Relevance"}, 120);
+  if (m_shape.PageSizeBox) {
+    label(m_tb[2], m_shape.KeyPrefix + QStringLiteral("_nrresults_label"),
+          QStringLiteral("Nr. of results"));
+    m_pageSizeCombo = combo(m_tb[2], m_shape.KeyPrefix + QStringLiteral("_nrresults_combo"),
+                            {"25", "50", "100"}, false, 50);
+    m_pageSizeCombo->setToolTip(QStringLiteral("Number of results per page"));
+  }
+  m_nfoButton = button(m_tb[2], p + QStringLiteral("nfo_button"), QStringLiteral("With NFO"),
+                       QStringLiteral("Must have NFO"), true);
+  m_passButton = button(m_tb[2], p + QStringLiteral("pass_button"), QStringLiteral("No pass"),
+                        QStringLiteral("Only show posts with no password"), true);
+  m_spamButton = button(m_tb[2], p + QStringLiteral("spam_button"), QStringLiteral("No spam"),
+                        QStringLiteral("Don't show possible spam"), true);
+  m_adultButton = button(m_tb[2], p + QStringLiteral("adult_button"), QStringLiteral("No adult"),
+                         QStringLiteral("Don't show posts from adult groups"), true);
+
+  m_filterToggle = button(m_tb[3], p + QStringLiteral("filtertoggle_button"), QStringLiteral("+"),
+                          QStringLiteral("include/exclude"), true);
+  m_filterEdit = new QLineEdit(m_tb[3]);
+  m_filterEdit->setObjectName(p + QStringLiteral("filter_edit"));
+  m_filterEdit->setToolTip(QStringLiteral("Filter subjects"));
+  m_filterEdit->setMinimumWidth(150);
+  m_keys->watch(m_filterEdit);
+  m_tb[3]->addWidget(m_filterEdit);
+
+  m_model = new SearchResultModel(
+      m_shape.Headers,
+      [this](int record, int column, int role) { return recordData(record, column, role); }, this);
+  m_proxy = new SearchResultProxy(this);
+  m_proxy->setSourceModel(m_model);
+  m_proxy->setUnsortedColumns(m_shape.UnsortedColumns);
+  m_tree = new QTreeView(this);
+  m_tree->setObjectName(m_shape.TreeName);
+  m_tree->setModel(m_proxy);
+  m_tree->setRootIsDecorated(false);
+  m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_tree->setUniformRowHeights(true);
+  QHeaderView *header = m_tree->header();
+  header->setSectionsClickable(true);
+  header->setSectionsMovable(true);
+  for (int c = 0; c < m_shape.Widths.size(); ++c) {
+    header->resizeSection(c, m_shape.Widths.at(c));
+  }
+  layout->addWidget(m_tree, 1);
+
+  connect(m_searchButton, &QToolButton::clicked, this, &PagedSearchTab::searchButtonClick);
+  connect(m_abortButton, &QToolButton::clicked, this, &PagedSearchTab::abortButtonClick);
+  connect(m_prevButton, &QToolButton::clicked, this, [this] { pageButtonClick(false); });
+  connect(m_nextButton, &QToolButton::clicked, this, [this] { pageButtonClick(true); });
+  connect(m_filterEdit, &QLineEdit::textChanged, this, [this] { m_filterTimer.start(); });
+  connect(m_filterToggle, &QToolButton::toggled, this, [this](bool exclude) {
+    m_filterToggle->setText(exclude ? QStringLiteral("-") : QStringLiteral("+"));
+    m_filterTimer.start();
+  });
+  connect(header, &QHeaderView::sectionClicked, this,
+          [this](int column) { m_proxy->headerClicked(column, m_tree->header()); });
+  connect(m_tree, &QTreeView::customContextMenuRequested, this, [this](const QPoint &pos) {
+    popupPopup();
+    m_popup->popup(m_tree->viewport()->mapToGlobal(pos));
+  });
+  connect(m_tree, &QTreeView::doubleClicked, this, [this] {
+    popupPopup();
+    if (m_addActions.first()->isEnabled()) {
+      m_addActions.first()->trigger();
+    }
+  });
+}
+
+void PagedSearchTab::buildPopup() {
+  const QString &p = m_shape.MenuPrefix;
+  m_popup = new QMenu(this);
+  m_popup->setObjectName(m_shape.PopupName);
+  const auto entry = [this, &p](const QString &name, const char *text, QKeySequence keys) {
+    QAction *a = m_popup->addAction(QLatin1String(text));
+    a->setObjectName(name.startsWith(p) ? name : p + name);
+    a->setShortcut(keys);
+    return a;
+  };
+  const struct {
+    const char *name;
+    const char *text;
+    QKeySequence key;
+  } adds[] = {
+      {"addtoqueuemenuitem", "Add to queue", QKeySequence(Qt::CTRL | Qt::Key_D)},
+      {"addtoqueuepausedmenuitem", "Add to queue (paused)", QKeySequence(Qt::CTRL | Qt::Key_P)},
+      {"addtoqueuefirstmenuitem", "Add as first", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
+      {"addtoqueuefirstpausedmenuitem", "Add as first (paused)",
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+  };
+  for (int tag = 0; tag < 4; ++tag) {
+    QAction *a = entry(QLatin1String(adds[tag].name), adds[tag].text, adds[tag].key);
+    connect(a, &QAction::triggered, this, [this, tag] { addToQueueClick(tag); });
+    m_addActions << a;
+  }
+  m_popup->addSeparator();
+  QAction *play = entry(m_shape.PlayEntryName, "Play NZB", QKeySequence(Qt::CTRL | Qt::Key_W));
+  connect(play, &QAction::triggered, this, [this] { addToQueueClick(4); });
+  m_addActions << play;
+  m_popup->addSeparator();
+  QAction *byGroup = entry(QStringLiteral("Browsebygroup_menuitem"), "Browse by group",
+                           QKeySequence(Qt::CTRL | Qt::Key_B));
+  connect(byGroup, &QAction::triggered, this, [this] { browseClick(false); });
+  QAction *byPoster = entry(QStringLiteral("Browsebyposter_menuitem"), "Browse by poster",
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
+  connect(byPoster, &QAction::triggered, this, [this] { browseClick(true); });
+  m_popup->addSeparator();
+  QAction *copy = entry(QStringLiteral("copytoclipboardmenuitem"), "Copy subject to clipboard",
+                        QKeySequence(Qt::CTRL | Qt::Key_C));
+  connect(copy, &QAction::triggered, this, [this] {
+    const QList<int> selected = selectedRecords();
+    if (!selected.isEmpty()) {
+      QApplication::clipboard()->setText(links(selected.first()).Subject);
+    }
+  });
+  if (m_shape.Nfo) {
+    QAction *nfo =
+        entry(QStringLiteral("viewnfomenuitem"), "View NFO", QKeySequence(Qt::CTRL | Qt::Key_V));
+    connect(nfo, &QAction::triggered, this, &PagedSearchTab::viewNfoClick);
+  }
+  m_popup->addSeparator();
+  QAction *clear = entry(QStringLiteral("cllearresults_menuitem"), "Clear",
+                         QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  connect(clear, &QAction::triggered, this, &PagedSearchTab::clearResultsClick);
+  for (QAction *a : m_popup->actions()) {
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_tree->addAction(a);
+  }
+}
+
+void PagedSearchTab::ApplyLanguage() {
+  if (!m_busy) {
+    m_searchButton->setText(LangText(LangConst::str_search));
+  }
+  ShowPageStatus();
+}
+
+void PagedSearchTab::ApplyProxySettings() {
+  if (!m_host.Settings) {
+    return;
+  }
+  m_http->applyProxySettings(*m_host.Settings);
+}
+
+NzbClubFilters PagedSearchTab::filters() const {
+  NzbClubFilters f;
+  f.SortIndex = m_sortCombo->currentIndex();
+  f.MinSize = m_minSize->currentIndex();
+  f.MaxSize = m_maxSize->currentIndex();
+  f.MinAge = m_minAge->currentIndex();
+  f.MaxAge = m_maxAge->currentIndex();
+  f.Nfo = m_nfoButton->isChecked();
+  f.Pass = m_passButton->isChecked();
+  f.Spam = m_spamButton->isChecked();
+  f.Adult = m_adultButton->isChecked();
+  f.ResultsPerPage = m_pageSizeCombo ? m_pageSizeCombo->currentText() : QStringLiteral("10");
+  return f;
+}
+
+QUrl PagedSearchTab::address(const QString &path) const {
+  const bool secure = m_sslButton && m_sslButton->isChecked();
+  return QUrl((secure ? QStringLiteral("https://") : QStringLiteral("http://")) + m_serviceHost +
+              path);
+}
+
+// Requests ------------------------------------------------------------------
+
+void PagedSearchTab::startRequest(RequestKind kind, const QString &path) {
+  m_kind = kind;
+  m_busy = true;
+  m_searchButton->setEnabled(false);
+  m_searchButton->setText(SearchSpinner::busyCaption());
+  m_abortButton->setEnabled(true);
+  m_prevButton->setEnabled(false);
+  m_nextButton->setEnabled(false);
+  if (kind != Nzb) {
+    m_pageEdit->setEnabled(false);
+  }
+  m_spinner.reset();
+  m_http->get(address(path));
+}
+
+void PagedSearchTab::ShowPageStatus() {
+  if (m_pageNumber == 0 && m_pageCount == 0) {
+    m_statusLabel->setText(LangText(LangConst::str_noresults));
+    return;
+  }
+  if (m_pageNumber < m_pageCount) {
+    m_nextButton->setEnabled(true);
+  }
+  if (m_pageNumber > 1) {
+    m_prevButton->setEnabled(true);
+  }
+  QString text = LangText(LangConst::str_page_nr_of_nr);
+  for (const int n : {m_pageNumber, m_pageCount}) {
+    const qsizetype at = text.indexOf(QLatin1String("%s"));
+    if (at >= 0) {
+      text.replace(at, 2, QString::number(n));
+    }
+  }
+  m_statusLabel->setText(text);
+}
+
+void PagedSearchTab::onRequestDone(const SearchHttp::Result &result) {
+  const RequestKind kind = m_kind;
+  m_searchButton->setText(LangText(LangConst::str_search));
+  m_searchButton->setEnabled(true);
+  m_abortButton->setEnabled(false);
+  m_busy = false;
+  if (!result.Ok) {
+    m_kind = None;
+    m_prevButton->setEnabled(false);
+    m_nextButton->setEnabled(false);
+    m_pageEdit->setEnabled(false);
+    ShowPageStatus();
+    m_statusLabel->setText(searchFailureText(result));
+    transmitmsg(false,
+                m_shape.LogPrefix + LangText(LangConst::search_request_failed)
+                                        .arg(searchUrlForLog(result.Url), result.Error)
+                                        .arg(result.Status),
+                2);
+    emit requestFinished();
+    return;
+  }
+  m_pageEdit->setEnabled(true);
+  switch (kind) {
+  case List:
+  case Page:
+  case TypedPage:
+    showPage(result.Body);
+    break;
+  case Nzb:
+    ShowPageStatus();
+    SearchQueueing::queueFetched(m_host, result.Body, m_pending, result.Url, m_shape.LogPrefix,
+                                 m_statusLabel);
+    break;
+  case Nfo:
+    storeNfo(result.Body);
+    break;
+  case None:
+    break;
+  }
+  emit requestFinished();
+}
+
+void PagedSearchTab::abortButtonClick() {
+  m_kind = None;
+  m_searchButton->setText(LangText(LangConst::str_search));
+  m_searchButton->setEnabled(true);
+  m_abortButton->setEnabled(false);
+  m_prevButton->setEnabled(false);
+  m_nextButton->setEnabled(false);
+  ShowPageStatus();
+  m_busy = false;
+  m_http->abort(); // its end reports the abort
+}
+
+void PagedSearchTab::logUnreadable(int size) {
+  transmitmsg(false,
+              m_shape.LogPrefix + LangText(LangConst::search_page_unreadable)
+                                      .arg(searchUrlForLog(m_http->lastUrl()))
+                                      .arg(size),
+              2);
+}
+
+void PagedSearchTab::showPage(const QByteArray &body) {
+  const bool pageRequest = m_kind == Page || m_kind == TypedPage;
+  const int before = recordCount();
+  const PageRead read = readPage(body, pageRequest);
+  if (read.NoResults) {
+    m_model->clear();
+    clearRecords();
+    m_statusLabel->setText(LangText(LangConst::str_noresults));
+    return;
+  }
+  if (read.Unreadable) {
+    m_model->clear();
+    clearRecords();
+    m_statusLabel->setText(LangText(LangConst::str_errorparsingresults));
+    logUnreadable(int(body.size()));
+    return;
+  }
+  if (read.ResultCount < 0) {
+    m_pageNumber = 1;
+    m_pageCount = 1;
+  } else {
+    if (m_kind == List) {
+      m_pageNumber = 1;
+    } else if (m_kind == Page) {
+      m_pageNumber += m_goingBack ? -1 : 1;
+    } else {
+      m_pageNumber = m_typedPage;
+      m_pageEdit->clear();
+    }
+    m_pageCount = NzbClubQuery::pageCount(read.ResultCount, filters().ResultsPerPage);
+  }
+  ShowPageStatus();
+  QList<int> added;
+  for (int r = before; r < before + read.Added; ++r) {
+    added << r;
+  }
+  m_model->appendRows(added);
+  if (!m_filterWords.isEmpty()) {
+    onfiltertimerTimer();
+  }
+  if (read.RowError) {
+    m_statusLabel->setText(LangText(LangConst::str_errorparsingresults));
+    logUnreadable(int(body.size()));
+  }
+}
+
+// Search, pages, browse --------------------------------------------------------
+
+void PagedSearchTab::startList(const QString &query) {
+  clearResultsClick();
+  m_baseQuery = query;
+  startRequest(List, query);
+}
+
+void PagedSearchTab::searchButtonClick() {
+  if (m_busy) {
+    return;
+  }
+  SearchTabControls::rememberSearch(
+      m_searchCombo, m_host.Settings ? m_host.Settings->GlobalSearchHistoryLimit : 10);
+  startList(searchQuery(m_searchCombo->currentText(), filters()));
+}
+
+void PagedSearchTab::browseClick(bool byPoster) {
+  const QList<int> selected = selectedRecords();
+  if (m_busy || selected.isEmpty()) {
+    return;
+  }
+  const RecordLinks l = links(selected.first());
+  startList(browseQuery(byPoster ? l.Poster : l.Group, filters()));
+}
+
+void PagedSearchTab::startPage(RequestKind kind, int page) {
+  m_model->clear();
+  clearRecords();
+  startRequest(kind, NzbClubQuery::page(m_baseQuery, page));
+}
+
+void PagedSearchTab::pageButtonClick(bool forward) {
+  if (m_busy || m_baseQuery.isEmpty() || m_pageCount == 0) {
+    return;
+  }
+  m_goingBack = !forward;
+  startPage(Page, m_pageNumber + (forward ? 1 : -1));
+}
+
+void PagedSearchTab::directPageEnter() {
+  if (m_busy) {
+    return;
+  }
+  bool ok = false;
+  const int n = m_pageEdit->text().trimmed().toInt(&ok);
+  if (!ok || n < 1 || n > m_pageCount || m_baseQuery.isEmpty()) {
+    return;
+  }
+  m_goingBack = false;
+  m_typedPage = n;
+  startPage(TypedPage, n);
+}
+
+void PagedSearchTab::clearResultsClick() {
+  m_model->clear();
+  clearRecords();
+  m_pageNumber = 0;
+  m_pageCount = 0;
+  m_baseQuery.clear();
+  m_statusLabel->setText(LangText(LangConst::str_noresults));
+}
+
+// Popup, NZB and NFO ---------------------------------------------------------------
+
+QList<int> PagedSearchTab::selectedRecords() const {
+  return SearchTabControls::selectedRecords(m_tree);
+}
+
+void PagedSearchTab::selectRecords(const QList<int> &records) {
+  SearchTabControls::selectRecords(m_tree, records);
+}
+
+void PagedSearchTab::popupPopup() {
+  const QList<int> selected = selectedRecords();
+  const bool any = !selected.isEmpty();
+  for (QAction *a : m_addActions) {
+    a->setEnabled(any && !m_busy);
+  }
+  const bool playing = m_host.Playing && m_host.Playing();
+  m_addActions.at(4)->setEnabled(m_addActions.at(0)->isEnabled() && !playing);
+  for (const char *name : {"Browsebygroup_menuitem", "Browsebyposter_menuitem"}) {
+    popupAction(m_shape.MenuPrefix + QLatin1String(name))->setEnabled(any && !m_busy);
+  }
+  popupAction(m_shape.MenuPrefix + QStringLiteral("copytoclipboardmenuitem"))->setEnabled(any);
+  popupAction(m_shape.MenuPrefix + QStringLiteral("cllearresults_menuitem"))->setEnabled(!m_busy);
+  if (QAction *nfo = popupAction(m_shape.MenuPrefix + QStringLiteral("viewnfomenuitem"))) {
+    nfo->setEnabled(!m_busy && selected.size() == 1 && !links(selected.first()).View.isEmpty());
+  }
+}
+
+void PagedSearchTab::addToQueueClick(int tag) {
+  const QList<int> selected = selectedRecords();
+  if (m_busy || selected.isEmpty()) {
+    return;
+  }
+  const RecordLinks l = links(selected.first());
+  const std::optional<SearchNzbNaming> naming =
+      SearchQueueing::name(m_host, l.Subject, l.PasswordProtected, tag, this);
+  if (!naming) {
+    return;
+  }
+  m_pending = *naming;
+  startRequest(Nzb, l.Nzb);
+}
+
+void PagedSearchTab::viewNfoClick() {
+  const QList<int> selected = selectedRecords();
+  if (!m_shape.Nfo || m_busy || selected.size() != 1) {
+    return;
+  }
+  const RecordLinks l = links(selected.first());
+  if (l.View.isEmpty()) {
+    return;
+  }
+  m_fileBaseName = NfoFileNameFromSubject(l.Subject);
+  startRequest(Nfo, l.View);
+}
+
+void PagedSearchTab::storeNfo(const QByteArray &body) {
+  SearchNfoMarkers markers;
+  markers.TextStart = QStringLiteral("<pre class=\"nfo\">");
+  markers.SkipAfterStart = 2;
+  markers.TextEnd = QStringLiteral("</pre>");
+  markers.SkipBeforeEnd = 8;
+  markers.Replacement = "-";
+  const SearchNfoOutcome out = storeSearchNfo(body, m_fileBaseName, markers, m_host.NfoFolder);
+  if (!out.Error.isEmpty()) {
+    m_statusLabel->setText(out.Error);
+    transmitmsg(false, m_shape.LogPrefix + out.Error, 2);
+  } else if (m_host.NfoWindows) {
+    m_host.NfoWindows->open(out.Caption, NfoText::displayText(out.Bytes), false);
+    if (m_host.Settings && !m_host.Settings->SaveViewedNFOFile) {
+      QFile::remove(out.Path);
+    }
+  }
+  ShowPageStatus();
+}
+
+// Filter, keys, settings ------------------------------------------------------------
+
+void PagedSearchTab::onfiltertimerTimer() {
+  m_filterTimer.stop();
+  m_filterWords = SearchTabControls::applyFilter(
+      m_filterEdit, m_filterToggle, m_proxy,
+      !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
+}
+
+void PagedSearchTab::closeEvent(QCloseEvent *event) {
+  SaveSettings(true);
+  QWidget::closeEvent(event);
+}
+
+void PagedSearchTab::LoadSettings(bool Full) {
+  LoadSettingsFromFile(SearchTabControls::settingsFileToRead(m_host.MiscFolder, settingsFileName()),
+                       Full);
+}
+
+void PagedSearchTab::SaveSettings(bool Full) {
+  SaveSettingsToFile(SearchTabControls::settingsFileToWrite(m_host.MiscFolder, settingsFileName()),
+                     Full);
+}
+
+void PagedSearchTab::LoadSettingsFromFile(const QString &FileName, bool Full) {
+  IniFile ini;
+  ini.load(FileName);
+  m_serviceHost = ini.readString(MiscSection, key("ServiceHost"), m_shape.DefaultHost);
+  QList<int> widths;
+  for (int c = 0; c < m_shape.Headers.size(); ++c) {
+    widths << 95;
+  }
+  SearchTabControls::loadColumns(ini, m_shape.ColumnSection, m_tree->header(), widths,
+                                 m_shape.DefaultPositions);
+  if (Full) {
+    const auto index = [&](const char *name, QComboBox *box) {
+      box->setCurrentIndex(qBound(0, ini.readInteger(MiscSection, key(name), box->currentIndex()),
+                                  box->count() - 1));
+    };
+    index("minsize", m_minSize);
+    index("maxsize", m_maxSize);
+    index("minage", m_minAge);
+    index("maxage", m_maxAge);
+    index("sortby", m_sortCombo);
+    if (m_pageSizeCombo) {
+      m_pageSizeCombo->setCurrentIndex(
+          qBound(0, ini.readInteger(MiscSection, key("res"), 0), m_pageSizeCombo->count() - 1));
+    }
+    const auto down = [&](const char *name, QToolButton *b) {
+      b->setChecked(ini.readBool(MiscSection, key(name), b->isChecked()));
+    };
+    down("nfo", m_nfoButton);
+    down("pass", m_passButton);
+    down("spam", m_spamButton);
+    down("adult", m_adultButton);
+    if (m_sslButton) {
+      m_sslButton->setChecked(ini.readBool(MiscSection, key("SSL"), false));
+    }
+    m_searchCombo->clear();
+    m_searchCombo->addItems(
+        SplitComboHistory(ini.readString(MiscSection, key("searchstrings"), {})));
+    m_searchCombo->setEditText(QString());
+  }
+  const QString &tb = m_shape.ToolbarPrefix;
+  m_searchCombo->setMinimumWidth(
+      qBound(25, ini.readInteger(tb, tb + QStringLiteral("1SearchWidth"), 250), 2000));
+  m_filterEdit->setMinimumWidth(
+      qBound(25, ini.readInteger(tb, tb + QStringLiteral("4FilterWidth"), 150), 2000));
+}
+
+void PagedSearchTab::SaveSettingsToFile(const QString &FileName, bool Full) {
+  IniFile ini;
+  ini.load(FileName);
+  const QString &tb = m_shape.ToolbarPrefix;
+  if (Full) {
+    SearchTabControls::saveColumns(ini, m_shape.ColumnSection, m_tree->header());
+    ini.writeInteger(tb, tb + QStringLiteral("1SearchWidth"), m_searchCombo->minimumWidth());
+    ini.writeInteger(tb, tb + QStringLiteral("4FilterWidth"), m_filterEdit->minimumWidth());
+    for (int i = 0; i < 4; ++i) {
+      ini.writeInteger(tb, tb + QStringLiteral("%1DockPos").arg(i + 1), m_tb[i]->x());
+      ini.writeInteger(tb, tb + QStringLiteral("%1DockRow").arg(i + 1), m_tb[i]->y());
+    }
+  }
+  ini.writeString(MiscSection, key("ServiceHost"), m_serviceHost);
+  ini.writeInteger(MiscSection, key("minsize"), m_minSize->currentIndex());
+  ini.writeInteger(MiscSection, key("maxsize"), m_maxSize->currentIndex());
+  ini.writeInteger(MiscSection, key("minage"), m_minAge->currentIndex());
+  ini.writeInteger(MiscSection, key("maxage"), m_maxAge->currentIndex());
+  ini.writeInteger(MiscSection, key("sortby"), m_sortCombo->currentIndex());
+  ini.writeBool(MiscSection, key("nfo"), m_nfoButton->isChecked());
+  ini.writeBool(MiscSection, key("pass"), m_passButton->isChecked());
+  ini.writeBool(MiscSection, key("spam"), m_spamButton->isChecked());
+  ini.writeBool(MiscSection, key("adult"), m_adultButton->isChecked());
+  if (m_sslButton) {
+    ini.writeBool(MiscSection, key("SSL"), m_sslButton->isChecked());
+  }
+  if (m_pageSizeCombo) {
+    ini.writeInteger(MiscSection, key("res"), m_pageSizeCombo->currentIndex());
+  }
+  ini.writeString(MiscSection, key("searchstrings"),
+                  JoinComboHistory(SearchTabControls::items(m_searchCombo)));
+  QString error;
+  if (!ini.save(FileName, &error)) {
+    transmitmsg(false, m_shape.LogPrefix + error, 2);
+  }
+}
