@@ -307,3 +307,21 @@ TEST_F(SetupDialogRun, RunWizardShowsTheServersTheWizardWrote) {
   EXPECT_EQ(saved.size(), 2);
   EXPECT_EQ(saved, Servers);
 }
+
+namespace {
+
+TEST_F(SetupDialogRun, ClearHistoryEmptiesTheSearchHistories) {
+  startProgram();
+  int cleared = 0;
+  windows->setHistoryClearer([&cleared] { ++cleared; });
+  SetupDialog *dialog = openSetup();
+  ASSERT_NE(dialog, nullptr);
+  dialog->copy().edited().GSsearchstrings = QStringLiteral("a|b");
+  auto *clear = control<QPushButton>(dialog, "setup_clearhistbutton");
+  ASSERT_TRUE(clear->isEnabled());
+  clear->click();
+  EXPECT_EQ(cleared, 1);
+  EXPECT_TRUE(dialog->copy().edited().GSsearchstrings.isEmpty());
+}
+
+} // namespace
