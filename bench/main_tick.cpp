@@ -35,7 +35,7 @@ void BM_MainTimerTickFullSpeed(benchmark::State &state) {
   QCoreApplication app(argc, argv);
   QTemporaryDir program;
   PrivateHome home;
-  FakeTickClock clock;
+  ManualClock clock;
   FakeStandby standby;
   ZendrikRuntime runtime(program.path());
   runtime.setClock(&clock);

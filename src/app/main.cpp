@@ -41,6 +41,14 @@ int main(int argc, char *argv[]) {
   QApplication::setApplicationName(QStringLiteral("Zendrik"));
   QApplication::setApplicationVersion(QStringLiteral(ZENDRIK_VERSION));
   QApplication::setQuitOnLastWindowClosed(false);
+  // Termination signals are caught from the start: one that comes while the
+  // program starts up takes the close road as soon as the window is up
+  // (rather than ending the process in the middle of the start-up).
+  UnixSignalWatcher signalWatcher;
+  bool terminationPending = false;
+  const QMetaObject::Connection earlySignal =
+      QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &app,
+                       [&terminationPending] { terminationPending = true; });
 
   // One program per user: a later start hands its command line over and ends.
   QStringList arguments = QCoreApplication::arguments();
@@ -103,8 +111,9 @@ int main(int argc, char *argv[]) {
   QObject::connect(setup, &SetupWindows::settingsApplied, &desktop, [&desktop] {
     desktop.UpdateNZBAssociation(QCoreApplication::applicationFilePath());
   });
-  RssWiring rss(*window, DataDir + QStringLiteral("misc"),
-                [&runtime](const TNZBImportJob &job) { runtime.queueImportJob(job); });
+  RssWiring rss(
+      *window, DataDir + QStringLiteral("misc"),
+      [&runtime](const TNZBImportJob &job) { runtime.queueImportJob(job); }, runtime.clock());
   EnterNameDialogHost searchNaming(window);
   SearchTabHost searchHost;
   searchHost.Settings = &Options;
@@ -125,9 +134,12 @@ int main(int argc, char *argv[]) {
     runtime.terminate();
     QApplication::quit();
   };
-  UnixSignalWatcher signalWatcher;
+  QObject::disconnect(earlySignal);
   QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &app, shutDown);
   QObject::connect(&runtime, &ZendrikRuntime::closeRequested, &app, shutDown, Qt::QueuedConnection);
+  if (terminationPending) {
+    QMetaObject::invokeMethod(&app, shutDown, Qt::QueuedConnection);
+  }
 
   window->show();
   runtime.windowShown();

@@ -54,6 +54,13 @@ DownloadEngine::~DownloadEngine() {
   m_queue->setServices(nullptr);
 }
 
+void DownloadEngine::setClock(const Clock &clock) {
+  m_cache.setClock(clock);
+  m_handout->setClock(clock);
+  m_results->setClock(clock);
+  m_control->setClock(clock);
+}
+
 void DownloadEngine::setWorkerFactory(std::unique_ptr<ConnectionWorkerFactory> factory) {
   m_factory->target = std::move(factory);
 }

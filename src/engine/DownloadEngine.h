@@ -5,6 +5,7 @@
 #include "engine/nntp/DownloadQueues.h"
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/nzb/NzbImportJob.h"
+#include "foundation/Clock.h"
 #include "foundation/JobQueue.h"
 
 #include <QObject>
@@ -46,6 +47,10 @@ public:
   JobQueue<TDecoderJob> DecoderJobs;  // result processing, queue load -> decoder thread
   // Download workers <-> hand-out, result processing, main timer.
   DownloadQueues Downloads;
+
+  // The clock of the cache, the hand-out, the results and the connection
+  // control; the system clock unless set. Set before the threads start.
+  void setClock(const Clock &clock);
 
   // The workers Connect makes from now on; none: Connect makes no worker.
   void setWorkerFactory(std::unique_ptr<ConnectionWorkerFactory> factory);

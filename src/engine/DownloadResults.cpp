@@ -66,8 +66,7 @@ qint32 percentOf(qint64 size, qint64 remaining) {
 
 DownloadResults::DownloadResults(QueueModel &queue, JobQueue<TDecoderJob> &DecoderJobs,
                                  DownloadQueues &queues)
-    : m_queue(queue), m_decoderJobs(DecoderJobs), m_queues(queues), m_options(&Options),
-      m_now(&NowAsTDateTime) {}
+    : m_queue(queue), m_decoderJobs(DecoderJobs), m_queues(queues), m_options(&Options) {}
 
 void DownloadResults::updatefinishlist() {
   for (;;) {
@@ -257,7 +256,7 @@ void DownloadResults::applyError(const TDownloadResult &r) {
     failOnServerGroup(file, part, count);
     return;
   }
-  waitForRetry(file, part, count, m_now());
+  waitForRetry(file, part, count, DateTimeToTDateTime(m_clock->now()));
 }
 
 void DownloadResults::failOnServerGroup(QueueTreeNode *file, int part, qint32 count) {
@@ -327,7 +326,7 @@ double DownloadResults::dueAfter(qint64 waitMs) const {
   const double delayMs = qMax(0, m_options->RetryDelay) * 60'000.0;
   // One millisecond more, as the rule wants the time strictly passed.
   const double setBack = delayMs - double(qMin<qint64>(waitMs, qint64(delayMs))) + 1.0;
-  return m_now() - setBack / 86'400'000.0;
+  return DateTimeToTDateTime(m_clock->now()) - setBack / 86'400'000.0;
 }
 
 void DownloadResults::applyGetGroups() {
@@ -379,7 +378,7 @@ void DownloadResults::showQuota() {
     LowQuotaWarned = false;
     return;
   }
-  const double now = m_now();
+  const double now = DateTimeToTDateTime(m_clock->now());
   const double minutes = std::floor((now - LowQuotaWarnTime) * 1440.0 + 1e-9);
   if (LowQuotaWarned && minutes <= LowQuotaRepeatMinutes) {
     return;

@@ -4,6 +4,7 @@
 #include "engine/decode/TDecoderJob.h"
 #include "engine/nntp/DownloadQueues.h"
 #include "engine/nntp/ServerGroups.h"
+#include "foundation/Clock.h"
 #include "foundation/JobQueue.h"
 #include "foundation/TPar2Job.h"
 
@@ -30,8 +31,8 @@ public:
   void setPar2Jobs(JobQueue<TPar2Job> *jobs) { m_par2Jobs = jobs; }
   // The settings read here; the global Options unless set.
   void setOptions(const TOptions *options) { m_options = options; }
-  // Now as a TDateTime; tests inject a clock.
-  void setClock(std::function<double()> now) { m_now = std::move(now); }
+  // The wall clock of the retry waits; the system clock unless set.
+  void setClock(const Clock &clock) { m_clock = &clock; }
   // The server groups that have workers now (the connection control's). A
   // segment that failed on one group waits for the others; without a source,
   // or when every group has failed it, it is given up.
@@ -110,7 +111,7 @@ private:
   DownloadResultServices *m_services = &m_noServices;
   JobQueue<TPar2Job> *m_par2Jobs = nullptr;
   const TOptions *m_options;
-  std::function<double()> m_now;
+  const Clock *m_clock = &Clock::system();
   std::function<ServerGroupSet()> m_activeGroups;
   int m_transferBackoffMs = 5000;
 };

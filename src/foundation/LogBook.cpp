@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QFile>
 
-LogBook::LogBook(LogModel *view, const QString &logFolder, SettingsSource settings, Clock clock)
-    : m_view(view), m_logFolder(logFolder), m_settings(std::move(settings)),
-      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })) {
+LogBook::LogBook(LogModel *view, const QString &logFolder, SettingsSource settings,
+                 const Clock &clock)
+    : m_view(view), m_logFolder(logFolder), m_settings(std::move(settings)), m_clock(clock) {
   if (!m_settings) {
     m_settings = &LogBook::settingsFromOptions;
   }
@@ -49,7 +49,7 @@ void LogBook::Updatelog() {
 }
 
 QString LogBook::currentLogFile() {
-  const QDate today = m_clock().date();
+  const QDate today = m_clock.now().date();
   if (!m_logDay.isValid() || today > m_logDay) {
     ChangeDayLogCleanup(m_settings().Keeplastdays, today);
   }

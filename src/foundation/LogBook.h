@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Clock.h"
 #include "foundation/LogFileWriter.h"
 
 #include <QDate>
@@ -27,12 +28,12 @@ struct LogSettings {
 class LogBook {
 public:
   using SettingsSource = std::function<LogSettings()>;
-  using Clock = std::function<QDateTime()>;
 
   // view may be null (entries then reach the file only). The settings are read
   // afresh by every operation, from the global Options when no source is
   // given; the clock gives "now" for the day change.
-  LogBook(LogModel *view, const QString &logFolder, SettingsSource settings = {}, Clock clock = {});
+  LogBook(LogModel *view, const QString &logFolder, SettingsSource settings = {},
+          const Clock &clock = Clock::system());
 
   // Moves every queued entry to the view and, while logging to file is on,
   // its line to the daily file's writer (the first lines after midnight
@@ -70,7 +71,7 @@ private:
   LogModel *m_view;
   QString m_logFolder;
   SettingsSource m_settings;
-  Clock m_clock;
+  const Clock &m_clock;
   QDate m_logDay;
   QString m_logFileName;
   LogFileWriter m_writer;

@@ -1,5 +1,6 @@
 #include "rss/RssFeedFetcher.h"
 
+#include "foundation/Clock.h"
 #include "foundation/FileNames.h"
 #include "foundation/HttpClient.h"
 #include "foundation/LangConsts.h"
@@ -9,7 +10,6 @@
 #include "foundation/Options.h"
 #include "foundation/ProxySettings.h"
 #include "foundation/ReleaseToken.h"
-#include "rss/RssClock.h"
 #include "rss/RssFeed.h"
 #include "rss/RssFeedParser.h"
 #include "rss/RssFilter.h"
@@ -34,7 +34,7 @@ QString queueOptions(bool first, bool paused) {
 
 } // namespace
 
-RssFeedFetcher::RssFeedFetcher(RssFeed &feed, RssClock &clock, const QByteArray &userAgent,
+RssFeedFetcher::RssFeedFetcher(RssFeed &feed, const Clock &clock, const QByteArray &userAgent,
                                QObject *parent)
     : QObject(parent), naming(categoryNaming), m_feed(feed), m_clock(clock),
       m_caption(LangText(LangConst::str_refresh)) {

@@ -15,7 +15,7 @@
 class RssFeed;
 
 using RssImportSink = std::function<void(const TNZBImportJob &)>;
-class RssClock;
+class Clock;
 struct TOptions;
 
 // The fetching side of a feed tab: its work queue of refreshes and NZB
@@ -34,7 +34,7 @@ public:
   static constexpr int MaxFetchTries = 5;
 
   // userAgent: the program and version the web servers are told.
-  RssFeedFetcher(RssFeed &feed, RssClock &clock, const QByteArray &userAgent,
+  RssFeedFetcher(RssFeed &feed, const Clock &clock, const QByteArray &userAgent,
                  QObject *parent = nullptr);
 
   // Where accepted NZBs go: the import of the running program, handed in by
@@ -105,7 +105,7 @@ private:
   TNzbNaming name(const QString &collection) const;
 
   RssFeed &m_feed;
-  RssClock &m_clock;
+  const Clock &m_clock;
   RssHttp m_http;
   QList<TRSSRecord> m_queue;
   bool m_busy = false;

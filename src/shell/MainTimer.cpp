@@ -12,7 +12,7 @@
 #include <exception>
 
 MainTimer::MainTimer(MainTimerHost &host, DownloadQueues &queues, TOptions &options,
-                     TSessionStats &stats, TickClock &clock, StandbyBlocker &standby,
+                     TSessionStats &stats, const Clock &clock, StandbyBlocker &standby,
                      MaxSpeedLearner &learner)
     : m_host(host), m_queues(queues), m_options(options), m_stats(stats), m_clock(clock),
       m_standby(standby), m_learner(learner) {

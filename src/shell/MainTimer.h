@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Clock.h"
 #include "foundation/MaxSpeedLearner.h"
 #include "shell/FreeSpaceGuard.h"
 #include "shell/SpeedGraph.h"
@@ -7,7 +8,6 @@
 #include "shell/StatusFile.h"
 #include "shell/StatusTexts.h"
 #include "shell/TaskbarProgress.h"
-#include "shell/TickClock.h"
 #include "shell/TimedPause.h"
 
 #include <QDateTime>
@@ -31,7 +31,7 @@ public:
   // queues: the download engine's, whose results and received bytes the
   // ticks take.
   MainTimer(MainTimerHost &host, DownloadQueues &queues, TOptions &options, TSessionStats &stats,
-            TickClock &clock, StandbyBlocker &standby, MaxSpeedLearner &learner);
+            const Clock &clock, StandbyBlocker &standby, MaxSpeedLearner &learner);
 
   void setDataFolder(const QString &folder) { m_statusFile = StatusFile(folder); }
   void setTexts(const TStatusBarTexts &texts) { m_texts = texts; }
@@ -111,7 +111,7 @@ private:
   DownloadQueues &m_queues;
   TOptions &m_options;
   TSessionStats &m_stats;
-  TickClock &m_clock;
+  const Clock &m_clock;
   StandbyBlocker &m_standby;
   MaxSpeedLearner &m_learner;
   StatusFile m_statusFile{QString()};

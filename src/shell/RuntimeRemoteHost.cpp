@@ -38,7 +38,7 @@ void RuntimeRemoteHost::setShutdown(bool down) {
 TStatusBlockFields RuntimeRemoteHost::fields(int block) const {
   const MainTimer &timer = m_runtime.mainTimer();
   TStatusBlockFields f;
-  f.RequestTime = m_now();
+  f.RequestTime = m_runtime.clock().now();
   f.Version = VersionText;
   f.Connected = m_runtime.connected();
   f.Paused = m_runtime.pauseDown();

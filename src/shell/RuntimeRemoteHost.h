@@ -17,9 +17,6 @@ class RuntimeRemoteHost : public RemoteControlHost {
 public:
   RuntimeRemoteHost(ZendrikRuntime &runtime, StatusBlocks &blocks);
 
-  // The request's time; default the wall clock.
-  void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
-
   bool connected() const override;
   void clickConnect(bool down) override;
   void setPause(bool down) override;
@@ -32,5 +29,4 @@ public:
 private:
   ZendrikRuntime &m_runtime;
   StatusBlocks &m_blocks;
-  std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
 };

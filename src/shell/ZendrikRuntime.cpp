@@ -21,6 +21,7 @@
 #include "engine/queue/TaskHandout.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Categories.h"
+#include "foundation/Clock.h"
 #include "foundation/ConfigFile.h"
 #include "foundation/DesktopLanguage.h"
 #include "foundation/DisplayFormats.h"
@@ -46,7 +47,6 @@
 #include "shell/ProgramIdentity.h"
 #include "shell/ProviderServices.h"
 #include "shell/StatusFile.h"
-#include "shell/TickClock.h"
 #include "stats/StatsRecorder.h"
 #include "stats/TSessionStats.h"
 
@@ -104,14 +104,18 @@ ZendrikRuntime::~ZendrikRuntime() {
     shutDown();
   }
   // A thread that did not end within the shut-down's wait is left to the
-  // end of the process: destroying a running thread would abort it. The
-  // engine lets go of its own threads likewise.
+  // end of the process: destroying a running thread would abort it.
   if (m_par2 && m_par2->isRunning()) {
     (void)m_par2.release();
     (void)m_steps.release();
     (void)m_par2Rows.release();
     (void)m_indication.release();
     (void)m_par2Queues.release();
+  }
+  // The import and decoder threads read the engine's queues, cache and queue
+  // model: an engine with one of them still running is left whole.
+  if (m_engine && !m_engine->threadsDone()) {
+    (void)m_engine.release();
   }
 }
 
@@ -131,6 +135,7 @@ ZendrikRuntime::TWorkerWiring ZendrikRuntime::RealWorkers(ZendrikRuntime &runtim
     }
   });
   auto factory = std::make_unique<TleechthFactory>(*host, engine.Downloads, &engine.cache());
+  factory->setClock(runtime.clock());
   // Logins carry the provider's domain, as the server wizard tested them.
   factory->setSettingsSource([&runtime] {
     TConnectionSettings settings = TConnectionSettings::fromOptions(Options);
@@ -143,7 +148,7 @@ ZendrikRuntime::TWorkerWiring ZendrikRuntime::RealWorkers(ZendrikRuntime &runtim
   return wiring;
 }
 
-void ZendrikRuntime::setClock(TickClock *clock) {
+void ZendrikRuntime::setClock(const Clock *clock) {
   m_clock = clock;
 }
 void ZendrikRuntime::setStandbyBlocker(StandbyBlocker *blocker) {
@@ -151,21 +156,18 @@ void ZendrikRuntime::setStandbyBlocker(StandbyBlocker *blocker) {
 }
 
 bool ZendrikRuntime::startUp() {
-  if (m_clock == nullptr) {
-    m_ownClock = std::make_unique<SystemTickClock>();
-    m_clock = m_ownClock.get();
-  }
   if (m_standby == nullptr) {
     m_ownStandby = std::make_unique<LogindStandbyBlocker>();
     m_standby = m_ownStandby.get();
   }
-  m_engine->connections().setClock([this] { return m_clock->now(); });
+  m_engine->setClock(*m_clock);
   InitProgramFormatSettings();
 
   // The data folder, its misc, queue and log folders, the buffer size.
   const bool ready = applyDataFolder(chooseDataFolder(m_programFolder));
-  m_log = std::make_unique<LogBook>(m_logView, DataDir + QStringLiteral("log"));
-  m_stats = std::make_unique<StatsRecorder>(miscFolder());
+  m_log = std::make_unique<LogBook>(m_logView, DataDir + QStringLiteral("log"),
+                                    LogBook::SettingsSource{}, *m_clock);
+  m_stats = std::make_unique<StatsRecorder>(miscFolder(), SessionStats, *m_clock);
   m_stats->setErrorBox(m_errorBox);
   m_timer = std::make_unique<MainTimer>(*this, m_engine->Downloads, Options, SessionStats, *m_clock,
                                         *m_standby, m_learner);

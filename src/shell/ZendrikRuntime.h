@@ -4,6 +4,7 @@
 #include "engine/DownloadResultServices.h"
 #include "engine/nntp/ConnectionWorker.h"
 #include "engine/nzb/NzbCollectionBuilder.h"
+#include "foundation/Clock.h"
 #include "foundation/MaxSpeedLearner.h"
 #include "foundation/ProviderSettings.h"
 #include "postprocess/Par2Queues.h"
@@ -31,7 +32,7 @@ class StatsRecorder;
 class TPar2RowModel;
 class TPar2thread;
 class TPostProcessSteps;
-class TickClock;
+class Clock;
 
 // A thread of another subsystem that the runtime starts and stops (the
 // decoder, the post-processing): told to stop at shut-down, and waited for
@@ -65,7 +66,7 @@ public:
   ~ZendrikRuntime() override;
 
   // Seams, set before startUp.
-  void setClock(TickClock *clock);                 // default: the system clock
+  void setClock(const Clock *clock);               // default: the system clock
   void setStandbyBlocker(StandbyBlocker *blocker); // default: logind
   // The download workers: the factory and the host they call back; without
   // a factory Connect starts no worker.
@@ -146,6 +147,7 @@ public:
 
   // The queue, the cache, the connections, the import and the decoder.
   DownloadEngine &engine() { return *m_engine; }
+  const Clock &clock() const { return *m_clock; }
   MainTimer &mainTimer() { return *m_timer; }
   StatsRecorder &stats() { return *m_stats; }
   LogBook &logBook() { return *m_log; }
@@ -300,8 +302,7 @@ private:
   void stopThreads();
 
   QString m_programFolder;
-  std::unique_ptr<TickClock> m_ownClock;
-  TickClock *m_clock = nullptr;
+  const Clock *m_clock = &Clock::system();
   std::unique_ptr<StandbyBlocker> m_ownStandby;
   StandbyBlocker *m_standby = nullptr;
   WorkerWiring m_workerWiring;

@@ -40,19 +40,15 @@ QStringList requiredTables(const QString &file) {
 
 } // namespace
 
-StatsRecorder::StatsRecorder(const QString &miscFolder, TSessionStats &stats, Clock clock)
-    : m_miscFolder(miscFolder), m_stats(stats), m_clock(std::move(clock)) {
-  if (!m_clock) {
-    m_clock = [] { return localClockUnixTimeNow(); };
-  }
-}
+StatsRecorder::StatsRecorder(const QString &miscFolder, TSessionStats &stats, const Clock &clock)
+    : m_miscFolder(miscFolder), m_stats(stats), m_clock(clock) {}
 
 QString StatsRecorder::path(const QString &file) const {
   return QDir(m_miscFolder).filePath(file);
 }
 
 void StatsRecorder::ResetSessionStats() {
-  m_stats.StartTime = m_clock();
+  m_stats.StartTime = nowSeconds();
   m_stats.MinutesSinceSave = 0;
   m_stats.Collections = 0;
   m_stats.TransferredBytes = 0;
@@ -241,7 +237,7 @@ bool StatsRecorder::writeToDatabase(const QString &file, const QString &failure,
 }
 
 bool StatsRecorder::SaveMiscStats() {
-  const qint64 now = m_clock();
+  const qint64 now = nowSeconds();
   // A clock set back never makes the session negative, so the totals never
   // shrink below what was stored.
   const qint64 session = qMax<qint64>(0, now - m_stats.StartTime);
@@ -271,7 +267,7 @@ bool StatsRecorder::AddSpeedHistoryRecord(qint64 Speed, qint64 Bytes) {
   return writeToDatabase(
       SpeedHistoryFile, QStringLiteral("Speed history row not saved: "), [&](SqliteDatabase &db) {
         db.prepare(QStringLiteral("INSERT INTO by_minute (date, speed, bytes) VALUES (?, ?, ?);"))
-            .bind(1, m_clock())
+            .bind(1, nowSeconds())
             .bind(2, Speed)
             .bind(3, Bytes)
             .step();
@@ -285,7 +281,7 @@ bool StatsRecorder::AddDownloadHistoryRecord(const QString &Name) {
                              db.prepare(QStringLiteral("INSERT INTO history (Id, name, date) "
                                                        "VALUES (NULL, ?, ?);"))
                                  .bind(1, Name)
-                                 .bind(2, m_clock())
+                                 .bind(2, nowSeconds())
                                  .step();
                            });
                          });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Clock.h"
 #include "stats/TSessionStats.h"
 
 #include <QString>
@@ -30,11 +31,10 @@ struct TStatsErrorTexts {
 // or the totals write (logged), never the caller's timer tick.
 class StatsRecorder {
 public:
-  using Clock = std::function<qint64()>;                 // local-clock Unix time
   using ErrorBox = std::function<void(const QString &)>; // the main window's error box
 
   explicit StatsRecorder(const QString &miscFolder, TSessionStats &stats = SessionStats,
-                         Clock clock = {});
+                         const Clock &clock = Clock::system());
 
   void setErrorBox(ErrorBox box) { m_errorBox = std::move(box); }
   void setTexts(const TStatsErrorTexts &texts) { m_texts = texts; }
@@ -68,7 +68,8 @@ public:
   SchemaState schemaState(const QString &file) const;
 
   const TSessionStats &stats() const { return m_stats; }
-  const Clock &clock() const { return m_clock; }
+  // Now as the local-clock Unix time the databases store.
+  qint64 nowSeconds() const { return localClockUnixTime(m_clock.now()); }
 
 private:
   bool createDatabase(const QString &file, const QStringList &statements,
@@ -83,7 +84,7 @@ private:
 
   QString m_miscFolder;
   TSessionStats &m_stats;
-  Clock m_clock;
+  const Clock &m_clock;
   ErrorBox m_errorBox;
   TStatsErrorTexts m_texts;
 };

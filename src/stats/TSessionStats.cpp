@@ -9,7 +9,3 @@ qint64 localClockUnixTime(const QDateTime &localNow) {
   const QDateTime asUtc(local.date(), local.time(), QTimeZone::utc());
   return (asUtc.toMSecsSinceEpoch() + 500) / 1000;
 }
-
-qint64 localClockUnixTimeNow() {
-  return localClockUnixTime(QDateTime::currentDateTime());
-}

@@ -31,4 +31,3 @@ extern TSessionStats SessionStats;
 // and time taken as if they were UTC, rounded to the second. Every date in the
 // statistics databases is one of these.
 qint64 localClockUnixTime(const QDateTime &localNow);
-qint64 localClockUnixTimeNow();

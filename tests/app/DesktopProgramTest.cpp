@@ -238,7 +238,7 @@ protected:
     }
   }
 
-  FakeTickClock clock;
+  ManualClock clock;
   bool inTick = false;
   std::unique_ptr<InstanceManager> instance;
   std::unique_ptr<DesktopWiring> desktop;

@@ -6,7 +6,10 @@
 #include "ProgramProcess.h"
 #include "foundation/IniFile.h"
 
+#include <QFile>
 #include <QTabWidget>
+
+#include <csignal>
 
 namespace {
 
@@ -111,6 +114,42 @@ TEST_F(UndockedTabsProgram, TheRealProgramKeepsFlagsAndPlacesThroughATermination
   EXPECT_EQ(QRect(ini.readInteger("xpat", "Left", -1), ini.readInteger("xpat", "Top", -1),
                   ini.readInteger("xpat", "Width", -1), ini.readInteger("xpat", "Height", -1)),
             QRect(300, 120, 420, 300));
+}
+
+// The process has a handler for SIGTERM (its caught-signals mask in /proc).
+bool catchesTermination(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) {
+    return false;
+  }
+  for (const QByteArray &line : status.readAll().split('\n')) {
+    if (line.startsWith("SigCgt:")) {
+      bool ok = false;
+      const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+      return ok && (mask & (quint64(1) << (SIGTERM - 1))) != 0;
+    }
+  }
+  return false;
+}
+
+// A signal that comes while the program is still starting up (before its
+// window is up) must not end it in the middle: the close road runs once the
+// window is up and saves the settings.
+TEST_F(UndockedTabsProgram, ATerminationSignalDuringStartUpStillTakesTheCloseRoad) {
+  writeServers(1, {1});
+  writeSettings("[Undocked tabs]\r\nlog=1\r\n");
+  ProgramProcess program;
+  ASSERT_TRUE(program.start({}));
+  // The signal goes as soon as the program catches it, long before its
+  // window is up.
+  ASSERT_TRUE(spinUntil([&program] { return catchesTermination(program.pid()); }, 10000));
+  ASSERT_TRUE(program.terminate(30000)) << qPrintable(program.output());
+  EXPECT_FALSE(program.crashed()) << qPrintable(program.output());
+  EXPECT_EQ(program.exitCode(), 0) << qPrintable(program.output());
+  IniFile config;
+  ASSERT_TRUE(config.load(misc() + QStringLiteral("/config.zdk")));
+  EXPECT_TRUE(config.readBool("Undocked tabs", "log", false));
+  EXPECT_FALSE(config.readBool("Undocked tabs", "par2", true)); // written by the close road
 }
 
 } // namespace

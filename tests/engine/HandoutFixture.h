@@ -3,20 +3,32 @@
 #include "QueueTestSupport.h"
 #include "engine/DownloadResults.h"
 #include "engine/nntp/DownloadQueues.h"
+#include "engine/queue/QueueTime.h"
 #include "engine/queue/TaskHandout.h"
 #include "foundation/Options.h"
 
 #include <gtest/gtest.h>
 #include <map>
 
+// Reads the test's `now`, a TDateTime, as the wall clock.
+class TDateTimeClock : public Clock {
+public:
+  explicit TDateTimeClock(const double &days) : m_days(days) {}
+  qint64 monotonicMs() const override { return qint64(m_days * 86'400'000.0); }
+  QDateTime now() const override { return TDateTimeToDateTime(m_days); }
+
+private:
+  const double &m_days;
+};
+
 // A queue with the hand-out and the result processing on it, a settable
 // clock and its own download queues.
 class HandoutFixture : public ::testing::Test {
 protected:
   HandoutFixture() : handout(model, queues), results(model, DecoderJobs, queues) {
-    handout.setClock([this] { return now; });
+    handout.setClock(clock);
     handout.setTempDir(QStringLiteral("/tmp/zendrik-parts"));
-    results.setClock([this] { return now; });
+    results.setClock(clock);
     results.setOptions(&options);
     results.setPar2Jobs(&par2Jobs);
   }
@@ -43,6 +55,7 @@ protected:
   }
 
   double now = 46000.5;
+  TDateTimeClock clock{now};
   TOptions options;
   QueueModel model;
   JobQueue<TDecoderJob> DecoderJobs;

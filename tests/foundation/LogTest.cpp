@@ -3,6 +3,7 @@
 #include "foundation/LogBook.h"
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
+#include "support/ManualClock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,7 +29,7 @@ protected:
     ASSERT_TRUE(m_dir.isValid());
     m_folder = m_dir.filePath(QStringLiteral("log"));
     m_book = std::make_unique<LogBook>(
-        &m_model, m_folder, [this] { return m_settings; }, [this] { return m_now; });
+        &m_model, m_folder, [this] { return m_settings; }, m_clock);
   }
   void TearDown() override { LogQueue.clear(); }
 
@@ -50,7 +51,7 @@ protected:
   bool fileHoldsSoon(const QByteArray &text, int ms) const {
     QElapsedTimer waited;
     waited.start();
-    while (!fileText(m_now.date()).contains(text)) {
+    while (!fileText(m_clock.now().date()).contains(text)) {
       if (waited.elapsed() > ms) {
         return false;
       }
@@ -73,7 +74,7 @@ protected:
   QString m_folder;
   LogModel m_model;
   LogSettings m_settings;
-  QDateTime m_now{QDate(2026, 3, 13), QTime(12, 0)};
+  ManualClock m_clock{QDateTime(QDate(2026, 3, 13), QTime(12, 0))};
   std::unique_ptr<LogBook> m_book;
 };
 
@@ -113,18 +114,18 @@ TEST_F(LogFixture, ControlCharactersFromOutsideAreEscapedInViewAndFile) {
        [&] { transmitmsg(false, "File not found: /x/\n\t\u0085\u2028y", 2); },
        QStringLiteral("File not found: /x/\\n\\t\\x85\\u2028y")},
   };
-  m_book->ChangeDayLogCleanup(7, m_now.date());
+  m_book->ChangeDayLogCleanup(7, m_clock.now().date());
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     m_model.clear();
-    QFile::remove(m_folder + QLatin1Char('/') + LogBook::dailyFileName(m_now.date()));
+    QFile::remove(m_folder + QLatin1Char('/') + LogBook::dailyFileName(m_clock.now().date()));
     c.log();
     m_book->Updatelog();
     ASSERT_EQ(m_model.rowCount(), 1);
     const QString row = m_model.text(0);
     EXPECT_TRUE(row.endsWith("] " + c.expected)) << qPrintable(row);
     ASSERT_TRUE(m_book->waitForFile());
-    const QByteArray file = fileText(m_now.date());
+    const QByteArray file = fileText(m_clock.now().date());
     EXPECT_EQ(file, row.toUtf8() + "\r\n");
     for (const char raw : {'\0', '\x1b', '\x7f', '\t'}) {
       EXPECT_FALSE(file.contains(raw)) << int(raw);
@@ -152,7 +153,7 @@ TEST_F(LogFixture, EmptyEntriesOfMainWindowAndOfAThread) {
   EXPECT_TRUE(m_model.text(0).endsWith("] [PAR2&Unrar] "));
   EXPECT_EQ(m_model.level(0), 1);
   ASSERT_TRUE(m_book->waitForFile());
-  EXPECT_EQ(fileText(m_now.date()), "\r\n" + m_model.text(0).toUtf8() + "\r\n");
+  EXPECT_EQ(fileText(m_clock.now().date()), "\r\n" + m_model.text(0).toUtf8() + "\r\n");
 }
 
 // The settings that decide whether an entry reaches the view and the file.
@@ -220,11 +221,11 @@ TEST_F(LogFixture, ViewKeepsAtMostMaxLinesOldestRemovedFirst) {
   EXPECT_TRUE(texts[0].endsWith(" 7"));
   EXPECT_TRUE(texts[2].endsWith(" 9"));
   ASSERT_TRUE(m_book->waitForFile());
-  EXPECT_EQ(fileText(m_now.date()).count("\r\n"), 10);
+  EXPECT_EQ(fileText(m_clock.now().date()).count("\r\n"), 10);
 }
 
 TEST_F(LogFixture, LinesLoggedWhileFileWritingIsOnAreWrittenAndTheOthersNever) {
-  m_book->ChangeDayLogCleanup(7, m_now.date());
+  m_book->ChangeDayLogCleanup(7, m_clock.now().date());
   transmitmsg(false, "before", 0);
   m_book->Updatelog();
   m_settings.LogToFile = false;
@@ -232,7 +233,7 @@ TEST_F(LogFixture, LinesLoggedWhileFileWritingIsOnAreWrittenAndTheOthersNever) {
   m_book->Updatelog();
   m_book->minuteTick();
   m_book->shutdown();
-  const QByteArray text = fileText(m_now.date());
+  const QByteArray text = fileText(m_clock.now().date());
   EXPECT_TRUE(text.endsWith("] [Main] before\r\n")) << text.constData();
   EXPECT_FALSE(text.contains("after"));
 }
@@ -240,15 +241,15 @@ TEST_F(LogFixture, LinesLoggedWhileFileWritingIsOnAreWrittenAndTheOthersNever) {
 // A line reaches the daily file within moments of being logged, without
 // the minute's flush (a crash loses next to nothing).
 TEST_F(LogFixture, EntriesReachTheDailyFileAtOnceWithoutTheMinuteFlush) {
-  m_book->ChangeDayLogCleanup(7, m_now.date());
+  m_book->ChangeDayLogCleanup(7, m_clock.now().date());
   m_book->minuteTick(); // nothing logged: no file
-  EXPECT_FALSE(exists(LogBook::dailyFileName(m_now.date())));
+  EXPECT_FALSE(exists(LogBook::dailyFileName(m_clock.now().date())));
   for (const char *text : {"one", "two"}) {
     transmitmsg(false, text, 0);
     m_book->Updatelog();
     EXPECT_TRUE(fileHoldsSoon(text, 2000)) << text;
   }
-  const QList<QByteArray> lines = fileText(m_now.date()).split('\n');
+  const QList<QByteArray> lines = fileText(m_clock.now().date()).split('\n');
   ASSERT_EQ(lines.size(), 3);
   EXPECT_TRUE(lines[0].endsWith("one\r"));
   EXPECT_TRUE(lines[1].endsWith("two\r"));
@@ -261,15 +262,15 @@ TEST_F(LogFixture, FirstLinesAfterMidnightGoToTheNewDayAndCleanUp) {
   for (const QString &name : stay + QStringList{"20260306.log", "20200101.LOG"}) {
     touch(name);
   }
-  m_now = QDateTime(QDate(2026, 3, 13), QTime(23, 59, 50));
-  m_book->ChangeDayLogCleanup(7, m_now.date());
+  m_clock.setNow(QDateTime(QDate(2026, 3, 13), QTime(23, 59, 50)));
+  m_book->ChangeDayLogCleanup(7, m_clock.now().date());
   EXPECT_TRUE(exists("20260306.log")) << "seven days before the 13th";
   EXPECT_FALSE(exists("20200101.LOG"));
   transmitmsg(false, "late", 0);
   m_book->Updatelog();
   ASSERT_TRUE(m_book->waitForFile());
 
-  m_now = QDateTime(QDate(2026, 3, 14), QTime(0, 0, 30));
+  m_clock.setNow(QDateTime(QDate(2026, 3, 14), QTime(0, 0, 30)));
   transmitmsg(false, "early", 0);
   m_book->Updatelog();
   ASSERT_TRUE(m_book->waitForFile());
@@ -283,7 +284,7 @@ TEST_F(LogFixture, FirstLinesAfterMidnightGoToTheNewDayAndCleanUp) {
   }
 
   // Nothing logged after midnight: the minute's work starts the new day.
-  m_now = QDateTime(QDate(2026, 3, 15), QTime(0, 1));
+  m_clock.setNow(QDateTime(QDate(2026, 3, 15), QTime(0, 1)));
   m_book->minuteTick();
   EXPECT_EQ(m_book->logDay(), QDate(2026, 3, 15));
   EXPECT_FALSE(exists("20260307.log"));
@@ -325,7 +326,7 @@ TEST_F(LogFixture, FailedWriteIsLoggedAndTheLinesWaitUntilTheFileCanBeWritten) {
   ASSERT_TRUE(QFile::remove(m_folder));
   ASSERT_TRUE(m_book->waitForFile());
   EXPECT_EQ(m_book->bytesWaitingForFile(), 0);
-  const QList<QByteArray> lines = fileText(m_now.date()).split('\n');
+  const QList<QByteArray> lines = fileText(m_clock.now().date()).split('\n');
   ASSERT_EQ(lines.size(), 4);
   EXPECT_TRUE(lines[0].endsWith("] [Main] kept\r"));
   EXPECT_TRUE(lines[1].endsWith("] [Main] Error while writing log file\r"));
@@ -356,7 +357,7 @@ TEST_F(LogFixture, WaitingLinesAreBoundedAndTheLossIsLogged) {
   EXPECT_LE(m_book->bytesWaitingForFile(), LogFileWriter::MaxWaitingBytes);
   ASSERT_TRUE(QFile::remove(m_folder));
   ASSERT_TRUE(m_book->waitForFile());
-  const QByteArray text = fileText(m_now.date());
+  const QByteArray text = fileText(m_clock.now().date());
   EXPECT_TRUE(text.contains("] [Dec] " + QByteArray::number(lines - 1) + " x"));
   EXPECT_FALSE(text.contains("] [Dec] 0 x"));
   m_book->Updatelog(); // the error, then the loss
@@ -372,7 +373,7 @@ TEST_F(LogFixture, ManyThreadsReachViewAndFileInOrder) {
   constexpr int threads = 16;
   constexpr int entriesEach = 1000;
   m_settings.MaxLines = threads * entriesEach;
-  m_book->ChangeDayLogCleanup(7, m_now.date());
+  m_book->ChangeDayLogCleanup(7, m_clock.now().date());
   std::atomic<int> running{threads};
   std::vector<std::thread> producers;
   for (int t = 0; t < threads; ++t) {
@@ -410,7 +411,8 @@ TEST_F(LogFixture, ManyThreadsReachViewAndFileInOrder) {
     }
   };
   check(rows(), "view");
-  QStringList fileLines = QString::fromUtf8(fileText(m_now.date())).split(QStringLiteral("\r\n"));
+  QStringList fileLines =
+      QString::fromUtf8(fileText(m_clock.now().date())).split(QStringLiteral("\r\n"));
   ASSERT_EQ(fileLines.takeLast(), QString());
   check(fileLines, "file");
 }

@@ -140,10 +140,10 @@ TEST_F(RssFetch, AFailingNzbIsTriedFiveTimesAMinuteApart) {
   for (int tries = 1; tries < RssFeedFetcher::MaxFetchTries; ++tries) {
     ASSERT_EQ(fetcher->workQueue().size(), 1);
     EXPECT_EQ(fetcher->workQueue()[0].RetryCount, tries);
-    clock.advance(59);
+    clock.advance(59 * 1000);
     pumpUntilIdle();
     EXPECT_EQ(server.requestsFor("/gone.nzb?k=secret").size(), tries) << "not due yet";
-    clock.advance(1);
+    clock.advance(1000);
     pumpUntilIdle();
   }
   EXPECT_TRUE(fetcher->workQueue().isEmpty());

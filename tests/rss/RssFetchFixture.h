@@ -2,25 +2,15 @@
 
 #include "RssTestDatabase.h"
 #include "engine/nzb/NzbImportJob.h"
-#include "rss/RssClock.h"
 #include "rss/RssFeed.h"
 #include "rss/RssFeedFetcher.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ManualClock.h"
 #include "support/PrivateHome.h"
 
 #include <QTemporaryDir>
 
 #include <memory>
-
-// A clock the test moves by hand.
-class HandClock : public RssClock {
-public:
-  QDateTime now() override { return m_now; }
-  void advance(int seconds) { m_now = m_now.addSecs(seconds); }
-
-private:
-  QDateTime m_now{QDate(2026, 12, 15), QTime(20, 0)};
-};
 
 // One feed tab's fetching against feeds and NZB files served on loopback:
 // the feed's URL lines point at `server`, accepted NZBs land in `nzbDir`,
@@ -38,7 +28,7 @@ public:
   QStringList takeLog();
 
   PrivateHome home;
-  HandClock clock;
+  ManualClock clock{QDateTime(QDate(2026, 12, 15), QTime(20, 0))};
   LoopbackHttpServer server;
   RssTestDatabase db;
   QTemporaryDir nzbDir;

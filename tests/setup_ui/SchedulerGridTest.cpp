@@ -7,6 +7,7 @@
 #include "../engine/SchedulerFakes.h"
 #include "SetupUiSupport.h"
 #include "setup/ui/ScheduleImage.h"
+#include "support/ManualClock.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -132,14 +133,14 @@ TEST_F(SchedulerGridTest, TheEditedScheduleReachesTheConnectionControl) {
   TMultiservers servers{Tserversarray{fakeServer("news", "2")}};
   ConnectionControl control(factory, servers);
   control.setOptions(&options);
-  QDateTime now(QDate(2026, 12, 13), QTime(12, 30)); // a Sunday
-  control.setClock([&now] { return now; });
+  ManualClock now(QDateTime(QDate(2026, 12, 13), QTime(12, 30))); // a Sunday
+  control.setClock(now);
   control.setConnected(true);
   ASSERT_EQ(control.count(), 2);
   control.schedulerchecking();
   EXPECT_FALSE(control.ConnectButtonDown);
   // Monday 04 is level 4 of the table: connected, limited to 40 %.
-  now = QDateTime(QDate(2026, 12, 14), QTime(4, 10));
+  now.setNow(QDateTime(QDate(2026, 12, 14), QTime(4, 10)));
   control.schedulerchecking();
   EXPECT_TRUE(control.ConnectButtonDown);
   EXPECT_EQ(control.AppliedSpeedLevel, 4);

@@ -2,22 +2,9 @@
 
 #include "shell/MainTimerHost.h"
 #include "shell/StandbyBlocker.h"
-#include "shell/TickClock.h"
+#include "support/ManualClock.h"
 
 #include <QStringList>
-
-// A clock the test moves by hand.
-class FakeTickClock : public TickClock {
-public:
-  quint32 tick = 1000;
-  QDateTime wall = QDateTime(QDate(2026, 12, 15), QTime(8, 0));
-  quint32 tickCount() override { return tick; }
-  QDateTime now() override { return wall; }
-  void advance(quint32 ms) {
-    tick += ms;
-    wall = wall.addMSecs(ms);
-  }
-};
 
 class FakeStandby : public StandbyBlocker {
 public:

@@ -51,7 +51,7 @@ protected:
   QTemporaryDir dir;
   TOptions options;
   TSessionStats stats;
-  FakeTickClock clock;
+  ManualClock clock;
   FakeStandby standby;
   MaxSpeedLearner learner;
   RecordingHost host;
@@ -100,8 +100,8 @@ TEST_F(MainTimerFixture, SecondsAndMinutesComeFromMeasuredTickTime) {
   EXPECT_TRUE(host.calls.contains("AddSpeedHistoryRecord 10000 600000"));
   // A slow event only delays the next tick, the wrap of the tick counter
   // changes nothing.
-  clock.tick = 0xffffffffu - 200;
-  timer.LastTick = clock.tick;
+  clock.setMonotonicMs(0xffffffffu - 200);
+  timer.LastTick = clock.tickCount();
   run(1);
   EXPECT_EQ(timer.CurrentSpeed(), 0u);
   EXPECT_EQ(timer.EtaText, "Unknown");

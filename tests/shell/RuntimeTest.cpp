@@ -56,7 +56,7 @@ protected:
 
   QTemporaryDir program;
   PrivateHome home;
-  FakeTickClock clock;
+  ManualClock clock;
   FakeStandby standby;
   std::unique_ptr<ZendrikRuntime> runtime;
 };
@@ -92,7 +92,7 @@ TEST_F(RuntimeFixture, StartsAndStopsInItsOrder) {
   while (rt.mainTimer().LastTick == 0 && waited.elapsed() < 2000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
-  EXPECT_EQ(rt.mainTimer().LastTick, clock.tick);
+  EXPECT_EQ(rt.mainTimer().LastTick, clock.tickCount());
 
   EXPECT_TRUE(rt.mayClose());
   EXPECT_FALSE(rt.mayClose()); // a second close is refused
@@ -218,7 +218,7 @@ TEST_F(RuntimeFixture, BrokenStatisticsDatabasesNeverStallTheMainTimer) {
     rt.mainTimer().OnMaintimer();
   }
   EXPECT_EQ(rt.mainTimer().MinuteTicks, 20u);
-  EXPECT_EQ(rt.mainTimer().LastTick, clock.tick);
+  EXPECT_EQ(rt.mainTimer().LastTick, clock.tickCount());
   EXPECT_EQ(errorBoxes, 0); // logged, no box every minute
   locker.rollback();
   rt.terminate();
@@ -336,7 +336,7 @@ TEST_F(RuntimeFixture, SchedulerLeavesThePauseOfARepairToThePostProcessing) {
     day.fill(0);
   }
   Options
-      .WeekSchedule[size_t(clock.wall.date().dayOfWeek() - 1)][size_t(clock.wall.time().hour())] =
+      .WeekSchedule[size_t(clock.now().date().dayOfWeek() - 1)][size_t(clock.now().time().hour())] =
       3;
   minutes(1);
   EXPECT_TRUE(rt.connected());

@@ -3,6 +3,7 @@
 // The three statistics databases in a temporary misc folder, made by the real
 // recorder on a clock the test sets, and quick ways to fill them with days of
 // rows (one transaction, so a month of minutes takes no time).
+#include "LocalSecondsClock.h"
 #include "stats/LocalClockDates.h"
 #include "stats/SqliteDatabase.h"
 #include "stats/StatsRecorder.h"
@@ -20,7 +21,7 @@ inline void PrintTo(const QString &text, std::ostream *out) {
 
 class StatsDatabases {
 public:
-  StatsDatabases() : recorder(dir.path(), stats, [this] { return now; }) {
+  StatsDatabases() : recorder(dir.path(), stats, clock) {
     recorder.setErrorBox([this](const QString &text) { boxes << text; });
     recorder.ResetSessionStats();
     recorder.OpenDatabasesAtStart(0);
@@ -91,6 +92,7 @@ public:
   QTemporaryDir dir;
   TSessionStats stats;
   qint64 now = localclock::fromDate(QDate(2026, 3, 10)) + 10 * 3600 + 30 * 60 + 15;
+  LocalSecondsClock clock{now};
   StatsRecorder recorder;
   QStringList boxes;
 };

@@ -1,5 +1,6 @@
 #include "stats/StatsRecorder.h"
 
+#include "LocalSecondsClock.h"
 #include "stats/SqliteDatabase.h"
 
 #include <QDir>
@@ -16,7 +17,7 @@ namespace {
 // A misc folder with a recorder on a clock the test moves by hand.
 class StatsFixture : public ::testing::Test {
 protected:
-  StatsFixture() : recorder(dir.path(), stats, [this] { return now; }) {
+  StatsFixture() : recorder(dir.path(), stats, clock) {
     recorder.setErrorBox([this](const QString &text) { boxes << text; });
   }
 
@@ -47,6 +48,7 @@ protected:
   QTemporaryDir dir;
   TSessionStats stats;
   qint64 now = 1'700'000'000;
+  LocalSecondsClock clock{now};
   StatsRecorder recorder;
   QStringList boxes;
 };
@@ -167,7 +169,7 @@ TEST_F(StatsFixture, FailedCreationIsMadeAgainAtTheNextStart) {
 
 TEST_F(StatsFixture, CreationFailureShowsItsBox) {
   // A misc folder that does not exist: nothing can be created there.
-  StatsRecorder nowhere(dir.filePath("missing/misc"), stats, [this] { return now; });
+  StatsRecorder nowhere(dir.filePath("missing/misc"), stats, clock);
   nowhere.setErrorBox([this](const QString &text) { boxes << text; });
   EXPECT_FALSE(nowhere.CreateDownloadHistoryDatabase());
   ASSERT_EQ(boxes.size(), 1);

@@ -5,15 +5,7 @@
 #include <QDir>
 #include <QSaveFile>
 
-#include <chrono>
-
 namespace {
-
-qint64 steadyNowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // A file id or part folder name must stay one plain path component.
 bool isPlainComponent(const QString &s) {
@@ -28,7 +20,7 @@ QString CachedPartFilePath(const QString &TempDir, const QString &FileId, qint32
          QString::number(PartNumber);
 }
 
-TArticleCache::TArticleCache() : m_nowMs(&steadyNowMs), m_writer(&WritePartFile) {}
+TArticleCache::TArticleCache() : m_writer(&WritePartFile) {}
 
 TArticleCache::~TArticleCache() = default;
 
@@ -67,7 +59,7 @@ void TArticleCache::AddToArticleCache(const QString &TempDir, const QString &Fil
       markForWrite(i, writes);
     }
     Tcache entry;
-    entry.Added = m_nowMs();
+    entry.Added = m_clock->monotonicMs();
     entry.Stream = std::move(Stream);
     entry.FileId = FileId;
     entry.TempDir = TempDir;
@@ -86,7 +78,7 @@ void TArticleCache::FlushOldCachedArticles(int Minutes) {
   std::vector<TWrite> writes;
   {
     std::lock_guard guard(m_lock);
-    const qint64 now = m_nowMs();
+    const qint64 now = m_clock->monotonicMs();
     for (size_t i = 0; i < m_cache.size(); ++i) {
       const Tcache &e = m_cache[i];
       if (e.InUse || e.Writing)

@@ -3,6 +3,7 @@
 #include "engine/decode/ArticleCacheListener.h"
 #include "engine/decode/ArticleEncoding.h"
 #include "engine/nntp/WorkerHost.h"
+#include "foundation/Clock.h"
 
 #include <QByteArray>
 #include <QList>
@@ -65,8 +66,8 @@ public:
   TArticleCache(const TArticleCache &) = delete;
   TArticleCache &operator=(const TArticleCache &) = delete;
 
-  // Monotonic milliseconds (the stamp of Added); tests inject a clock.
-  void setClock(std::function<qint64()> NowMs) { m_nowMs = std::move(NowMs); }
+  // The monotonic milliseconds of Added; the system clock unless set.
+  void setClock(const Clock &clock) { m_clock = &clock; }
   // Writes one part file (Path, the body; false and Error on failure). The
   // default creates the folder and writes through a temporary name, so a
   // reader never sees half a part; tests replace it.
@@ -148,7 +149,7 @@ private:
   std::vector<Tcache> m_cache;
   qint64 m_bytes = 0;
   quint64 m_nextSerial = 1;
-  std::function<qint64()> m_nowMs;
+  const Clock *m_clock = &Clock::system();
   TPartFileWriter m_writer;
   std::shared_ptr<TArticleCacheListener> m_listener;
 };

@@ -26,7 +26,7 @@ bool groupConnects(const Tserversarray &group) {
 
 ConnectionControl::ConnectionControl(ConnectionWorkerFactory &factory, const TMultiservers &servers)
     : m_factory(factory), m_servers(servers), m_options(&Options),
-      m_now([] { return QDateTime::currentDateTime(); }), m_pauseHeld([] { return false; }) {}
+      m_pauseHeld([] { return false; }) {}
 
 ConnectionControl::~ConnectionControl() {
   StopConnectionThreads();
@@ -227,7 +227,7 @@ void ConnectionControl::ChooseSpeedLevel(int Level) {
 }
 
 void ConnectionControl::schedulerchecking() {
-  const QDateTime now = m_now();
+  const QDateTime now = m_clock->now();
   const int day = now.date().dayOfWeek(); // 1 Monday .. 7 Sunday
   const int hour = now.time().hour();
   if (day < 1 || day > 7 || hour < 0 || hour > 23) {

@@ -3,6 +3,7 @@
 #include "engine/nntp/ConnectionWorker.h"
 #include "engine/nntp/ServerGroups.h"
 #include "engine/nntp/TaskRecords.h"
+#include "foundation/Clock.h"
 #include "foundation/JobQueue.h"
 #include "foundation/Tserver.h"
 
@@ -51,7 +52,7 @@ public:
 
   void setOptions(const TOptions *options) { m_options = options; }
   // Local wall-clock time for the scheduler; tests inject one.
-  void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+  void setClock(const Clock &clock) { m_clock = &clock; }
   // Folder of the status file "zendrik_status.xml".
   void setDataFolder(const QString &folder) { m_dataFolder = folder; }
   // Holds that keep Pause down when the scheduler connects: the
@@ -121,7 +122,7 @@ private:
   JobQueue<TXoverJob> *m_xoverJobs = nullptr;
   const TMultiservers &m_servers;
   const TOptions *m_options;
-  std::function<QDateTime()> m_now;
+  const Clock *m_clock = &Clock::system();
   std::function<bool()> m_pauseHeld;
   QString m_dataFolder;
   int m_stopTimeoutMs = 10000;

@@ -30,9 +30,7 @@ double roundTenth(double v) {
 Tleechth::Tleechth(int slotIndex, const Tserver &server, const TConnectionSettings &settings,
                    WorkerHost *host, DownloadQueues &queues, ArticleCacheAdmission *cache)
     : m_slotIndex(slotIndex), m_server(server), m_settings(settings), m_host(host),
-      m_queues(queues), m_cache(cache) {
-  m_clock.start();
-}
+      m_queues(queues), m_cache(cache) {}
 
 Tleechth::~Tleechth() {
   if (isRunning()) {
@@ -255,7 +253,7 @@ int Tleechth::effectiveRetryDelay() const {
 void Tleechth::sessionOpened() {
   m_sessionOpen = true;
   m_sessionProved = false;
-  m_sessionStartMs = m_clock.elapsed();
+  m_sessionStartMs = m_clock->monotonicMs();
 }
 
 void Tleechth::noteReply(int errCode) {
@@ -274,7 +272,7 @@ bool Tleechth::lostAtOnce() {
   // reconnects come faster than the delay would.
   const qint64 window =
       qint64(std::max(1, m_settings.ConnectionRetryDelay)) * std::max(1, m_settings.TickIntervalMs);
-  return !m_sessionProved && m_clock.elapsed() - m_sessionStartMs <= window;
+  return !m_sessionProved && m_clock->monotonicMs() - m_sessionStartMs <= window;
 }
 
 void Tleechth::connectionFailed() {
@@ -689,7 +687,7 @@ void Tleechth::GiveBackTask() {
 // ---------------------------------------------------------------- row and speed
 
 bool Tleechth::SampleSpeed(qint64 bytes) {
-  const qint64 now = m_clock.elapsed();
+  const qint64 now = m_clock->monotonicMs();
   // Before the first sample the last one lies far back, as at creation.
   const qint64 elapsed = m_lastSampleMs < 0 ? now + 86'400'000 : now - m_lastSampleMs;
   if (elapsed <= 1000)
@@ -712,7 +710,7 @@ QString Tleechth::speedText() const {
 
 void Tleechth::UpdateRow(bool force, std::optional<QString> status, std::optional<QString> name,
                          std::optional<QString> speed, std::optional<QString> percent) {
-  const qint64 now = m_clock.elapsed();
+  const qint64 now = m_clock->monotonicMs();
   if (status)
     m_row.Status = *status;
   if (name)

@@ -6,6 +6,7 @@
 #include "engine/nntp/NntpTypes.h"
 #include "engine/nntp/TaskRecords.h"
 #include "engine/nntp/WorkerHost.h"
+#include "foundation/Clock.h"
 #include "foundation/Tserver.h"
 
 #include <QByteArray>
@@ -37,6 +38,8 @@ public:
   Tleechth(int slotIndex, const Tserver &server, const TConnectionSettings &settings,
            WorkerHost *host, DownloadQueues &queues, ArticleCacheAdmission *cache = nullptr);
   ~Tleechth() override; // the thread must have ended (requestQuit, waitForEnd)
+  // The clock of its speed samples, row updates and session times; set before start().
+  void setClock(const Clock &clock) { m_clock = &clock; }
 
   // Message 1324: disable (true) or enable the worker.
   void PostEnable(bool disable);
@@ -172,7 +175,7 @@ private:
   std::array<double, 8> m_speedSamples{};
   double m_meanSpeed = 0;
   int m_sampleIndex = 0;
-  QElapsedTimer m_clock;
+  const Clock *m_clock = &Clock::system();
   qint64 m_lastSampleMs = -1;
   qint64 m_lastRowUpdateMs = -1;
   qint64 m_bytesSinceSample = 0;

@@ -35,6 +35,7 @@ std::unique_ptr<ConnectionWorker> TleechthFactory::create(int slotIndex, const T
                                                           int priority) {
   auto worker =
       std::make_unique<Tleechth>(slotIndex, server, m_settings(), &m_host, m_queues, m_cache);
+  worker->setClock(*m_clock);
   worker->start(ThreadPriorityFor(priority));
   return std::make_unique<TleechthWorker>(std::move(worker));
 }

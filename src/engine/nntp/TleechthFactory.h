@@ -2,6 +2,7 @@
 
 #include "engine/nntp/ConnectionSettings.h"
 #include "engine/nntp/ConnectionWorker.h"
+#include "foundation/Clock.h"
 
 #include <functional>
 
@@ -23,6 +24,8 @@ public:
   }
   // The article cache's admission; null sends every segment to its part file.
   void setArticleCache(ArticleCacheAdmission *cache) { m_cache = cache; }
+  // The clock every new worker reads; the system clock unless set.
+  void setClock(const Clock &clock) { m_clock = &clock; }
 
   std::unique_ptr<ConnectionWorker> create(int slotIndex, const Tserver &server,
                                            int priority) override;
@@ -32,4 +35,5 @@ private:
   DownloadQueues &m_queues;
   ArticleCacheAdmission *m_cache;
   std::function<TConnectionSettings()> m_settings;
+  const Clock *m_clock = &Clock::system();
 };

@@ -17,7 +17,7 @@ constexpr int MaxXoverRange = 100;
 } // namespace
 
 TaskHandout::TaskHandout(QueueModel &queue, DownloadQueues &queues)
-    : m_queue(queue), m_queues(queues), m_now(&NowAsTDateTime), m_matchTotal([] { return 0; }) {}
+    : m_queue(queue), m_queues(queues), m_matchTotal([] { return 0; }) {}
 
 void TaskHandout::GTask(QStringList &TaskList, const SegmentAsker &asker) {
   TaskList.clear();
@@ -85,7 +85,8 @@ bool TaskHandout::takeSpecialJob(QStringList &TaskList) {
 }
 
 void TaskHandout::takeSegment(QStringList &TaskList, const SegmentAsker &asker) {
-  const QueueSegment segment = m_queue.FindNextWaitingSegment(m_now(), m_retryDelayMinutes, asker);
+  const QueueSegment segment = m_queue.FindNextWaitingSegment(DateTimeToTDateTime(m_clock->now()),
+                                                              m_retryDelayMinutes, asker);
   if (!segment) {
     CollectionInProgress.clear();
     return;

@@ -2,6 +2,7 @@
 
 #include "engine/nntp/ServerGroups.h"
 #include "engine/queue/TCollectionInProgress.h"
+#include "foundation/Clock.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,8 +29,8 @@ class TaskHandout {
 public:
   TaskHandout(QueueModel &queue, DownloadQueues &queues);
 
-  // Now as a TDateTime (local days since 1899-12-30); tests inject a clock.
-  void setClock(std::function<double()> now) { m_now = std::move(now); }
+  // The wall clock of the retry waits; the system clock unless set.
+  void setClock(const Clock &clock) { m_clock = &clock; }
   // XPATMatchTotal, read while the XoverJobs queue is locked (must not lock).
   void setMatchTotalSource(std::function<int()> matchTotal) {
     m_matchTotal = std::move(matchTotal);
@@ -54,7 +55,7 @@ private:
 
   QueueModel &m_queue;
   DownloadQueues &m_queues;
-  std::function<double()> m_now;
+  const Clock *m_clock = &Clock::system();
   std::function<int()> m_matchTotal;
   double m_retryDelayMinutes = 5;
   QString m_tempDir;

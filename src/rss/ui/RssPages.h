@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QTabWidget>
 
-class RssClock;
+class Clock;
 class SelectNameHost;
 class TRSSForm;
 
@@ -24,7 +24,7 @@ public:
 
   const QString &databasePath() const { return m_databasePath; }
   // The clock of the tabs opened from now on (the system's when null).
-  void setClock(RssClock *clock) { m_clock = clock; }
+  void setClock(const Clock *clock) { m_clock = clock; }
   // The "Enter name" dialog of the tabs (see TRSSForm::setNameDialog).
   void setNameDialog(SelectNameHost *dialog);
   // The import the tabs hand their NZBs to.
@@ -55,7 +55,7 @@ private:
   bool isPlaceholder(int page) const;
 
   QString m_databasePath;
-  RssClock *m_clock = nullptr;
+  const Clock *m_clock = nullptr;
   SelectNameHost *m_nameDialog = nullptr;
   RssImportSink m_importSink;
   QList<TRSSForm *> m_forms;

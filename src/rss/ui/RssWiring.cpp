@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 RssWiring::RssWiring(TZendrikMainForm &window, const QString &miscFolder,
-                     const RssImportSink &importSink)
+                     const RssImportSink &importSink, const Clock &clock)
     : m_window(&window) {
   QString error;
   if (!prepareDatabase(miscFolder, &error)) {
@@ -26,6 +26,7 @@ RssWiring::RssWiring(TZendrikMainForm &window, const QString &miscFolder,
   }
   m_pages = new RssPages(QDir(miscFolder).filePath(RssDatabase::fileName()));
   m_pages->setImportSink(importSink);
+  m_pages->setClock(&clock);
   m_nameDialog = std::make_unique<EnterNameDialogHost>(&window);
   m_pages->setNameDialog(m_nameDialog.get());
   if (QWidget *sheet = window.tabSheet(QStringLiteral("rss_tabsheet"))) {

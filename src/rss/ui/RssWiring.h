@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Clock.h"
 #include "rss/RssFeedFetcher.h"
 
 #include <QObject>
@@ -24,8 +25,10 @@ class RssWiring : public QObject {
   Q_OBJECT
 public:
   // miscFolder: where rssdb.zdk and the older RSS files lie; importSink: the
-  // program's import, which the tabs hand their NZBs to.
-  RssWiring(TZendrikMainForm &window, const QString &miscFolder, const RssImportSink &importSink);
+  // program's import, which the tabs hand their NZBs to; clock: the feeds' due
+  // times and item dates.
+  RssWiring(TZendrikMainForm &window, const QString &miscFolder, const RssImportSink &importSink,
+            const Clock &clock = Clock::system());
   ~RssWiring() override;
 
   RssPages *pages() const;

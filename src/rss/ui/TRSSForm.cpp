@@ -71,9 +71,8 @@ QList<int> selectedRows(const QTreeView *view) {
 
 } // namespace
 
-TRSSForm::TRSSForm(const QString &databasePath, qint64 feedId, RssClock *clock, QWidget *parent)
-    : QWidget(parent), m_ownClock(clock ? nullptr : std::make_unique<SystemRssClock>()),
-      m_clock(clock ? *clock : *m_ownClock), m_feed(databasePath, feedId) {
+TRSSForm::TRSSForm(const QString &databasePath, qint64 feedId, const Clock *clock, QWidget *parent)
+    : QWidget(parent), m_clock(clock ? *clock : Clock::system()), m_feed(databasePath, feedId) {
   setObjectName(QStringLiteral("RSSForm"));
   setProperty("languageSection", QStringLiteral("TRSSForm"));
   m_fetcher =

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rss/RssClock.h"
+#include "foundation/Clock.h"
 #include "rss/RssFeed.h"
 #include "rss/RssFeedFetcher.h"
 
@@ -33,7 +33,7 @@ class TRSSForm : public QWidget {
   Q_OBJECT
 public:
   // clock: the source of "now" (the system's when null).
-  TRSSForm(const QString &databasePath, qint64 feedId, RssClock *clock = nullptr,
+  TRSSForm(const QString &databasePath, qint64 feedId, const Clock *clock = nullptr,
            QWidget *parent = nullptr);
   ~TRSSForm() override;
 
@@ -87,8 +87,7 @@ private:
   void rssfilters_buttonClick();
   void showError(const QString &text);
 
-  std::unique_ptr<RssClock> m_ownClock;
-  RssClock &m_clock;
+  const Clock &m_clock;
   RssFeed m_feed;
   std::unique_ptr<RssFeedFetcher> m_fetcher;
   RssItemModel *m_model = nullptr;

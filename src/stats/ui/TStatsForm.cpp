@@ -166,7 +166,7 @@ TStatsForm::~TStatsForm() {
 }
 
 qint64 TStatsForm::now() const {
-  return m_context.Recorder->clock()();
+  return m_context.Recorder->nowSeconds();
 }
 
 QString TStatsForm::miscPath(const QString &file) const {

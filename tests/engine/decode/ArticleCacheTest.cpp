@@ -3,6 +3,7 @@
 #include "engine/decode/ArticleCache.h"
 
 #include "foundation/Log.h"
+#include "support/ManualClock.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,7 +20,7 @@ class ArticleCacheTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(m_dir.isValid());
-    m_cache.setClock([this] { return m_now; });
+    m_cache.setClock(m_clock);
     LogQueue.clear();
   }
 
@@ -40,7 +41,7 @@ protected:
 
   QTemporaryDir m_dir;
   TArticleCache m_cache;
-  qint64 m_now = 1'000'000;
+  ManualClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(8, 0)), 1'000'000};
 };
 
 TEST_F(ArticleCacheTest, LimitZeroNeverCaches) {
@@ -48,7 +49,7 @@ TEST_F(ArticleCacheTest, LimitZeroNeverCaches) {
   QByteArray empty;
   EXPECT_FALSE(m_cache.Admit(m_dir.path(), QStringLiteral("f1"), 2, empty, 0));
   EXPECT_EQ(m_cache.ArticleCacheBytes(), 0);
-  m_now += 3'600'000;
+  m_clock.advance(3'600'000);
   m_cache.FlushOldCachedArticles(30);
   EXPECT_EQ(m_cache.entryCount(), 0);
 }
@@ -105,15 +106,15 @@ TEST_F(ArticleCacheTest, AdmissionCountsOnlyWhatTheDecoderHolds) {
 
 TEST_F(ArticleCacheTest, AgeingWritesEntriesOfWholeMinutes) {
   ASSERT_TRUE(admit(1, 100, 1'000'000)); // added at t0
-  m_now += 1000;
+  m_clock.advance(1000);
   ASSERT_TRUE(admit(2, 100, 1'000'000)); // added one second later
-  m_now += 30 * 60'000 - 1000;           // part 1: 30:00, part 2: 29:59
+  m_clock.advance(30 * 60'000 - 1000);   // part 1: 30:00, part 2: 29:59
   m_cache.FlushOldCachedArticles(30);
   EXPECT_TRUE(onDisk(1));
   EXPECT_FALSE(onDisk(2));
   EXPECT_EQ(m_cache.entryCount(), 1);
   EXPECT_EQ(m_cache.ArticleCacheBytes(), 100);
-  m_now += 1000;
+  m_clock.advance(1000);
   m_cache.FlushOldCachedArticles(30);
   EXPECT_TRUE(onDisk(2));
   EXPECT_EQ(m_cache.ArticleCacheBytes(), 0);
@@ -199,7 +200,7 @@ TEST_F(ArticleCacheTest, FailedWritesKeepThePartAndReportItAtTheFlush) {
   EXPECT_FALSE(admit(3, 500'000, 1'000'000));
   // Ageing tries both again: one line for part 2's first failure, none more
   // for part 1.
-  m_now += 31 * 60'000;
+  m_clock.advance(31 * 60'000);
   m_cache.FlushOldCachedArticles(30);
   EXPECT_EQ(errorLines(), 1);
   EXPECT_EQ(m_cache.entryCount(), 2);
@@ -252,7 +253,7 @@ TEST_F(ArticleCacheTest, PartFilesAreWrittenOutsideTheLock) {
   ASSERT_TRUE(admit(1, 600, 1000));
   ASSERT_TRUE(admit(2, 600, 1000)); // eviction
   ASSERT_TRUE(admit(3, 300, 1000));
-  m_now += 60 * 60'000;
+  m_clock.advance(60 * 60'000);
   m_cache.FlushOldCachedArticles(30); // ageing
   ASSERT_TRUE(admit(4, 600, 1000));
   m_cache.TrimArticleCache(0); // trim

@@ -1,5 +1,6 @@
 #include "SchedulerFakes.h"
 #include "foundation/Options.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ protected:
     options.MaxSpeed = 1000;
     options.DownloadThreadPriority = 4;
     control.setOptions(&options);
-    control.setClock([this] { return clock; });
+    control.setClock(clock);
     control.setPauseHolds([this] { return timedPause; });
   }
   // Wednesday 2026-12-16 at 14:30 local time.
@@ -21,7 +22,7 @@ protected:
   TMultiservers servers{{fakeServer("one", "2")}, {fakeServer("two", "1")}};
   FakeWorkerFactory factory;
   ConnectionControl control;
-  QDateTime clock{QDate(2026, 12, 16), QTime(14, 30)};
+  ManualClock clock{QDateTime(QDate(2026, 12, 16), QTime(14, 30))};
   bool timedPause = false;
 };
 
@@ -64,7 +65,7 @@ TEST_F(Scheduler, CheckWhileConnectedMakesNoNewWorkers) {
 
   // Next hour's level 0 disconnects.
   options.WeekSchedule[2][15] = 0;
-  clock = clock.addSecs(3600);
+  clock.advance(3600 * 1000);
   control.schedulerchecking();
   EXPECT_FALSE(control.ConnectButtonDown);
   EXPECT_EQ(control.count(), 0);
@@ -74,7 +75,7 @@ TEST_F(Scheduler, CheckWhileConnectedMakesNoNewWorkers) {
 
 TEST_F(Scheduler, DayOfWeekPicksItsRow) {
   options.WeekSchedule[6][9] = 2; // Sunday 09:00
-  clock = QDateTime(QDate(2026, 12, 20), QTime(9, 59));
+  clock.setNow(QDateTime(QDate(2026, 12, 20), QTime(9, 59)));
   control.schedulerchecking();
   EXPECT_TRUE(control.ConnectButtonDown);
   EXPECT_EQ(control.GlobalSpeedLimit, 200'000);
