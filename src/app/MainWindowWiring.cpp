@@ -243,6 +243,8 @@ void MainWindowWiring::connectStatusBar() {
   if (DownloadQueueView *queue = w.queueView()) {
     connect(queue, &DownloadQueueView::selectionEtaRequested, &rt,
             [&rt](qint64 bytes) { rt.requestSelectionEta(bytes); });
+    connect(queue, &DownloadQueueView::playRequested, &rt,
+            [&rt](QueueTreeNode *collection) { rt.playCollection(collection); });
   }
 }
 

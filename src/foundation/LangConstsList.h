@@ -364,3 +364,8 @@ ZENDRIK_LANG_CONST(search_request_failed, "%1: %2 (%3)")
 ZENDRIK_LANG_CONST(search_nzb_queued, "%1: queued %2")
 ZENDRIK_LANG_CONST(search_nzb_refused, "%1: the NZB of %2 was not queued: %3")
 ZENDRIK_LANG_CONST(search_groups_found, "%1 groups")
+
+// Play while downloading
+ZENDRIK_LANG_CONST(play_player_failed,
+                   "The player could not be started for %s.\r\nChoose the player on the NZB "
+                   "Play page of Setup; the log says what went wrong.")

@@ -167,5 +167,13 @@ void NzbPlayControl::PlayArchive(QueueTreeNode *collection, const QString &path,
     }
     return;
   }
-  startThread(path, collection->Password);
+  // Volumes are decoded in any order over several connections: the set is
+  // extracted from its first volume, so a later one waits for it.
+  Q_UNUSED(path);
+  const QString first = FirstPlayVolume(collection);
+  if (first.isEmpty()) {
+    collection->PlayStarted = false;
+    return;
+  }
+  startThread(first, collection->Password);
 }

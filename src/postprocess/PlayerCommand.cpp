@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -69,14 +70,36 @@ PlayerCommand PlayerCommand::forMedia(const QString &command, const QString &med
   return out;
 }
 
-bool StartPlayer(const QString &command, const QString &mediaPath) {
+bool StartPlayer(const QString &command, const QString &mediaPath, QString *error) {
+  auto fail = [error](const QString &why) {
+    if (error) {
+      *error = why;
+    }
+    return false;
+  };
   const PlayerCommand player = PlayerCommand::forMedia(command, mediaPath);
   if (command.trimmed().isEmpty()) {
     // The desktop picks a handler by content: open only what is a video.
     const QMimeType type = QMimeDatabase().mimeTypeForFile(mediaPath, QMimeDatabase::MatchContent);
     if (!type.name().startsWith(QLatin1String("video/"))) {
-      return false;
+      return fail(QStringLiteral("its content is no video (%1)").arg(type.name()));
     }
   }
-  return !player.program.isEmpty() && QProcess::startDetached(player.program, player.arguments);
+  if (player.program.isEmpty()) {
+    return fail(QStringLiteral("no program is named"));
+  }
+  // Said before the start is tried: a detached start gives no reason.
+  const QString found = player.program.contains(QLatin1Char('/'))
+                            ? QFileInfo(player.program).absoluteFilePath()
+                            : QStandardPaths::findExecutable(player.program);
+  if (found.isEmpty() || !QFileInfo::exists(found)) {
+    return fail(QStringLiteral("the program %1 was not found").arg(player.program));
+  }
+  if (!QFileInfo(found).isExecutable() || QFileInfo(found).isDir()) {
+    return fail(QStringLiteral("the program %1 is not executable").arg(found));
+  }
+  if (!QProcess::startDetached(found, player.arguments)) {
+    return fail(QStringLiteral("the program %1 did not start").arg(found));
+  }
+  return true;
 }

@@ -16,5 +16,6 @@ struct PlayerCommand {
   static PlayerCommand forMedia(const QString &command, const QString &mediaPath);
 };
 
-// Starts the player detached. False when nothing was started.
-bool StartPlayer(const QString &command, const QString &mediaPath);
+// Starts the player detached. False when nothing was started; error (when
+// given) then says why.
+bool StartPlayer(const QString &command, const QString &mediaPath, QString *error = nullptr);

@@ -28,8 +28,8 @@ TNZBPlaythread::TNZBPlaythread(const QString &Password, const PlaySettings &sett
                                JobQueue<PlayQueueEntry> &queue, PlayerStarter starter)
     : m_password(Password), m_queue(queue), m_starter(std::move(starter)), m_pending(settings) {
   if (!m_starter) {
-    m_starter = [](const QString &command, const QString &media) {
-      return StartPlayer(command, media);
+    m_starter = [](const QString &command, const QString &media, QString *error) {
+      return StartPlayer(command, media, error);
     };
   }
   m_thread = std::thread([this] {
@@ -99,8 +99,10 @@ void TNZBPlaythread::startPlayerOnce() {
     return;
   }
   m_playerStarted = true;
-  if (!m_starter(m_settings.PathToPlayerExe, media)) {
-    Log(false, "The player could not be started for " + media, 2);
+  QString error;
+  if (!m_starter(m_settings.PathToPlayerExe, media, &error)) {
+    Log(false,
+        "The player could not be started for " + media + (error.isEmpty() ? "" : ": " + error), 2);
   }
 }
 

@@ -27,7 +27,9 @@ struct PlaySettings {
 // (see NzbPlayControl), only stop() and the destructor join it.
 class TNZBPlaythread {
 public:
-  using PlayerStarter = std::function<bool(const QString &command, const QString &mediaPath)>;
+  // Starts the player; false when it did not start, error then says why.
+  using PlayerStarter =
+      std::function<bool(const QString &command, const QString &mediaPath, QString *error)>;
 
   // queue: the play queue (first volume paths); settings: the values at
   // start, replaced by setSettings. The thread starts at once.

@@ -38,7 +38,10 @@
 #include "foundation/ResolveTempDir.h"
 #include "foundation/ServersFile.h"
 #include "foundation/SharedState.h" // AddToQueueHistory
+#include "foundation/TextFormat.h"
+#include "postprocess/NzbPlayControl.h"
 #include "postprocess/Par2ThreadServices.h"
+#include "postprocess/PlayerCommand.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/TPar2thread.h"
 #include "postprocess/TPostProcessSteps.h"
@@ -94,6 +97,24 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
            (m_timer && (m_timer->Pause.TimedPauseActive || m_timer->FreeSpace.LowSpaceWarned)) ||
            (m_engine->decoderHost() && m_engine->decoderHost()->PausedForSpace);
   });
+  m_play = std::make_unique<NzbPlayControl>(
+      m_engine->queue(), PlayQueue,
+      [] {
+        return PlaySettings{Options.PathToPlayerExe, Options.DeleteRarsAfterExtract};
+      },
+      [this](const QString &command, const QString &media, QString *error) {
+        if (StartPlayer(command, media, error)) {
+          return true;
+        }
+        // On the play thread: the window says it on the main thread.
+        QMetaObject::invokeMethod(
+            this,
+            [this, media] {
+              emit warningRequested(FormatText(LangText(LangConst::play_player_failed), {media}));
+            },
+            Qt::QueuedConnection);
+        return false;
+      });
   m_questions = std::make_unique<CollectionQuestions>(m_engine->queue());
   m_outcome = std::make_unique<RunOutcome>(m_engine->queue(), *m_questions);
   m_maintimer.setTimerType(Qt::PreciseTimer);
@@ -342,7 +363,9 @@ void ZendrikRuntime::startThreads() {
 
 void ZendrikRuntime::stopThreads() {
   // Told to stop, then waited for together: the import and decoder threads
-  // wake up for it, the post-processing thread ends its queued jobs first.
+  // wake up for it, the post-processing thread ends its queued jobs first,
+  // the play thread is let go at once.
+  StopPlayThread();
   m_engine->requestStop();
   if (m_par2) {
     m_par2->Terminate();
@@ -642,7 +665,7 @@ void ZendrikRuntime::terminate() {
 bool ZendrikRuntime::allThreadsDone() const {
   // A thread never made has nothing to end.
   if (!m_engine->connections().ConnectionsStopped || !m_engine->threadsDone() ||
-      (m_par2 && !m_par2->isDone())) {
+      (m_par2 && !m_par2->isDone()) || m_play->EndingThreads() > 0) {
     return false;
   }
   return std::all_of(m_threads.begin(), m_threads.end(),
@@ -779,6 +802,16 @@ bool ZendrikRuntime::etaSelection(qint64 *bytes, QDateTime *until) const {
   return true;
 }
 
+QDateTime ZendrikRuntime::lastQueueAgeUpdate() const {
+  return m_engine->queue().LastAgeRefresh;
+}
+
+void ZendrikRuntime::DownloadqueueAge() {
+  // On the main timer's clock, which the next minute's test reads.
+  const qint64 ms = m_engine->queue().DownloadqueueAge(m_timer->RunningClock);
+  transmitmsg(true, QStringLiteral("Download queue list ageing done in %1ms").arg(ms), 0);
+}
+
 QString ZendrikRuntime::speedLimitText() const {
   return m_engine->connections().SpeedLimitText;
 }
@@ -824,6 +857,14 @@ bool ZendrikRuntime::postProcessingIdle() const {
     return true;
   }
   return Par2ThreadIdle && m_par2Queues->Par2Jobs.isEmpty() && m_par2Queues->Par2Commands.isEmpty();
+}
+
+void ZendrikRuntime::playCollection(QueueTreeNode *collection) {
+  if (ShuttingDown) {
+    return;
+  }
+  m_play->dq_playbuttonClick(collection);
+  emit statusUpdated();
 }
 
 void ZendrikRuntime::StopRepair() {
@@ -989,6 +1030,24 @@ void ZendrikRuntime::ShowImportWarning(TImportWarning kind, const QString &text,
     break;
   }
   askAboutPause({kind, collection->Id, collection->Name, text, reason, wasPaused});
+}
+
+void ZendrikRuntime::StartNZBPlay(QueueTreeNode *collection) {
+  if (!ShuttingDown) {
+    m_play->StartNZBPlay(collection);
+  }
+}
+
+void ZendrikRuntime::PlayArchive(QueueTreeNode *collection, const QString &path, bool firstVolume) {
+  if (!ShuttingDown) {
+    m_play->PlayArchive(collection, path, firstVolume);
+  }
+}
+
+void ZendrikRuntime::StopPlayThread() {
+  if (m_play) {
+    m_play->StopPlayThread();
+  }
 }
 
 // IPostProcessDesktop

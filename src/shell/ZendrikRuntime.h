@@ -5,9 +5,11 @@
 #include "engine/nntp/ConnectionWorker.h"
 #include "engine/nzb/NzbCollectionBuilder.h"
 #include "foundation/Clock.h"
+#include "foundation/JobQueue.h"
 #include "foundation/MaxSpeedLearner.h"
 #include "foundation/ProviderSettings.h"
 #include "postprocess/Par2Queues.h"
+#include "postprocess/PlayQueueEntry.h"
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/RefundRequests.h"
 #include "shell/CollectionQuestions.h"
@@ -27,6 +29,7 @@ class HttpClient;
 class LogBook;
 class LogModel;
 class MainTimer;
+class NzbPlayControl;
 class StandbyBlocker;
 class StatsRecorder;
 class TPar2RowModel;
@@ -157,6 +160,10 @@ public:
   Par2Queues &par2Queues() { return *m_par2Queues; }
   // The PAR2 list's stop command: ends a running par2 program.
   void StopRepair();
+  // Play while downloading: the queue's Play command on one collection, and
+  // the one play thread's owner.
+  void playCollection(QueueTreeNode *collection);
+  NzbPlayControl &play() { return *m_play; }
   // The provider's web clients (version check, quota, refund), with the
   // proxy of the settings.
   QList<HttpClient *> httpClients() const;
@@ -220,6 +227,8 @@ public:
   void statusChanged() override;
   bool etaSelection(qint64 *bytes, QDateTime *until) const override;
   bool queueTabActive() const override { return QueueTabActive; }
+  QDateTime lastQueueAgeUpdate() const override;
+  void DownloadqueueAge() override;
   // ETA on selection: the selected rows' remaining bytes, for five seconds.
   void requestSelectionEta(qint64 bytes);
   bool QueueTabActive = true; // the download queue tab is the active page
@@ -240,6 +249,11 @@ public:
   void RetryDecode(QueueTreeNode *file) override;
   void ShowImportWarning(TImportWarning kind, const QString &text, bool wasPaused,
                          QueueTreeNode *collection) override;
+  // Play while downloading: the import's option, the decoded volumes, the
+  // removal of the playing collection.
+  void StartNZBPlay(QueueTreeNode *collection) override;
+  void PlayArchive(QueueTreeNode *collection, const QString &path, bool firstVolume) override;
+  void StopPlayThread() override;
 
   // IPostProcessDesktop
   void SetTrayIconList(const QString &name) override;
@@ -327,6 +341,9 @@ private:
   // and let go with a thread that outlives the shut-down.
   std::unique_ptr<Par2Queues> m_par2Queues = std::make_unique<Par2Queues>();
   std::unique_ptr<DownloadEngine> m_engine;
+  // First volumes for the play thread; before the control that starts it.
+  JobQueue<PlayQueueEntry> PlayQueue;
+  std::unique_ptr<NzbPlayControl> m_play;
   std::unique_ptr<CollectionQuestions> m_questions;
   std::unique_ptr<RunOutcome> m_outcome;
   std::unique_ptr<LogBook> m_log;

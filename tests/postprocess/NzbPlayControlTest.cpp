@@ -62,7 +62,7 @@ TEST(NzbPlayControl, PlayCommandMarksOneCollectionAndStartsTheThread) {
   std::atomic<int> players{0};
   NzbPlayControl control(
       queue, playQueue, [] { return PlaySettings{}; },
-      [&](const QString &, const QString &) {
+      [&](const QString &, const QString &, QString *) {
         ++players;
         return true;
       });
@@ -112,7 +112,7 @@ TEST(NzbPlayControl, ProgramExitEndsAThreadWaitingForAVolume) {
   {
     auto control = std::make_unique<NzbPlayControl>(
         queue, playQueue, [] { return PlaySettings{}; },
-        [](const QString &, const QString &) { return true; });
+        [](const QString &, const QString &, QString *) { return true; });
     control->dq_playbuttonClick(a);
     ASSERT_NE(control->PlayThread(), nullptr);
     const QDeadlineTimer deadline(10000);
@@ -150,7 +150,7 @@ TEST(NzbPlayControl, StoppingNeverWaitsForTheThreadOnTheMainThread) {
   {
     NzbPlayControl control(
         queue, playQueue, [] { return PlaySettings{}; },
-        [&](const QString &, const QString &) {
+        [&](const QString &, const QString &, QString *) {
           starting = true;
           // A player that takes long to start.
           const QDeadlineTimer bound(3000);

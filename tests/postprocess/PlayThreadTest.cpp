@@ -107,7 +107,7 @@ TEST_F(PlayThreadFixture, WakeUpsRightAfterEachVolumeAreNeverLost) {
   std::atomic<int> started{0};
   arrive(volumes[0]);
   m_queue.push({dl(volumes[0])});
-  TNZBPlaythread thread("", {}, m_queue, [&](const QString &, const QString &) {
+  TNZBPlaythread thread("", {}, m_queue, [&](const QString &, const QString &, QString *) {
     ++started;
     return true;
   });
@@ -134,7 +134,7 @@ TEST_F(PlayThreadFixture, StopEndsTheWaitForAVolumeAndJoins) {
   PlaySettings settings;
   settings.DeleteRarsAfterExtract = true;
   auto thread = std::make_unique<TNZBPlaythread>(
-      "", settings, m_queue, [](const QString &, const QString &) { return true; });
+      "", settings, m_queue, [](const QString &, const QString &, QString *) { return true; });
   ASSERT_TRUE(waitUntil([&] { return thread->playerStarted(); }));
   thread->stop();
   EXPECT_TRUE(thread->aborted());
@@ -148,7 +148,7 @@ TEST_F(PlayThreadFixture, SingleVolumeStartsThePlayerAfterExtractionAndExistingF
   ASSERT_TRUE(writeFile(dl("movie.nfo"), "mine"));
   m_queue.push({dl("movie.rar")});
   QString played;
-  TNZBPlaythread thread("", {}, m_queue, [&](const QString &, const QString &media) {
+  TNZBPlaythread thread("", {}, m_queue, [&](const QString &, const QString &media, QString *) {
     played = media;
     return true;
   });
@@ -186,6 +186,30 @@ TEST(PlayerCommand, SplitsTheCommandIntoProgramAndArguments) {
     const PlayerCommand p = PlayerCommand::forMedia(c.command, media);
     EXPECT_EQ(p.program, QString(c.program)) << c.command;
     EXPECT_EQ(p.arguments, c.arguments) << c.command;
+  }
+}
+
+TEST(PlayerCommand, APlayerThatCannotStartSaysWhy) {
+  QTemporaryDir dir;
+  const QString media = dir.filePath("film.mkv");
+  ASSERT_TRUE(writeFile(media, QByteArray(64, 'x'))); // no video by its content
+  const QString plain = dir.filePath("plain");
+  ASSERT_TRUE(writeFile(plain, "#!/bin/sh\n")); // not executable
+  struct Case {
+    QString command;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {dir.filePath("missing/player"), "was not found"},
+      {"zendrik-no-such-player %N", "was not found"},
+      {plain, "is not executable"},
+      {dir.path(), "is not executable"},
+      {"", "is no video"},
+  };
+  for (const Case &c : cases) {
+    QString error;
+    EXPECT_FALSE(StartPlayer(c.command, media, &error)) << qPrintable(c.command);
+    EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << qPrintable(c.command + ": " + error);
   }
 }
 

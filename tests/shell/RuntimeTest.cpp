@@ -359,4 +359,44 @@ TEST(CommandLineItems, SwitchesPrefixesAndPaths) {
   EXPECT_EQ(items[5].kind, TCommandLineItem::Unpause);
 }
 
+TEST_F(RuntimeFixture, QueueAgesAreRefreshedEveryAgeingTimeWhileTheQueueTabIsShown) {
+  ZendrikRuntime &rt = make(program.path());
+  ASSERT_TRUE(rt.startUp());
+  rt.windowShown();
+  rt.finishStartUp();
+  Options.Ageing = true;
+  Options.Ageingtime = 10;
+  Options.DetailedLog = true;
+  QueueTreeNode *c = queuetest::addCollection(rt.engine().queue(), "Old", 1, 1);
+  c->PostDate = 46000.5; // December 2025
+  const auto minutes = [&](int n) {
+    for (int tick = 0; tick < n * 120; ++tick) {
+      clock.advance(500);
+      rt.mainTimer().OnMaintimer();
+    }
+  };
+  struct Step {
+    bool queueTab;
+    int minutes;
+    bool refreshed;
+  };
+  const Step steps[] = {
+      {true, 1, true},    // never refreshed: the first minute does
+      {true, 9, false},   // within the ageing time
+      {true, 1, true},    // its tenth minute
+      {false, 20, false}, // another tab is shown
+      {true, 1, true},    // back on the queue: the next minute
+  };
+  int step = 0;
+  for (const Step &s : steps) {
+    SCOPED_TRACE(step++);
+    c->AgeText = "stale";
+    rt.QueueTabActive = s.queueTab;
+    minutes(s.minutes);
+    EXPECT_EQ(c->AgeText != "stale", s.refreshed) << qPrintable(c->AgeText);
+  }
+  rt.terminate();
+  EXPECT_TRUE(todaysLog().contains("Download queue list ageing done in"));
+}
+
 } // namespace

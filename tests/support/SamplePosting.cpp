@@ -37,6 +37,10 @@ SamplePosting::SamplePosting(const QString &workFolder, const TSampleLayout &lay
 bool SamplePosting::build(QString *error) {
   QDir().mkpath(sourceFolder());
   QDir().mkpath(spoolFolder());
+  // Every article is written again below; none of an earlier build stays.
+  for (const QString &old : QDir(spoolFolder()).entryList({QStringLiteral("*.art")}, QDir::Files)) {
+    QFile::remove(spoolFolder() + QLatin1Char('/') + old);
+  }
   for (const auto &p : m_postings) {
     const QString name = QString::fromStdString(p.fileName());
     const QString path = sourceFolder() + QLatin1Char('/') + name;
@@ -47,6 +51,15 @@ bool SamplePosting::build(QString *error) {
       return false;
     }
     m_files.append({name, testsupport::generatedFileCrc32(p), qint64(p.fileSize)});
+  }
+  int number = 1;
+  for (const QString &ready : m_layout.ReadyFiles) {
+    const QString copy = sourceFolder() + QLatin1Char('/') + QFileInfo(ready).fileName();
+    QFile::remove(copy);
+    if (!QFile::copy(ready, copy) || !postSpoolFile(copy, QStringLiteral("file"), number++)) {
+      *error = QStringLiteral("cannot post ") + ready;
+      return false;
+    }
   }
   if (!makePar2Set(error)) {
     return false;
@@ -71,7 +84,7 @@ bool SamplePosting::makePar2Set(QString *error) {
       QDir(source).entryList({QStringLiteral("*.par2")}, QDir::Files, QDir::Name);
   int number = 1;
   for (const QString &name : made) {
-    if (!postSpoolFile(source + QLatin1Char('/') + name, number++)) {
+    if (!postSpoolFile(source + QLatin1Char('/') + name, QStringLiteral("par2"), number++)) {
       *error = QStringLiteral("cannot post ") + name;
       return false;
     }
@@ -121,7 +134,7 @@ QByteArray SamplePosting::layoutKey() const {
   return key;
 }
 
-bool SamplePosting::postSpoolFile(const QString &path, int fileNumber) {
+bool SamplePosting::postSpoolFile(const QString &path, const QString &idPrefix, int fileNumber) {
   QFile in(path);
   if (!in.open(QIODevice::ReadOnly)) {
     return false;
@@ -132,7 +145,8 @@ bool SamplePosting::postSpoolFile(const QString &path, int fileNumber) {
   const int total = int((data.size() + partSize - 1) / partSize);
   SpoolFile spooled{name, {}};
   for (int part = 1; part <= total; ++part) {
-    const QString id = QStringLiteral("par2.%1.%2@zendrik.test").arg(fileNumber).arg(part);
+    const QString id =
+        QStringLiteral("%1.%2.%3@zendrik.test").arg(idPrefix).arg(fileNumber).arg(part);
     TYencFixture options;
     options.Name = name.toUtf8();
     options.Headers = "From: " + QByteArray(testsupport::kGeneratedPoster) +
@@ -143,7 +157,8 @@ bool SamplePosting::postSpoolFile(const QString &path, int fileNumber) {
     const qint64 end = qMin<qint64>(qint64(part) * partSize, data.size());
     const QByteArray article = total == 1 ? YencArticle(data, options)
                                           : YencPartArticle(data, part, total, begin, end, options);
-    QFile out(spoolFolder() + QStringLiteral("/%1-%2.art")
+    QFile out(spoolFolder() + QStringLiteral("/%1-%2-%3.art")
+                                  .arg(idPrefix)
                                   .arg(fileNumber, 3, 10, QLatin1Char('0'))
                                   .arg(part, 3, 10, QLatin1Char('0')));
     if (!out.open(QIODevice::WriteOnly) || out.write(article) != article.size()) {

@@ -26,6 +26,9 @@ struct TSampleLayout {
   quint64 FirstSeed = 20261215;
   // Files "<BaseName>.part<N>.bin", PAR2 set "<BaseName>.par2", NZB "<BaseName>.nzb".
   QString BaseName = QStringLiteral("zendrik-demo");
+  // Ready files (RAR volumes, ...) posted as they stand, after the
+  // generated ones and covered by the PAR2 set with them.
+  QStringList ReadyFiles;
   // Few large blocks: par2 makes them in a second even on a busy machine.
   QStringList Par2Options = {QStringLiteral("-r10"), QStringLiteral("-n2"),
                              QStringLiteral("-s65536")};
@@ -57,7 +60,7 @@ private:
   bool makePar2Set(QString *error);
   bool runPar2Create(const QString &par2, QString *error);
   QByteArray layoutKey() const;
-  bool postSpoolFile(const QString &path, int fileNumber);
+  bool postSpoolFile(const QString &path, const QString &idPrefix, int fileNumber);
   bool writeNzb(QString *error);
 
   QString m_work;

@@ -297,8 +297,9 @@ public:
   // old name follow it; a download folder then too long pauses it with a
   // warning), column 9 sets its execute command.
   void downtreeNewText(QueueTreeNode *node, int column, const QString &text);
-  // DownloadqueueAge: every row's AgeText anew; returns the milliseconds.
-  qint64 DownloadqueueAge();
+  // DownloadqueueAge: every row's AgeText anew as of now, which becomes
+  // LastAgeRefresh; returns the milliseconds.
+  qint64 DownloadqueueAge(const QDateTime &now = QDateTime::currentDateTime());
   QDateTime LastAgeRefresh;
   // Dragging rows inside the tree: allowed onto a node with the same parent
   // as the first selected one; the selected rows (in tree order) move in

@@ -295,10 +295,10 @@ bool QueueModel::setData(const QModelIndex &index, const QVariant &value, int ro
   return true;
 }
 
-qint64 QueueModel::DownloadqueueAge() {
+qint64 QueueModel::DownloadqueueAge(const QDateTime &now) {
   QElapsedTimer timer;
   timer.start();
-  LastAgeRefresh = QDateTime::currentDateTime();
+  LastAgeRefresh = now;
   for (const auto &coll : m_collections) {
     coll->AgeText = FormatAge(TDateTimeToDateTime(coll->PostDate), LastAgeRefresh);
     for (const auto &file : coll->m_children) {

@@ -1,0 +1,96 @@
+// The main window's tray click and tab change in the running program with
+// its web search tabs: a single click on the tray icon brings the window back
+// only when the settings say so, and a change to the queue's tab refreshes
+// stale ages and shows the connections panel.
+#include "../engine/QueueTestSupport.h"
+#include "ProgramFixture.h"
+#include "engine/queue/QueueModel.h"
+#include "engine/ui/DownTree.h"
+#include "engine/ui/DownloadQueueView.h"
+#include "search/ui/SearchTabsWiring.h"
+#include "shell/ui/LogTab.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+class KeysAndTray : public ProgramFixture {
+protected:
+  void startProgram(const QByteArray &settings = {}) {
+    writeSettings(settings);
+    start();
+    host.Settings = &Options;
+    host.MiscFolder = misc();
+    host.NfoFolder = DataDir + QStringLiteral("NFO");
+    host.NfoWindows = window->nfoWindows();
+    search = std::make_unique<SearchTabsWiring>(*window, host);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  }
+  ~KeysAndTray() override { search.reset(); }
+
+  void showTab(const QString &sheet) {
+    QTabWidget *pages = window->mainpagecontrol();
+    const int index = pages->indexOf(window->tabSheet(sheet));
+    ASSERT_GE(index, 0) << qPrintable(sheet);
+    pages->setTabVisible(index, true);
+    pages->setCurrentIndex(index);
+    QTest::qWait(20);
+  }
+
+  SearchTabHost host;
+  std::unique_ptr<SearchTabsWiring> search;
+};
+
+TEST_F(KeysAndTray, SingleTrayClickBringsTheWindowBackOnlyWhenSetSo) {
+  struct Case {
+    bool singleClick;
+    QSystemTrayIcon::ActivationReason reason;
+    bool shown;
+  };
+  const Case cases[] = {{false, QSystemTrayIcon::Trigger, false},
+                        {true, QSystemTrayIcon::Trigger, true},
+                        {false, QSystemTrayIcon::DoubleClick, true},
+                        {true, QSystemTrayIcon::Context, false}};
+  startProgram();
+  QSystemTrayIcon *tray = window->trayicon();
+  ASSERT_NE(tray, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.singleClick << " " << int(c.reason));
+    Options.TraySingleClick = c.singleClick;
+    window->hide(); // where the tray keeps it
+    emit tray->activated(c.reason);
+    QTest::qWait(20);
+    EXPECT_EQ(window->isVisible(), c.shown);
+  }
+}
+
+TEST_F(KeysAndTray, TabChangeRefreshesStaleQueueAgesAndMovesTheConnectionsPanel) {
+  startProgram();
+  Options.Ageing = true;
+  Options.Ageingtime = 60;
+  Options.AutoShowHideConnectionPanel = true;
+  QueueModel &queue = runtime->engine().queue();
+  QueueTreeNode *c = queuetest::addCollection(queue, "Holiday", 1, 2);
+  struct Case {
+    int minutesSinceRefresh;
+    bool refreshed;
+  };
+  for (const Case &k : {Case{120, true}, Case{59, false}, Case{60, true}}) {
+    SCOPED_TRACE(k.minutesSinceRefresh);
+    showTab(QStringLiteral("log_tabsheet"));
+    EXPECT_FALSE(window->connectionPanel()->isVisible());
+    c->AgeText = QStringLiteral("stale");
+    queue.LastAgeRefresh = QDateTime::currentDateTime().addSecs(-60 * k.minutesSinceRefresh - 5);
+    showTab(QStringLiteral("download_queue_tabsheet"));
+    EXPECT_TRUE(window->connectionPanel()->isVisible());
+    EXPECT_EQ(c->AgeText != QLatin1String("stale"), k.refreshed) << qPrintable(c->AgeText);
+  }
+}
+
+} // namespace
