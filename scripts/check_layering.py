@@ -33,6 +33,7 @@ RANK = {
     'stats': 5,
     'search': 5,
     'rss': 5,
+    'explorer': 5,
     'postprocess/ui': 6,
     'shell': 7,
     # The setup's host of the provider wizard works on the shell's runtime.
@@ -43,6 +44,7 @@ RANK = {
     'rss/ui': 9,
     'stats/ui': 9,
     'setup/ui': 9,
+    'explorer/ui': 9,
     'app': 10,
 }
 

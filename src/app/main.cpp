@@ -1,7 +1,9 @@
 #include "app/DesktopWiring.h"
 #include "app/MainWindowWiring.h"
 #include "app/Version.h"
+#include "engine/nzb/NzbImportEntry.h"
 #include "engine/nzb/NzbImportJob.h"
+#include "explorer/ui/ExplorerTabWiring.h"
 #include "foundation/AppPaths.h"
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
@@ -126,6 +128,13 @@ int main(int argc, char *argv[]) {
   QObject::connect(setup, &SetupWindows::settingsApplied, &search,
                    &SearchTabsWiring::applyProxySettings);
   setup->setHistoryClearer([&search] { search.ClearSearchHistories(); });
+  ExplorerHost explorerHost;
+  explorerHost.Settings = &Options;
+  explorerHost.MiscFolder = DataDir + QStringLiteral("misc");
+  explorerHost.ImportNzbs = [&runtime](const QStringList &nzbs) {
+    runtime.engine().importEntry()->ImportFiles(nzbs, false, true);
+  };
+  ExplorerTabWiring explorer(*window, explorerHost);
 
   // Termination signals and the program's own "quit when done" take the
   // whole close road without asking.

@@ -369,3 +369,22 @@ ZENDRIK_LANG_CONST(search_groups_found, "%1 groups")
 ZENDRIK_LANG_CONST(play_player_failed,
                    "The player could not be started for %s.\r\nChoose the player on the NZB "
                    "Play page of Setup; the log says what went wrong.")
+// Explorer tab
+ZENDRIK_LANG_CONST(explorer_folder_missing, "The folder %1 does not exist.")
+ZENDRIK_LANG_CONST(explorer_folder_unreadable, "The folder %1 cannot be read.")
+ZENDRIK_LANG_CONST(explorer_folder_vanished, "The folder %1 is gone; showing %2.")
+ZENDRIK_LANG_CONST(explorer_history_dropped, "The folder %1 is gone and left the history.")
+ZENDRIK_LANG_CONST(explorer_file_missing, "The file %1 does not exist.")
+ZENDRIK_LANG_CONST(explorer_program_refused,
+                   "%1 is a program or launcher; the explorer does not start programs.")
+ZENDRIK_LANG_CONST(explorer_open_failed, "No program could open %1.")
+ZENDRIK_LANG_CONST(explorer_nzb_queued, "Queued for import: %1")
+ZENDRIK_LANG_CONST(explorer_new_folder_name, "New Folder")
+ZENDRIK_LANG_CONST(explorer_new_folder_failed, "No new folder could be made in %1.")
+ZENDRIK_LANG_CONST(explorer_favorites_damaged,
+                   "The favourites file %1 is damaged (%2) and was not loaded; it was kept as %3.")
+ZENDRIK_LANG_CONST(explorer_favorites_stuck,
+                   "The favourites file %1 is damaged (%2) and was not loaded; it stays as it is "
+                   "and the favourites of this session are not saved.")
+ZENDRIK_LANG_CONST(explorer_favorites_unsaved, "The favourites could not be saved to %1: %2")
+ZENDRIK_LANG_CONST(explorer_settings_unsaved, "The explorer's settings could not be saved: %1")

@@ -9,6 +9,7 @@
 #include "engine/ui/DownTree.h"
 #include "engine/ui/DownloadQueueView.h"
 #include "engine/ui/QueueViewDialogs.h"
+#include "explorer/ui/ExplorerTabWiring.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
 #include "rss/ui/RssWiring.h"
@@ -119,6 +120,10 @@ protected:
     searchHost.NfoFolder = DataDir + QStringLiteral("NFO");
     searchHost.NfoWindows = window->nfoWindows();
     search = std::make_unique<SearchTabsWiring>(*window, searchHost);
+    explorerHost.Settings = &Options;
+    explorerHost.MiscFolder = misc();
+    explorerHost.OpenUrl = [](const QUrl &) { return true; };
+    explorer = std::make_unique<ExplorerTabWiring>(*window, explorerHost);
     window->queueView()->setDialogs(&dialogs);
     window->resize(1600, 1000);
     // The first second's status texts.
@@ -202,6 +207,8 @@ protected:
   std::unique_ptr<RssWiring> rss;
   SearchTabHost searchHost;
   std::unique_ptr<SearchTabsWiring> search;
+  ExplorerHost explorerHost;
+  std::unique_ptr<ExplorerTabWiring> explorer;
 };
 
 TEST_F(MainWindowTryout, EveryButtonAndPanelDoesSomethingVisibleOrIsDisabledWithAReason) {

@@ -1,0 +1,52 @@
+#include "explorer/ui/ExplorerTabWiring.h"
+
+#include "explorer/ui/TExplorerform.h"
+#include "foundation/Options.h"
+#include "shell/ui/TZendrikMainForm.h"
+
+#include <QCoreApplication>
+#include <QTabWidget>
+
+namespace {
+const QString Sheet = QStringLiteral("explorer_tabsheet");
+}
+
+ExplorerTabWiring::ExplorerTabWiring(TZendrikMainForm &window, const ExplorerHost &host)
+    : m_window(&window), m_host(host) {
+  connect(&window, &TZendrikMainForm::tabActivated, this, [this](const QString &sheet) {
+    if (sheet == Sheet) {
+      explorer();
+    }
+  });
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &ExplorerTabWiring::saveAll);
+  if (QTabWidget *pages = window.mainpagecontrol()) {
+    if (QWidget *current = pages->currentWidget(); current && current->objectName() == Sheet) {
+      explorer();
+    }
+  }
+}
+
+ExplorerTabWiring::~ExplorerTabWiring() {
+  saveAll();
+}
+
+TExplorerform *ExplorerTabWiring::explorer() {
+  if (!m_explorer && m_window) {
+    m_explorer = new TExplorerform(m_host);
+    m_window->setTabContent(Sheet, m_explorer);
+    m_explorer->LoadSettings(true);
+    m_saved = false;
+    if (m_host.Settings && m_host.Settings->Autofocus) {
+      m_window->SetTreeAutofocus(true); // binds the new lists too
+    }
+  }
+  return m_explorer;
+}
+
+void ExplorerTabWiring::saveAll() {
+  if (m_explorer && !m_saved) {
+    m_saved = true;
+    const bool docked = !m_window || m_window->undockedWindow(Sheet) == nullptr;
+    m_explorer->FormClose(docked);
+  }
+}
