@@ -10,6 +10,7 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
+#include "foundation/ui/LanguageHook.h"
 #include "foundation/ui/SkinColors.h"
 #include "support/PrivateHome.h"
 #include "support/Screenshots.h"
@@ -485,6 +486,10 @@ TEST_P(ExplorerPictures, TheTabInBothLanguages) {
             QByteArray(GetParam()) == "de" ? QStringLiteral("Größe") : QStringLiteral("Size"));
   EXPECT_EQ(f.findChild<QLabel *>(QStringLiteral("EXP_filter_label"))->text(),
             QStringLiteral("Filter"));
+  // Every entry of the language file finds its control.
+  const auto hooks = f.findChildren<LanguageHook *>();
+  ASSERT_EQ(hooks.size(), 1);
+  EXPECT_EQ(hooks.first()->apply(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ExplorerPictures, ::testing::Values("en", "de"));

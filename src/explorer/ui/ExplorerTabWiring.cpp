@@ -18,6 +18,19 @@ ExplorerTabWiring::ExplorerTabWiring(TZendrikMainForm &window, const ExplorerHos
       explorer();
     }
   });
+  // Undocking keeps the docked layout in the tab's file; a re-dock by the
+  // user brings it back without leaving the folder shown.
+  connect(&window, &TZendrikMainForm::tabUndocking, this, [this](const QString &sheet) {
+    if (TExplorerform *form = sheet == Sheet ? explorer() : nullptr) {
+      form->SaveSettings(true);
+    }
+  });
+  connect(&window, &TZendrikMainForm::tabDocked, this, [this](const QString &sheet) {
+    if (sheet == Sheet && m_explorer) {
+      m_explorer->setPendingFolder(m_explorer->currentFolder());
+      m_explorer->LoadSettings(false);
+    }
+  });
   connect(qApp, &QCoreApplication::aboutToQuit, this, &ExplorerTabWiring::saveAll);
   if (QTabWidget *pages = window.mainpagecontrol()) {
     if (QWidget *current = pages->currentWidget(); current && current->objectName() == Sheet) {

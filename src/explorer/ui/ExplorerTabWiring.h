@@ -9,8 +9,9 @@ class TExplorerform;
 class TZendrikMainForm;
 
 // Joins the explorer tab to the main window: its window is made on the first
-// visit of its tab sheet, reads its settings then, and writes its favourites
-// and settings when the program ends (only the folder while undocked).
+// visit of its tab sheet (or when it is undocked), reads its settings then,
+// and writes its favourites and settings when the program ends (only the
+// folder while undocked).
 class ExplorerTabWiring : public QObject {
   Q_OBJECT
 public:

@@ -793,6 +793,7 @@ QWidget *TZendrikMainForm::UndockTab(const QString &sheetName) {
   if (QWidget *open = m_undocked.value(sheet)) {
     return open;
   }
+  emit tabUndocking(sheetName);
   const int index = m_pages->indexOf(sheet);
   // A window of its own, owned by the main window (shown and hidden with it),
   // with the sheet's content moved into it.
@@ -895,6 +896,7 @@ void TZendrikMainForm::DockTab(const QString &sheetName) {
   window->removeEventFilter(this);
   window->hide();
   window->deleteLater();
+  emit tabDocked(sheetName);
 }
 
 void TZendrikMainForm::showEvent(QShowEvent *event) {

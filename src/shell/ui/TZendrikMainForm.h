@@ -204,6 +204,10 @@ signals:
   void speedLevelChosen(int level);
   void openWindowRequested(const QString &buttonName); // search, setup, about, ...
   void tabActivated(const QString &tabSheet);
+  // A tab is about to leave for a window of its own (its content is made
+  // first), and has come back after the user closed that window.
+  void tabUndocking(const QString &tabSheet);
+  void tabDocked(const QString &tabSheet);
   void warningShown(const QString &text);
   void exitRequested();
 
