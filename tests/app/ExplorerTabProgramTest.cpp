@@ -52,7 +52,7 @@ TEST_F(ProgramFixture, TheExplorerTabKeepsItsLayoutAndFolderThroughUndocking) {
   pages->setCurrentWidget(sheet);
   ASSERT_EQ(sheet->findChildren<TExplorerform *>().size(), 1);
   TExplorerform *form = sheet->findChildren<TExplorerform *>().first();
-  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(form->parentWidget(), sheet);
   EXPECT_EQ(form->currentFolder(), a);
 
   // Undocking writes the docked layout first.
