@@ -34,6 +34,7 @@ RANK = {
     'search': 5,
     'rss': 5,
     'explorer': 5,
+    'newsgroups': 5,
     'postprocess/ui': 6,
     'shell': 7,
     # The setup's host of the provider wizard works on the shell's runtime.
@@ -42,6 +43,7 @@ RANK = {
     # The search, RSS, statistics and setup windows build on the shell.
     'search/ui': 9,
     'rss/ui': 9,
+    'newsgroups/ui': 9,
     'stats/ui': 9,
     'setup/ui': 9,
     'explorer/ui': 9,

@@ -8,6 +8,7 @@
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "foundation/PhaseMarks.h"
+#include "newsgroups/ui/NewsgroupTabsWiring.h"
 #include "rss/ui/RssWiring.h"
 #include "search/ui/SearchTabsWiring.h"
 #include "setup/ui/SetupWindows.h"
@@ -135,6 +136,7 @@ int main(int argc, char *argv[]) {
     runtime.engine().importEntry()->ImportFiles(nzbs, false, true);
   };
   ExplorerTabWiring explorer(*window, explorerHost);
+  NewsgroupTabsWiring newsgroups(*window, runtime, &searchNaming);
 
   // Termination signals and the program's own "quit when done" take the
   // whole close road without asking.
@@ -169,6 +171,7 @@ int main(int argc, char *argv[]) {
   }
   err.flush();
   runtime.setWindowServices(nullptr);
+  runtime.setNewsgroupServices(nullptr, nullptr);
   delete window;
   markPhase("exit");
   return code != 0 ? code : runtime.ExitStatus;

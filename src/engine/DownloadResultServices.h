@@ -40,6 +40,8 @@ public:
     Q_UNUSED(processed);
     Q_UNUSED(total);
   }
+  // The server refused the LIST request (its answer); the list stays.
+  virtual void GroupListRefused(const QString &answer) { Q_UNUSED(answer); }
   // A decoded file marked to be opened.
   virtual void OpenDecodedFile(const QString &path) { Q_UNUSED(path); }
   // A collection reached 100 %: tray balloon and sound as the settings say.

@@ -88,7 +88,7 @@ void DownloadResults::updatefinishlist() {
       applyError(*result);
       break;
     case TResultStatus::GetGroups:
-      applyGetGroups();
+      applyGetGroups(*result);
       break;
     }
   }
@@ -329,7 +329,11 @@ double DownloadResults::dueAfter(qint64 waitMs) const {
   return DateTimeToTDateTime(m_clock->now()) - setBack / 86'400'000.0;
 }
 
-void DownloadResults::applyGetGroups() {
+void DownloadResults::applyGetGroups(const TDownloadResult &r) {
+  if (!r.TempDirOrText.isEmpty()) {
+    m_services->GroupListRefused(r.TempDirOrText);
+    return;
+  }
   QList<TGroupListEntry> groups;
   int processed = 0;
   int total = 0;
@@ -338,16 +342,17 @@ void DownloadResults::applyGetGroups() {
     groups.reserve(total);
     for (const QString &line : lines) {
       TGroupListEntry entry;
-      const QStringList words = line.split(QLatin1Char(' '));
+      const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
       entry.Name = words.value(0);
       bool okHigh = false;
       bool okLow = false;
       const qint64 high = words.value(1).toLongLong(&okHigh);
       const qint64 low = words.value(2).toLongLong(&okLow);
-      if (okHigh && okLow) {
-        entry.ArticleCount = high < low ? 0 : high - low;
-        entry.Posting = words.mid(3).join(QLatin1Char(' ')).startsWith(QLatin1Char('y'));
+      if (!okHigh || !okLow || words.size() < 4) {
+        continue; // a line that does not read is no group
       }
+      entry.ArticleCount = high < low ? 0 : high - low;
+      entry.Posting = words.at(3).startsWith(QLatin1Char('y'));
       groups.append(entry);
       ++processed;
     }

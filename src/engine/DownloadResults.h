@@ -93,7 +93,7 @@ private:
   void waitForRetry(QueueTreeNode *file, int part, qint32 count, double retryTime);
   // A retry time that the hand-out's RetryDelay rule lets go after waitMs.
   double dueAfter(qint64 waitMs) const;
-  void applyGetGroups();
+  void applyGetGroups(const TDownloadResult &r);
   // The file and part a result names, when that part is being fetched.
   QueueTreeNode *fetchingFile(const TDownloadResult &r, int *part) const;
   void settleFileState(QueueTreeNode *file);

@@ -388,3 +388,7 @@ ZENDRIK_LANG_CONST(explorer_favorites_stuck,
                    "and the favourites of this session are not saved.")
 ZENDRIK_LANG_CONST(explorer_favorites_unsaved, "The favourites could not be saved to %1: %2")
 ZENDRIK_LANG_CONST(explorer_settings_unsaved, "The explorer's settings could not be saved: %1")
+// Newsgroups and XPAT tabs
+ZENDRIK_LANG_CONST(ng_list_refused, "The server refused the group list: %s")
+ZENDRIK_LANG_CONST(ng_allgroups_damaged,
+                   "The newsgroup list %s is damaged (%s groups could be read: %s). A copy is kept beside it as .bad; the groups read are written back when the program ends.")

@@ -1009,6 +1009,26 @@ void ZendrikRuntime::RetryDecode(QueueTreeNode *file) {
   m_engine->results().RetryDecode(file);
 }
 
+void ZendrikRuntime::UpdateXPATNodeStatus(QueueTreeNode *file, TXPATResultData *row, bool inQueue,
+                                          bool downloaded, bool finished) {
+  if (m_xpatRows) {
+    m_xpatRows->UpdateXPATNodeStatus(file, row, inQueue, downloaded, finished);
+  }
+}
+
+void ZendrikRuntime::GroupListRefused(const QString &answer) {
+  if (m_groupList) {
+    m_groupList->GroupListRefused(answer);
+  }
+}
+
+void ZendrikRuntime::GroupListReady(const QList<TGroupListEntry> &groups, int processed,
+                                    int total) {
+  if (m_groupList) {
+    m_groupList->GroupListReady(groups, processed, total);
+  }
+}
+
 void ZendrikRuntime::ShowImportWarning(TImportWarning kind, const QString &text, bool wasPaused,
                                        QueueTreeNode *collection) {
   if (collection == nullptr) {

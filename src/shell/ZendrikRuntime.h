@@ -85,6 +85,14 @@ public:
   // The window's side of the result processing (tray balloon, dialogs, NFO
   // viewer); null: those calls do nothing.
   void setWindowServices(DownloadResultServices *services) { m_windowServices = services; }
+  // The newsgroup list (the LIST answers) and the XPAT result rows (the
+  // status of rows linked to queued files); null: nobody shows them.
+  void setNewsgroupServices(DownloadResultServices *groupList, QueueServices *xpatRows) {
+    m_groupList = groupList;
+    m_xpatRows = xpatRows;
+  }
+  // The main-thread side the download workers call (after FormCreate).
+  QObject *workerHost() const { return m_workerHost.get(); }
   // The Abort/Ignore questions about collections the program paused (no
   // PAR2 data, too old, incomplete, too long a path); the window shows them.
   CollectionQuestions &questions() { return *m_questions; }
@@ -243,10 +251,14 @@ public:
   void StartDeferredWarning() override;
   void OpenDecodedFile(const QString &path) override;
   void StartNoPar2Dialog() override;
+  void GroupListReady(const QList<TGroupListEntry> &groups, int processed, int total) override;
+  void GroupListRefused(const QString &answer) override;
 
   // NzbImportServices (queue and import)
   void DiscardCachedArticles(const QString &fileId) override;
   void RetryDecode(QueueTreeNode *file) override;
+  void UpdateXPATNodeStatus(QueueTreeNode *file, TXPATResultData *row, bool inQueue,
+                            bool downloaded, bool finished) override;
   void ShowImportWarning(TImportWarning kind, const QString &text, bool wasPaused,
                          QueueTreeNode *collection) override;
   // Play while downloading: the import's option, the decoded volumes, the
@@ -323,6 +335,8 @@ private:
   std::vector<TRuntimeThread> m_threads;
   LogModel *m_logView = nullptr;
   DownloadResultServices *m_windowServices = nullptr;
+  DownloadResultServices *m_groupList = nullptr;
+  QueueServices *m_xpatRows = nullptr;
   std::function<void(const QString &, std::function<void(bool, const QString &)>)> m_askForPassword;
   std::function<void(const QString &, const QString &, const QString &)> m_trayBalloon;
   std::function<bool()> m_confirmClose;

@@ -12,6 +12,7 @@
 #include "explorer/ui/ExplorerTabWiring.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
+#include "newsgroups/ui/NewsgroupTabsWiring.h"
 #include "rss/ui/RssWiring.h"
 #include "search/ui/SearchTabsWiring.h"
 #include "setup/ui/SetupWindows.h"
@@ -97,6 +98,7 @@ class MainWindowTryout : public ProgramFixture {
 protected:
   ~MainWindowTryout() override {
     rss.reset(); // before the window goes
+    newsgroups.reset();
     LanguageManager.setProgramFolder(QString());
     LanguageManager.ClearStrings(true, true, true);
     LanguageManager.LanguageCode.clear();
@@ -124,6 +126,7 @@ protected:
     explorerHost.MiscFolder = misc();
     explorerHost.OpenUrl = [](const QUrl &) { return true; };
     explorer = std::make_unique<ExplorerTabWiring>(*window, explorerHost);
+    newsgroups = std::make_unique<NewsgroupTabsWiring>(*window, *runtime, nullptr);
     window->queueView()->setDialogs(&dialogs);
     window->resize(1600, 1000);
     // The first second's status texts.
@@ -209,6 +212,7 @@ protected:
   std::unique_ptr<SearchTabsWiring> search;
   ExplorerHost explorerHost;
   std::unique_ptr<ExplorerTabWiring> explorer;
+  std::unique_ptr<NewsgroupTabsWiring> newsgroups;
 };
 
 TEST_F(MainWindowTryout, EveryButtonAndPanelDoesSomethingVisibleOrIsDisabledWithAReason) {
@@ -412,9 +416,18 @@ TEST_F(MainWindowTryout, EveryTabShowsItsWindowOrWhyItHasNone) {
     }
   }
   EXPECT_TRUE(empty.isEmpty()) << qPrintable(empty.join(QStringLiteral(", ")));
-  auto *label = window->tabSheet(QStringLiteral("xpat_tabsheet"))->findChild<QLabel *>();
-  ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->text(), LangText(LangConst::main_window_not_built));
+  // A tab whose window this version has not says so.
+  for (int i = 0; i < pages->count(); ++i) {
+    if (auto *label = pages->widget(i)->findChild<QLabel *>(QStringLiteral("unbuilt_label"))) {
+      EXPECT_EQ(label->text(), LangText(LangConst::main_window_not_built));
+    }
+  }
+  for (const char *built : {"newsgroup_tabsheet", "xpat_tabsheet"}) {
+    EXPECT_EQ(window->tabSheet(QString::fromLatin1(built))
+                  ->findChild<QLabel *>(QStringLiteral("unbuilt_label")),
+              nullptr)
+        << built;
+  }
 }
 
 TEST_F(MainWindowTryout, GermanAndBackLeaveNoTextWithoutAnEntry) {

@@ -353,13 +353,14 @@ TEST_F(Results, GroupListLines) {
   queues.GroupListLines.push("alt.test 100 200 y");
   queues.GroupListLines.push("alt.other 200 100 n");
   queues.GroupListLines.push("alt.broken x 1 y");
+  queues.GroupListLines.push("alt.short 5");
   queues.FinishList.push(TDownloadResult::getGroups());
   results.updatefinishlist();
+  // Lines that do not read are no groups; they count among the lines.
   EXPECT_EQ(services.groups,
-            (QList<TGroupListEntry>{
-                {"alt.test", 0, true}, {"alt.other", 100, false}, {"alt.broken", 0, false}}));
-  EXPECT_EQ(services.processed, 3);
-  EXPECT_EQ(services.total, 3);
+            (QList<TGroupListEntry>{{"alt.test", 0, true}, {"alt.other", 100, false}}));
+  EXPECT_EQ(services.processed, 2);
+  EXPECT_EQ(services.total, 4);
   EXPECT_TRUE(queues.GroupListLines.isEmpty());
   EXPECT_TRUE(results.GroupListLoaded);
 }

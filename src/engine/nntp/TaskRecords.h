@@ -105,6 +105,12 @@ struct TDownloadResult {
     r.Status = TResultStatus::GetGroups;
     return r;
   }
+  // The server refused the list; TempDirOrText holds its answer.
+  static TDownloadResult getGroupsRefused(const QString &answer) {
+    TDownloadResult r = getGroups();
+    r.TempDirOrText = answer;
+    return r;
+  }
   bool operator==(const TDownloadResult &) const = default;
 };
 

@@ -522,6 +522,19 @@ void Tleechth::getGroupsStart() {
 void Tleechth::listDone(int errCode) {
   m_client->OnMessageLine = nullptr;
   setTickState(0);
+  const int status = m_client->StatusCode();
+  if (errCode != 0 && errCode == status && status >= 400 && status < 600) {
+    // The server refused the list: asking again would only be refused again.
+    QString why = m_client->LastResponse().trimmed();
+    if (!why.startsWith(QString::number(status))) {
+      why = QString::number(status) + QLatin1Char(' ') + why;
+    }
+    Log(false, QStringLiteral("GetGroups failed ") + why, 2);
+    m_groupLines.clear();
+    m_queues.FinishList.push(TDownloadResult::getGroupsRefused(why));
+    endTask();
+    return;
+  }
   if (errCode != 0) {
     Log(false, QStringLiteral("GetGroups failed"), 2);
     RequeueGetGroups();

@@ -133,6 +133,7 @@ void MainFormLayout::load(Step step, const IniFile &ini) {
   }
   case Step::XpatHistory:
     if (auto *search = qobject_cast<QComboBox *>(find("XPAT_searchcombo"))) {
+      search->clear(); // a second restore does not repeat the history
       search->addItems(
           SplitComboHistory(ini.readString(kUIMisc, QStringLiteral("XPATsearchstrings"), {})));
     }

@@ -134,6 +134,8 @@ public:
   // in the file; the settings record is left as it is. True when the file
   // could be read (a missing file gives the defaults).
   bool restoreLayout(const QString &configFile);
+  // The config.zdk the window's layout comes from; empty: none.
+  const QString &layoutFile() const { return m_layoutFile; }
   // Writes the settings record with the window's layout into the file.
   bool saveLayout(const QString &configFile);
 

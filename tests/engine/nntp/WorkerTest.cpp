@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -375,6 +376,21 @@ TEST_F(WorkerFixture, GetGroupsReplacesTheGroupList) {
   for (const QString &l : lines)
     EXPECT_NE(l, QStringLiteral("old.group 1 1 y"));
   EXPECT_TRUE(lines.front().startsWith(Group) || lines.size() > 1);
+}
+
+TEST_F(WorkerFixture, GetGroupsRefusedByTheServerEndsWithItsAnswer) {
+  server.addFault(QStringLiteral("respond cmd=LIST text=502 Permission denied"));
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  host.tasks.push_back(TSpecialJob::getGroups().toStrings());
+  startWorker();
+  const auto results = waitForResults(1);
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[0].Status, TResultStatus::GetGroups);
+  EXPECT_TRUE(results[0].TempDirOrText.startsWith(QStringLiteral("502")))
+      << qPrintable(results[0].TempDirOrText);
+  // Not asked again: the job is not put back for a refusal.
+  QTest::qWait(300);
+  EXPECT_TRUE(queues.SpecialJobs.isEmpty());
 }
 
 TEST_F(WorkerFixture, XpatMatchesThenXover) {

@@ -59,6 +59,13 @@ std::optional<FaultRule> parseFaultRule(std::string_view line, std::string &erro
       // The rest of the rule, blanks included.
       const std::size_t at = static_cast<std::size_t>(value.data() - line.data());
       rule.text = std::string(trim(line.substr(at)));
+      if (rule.kind == FaultKind::Respond) {
+        // "\n" in an answer is a line break: a scripted multi-line reply.
+        for (std::size_t n = rule.text.find("\\n"); n != std::string::npos;
+             n = rule.text.find("\\n", n + 2)) {
+          rule.text.replace(n, 2, "\r\n");
+        }
+      }
       break;
     }
     long long number = 0;

@@ -41,7 +41,8 @@
 //                                    body lines that never end
 //   corrupt  [bytes=N]               flip N data bytes of the body (yEnc CRC fails)
 //   respond  cmd=WORD text=LINE      answer that command with LINE (text= takes the
-//                                    rest of the rule, blanks included)
+//                                    rest of the rule, blanks included; "\n" in it
+//                                    breaks the line, for a multi-line answer)
 enum class FaultKind {
   Missing,
   NoGroup,

@@ -1,0 +1,358 @@
+// The Newsgroups and XPAT tabs in the running program against real news
+// servers on loopback: the group list fetched, kept and refused; an XPAT
+// search over inn2 whose merged row downloads and decodes to the posted
+// file; export and re-import of the row; broken server answers.
+#include "../app/ProgramFixture.h"
+#include "engine/DownloadEngine.h"
+#include "engine/nzb/NzbImportEntry.h"
+#include "engine/queue/QueueModel.h"
+#include "foundation/Crc32.h"
+#include "foundation/Log.h"
+#include "foundation/ui/FilterLineEdit.h"
+#include "newsgroups/AllGroupsFile.h"
+#include "newsgroups/FavouriteGroups.h"
+#include "newsgroups/GroupListModel.h"
+#include "newsgroups/XpatResultModel.h"
+#include "newsgroups/ui/NewsgroupTabsWiring.h"
+#include "newsgroups/ui/NewsgroupsTab.h"
+#include "newsgroups/ui/XpatTab.h"
+#include "support/GeneratedFiles.h"
+#include "support/Inn2Server.h"
+#include "support/NewsServerProcess.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+
+const QString Group = QStringLiteral("alt.binaries.zendrik.test");
+
+// Every log line so far: those the log view took and those still waiting.
+QStringList logTexts(const LogModel &view) {
+  QStringList lines;
+  for (int row = 0; row < view.rowCount(); ++row) {
+    lines << view.text(row);
+  }
+  for (const auto &node : LogQueue.takeAll()) {
+    lines << node->Text;
+  }
+  return lines;
+}
+
+class NewsgroupTabsProgram : public ProgramFixture {
+protected:
+  ~NewsgroupTabsProgram() override { tabs.reset(); }
+
+  void startWith(quint16 port, const QByteArray &settings = {}) {
+    writeServers(port, {1});
+    writeSettings("[UIMisc]\r\nPromptForName=0\r\n" + settings);
+    start();
+    tabs = std::make_unique<NewsgroupTabsWiring>(*window, *runtime, nullptr);
+    LogQueue.takeAll();
+  }
+
+  void show(const char *sheet) {
+    QTabWidget *pages = window->mainpagecontrol();
+    QWidget *page = window->tabSheet(QString::fromLatin1(sheet));
+    pages->setTabVisible(pages->indexOf(page), true);
+    pages->setCurrentWidget(page);
+  }
+
+  void connectToServer() { runtime->mtb_connect_buttonClick(true); }
+
+  // The group a search runs over: a checked favourite.
+  void chooseGroup(const QString &group) {
+    tabs->groups().setGroups({{true, group, 10, true}});
+    tabs->groups().favourites().setChecked(group, true);
+  }
+
+  bool searchFor(const QString &text) {
+    XpatTab *xpat = tabs->xpatTab();
+    xpat->searchCombo()->setEditText(text);
+    xpat->searchButton()->click();
+    return !xpat->searchButton()->isEnabled();
+  }
+
+  bool waitForSearchEnd(int ms) {
+    return spinUntil([this] { return tabs->xpatTab()->searchButton()->isEnabled(); }, ms);
+  }
+
+  void selectAllRows() { tabs->xpatTab()->xptree()->selectAll(); }
+
+  std::unique_ptr<NewsgroupTabsWiring> tabs;
+};
+
+TEST_F(NewsgroupTabsProgram, FetchedListIsShownAndKeptWithItsFavourites) {
+  NewsServerProcess server;
+  server.addPosting({11, 200'000, 100'000, "one.bin"}, QStringLiteral("alt.binaries.one"));
+  server.addPosting({12, 100'000, 100'000, "two.bin"}, QStringLiteral("alt.binaries.two"));
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  startWith(server.port());
+  show("newsgroup_tabsheet");
+  connectToServer();
+  NewsgroupsTab *ng = tabs->newsgroupsTab();
+  ng->fetchButton()->click();
+  EXPECT_FALSE(ng->fetchButton()->isEnabled());
+  ASSERT_TRUE(spinUntil([&] { return ng->fetchButton()->isEnabled(); }, 20000));
+  GroupListModel &groups = tabs->groups();
+  QStringList names;
+  for (const TNewsgroupRecord &g : groups.groups()) {
+    names << g.Name;
+  }
+  EXPECT_TRUE(names.contains(QStringLiteral("alt.binaries.one"))) << qPrintable(names.join(' '));
+  EXPECT_TRUE(names.contains(QStringLiteral("alt.binaries.two")));
+  const QString count = QString::number(groups.rowCount());
+  EXPECT_EQ(ng->statusLabel()->text(), count + QLatin1Char('/') + count);
+
+  const int one = int(names.indexOf(QStringLiteral("alt.binaries.one")));
+  ASSERT_TRUE(groups.setData(groups.index(one, 0), Qt::Checked, Qt::CheckStateRole));
+  EXPECT_EQ(groups.favourites().names(), QStringList{"alt.binaries.one"});
+  ng->NG_allbuttonClick(true);
+  EXPECT_EQ(ng->statusLabel()->text(), QStringLiteral("1/") + count);
+
+  runtime->terminate();
+  tabs.reset(); // the program's end writes the list
+  const AllGroupsFile::ReadResult saved = AllGroupsFile::load(misc() + "/allgroups.zdk");
+  EXPECT_FALSE(saved.Damaged);
+  int favourites = 0;
+  for (const TNewsgroupRecord &g : saved.Groups) {
+    favourites += g.Checked ? 1 : 0;
+    if (g.Checked) {
+      EXPECT_EQ(g.Name, QStringLiteral("alt.binaries.one"));
+    }
+  }
+  EXPECT_EQ(favourites, 1);
+  EXPECT_EQ(saved.Groups.size(), names.size());
+}
+
+TEST_F(NewsgroupTabsProgram, LayoutKeysReachTheTabsAndAreWrittenBack) {
+  NewsServerProcess server;
+  ASSERT_TRUE(server.start());
+  startWith(server.port(), "XPATwhat=1\r\nXPATtype=1\r\nXPATsearchstrings=alpha|beta\r\n"
+                           "XpatFavouriteListWidth=210\r\n[Xpat tree]\r\nColumn0Width=333\r\n"
+                           "Column5Visible=0\r\nSortColumn=3\r\nSortDirection=1\r\n"
+                           "[Groups tree]\r\nColumn1Width=222\r\n[XPATTB]\r\n"
+                           "XPATTB1SearchWidth=280\r\n[NGTB]\r\nNGTB2FilterWidth=260\r\n");
+  XpatTab *xpat = tabs->xpatTab();
+  QHeaderView *header = xpat->xptree()->header();
+  EXPECT_EQ(header->sectionSize(0), 333);
+  EXPECT_TRUE(header->isSectionHidden(5));
+  EXPECT_EQ(header->sortIndicatorSection(), 3);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+  EXPECT_EQ(tabs->newsgroupsTab()->groupstree()->header()->sectionSize(1), 222);
+  EXPECT_EQ(xpat->whatCombo()->currentIndex(), 1);
+  EXPECT_EQ(xpat->typeCombo()->currentIndex(), 1);
+  EXPECT_FALSE(xpat->caseButton()->isEnabled()); // wildmat
+  ASSERT_EQ(xpat->searchCombo()->count(), 2);
+  EXPECT_EQ(xpat->searchCombo()->itemText(1), QStringLiteral("beta"));
+  EXPECT_EQ(xpat->leftPanel()->width(), 210);
+  EXPECT_EQ(xpat->searchCombo()->width(), 280);
+  EXPECT_EQ(tabs->newsgroupsTab()->filterEdit()->width(), 260);
+
+  header->resizeSection(0, 340);
+  xpat->whatCombo()->setCurrentIndex(0);
+  const QString file = misc() + "/config.zdk";
+  ASSERT_TRUE(window->saveLayout(file));
+  QFile saved(file);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QByteArray text = saved.readAll();
+  EXPECT_TRUE(text.contains("Column0Width=340")) << text.constData();
+  EXPECT_TRUE(text.contains("XPATwhat=0"));
+  EXPECT_TRUE(text.contains("XPATsearchstrings=alpha|beta"));
+  EXPECT_TRUE(text.contains("NGTB2FilterWidth=260"));
+}
+
+struct ListFault {
+  const char *name;
+  const char *rule;
+  const char *label; // what the status label shows when the fetch has ended
+  const char *log;   // a log line holding this
+};
+
+class NewsgroupListFaults : public NewsgroupTabsProgram,
+                            public ::testing::WithParamInterface<ListFault> {};
+
+TEST_P(NewsgroupListFaults, EndWithAMessageAndALogEntry) {
+  NewsServerProcess server;
+  server.addFault(QString::fromLatin1(GetParam().rule));
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  startWith(server.port());
+  show("newsgroup_tabsheet");
+  connectToServer();
+  NewsgroupsTab *ng = tabs->newsgroupsTab();
+  ng->fetchButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return ng->fetchButton()->isEnabled(); }, 20000));
+  EXPECT_TRUE(ng->statusLabel()->text().contains(QString::fromLatin1(GetParam().label)))
+      << qPrintable(ng->statusLabel()->text());
+  QStringList lines;
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        lines << logTexts(log);
+        return !lines.filter(QString::fromLatin1(GetParam().log)).isEmpty();
+      },
+      3000))
+      << qPrintable(lines.join('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NewsgroupListFaults,
+    ::testing::Values(ListFault{"refused", "respond cmd=LIST text=502 Permission denied", "502",
+                                "GetGroups failed 502"},
+                      ListFault{
+                          "broken_lines",
+                          "respond cmd=LIST text=215 list follows\\nalt.good 10 1 y\\nnot a group "
+                          "line\\nalt.bad x y y\\n.",
+                          "1/3", "held 2 lines that name no group"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(NewsgroupTabsProgram, DamagedListFileGivesAMessageAndIsNotLost) {
+  QDir().mkpath(misc());
+  const QByteArray good = AllGroupsFile::serialize({{true, QStringLiteral("alt.kept"), 3, true}});
+  {
+    QFile file(misc() + "/allgroups.zdk");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(good + QByteArray("\x01\x05\x00", 3));
+  }
+  NewsServerProcess server;
+  ASSERT_TRUE(server.start());
+  startWith(server.port());
+  QSignalSpy shown(window, &TZendrikMainForm::warningShown);
+  show("xpat_tabsheet");
+  ASSERT_TRUE(shown.count() > 0 || shown.wait(3000));
+  EXPECT_TRUE(shown.first().value(0).toString().contains(QStringLiteral("allgroups.zdk")));
+  EXPECT_FALSE(logTexts(log).filter(QStringLiteral("damaged")).isEmpty());
+  EXPECT_EQ(tabs->groups().favourites().names(), QStringList{"alt.kept"});
+  EXPECT_TRUE(QFile::exists(misc() + "/allgroups.zdk.bad"));
+  runtime->terminate();
+  tabs.reset();
+  const AllGroupsFile::ReadResult rewritten = AllGroupsFile::load(misc() + "/allgroups.zdk");
+  EXPECT_FALSE(rewritten.Damaged);
+  EXPECT_EQ(rewritten.Groups.size(), 1);
+}
+
+struct XpatFault {
+  const char *name;
+  const char *rule;
+  const char *log;
+};
+
+class XpatFaults : public NewsgroupTabsProgram, public ::testing::WithParamInterface<XpatFault> {};
+
+TEST_P(XpatFaults, EndTheSearchWithALogEntry) {
+  NewsServerProcess server;
+  server.addPosting({21, 300'000, 100'000, "fault.bin"}, Group);
+  server.addFault(QString::fromLatin1(GetParam().rule));
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  startWith(server.port());
+  show("xpat_tabsheet");
+  chooseGroup(Group);
+  connectToServer();
+  ASSERT_TRUE(searchFor(QStringLiteral("fault")));
+  ASSERT_TRUE(waitForSearchEnd(20000));
+  ASSERT_TRUE(spinUntil([&] { return tabs->search().running() == false; }, 2000));
+  QStringList lines;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        lines << logTexts(log);
+        return !lines.filter(QString::fromLatin1(GetParam().log)).isEmpty();
+      },
+      10000))
+      << qPrintable(lines.join('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XpatFaults,
+    ::testing::Values(XpatFault{"refused", "respond cmd=XPAT text=502 no permission",
+                                "XPAT failed 502"},
+                      XpatFault{"broken_overview",
+                                "respond cmd=XOVER text=224 follows\\nnot an overview line\\n.",
+                                "XOVER exception"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// inn2 as the real server: a posted three-part yEnc file found by XPAT,
+// merged into one row, queued from the row, downloaded and decoded.
+class XpatOnInn2 : public NewsgroupTabsProgram {
+protected:
+  void SetUp() override {
+    QString why;
+    if (!Inn2Server::ensureRunning(&why)) {
+      GTEST_SKIP() << qPrintable(why);
+    }
+    ASSERT_TRUE(Inn2Server::post(posting, Group, &why)) << qPrintable(why);
+  }
+
+  QString decodedFile() const {
+    QDirIterator it(downloads(), {QString::fromStdString(posting.name)}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+  }
+
+  const testsupport::GeneratedPosting posting{331, 700'000, 250'000, "xpat-inn2-sample.bin"};
+};
+
+TEST_F(XpatOnInn2, MergedRowDownloadsAndDecodesWithTheRightCrc) {
+  startWith(Inn2Server::port());
+  show("xpat_tabsheet");
+  chooseGroup(Group);
+  connectToServer();
+  ASSERT_TRUE(searchFor(QStringLiteral("xpat-inn2 SAMPLE")));
+  XpatResultModel &rows = tabs->results();
+  ASSERT_TRUE(spinUntil([&] { return rows.rowCount() > 0 && rows.row(0)->FoundCount == 3; }, 30000))
+      << rows.rowCount();
+  ASSERT_TRUE(waitForSearchEnd(10000));
+  ASSERT_EQ(rows.rowCount(), 1);
+  TXPATResultData *row = rows.row(0);
+  EXPECT_EQ(row->FoundText, QStringLiteral("3/3"));
+  EXPECT_EQ(row->Subject, QStringLiteral("\"xpat-inn2-sample.bin\" yEnc"));
+  EXPECT_EQ(row->Group, Group);
+  EXPECT_FALSE(row->AgeText.isEmpty());
+  EXPECT_TRUE(tabs->xpatTab()->fromEdit()->text().toLongLong() > 0); // next search: newer only
+
+  selectAllRows();
+  tabs->xpatTab()->popupAction(QStringLiteral("XPAT_addtoqueuemenuitem"))->trigger();
+  QueueModel &queue = runtime->engine().queue();
+  ASSERT_EQ(queue.collectionCount(), 1);
+  EXPECT_TRUE(row->InQueue);
+  ASSERT_TRUE(spinUntil([&] { return !decodedFile().isEmpty() && !row->InQueue; }, 60000))
+      << qPrintable(XpatResultModel::StatusText(*row));
+  QFile file(decodedFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  EXPECT_EQ(bytes.size(), qsizetype(posting.fileSize));
+  EXPECT_EQ(UpdateCRC32(0, bytes.constData(), bytes.size()),
+            testsupport::generatedCrc32(posting.seed, 0, posting.fileSize));
+  EXPECT_EQ(XpatResultModel::StatusText(*row), QStringLiteral("Downloaded"));
+
+  // The row as an NZB, imported again: the same parts in the queue.
+  const QString nzb = home.filePath("row.nzb");
+  QString error;
+  ASSERT_TRUE(tabs->exportSelection(nzb, &error)) << qPrintable(error);
+  runtime->engine().importEntry()->QueueOneNzb(nzb, QString(), QStringLiteral("0"));
+  const auto importedCollection = [&]() -> QueueTreeNode * {
+    for (int i = 0; i < queue.collectionCount(); ++i) {
+      if (queue.collection(i)->Name == QStringLiteral("row")) {
+        return queue.collection(i);
+      }
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(spinUntil([&] { return importedCollection() != nullptr; }, 20000));
+  QueueTreeNode *imported = importedCollection();
+  ASSERT_EQ(imported->childCount(), 1);
+  QueueTreeNode *file2 = imported->child(0);
+  EXPECT_EQ(file2->PartCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(file2->MessageIds.at(i), QByteArray::fromStdString(posting.messageId(i + 1)));
+  }
+  EXPECT_EQ(file2->XPATNode, row); // the row follows the imported file too
+}
+
+} // namespace
