@@ -66,7 +66,7 @@ protected:
     pages->setCurrentWidget(page);
   }
 
-  void connectToServer() { runtime->mtb_connect_buttonClick(true); }
+  void connectToServer() { runtime->setConnected(true); }
 
   // The group a search runs over: a checked favourite.
   void chooseGroup(const QString &group) {
