@@ -23,6 +23,7 @@ NewsgroupsTab::NewsgroupsTab(GroupListModel &groups, FilterDebounce &filter, boo
                              QWidget *parent)
     : QWidget(parent), m_groups(groups), m_filter(filter), m_caseInsensitive(caseInsensitive) {
   setObjectName(QStringLiteral("NewsgroupsTab"));
+  setMinimumSize(200, 120); // an undocked tab keeps the size it was given
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -62,6 +62,9 @@ XpatTab::XpatTab(XpatResultModel &results, FavouriteGroups &favourites, XpatSear
     : QWidget(parent), m_results(results), m_favourites(favourites), m_search(search),
       m_filter(filter), m_options(options) {
   setObjectName(QStringLiteral("XpatTab"));
+  // Narrower than its toolbars (they fold into their extension menus), so an
+  // undocked tab keeps the size it was given.
+  setMinimumSize(200, 120);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
