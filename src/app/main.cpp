@@ -9,6 +9,7 @@
 #include "foundation/Options.h"
 #include "foundation/PhaseMarks.h"
 #include "newsgroups/ui/NewsgroupTabsWiring.h"
+#include "newsgroups/ui/XpatTab.h"
 #include "rss/ui/RssWiring.h"
 #include "search/ui/SearchTabsWiring.h"
 #include "setup/ui/SetupWindows.h"
@@ -137,6 +138,7 @@ int main(int argc, char *argv[]) {
   };
   ExplorerTabWiring explorer(*window, explorerHost);
   NewsgroupTabsWiring newsgroups(*window, runtime, &searchNaming);
+  search.addHistoryTarget([&newsgroups]() -> SearchTarget * { return newsgroups.xpatTab(); });
 
   // Termination signals and the program's own "quit when done" take the
   // whole close road without asking.

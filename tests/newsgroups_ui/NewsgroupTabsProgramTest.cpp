@@ -7,7 +7,9 @@
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/queue/QueueModel.h"
 #include "foundation/Crc32.h"
+#include "foundation/IniFile.h"
 #include "foundation/Log.h"
+#include "foundation/Options.h"
 #include "foundation/ui/FilterLineEdit.h"
 #include "newsgroups/AllGroupsFile.h"
 #include "newsgroups/FavouriteGroups.h"
@@ -16,6 +18,7 @@
 #include "newsgroups/ui/NewsgroupTabsWiring.h"
 #include "newsgroups/ui/NewsgroupsTab.h"
 #include "newsgroups/ui/XpatTab.h"
+#include "search/ui/SearchTabsWiring.h"
 #include "support/GeneratedFiles.h"
 #include "support/Inn2Server.h"
 #include "support/NewsServerProcess.h"
@@ -168,6 +171,31 @@ TEST_F(NewsgroupTabsProgram, LayoutKeysReachTheTabsAndAreWrittenBack) {
   EXPECT_TRUE(text.contains("XPATwhat=0"));
   EXPECT_TRUE(text.contains("XPATsearchstrings=alpha|beta"));
   EXPECT_TRUE(text.contains("NGTB2FilterWidth=260"));
+}
+
+// The clearing of every search history (the options dialog's button, the
+// exit) empties the XPAT box's list too, and the layout then stores it empty.
+TEST_F(NewsgroupTabsProgram, ClearingTheSearchHistoriesEmptiesTheXpatBox) {
+  NewsServerProcess server;
+  ASSERT_TRUE(server.start());
+  startWith(server.port(), "XPATsearchstrings=alpha|beta\r\n");
+  SearchTabHost host;
+  host.Settings = &Options;
+  host.MiscFolder = misc();
+  SearchTabsWiring search(*window, host);
+  search.addHistoryTarget([this]() -> SearchTarget * { return tabs->xpatTab(); });
+  XpatTab *xpat = tabs->xpatTab();
+  ASSERT_EQ(xpat->searchCombo()->count(), 2);
+  xpat->searchCombo()->setEditText(QStringLiteral("typed words"));
+
+  search.ClearSearchHistories();
+  EXPECT_EQ(xpat->searchCombo()->count(), 0);
+  EXPECT_EQ(xpat->searchCombo()->currentText(), QStringLiteral("typed words"));
+  const QString file = misc() + "/config.zdk";
+  ASSERT_TRUE(window->saveLayout(file));
+  IniFile config;
+  ASSERT_TRUE(config.load(file));
+  EXPECT_EQ(config.readString("UIMisc", "XPATsearchstrings", "missing"), QString());
 }
 
 struct ListFault {

@@ -360,3 +360,23 @@ bool XpatTab::eventFilter(QObject *watched, QEvent *event) {
   }
   return QWidget::eventFilter(watched, event);
 }
+
+void XpatTab::setSearchWords(const QString &words) {
+  m_searchCombo->setEditText(words);
+}
+
+bool XpatTab::searchIdle() const {
+  return m_searchButton->isEnabled();
+}
+
+void XpatTab::startSearch() {
+  if (searchIdle()) {
+    m_searchButton->click();
+  }
+}
+
+void XpatTab::clearSearchHistory() {
+  const QString text = m_searchCombo->currentText();
+  m_searchCombo->clear();
+  m_searchCombo->setEditText(text);
+}

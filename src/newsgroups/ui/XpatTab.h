@@ -2,6 +2,7 @@
 
 #include "newsgroups/XpatQueueing.h"
 #include "newsgroups/XpatSearch.h"
+#include "search/SearchTarget.h"
 
 #include <QList>
 #include <QWidget>
@@ -23,8 +24,9 @@ struct TXPATResultData;
 
 // The XPAT tab: the search box with its choices (group, case, range,
 // subject or poster, substrings or wildmat), the favourite groups panel,
-// the merged result rows with their status and the result filter.
-class XpatTab : public QWidget {
+// the merged result rows with their status and the result filter. As a
+// search target, the clearing of every search history empties its box's list.
+class XpatTab : public QWidget, public SearchTarget {
   Q_OBJECT
 public:
   XpatTab(XpatResultModel &results, FavouriteGroups &favourites, XpatSearch &search,
@@ -47,6 +49,11 @@ public:
   QMenu *popup() const { return m_popup; }
   QAction *popupAction(const QString &objectName) const;
   XpatResultFilter &view() const { return *m_view; }
+
+  void setSearchWords(const QString &words) override;
+  bool searchIdle() const override;
+  void startSearch() override;
+  void clearSearchHistory() override;
 
   // The selected rows in the list's order.
   QList<TXPATResultData *> selectedRows() const;
