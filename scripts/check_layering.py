@@ -9,6 +9,8 @@ own folder, when windows include the logic of their own subsystem, or when it
 goes down to a folder of a lower rank. Logic never includes windows (only
 src/app, which wires them, does). What is
 left (sideways between folders of one rank) must be listed in ALLOWED below.
+The engine and the post-processing (not their windows) never include the
+settings record: they are handed the slices of it they read.
 
 Usage: check_layering.py <src folder>   (exit status 1 on a violation)
 """
@@ -70,6 +72,29 @@ ALLOWED = {
         'and accepted and refused feed items count in the session figures',
 }
 
+# The settings record, loaded, saved and edited above the engine and the
+# post-processing; the folders that get only slices of it (foundation/*Settings.h).
+SETTINGS_RECORD = 'foundation/Options.h'
+SLICES_ONLY = {'engine', 'postprocess', *('engine/' + c for c in ENGINE_CONCERNS)}
+# Files of those folders that still read the record itself, each with the
+# reason; the list only shrinks.
+RECORD_READERS = {
+    # The queue's views, commands and operations and the NZB import read
+    # their settings from the record until they get slices of their own.
+    'engine/nzb/FileTypeRules.h',
+    'engine/nzb/NzbCollectionBuilder.h',
+    'engine/nzb/NzbImportEntry.h',
+    'engine/nzb/NzbNames.h',
+    'engine/nzb/TImportnzbThread.h',
+    'engine/queue/QueueCommandEnabling.cpp',
+    'engine/queue/QueueCommands.cpp',
+    'engine/queue/QueueEditCommands.cpp',
+    'engine/queue/QueueModel.cpp',
+    'engine/queue/QueueOperations.cpp',
+    'engine/queue/QueueViewLogic.cpp',
+    'engine/queue/TDownlist.cpp',
+}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -120,6 +145,11 @@ def check(src):
             for included in INCLUDE.findall(text):
                 target = folder_of(included)
                 if target is None or target not in RANK:
+                    continue
+                if (included == SETTINGS_RECORD and source in SLICES_ONLY and
+                        rel not in RECORD_READERS):
+                    problems.append('%s: includes "%s" (%s gets settings slices)' %
+                                    (rel, included, source))
                     continue
                 if not allowed(source, target):
                     problems.append('%s: includes "%s" (%s -> %s)' %

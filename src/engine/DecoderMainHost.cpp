@@ -4,19 +4,12 @@
 #include "engine/decode/TDecoderThread.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
-#include "foundation/Options.h"
 
 TDecoderMainHost::TDecoderMainHost(DownloadResults &Results, QObject *MainContext)
-    : m_results(Results), m_context(MainContext), m_options(&Options) {}
+    : m_results(Results), m_context(MainContext), m_settings([] { return TDecoderSettings{}; }) {}
 
 TDecoderSettings TDecoderMainHost::CopySettings() {
-  TDecoderSettings s;
-  s.CorrectPartOffset = m_options->CorrectPartOffset;
-  s.LowercaseOKfile = m_options->LowercaseOKfile;
-  s.Uppercasebrokenfile = m_options->Uppercasebrokenfile;
-  s.SleepLines = m_options->DecoderSleepCycleLines;
-  s.SleepMs = m_options->DecoderSleepCycle;
-  s.DownloadDir = m_options->DownloadDir;
+  TDecoderSettings s = m_settings();
   s.DataDir = DataDir;
   return s;
 }

@@ -10,7 +10,6 @@
 
 class DownloadResults;
 class TDecoderThread;
-struct TOptions;
 
 // The main window's side of the decoder thread: the settings it copies, its
 // callbacks into the result processing, and the state the shell reads:
@@ -33,8 +32,10 @@ public:
   TDecoderMainHost(DownloadResults &Results, QObject *MainContext);
 
   void setThread(TDecoderThread *Thread) { m_thread = Thread; }
-  // The settings read by CopySettings; the global Options unless set.
-  void setOptions(const TOptions *Options) { m_options = Options; }
+  // Where CopySettings takes the settings from (the defaults without one).
+  void setSettingsSource(std::function<TDecoderSettings()> Source) {
+    m_settings = std::move(Source);
+  }
   // The Pause button of the main window.
   struct TPauseButton {
     std::function<bool()> down;
@@ -79,7 +80,7 @@ private:
 
   DownloadResults &m_results;
   QObject *m_context;
-  const TOptions *m_options;
+  std::function<TDecoderSettings()> m_settings;
   TDecoderThread *m_thread = nullptr;
   TPauseButton m_pause;
   bool m_pauseWasDown = false;

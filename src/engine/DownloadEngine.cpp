@@ -61,6 +61,21 @@ void DownloadEngine::setClock(const Clock &clock) {
   m_control->setClock(clock);
 }
 
+void DownloadEngine::setSettingsSources(SettingsSources sources) {
+  if (sources.connections) {
+    m_control->setSettingsSource(std::move(sources.connections));
+  }
+  if (sources.results) {
+    m_results->setSettingsSource(std::move(sources.results));
+  }
+  if (sources.decoder) {
+    m_decoderSettings = std::move(sources.decoder);
+    if (m_decoderHost) {
+      m_decoderHost->setSettingsSource(m_decoderSettings);
+    }
+  }
+}
+
 void DownloadEngine::setWorkerFactory(std::unique_ptr<ConnectionWorkerFactory> factory) {
   m_factory->target = std::move(factory);
 }
@@ -71,6 +86,9 @@ void DownloadEngine::startThreads(NzbNamingStep naming, int decodePriority) {
   m_importThread->start();
 
   m_decoderHost = std::make_unique<TDecoderMainHost>(*m_results, m_mainContext);
+  if (m_decoderSettings) {
+    m_decoderHost->setSettingsSource(m_decoderSettings);
+  }
   m_decoder = std::make_unique<TDecoderThread>(*m_decoderHost, DecoderJobs, m_cache);
   m_leadingDigest = std::make_unique<TLeadingDigest>(m_cache);
   m_leadingDigest->start();

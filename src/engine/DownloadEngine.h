@@ -6,10 +6,14 @@
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/nzb/NzbImportJob.h"
 #include "foundation/Clock.h"
+#include "foundation/ConnectionControlSettings.h"
+#include "foundation/DecoderSettings.h"
+#include "foundation/DownloadResultSettings.h"
 #include "foundation/JobQueue.h"
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class ConnectionControl;
@@ -51,6 +55,15 @@ public:
   // The clock of the cache, the hand-out, the results and the connection
   // control; the system clock unless set. Set before the threads start.
   void setClock(const Clock &clock);
+  // Where the engine's parts take their settings from: the owner's functions
+  // that copy each slice from the settings record, called on the main thread
+  // whenever a part reads them, so an edit applies from the next read.
+  struct SettingsSources {
+    std::function<TConnectionControlSettings()> connections;
+    std::function<TDownloadResultSettings()> results;
+    std::function<TDecoderSettings()> decoder;
+  };
+  void setSettingsSources(SettingsSources sources);
 
   // The workers Connect makes from now on; none: Connect makes no worker.
   void setWorkerFactory(std::unique_ptr<ConnectionWorkerFactory> factory);
@@ -97,4 +110,5 @@ private:
   std::unique_ptr<TDecoderMainHost> m_decoderHost;
   std::unique_ptr<TLeadingDigest> m_leadingDigest; // outlives the decoder thread
   std::unique_ptr<TDecoderThread> m_decoder;
+  std::function<TDecoderSettings()> m_decoderSettings;
 };

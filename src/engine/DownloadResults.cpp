@@ -7,7 +7,6 @@
 #include "foundation/FileProbes.h"
 #include "foundation/LangConsts.h"
 #include "foundation/Log.h"
-#include "foundation/Options.h"
 #include "foundation/TextFormat.h"
 #include "foundation/TextUtils.h"
 
@@ -66,7 +65,8 @@ qint32 percentOf(qint64 size, qint64 remaining) {
 
 DownloadResults::DownloadResults(QueueModel &queue, JobQueue<TDecoderJob> &DecoderJobs,
                                  DownloadQueues &queues)
-    : m_queue(queue), m_decoderJobs(DecoderJobs), m_queues(queues), m_options(&Options) {}
+    : m_queue(queue), m_decoderJobs(DecoderJobs), m_queues(queues),
+      m_settings([] { return TDownloadResultSettings{}; }) {}
 
 void DownloadResults::updatefinishlist() {
   for (;;) {
@@ -186,7 +186,7 @@ void DownloadResults::afterPartSettled(QueueTreeNode *file) {
 void DownloadResults::AddtoDecoderthread(QueueTreeNode *file) {
   // A file loaded waiting for the decoder has not been given its temporary
   // folder by the hand-out: its parts lie in the settings' one.
-  const QString tempDir = file->TempDir.isEmpty() ? m_options->TempDir : file->TempDir;
+  const QString tempDir = file->TempDir.isEmpty() ? m_settings().TempDir : file->TempDir;
   m_decoderJobs.push({tempDir + QLatin1Char('/') + file->Id, file->parent()->DownloadDir,
                       int(file->MessageIds.size()), file->Name, file->Id});
   m_services->ResumeDecoder();
@@ -237,7 +237,7 @@ void DownloadResults::applyRetry(const TDownloadResult &r) {
   // connection says little about the article, it is tried a few times even
   // when RetryCount would give it up at once.
   const qint32 count = file->RetryCounts[part] + 1;
-  if (count > qMax(m_options->RetryCount, MinTransferRetries)) {
+  if (count > qMax(m_settings().RetryCount, MinTransferRetries)) {
     failOnServerGroup(file, part, count);
     return;
   }
@@ -252,7 +252,7 @@ void DownloadResults::applyError(const TDownloadResult &r) {
     return;
   }
   const qint32 count = file->RetryCounts[part] + 1;
-  if (count > m_options->RetryCount) {
+  if (count > m_settings().RetryCount) {
     failOnServerGroup(file, part, count);
     return;
   }
@@ -323,7 +323,7 @@ double DownloadResults::dueAfter(qint64 waitMs) const {
   // The hand-out lets a part go once more than RetryDelay minutes have passed
   // since its retry time, so a time set back by RetryDelay less the wait
   // makes it due after the wait (and never later than RetryDelay).
-  const double delayMs = qMax(0, m_options->RetryDelay) * 60'000.0;
+  const double delayMs = qMax(0, m_settings().RetryDelay) * 60'000.0;
   // One millisecond more, as the rule wants the time strictly passed.
   const double setBack = delayMs - double(qMin<qint64>(waitMs, qint64(delayMs))) + 1.0;
   return DateTimeToTDateTime(m_clock->now()) - setBack / 86'400'000.0;
@@ -441,7 +441,8 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
   }
   QueueTreeNode *coll = file->parent();
   coll->Dirty = true;
-  if (m_options->DownloadHistoryDays > 0) {
+  const TDownloadResultSettings settings = m_settings();
+  if (settings.DownloadHistoryDays > 0) {
     m_queue.HistoryIndex.Add(file->ItemKey);
   }
   m_queue.QueueIndex.Remove(file->ItemKey, file);
@@ -463,12 +464,12 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
     m_services->OpenDecodedFile(DecodedPath);
   } else {
     if (coll->Percent == 100 && coll->Remaining == 0) {
-      if (m_options->TrayBalloon) {
+      if (settings.TrayBalloon) {
         BalloonFolder = coll->DownloadDir;
       }
       m_services->AnnounceFinishedCollection(coll);
       if (!coll->CompletionRecorded) {
-        if (m_options->DownloadHistory) {
+        if (settings.DownloadHistory) {
           m_services->AddDownloadHistoryRecord(coll->Name);
         }
         ++FinishedCollectionsCount;
@@ -479,7 +480,7 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
       const bool first = !coll->PlayStarted;
       coll->PlayStarted = true;
       m_services->PlayArchive(coll, DecodedPath, first);
-    } else if (m_options->PAR2checking && !NoPostProcessing && m_par2Jobs) {
+    } else if (settings.PAR2checking && !NoPostProcessing && m_par2Jobs) {
       m_par2Jobs->push(par2JobOf(*coll, DecodedPath, FileMD5, CRCHex));
     }
   }

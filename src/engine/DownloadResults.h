@@ -5,6 +5,7 @@
 #include "engine/nntp/DownloadQueues.h"
 #include "engine/nntp/ServerGroups.h"
 #include "foundation/Clock.h"
+#include "foundation/DownloadResultSettings.h"
 #include "foundation/JobQueue.h"
 #include "foundation/TPar2Job.h"
 
@@ -14,7 +15,6 @@
 
 class QueueModel;
 class QueueTreeNode;
-struct TOptions;
 
 // Applies what the download workers and the decoder report to the queue:
 // updatefinishlist drains FinishList (part states, retries, byte counters,
@@ -29,8 +29,11 @@ public:
   // The post-processing thread's jobs, for decoded files; without them no
   // file goes to post-processing.
   void setPar2Jobs(JobQueue<TPar2Job> *jobs) { m_par2Jobs = jobs; }
-  // The settings read here; the global Options unless set.
-  void setOptions(const TOptions *options) { m_options = options; }
+  // Where the settings read here come from, each time they are needed (the
+  // defaults without a source).
+  void setSettingsSource(std::function<TDownloadResultSettings()> source) {
+    m_settings = std::move(source);
+  }
   // The wall clock of the retry waits; the system clock unless set.
   void setClock(const Clock &clock) { m_clock = &clock; }
   // The server groups that have workers now (the connection control's). A
@@ -110,7 +113,7 @@ private:
   DownloadResultServices m_noServices;
   DownloadResultServices *m_services = &m_noServices;
   JobQueue<TPar2Job> *m_par2Jobs = nullptr;
-  const TOptions *m_options;
+  std::function<TDownloadResultSettings()> m_settings;
   const Clock *m_clock = &Clock::system();
   std::function<ServerGroupSet()> m_activeGroups;
   int m_transferBackoffMs = 5000;

@@ -5,11 +5,11 @@
 #include "engine/queue/QueueServices.h"
 #include "engine/queue/TaskHandout.h"
 #include "foundation/Log.h"
-#include "foundation/Options.h"
 
 MainWorkerHost::MainWorkerHost(QueueModel &queue, TaskHandout &handout, ConnectionControl &control,
                                QObject *parent)
-    : QObject(parent), m_queue(queue), m_handout(handout), m_control(control), m_options(&Options) {
+    : QObject(parent), m_queue(queue), m_handout(handout), m_control(control),
+      m_settings([] { return TaskSettings{}; }) {
   m_noVolumeTimer.setSingleShot(true);
   m_noVolumeTimer.setTimerType(Qt::PreciseTimer);
   m_noVolumeTimer.setInterval(1000);
@@ -23,7 +23,7 @@ void MainWorkerHost::GTask(QStringList &task, int slotIndex) {
 }
 
 WorkerHost::TaskSettings MainWorkerHost::taskSettings() {
-  return {m_options->ArticleCacheSize, m_options->SkipFileIfExists};
+  return m_settings();
 }
 
 bool MainWorkerHost::ReadPauseButton() {

@@ -10,7 +10,6 @@
 class ConnectionControl;
 class QueueModel;
 class TaskHandout;
-struct TOptions;
 
 // The XPAT tab's two range fields as the workers advance them.
 struct TXpatRangeEdits {
@@ -27,9 +26,9 @@ public:
   MainWorkerHost(QueueModel &queue, TaskHandout &handout, ConnectionControl &control,
                  QObject *parent = nullptr);
 
-  // The settings the workers copy at every task request; the global Options
-  // unless set.
-  void setOptions(const TOptions *options) { m_options = options; }
+  // Where the settings the workers copy at every task request come from (the
+  // defaults without one).
+  void setSettingsSource(std::function<TaskSettings()> source) { m_settings = std::move(source); }
   // Wait between the first refused login for used-up volume and the
   // disconnect with its message (1,000 ms).
   void setNoVolumeDelay(int ms) { m_noVolumeTimer.setInterval(ms); }
@@ -63,7 +62,7 @@ private:
   QueueModel &m_queue;
   TaskHandout &m_handout;
   ConnectionControl &m_control;
-  const TOptions *m_options;
+  std::function<TaskSettings()> m_settings;
   QTimer m_noVolumeTimer;
   std::function<void()> m_noVolumeMessage;
   std::function<void()> m_buttonsChanged;

@@ -1,23 +1,9 @@
 #pragma once
 
 #include "foundation/PasswordScrambler.h"
+#include "foundation/WeekSchedule.h"
 
 #include <QString>
-
-#include <array>
-
-// The scheduler's level for each hour of the week, Monday first (index 0) to
-// Sunday (index 6), hours 0 to 23: 0 disconnected, 1 to 10 connected with that
-// speed level.
-using TWeekSchedule = std::array<std::array<quint8, 24>, 7>;
-
-constexpr TWeekSchedule defaultWeekSchedule() {
-  TWeekSchedule schedule{};
-  for (auto &day : schedule) {
-    day.fill(10);
-  }
-  return schedule;
-}
 
 // Every option of the program. Each field is named after its key in config.zdk
 // and starts with the key's default; ConfigFile moves the record between the
@@ -142,9 +128,9 @@ struct TOptions {
   // [Connection]: the line's maximum in kB/s. 1 in memory means "still to be
   // learned" and is written as 0.
   int MaxSpeed = 0;
-  int ConnectionRetryDelay = 10;                      // [Connection]
-  int ConnectionTimeout = 30;                         // [Connection]
-  int XPATConnectionTimeout = 300;                    // [Connection]
+  int ConnectionRetryDelay = 10;   // [Connection]
+  int ConnectionTimeout = 30;      // [Connection]
+  int XPATConnectionTimeout = 300; // [Connection]
   // [Connection]: the scrambling key of the server passwords in servers.zdk
   // (16 bits; the built-in value is the default).
   int ServerPasswordKey = DefaultServerPasswordKey;

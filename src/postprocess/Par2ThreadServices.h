@@ -3,8 +3,6 @@
 #include <QString>
 #include <QThread>
 
-struct TOptions;
-
 // What the program's start-up and shut-down do with the post-processing
 // thread and its state file.
 
@@ -18,4 +16,4 @@ QString Par2InfoPath(const QString &DataDir);
 // At shut-down: with SavePAR2info off the state file goes, so that a later
 // start with the setting on finds no stale sets. True when nothing is left
 // that should not be.
-bool DiscardPar2InfoWhenNotKept(const TOptions &Options, const QString &DataDir);
+bool DiscardPar2InfoWhenNotKept(bool SavePAR2info, const QString &DataDir);

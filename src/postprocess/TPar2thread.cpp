@@ -135,7 +135,7 @@ void TPar2thread::removeSet(int Index) {
 
 void TPar2thread::ReadSettings() {
   Sync([this] {
-    m_settings = m_ctx.Options ? ReadPar2Settings(*m_ctx.Options, m_ctx.DataDir) : TPar2Settings{};
+    m_settings = m_ctx.Settings ? m_ctx.Settings() : TPar2Settings{};
     m_idleCopy = Par2ThreadIdle;
   });
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "foundation/Par2Settings.h"
 #include "postprocess/Par2Queues.h"
 #include "postprocess/Par2RepairJournal.h"
-#include "postprocess/Par2Settings.h"
 #include "postprocess/TPar2.h"
 
 #include <QObject>
@@ -17,7 +17,6 @@
 class IPostProcessSteps;
 class TPar2RowModel;
 class TPostProcessIndication;
-struct TOptions;
 
 // The post-processing thread. It takes jobs (one file each: a decoded file,
 // a file dropped on the PAR2 list, or a file it queues itself for checking
@@ -31,9 +30,11 @@ class TPar2thread : public QThread {
   Q_OBJECT
 public:
   struct Context {
-    QObject *MainObject = nullptr;                // synchronised calls run on its thread
-    TPar2RowModel *Rows = nullptr;                // the PAR2 list (main thread)
-    const TOptions *Options = nullptr;            // read on the main thread only
+    QObject *MainObject = nullptr; // synchronised calls run on its thread
+    TPar2RowModel *Rows = nullptr; // the PAR2 list (main thread)
+    // Copies the settings from the settings record; called on the main
+    // thread before every command and every job (null: the defaults).
+    std::function<TPar2Settings()> Settings;
     QString DataDir;                              // with trailing '/'
     IPostProcessSteps *Steps = nullptr;           // null: TNoPostProcessSteps
     TPostProcessIndication *Indication = nullptr; // may be null

@@ -7,7 +7,6 @@
 #include "engine/decode/LeadingDigest.h"
 #include "engine/decode/TDecoderThread.h"
 #include "engine/nntp/ConnectionControl.h"
-#include "engine/nntp/ConnectionSettings.h"
 #include "engine/nntp/ConnectionWorker.h"
 #include "engine/nntp/TleechthFactory.h"
 #include "engine/nzb/NzbImportEntry.h"
@@ -23,6 +22,7 @@
 #include "foundation/Categories.h"
 #include "foundation/Clock.h"
 #include "foundation/ConfigFile.h"
+#include "foundation/ConnectionSettings.h"
 #include "foundation/DesktopLanguage.h"
 #include "foundation/DisplayFormats.h"
 #include "foundation/FileNames.h"
@@ -88,7 +88,14 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
     : QObject(parent), m_programFolder(programFolder) {
   m_engine = std::make_unique<DownloadEngine>(*this, *this, this);
   m_engine->results().setPar2Jobs(&m_par2Queues->Par2Jobs);
-  m_engine->connections().setOptions(&Options);
+  // The engine reads the settings record only through these copies, so every
+  // edit of the record (options dialog, learner, windows) applies from the
+  // next read.
+  m_engine->setSettingsSources({
+      [] { return TConnectionControlSettings::fromOptions(Options); },
+      [] { return TDownloadResultSettings::fromOptions(Options); },
+      [] { return TDecoderSettings::fromOptions(Options); },
+  });
   // The scheduler resumes downloading unless the user, a timed pause, the
   // free-space guard, the decoder's hold for space or a repair or
   // extraction paused it.
@@ -144,6 +151,7 @@ ZendrikRuntime::TWorkerWiring ZendrikRuntime::RealWorkers(ZendrikRuntime &runtim
   DownloadEngine &engine = runtime.engine();
   auto host =
       std::make_unique<MainWorkerHost>(engine.queue(), engine.handout(), engine.connections());
+  host->setSettingsSource([] { return TWorkerTaskSettings::fromOptions(Options); });
   host->setButtonsChanged([&runtime] { emit runtime.statusUpdated(); });
   // A server refused the login for a spent download volume (once per Connect).
   host->setNoVolumeMessage([&runtime] {
@@ -346,7 +354,7 @@ void ZendrikRuntime::startThreads() {
   TPar2thread::Context context;
   context.MainObject = this;
   context.Rows = m_par2Rows.get();
-  context.Options = &Options;
+  context.Settings = [] { return ReadPar2Settings(Options, DataDir); };
   context.DataDir = DataDir;
   context.Steps = m_steps.get();
   context.Indication = m_indication.get();

@@ -95,10 +95,10 @@ TEST(DecodeEndToEnd, ImportDownloadDecodeAndTheCrcsMatch) {
   handout.setTempDir(temp);
   JobQueue<TDecoderJob> decoderJobs;
   DownloadResults results(rig.model, decoderJobs, queues);
-  results.setOptions(&options);
+  results.setSettingsSource([&options] { return TDownloadResultSettings::fromOptions(options); });
   QObject mainWindow;
   TDecoderMainHost decoderHost(results, &mainWindow);
-  decoderHost.setOptions(&options);
+  decoderHost.setSettingsSource([&options] { return TDecoderSettings::fromOptions(options); });
   ResumingServices services(decoderHost);
   results.setServices(&services);
   TArticleCache cache;

@@ -104,6 +104,7 @@ protected:
     m_permissionBitsHold = PermissionBitsHold::holds(m_dir.filePath(QStringLiteral("probe")));
     m_savedTempDir = Options.TempDir;
     Options.TempDir = m_dir.filePath(QStringLiteral("temp"));
+    m_results.setSettingsSource([] { return TDownloadResultSettings::fromOptions(Options); });
     QDir().mkpath(m_dest);
   }
   void TearDown() override {

@@ -27,11 +27,11 @@ public:
     options.TempDir = tempDir;
     options.ArticleCacheSize = 0;
     handout.setTempDir(tempDir);
-    results.setOptions(&options);
+    results.setSettingsSource([this] { return TDownloadResultSettings::fromOptions(options); });
     results.setActiveServerGroups([this] { return control.ActiveServerGroups(); });
     results.setTransferRetryBackoff(50);
-    host.setOptions(&options);
-    control.setOptions(&options);
+    host.setSettingsSource([this] { return TWorkerTaskSettings::fromOptions(options); });
+    control.setSettingsSource([this] { return TConnectionControlSettings::fromOptions(options); });
     control.setXoverJobs(queues.XoverJobs);
     control.setStopTimeout(8000);
     factory.setSettingsSource([this] { return connection; });

@@ -29,7 +29,7 @@ protected:
     handout.setClock(clock);
     handout.setTempDir(QStringLiteral("/tmp/zendrik-parts"));
     results.setClock(clock);
-    results.setOptions(&options);
+    results.setSettingsSource([this] { return TDownloadResultSettings::fromOptions(options); });
     results.setPar2Jobs(&par2Jobs);
   }
 

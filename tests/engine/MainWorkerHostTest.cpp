@@ -18,8 +18,8 @@ class HostFixture : public ::testing::Test {
 protected:
   HostFixture() {
     servers.append({fakeServer("news", "3")});
-    control.setOptions(&options);
-    host.setOptions(&options);
+    control.setSettingsSource([this] { return TConnectionControlSettings::fromOptions(options); });
+    host.setSettingsSource([this] { return TWorkerTaskSettings::fromOptions(options); });
     handout.setTempDir(QStringLiteral("/tmp/zendrik-parts"));
   }
 

@@ -19,7 +19,12 @@ _spec.loader.exec_module(check_layering)
 CASES = [
     # Down the ranks and inside one folder.
     ('engine/queue/QueueModel.cpp', 'engine/queue/QueueTreeNode.h', True),
-    ('engine/queue/QueueModel.cpp', 'foundation/Options.h', True),
+    ('engine/queue/QueueModel.cpp', 'foundation/NamingSettings.h', True),
+    # The settings record only where settings are loaded, saved or edited.
+    ('engine/ui/DownloadQueueView.cpp', 'foundation/Options.h', True),
+    ('postprocess/ui/Par2Tab.cpp', 'foundation/Options.h', True),
+    ('shell/ZendrikRuntime.cpp', 'foundation/Options.h', True),
+    ('setup/SetupApply.cpp', 'foundation/Options.h', True),
     ('engine/DownloadResults.cpp', 'engine/queue/QueueModel.h', True),
     ('shell/ZendrikRuntime.cpp', 'postprocess/TPar2thread.h', True),
     ('shell/ZendrikRuntime.cpp', 'stats/StatsRecorder.h', True),
@@ -50,6 +55,11 @@ CASES = [
     ('engine/nntp/Tleechth.cpp', 'engine/nzb/NzbReader.h', False),
     ('engine/queue/QueueModel.cpp', 'engine/nzb/NzbReader.h', False),
     ('engine/archive/RarArchive.cpp', 'engine/queue/QueueModel.h', False),
+    # The engine and the post-processing get settings slices, not the record.
+    ('engine/DownloadResults.cpp', 'foundation/Options.h', False),
+    ('engine/nntp/ConnectionControl.h', 'foundation/Options.h', False),
+    ('engine/decode/TDecoderThread.cpp', 'foundation/Options.h', False),
+    ('postprocess/TPar2thread.cpp', 'foundation/Options.h', False),
 ]
 
 

@@ -111,7 +111,7 @@ public:
     LogQueue.clear();
     Par2ThreadIdle = false;
     options.SavePAR2info = false;
-    results.setOptions(&options);
+    results.setSettingsSource([this] { return TDownloadResultSettings::fromOptions(options); });
     results.setPar2Jobs(&queues.Par2Jobs);
     feeder = std::make_unique<Par2PostingFeeder>(mainObject, queue, results, folder,
                                                  corpus().posting(damage), seed);
@@ -132,8 +132,10 @@ public:
     TPar2thread::Context ctx;
     ctx.MainObject = &mainObject;
     ctx.Rows = &rows;
-    ctx.Options = &options;
     ctx.DataDir = dir.path() + QStringLiteral("/data/");
+    ctx.Settings = [settings = &options, data = ctx.DataDir] {
+      return ReadPar2Settings(*settings, data);
+    };
     ctx.Steps = &steps;
     Par2ThreadIdle = false;
     thread = std::make_unique<TPar2thread>(ctx, queues);

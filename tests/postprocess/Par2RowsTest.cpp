@@ -2,8 +2,8 @@
 // QAbstractItemModelTester, settings patterns and the busy indication.
 #include "PostProcessTestSupport.h"
 #include "foundation/Options.h"
+#include "foundation/Par2Settings.h"
 #include "postprocess/DroppedPar2Job.h"
-#include "postprocess/Par2Settings.h"
 #include "postprocess/Par2ThreadServices.h"
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/TPar2.h"
@@ -183,9 +183,9 @@ TEST(Par2ThreadServices, PriorityAndStateFileAtExit) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.close();
   TOptions o;
-  EXPECT_TRUE(DiscardPar2InfoWhenNotKept(o, data));
+  EXPECT_TRUE(DiscardPar2InfoWhenNotKept(o.SavePAR2info, data));
   EXPECT_TRUE(QFile::exists(Par2InfoPath(data)));
   o.SavePAR2info = false;
-  EXPECT_TRUE(DiscardPar2InfoWhenNotKept(o, data));
+  EXPECT_TRUE(DiscardPar2InfoWhenNotKept(o.SavePAR2info, data));
   EXPECT_FALSE(QFile::exists(Par2InfoPath(data)));
 }

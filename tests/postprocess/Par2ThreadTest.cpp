@@ -73,8 +73,10 @@ protected:
   std::unique_ptr<TPar2thread> makeThread() {
     TPar2thread::Context ctx;
     ctx.Rows = &rows;
-    ctx.Options = &options;
     ctx.DataDir = dir.path() + QStringLiteral("/data/");
+    ctx.Settings = [settings = &options, data = ctx.DataDir] {
+      return ReadPar2Settings(*settings, data);
+    };
     ctx.Steps = &steps;
     return std::make_unique<TPar2thread>(ctx, queues);
   }
@@ -326,8 +328,10 @@ TEST_F(Par2ThreadTest, RunsAsAThreadAndSavesItsStateAtTheEnd) {
   TPar2thread::Context ctx;
   ctx.MainObject = &mainObject;
   ctx.Rows = &rows;
-  ctx.Options = &options;
   ctx.DataDir = dir.path() + QStringLiteral("/data/");
+  ctx.Settings = [settings = &options, data = ctx.DataDir] {
+    return ReadPar2Settings(*settings, data);
+  };
   ctx.Steps = &steps;
   TPar2thread thread(ctx, queues);
   Par2ThreadIdle = false;

@@ -90,8 +90,10 @@ protected:
   // One extraction of the set through the steps, as the thread runs it.
   void extract(TPostProcessSteps &steps) {
     TPar2thread::Context ctx;
-    ctx.Options = &m_options;
     ctx.DataDir = m_dir.filePath("data/");
+    ctx.Settings = [settings = &m_options, data = ctx.DataDir] {
+      return ReadPar2Settings(*settings, data);
+    };
     ctx.Steps = &steps;
     TPar2thread thread(ctx, m_queues);
     thread.ReadSettings();
@@ -178,8 +180,10 @@ TEST_F(ExtractPasswordQuestion, UnansweredQuestionDoesNotHoldTheThreadAtShutDown
   TPostProcessSteps steps(services);
   QObject mainObject;
   TPar2thread::Context ctx;
-  ctx.Options = &m_options;
   ctx.DataDir = m_dir.filePath("data/");
+  ctx.Settings = [settings = &m_options, data = ctx.DataDir] {
+    return ReadPar2Settings(*settings, data);
+  };
   ctx.Steps = &steps;
   ctx.MainObject = &mainObject;
   TPar2thread thread(ctx, m_queues);
@@ -225,7 +229,7 @@ protected:
   // runs from the main loop afterwards.
   void notice(TPostProcessSteps &steps) {
     TPar2thread::Context ctx;
-    ctx.Options = &m_options;
+    ctx.Settings = [this] { return ReadPar2Settings(m_options, QString()); };
     ctx.Steps = &steps;
     TPar2thread thread(ctx, m_queues);
     thread.CurrentFile().CollectionId = m_collection->Id;

@@ -37,8 +37,10 @@ protected:
   std::unique_ptr<TPar2thread> makeThread() {
     TPar2thread::Context ctx;
     ctx.Rows = &rows;
-    ctx.Options = &options;
     ctx.DataDir = m_dir.path() + "/data/";
+    ctx.Settings = [settings = &options, data = ctx.DataDir] {
+      return ReadPar2Settings(*settings, data);
+    };
     ctx.Steps = &steps;
     ctx.Indication = &indication;
     auto t = std::make_unique<TPar2thread>(ctx, queues);

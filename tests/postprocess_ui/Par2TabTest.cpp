@@ -294,8 +294,10 @@ TEST_F(Par2TabTest, CommandsActOnThePostProcessingThread) {
   ASSERT_TRUE(par2fixture::par2Create(folder, "set.par2", {"a.bin"}, 4096, 2, 1));
   TPar2thread::Context ctx;
   ctx.Rows = &rows;
-  ctx.Options = &options;
   ctx.DataDir = dir.filePath("data") + "/";
+  ctx.Settings = [settings = &options, data = ctx.DataDir] {
+    return ReadPar2Settings(*settings, data);
+  };
   TPar2thread thread(ctx, queues);
   thread.ReadSettings();
   tab->setPar2Thread(&thread);
@@ -340,8 +342,10 @@ TEST_F(Par2TabTest, PasswordTypedInTheListReachesTheExtraction) {
   }
   TPar2thread::Context ctx;
   ctx.Rows = &rows;
-  ctx.Options = &options;
   ctx.DataDir = dir.filePath("data") + "/";
+  ctx.Settings = [settings = &options, data = ctx.DataDir] {
+    return ReadPar2Settings(*settings, data);
+  };
   ctx.Steps = &steps;
   TPar2thread thread(ctx, queues);
   thread.ReadSettings();

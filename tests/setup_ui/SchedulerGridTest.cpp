@@ -132,7 +132,8 @@ TEST_F(SchedulerGridTest, TheEditedScheduleReachesTheConnectionControl) {
   FakeWorkerFactory factory;
   TMultiservers servers{Tserversarray{fakeServer("news", "2")}};
   ConnectionControl control(factory, servers);
-  control.setOptions(&options);
+  control.setSettingsSource(
+      [&options] { return TConnectionControlSettings::fromOptions(options); });
   ManualClock now(QDateTime(QDate(2026, 12, 13), QTime(12, 30))); // a Sunday
   control.setClock(now);
   control.setConnected(true);

@@ -164,8 +164,10 @@ TEST(Screenshots, Par2TabAfterARealRepair) {
   TPostProcessSteps steps{TPostProcessSteps::Services{}};
   TPar2thread::Context ctx;
   ctx.Rows = &rows;
-  ctx.Options = &options;
   ctx.DataDir = dir.filePath("data") + "/";
+  ctx.Settings = [settings = &options, data = ctx.DataDir] {
+    return ReadPar2Settings(*settings, data);
+  };
   ctx.Steps = &steps;
   TPar2thread thread(ctx, queues);
   thread.ReadSettings();

@@ -1,24 +1,12 @@
 #pragma once
 
+#include "foundation/DecoderSettings.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 class QObject;
-
-// The settings the decoder thread copies before each job.
-struct TDecoderSettings {
-  bool CorrectPartOffset = false;
-  bool LowercaseOKfile = false;
-  bool Uppercasebrokenfile = false;
-  int SleepLines = 4000; // DecoderSleepCycleLines
-  int SleepMs = 0;       // DecoderSleepCycle
-  // The secondary folders, for a destination that cannot be created: the
-  // settings' download folder, else "download" in the data folder, else the
-  // data folder.
-  QString DownloadDir;
-  QString DataDir;
-};
 
 // What the decoder thread asks of the main window. Each call runs on the
 // thread of mainContext() inside a synchronised call (the decoder waits and

@@ -1,7 +1,6 @@
 #include "engine/nntp/ConnectionControl.h"
 
 #include "foundation/LangConsts.h"
-#include "foundation/Options.h"
 #include "foundation/TextFormat.h"
 
 #include <QDeadlineTimer>
@@ -25,8 +24,8 @@ bool groupConnects(const Tserversarray &group) {
 } // namespace
 
 ConnectionControl::ConnectionControl(ConnectionWorkerFactory &factory, const TMultiservers &servers)
-    : m_factory(factory), m_servers(servers), m_options(&Options),
-      m_pauseHeld([] { return false; }) {}
+    : m_factory(factory), m_servers(servers),
+      m_settings([] { return TConnectionControlSettings{}; }), m_pauseHeld([] { return false; }) {}
 
 ConnectionControl::~ConnectionControl() {
   StopConnectionThreads();
@@ -41,7 +40,7 @@ ConnectionWorker *ConnectionControl::worker(int slot) const {
 
 void ConnectionControl::setConnected(bool down) {
   ConnectButtonDown = down;
-  if (m_options->StatusXML && !m_dataFolder.isEmpty()) {
+  if (m_settings().StatusXML && !m_dataFolder.isEmpty()) {
     QFile::remove(QDir(m_dataFolder).filePath(StatusFileName));
   }
   if (down) {
@@ -100,13 +99,14 @@ void ConnectionControl::StartConnectionThreads() {
     StopConnectionThreads();
   }
   m_count = 0;
+  const int priority = m_settings().DownloadThreadPriority;
   for (int g = 0; g < m_servers.size(); ++g) {
     if (!groupConnects(m_servers[g])) {
       continue;
     }
     const int n = connectionsOf(m_servers[g].first());
     for (int i = 0; i < n && m_count < MaxConnections; ++i) {
-      addSlot(g, m_options->DownloadThreadPriority);
+      addSlot(g, priority);
     }
   }
 }
@@ -214,7 +214,7 @@ void ConnectionControl::ShareSpeedLimit() {
 
 void ConnectionControl::SetspeedLimit(int Level) {
   AppliedSpeedLevel = Level;
-  const int kbs = Level * (m_options->MaxSpeed / 10);
+  const int kbs = Level * (m_settings().MaxSpeed / 10);
   SpeedLimitText = Level != 0
                        ? FormatText(LangText(LangConst::str_speedlimit_kbs), {QString::number(kbs)})
                        : LangText(LangConst::setup_nolimit);
@@ -233,7 +233,7 @@ void ConnectionControl::schedulerchecking() {
   if (day < 1 || day > 7 || hour < 0 || hour > 23) {
     return;
   }
-  const int level = m_options->WeekSchedule[size_t(day - 1)][size_t(hour)];
+  const int level = m_settings().WeekSchedule[size_t(day - 1)][size_t(hour)];
   if (level == 0) {
     if (ConnectButtonDown) {
       setConnected(false);

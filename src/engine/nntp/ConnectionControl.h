@@ -4,6 +4,7 @@
 #include "engine/nntp/ServerGroups.h"
 #include "engine/nntp/TaskRecords.h"
 #include "foundation/Clock.h"
+#include "foundation/ConnectionControlSettings.h"
 #include "foundation/JobQueue.h"
 #include "foundation/Tserver.h"
 
@@ -16,8 +17,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-struct TOptions;
 
 // The most download workers at once (slots 1..MaxConnections).
 inline constexpr int MaxConnections = 200;
@@ -50,7 +49,11 @@ public:
   ConnectionControl(ConnectionWorkerFactory &factory, const TMultiservers &servers);
   ~ConnectionControl();
 
-  void setOptions(const TOptions *options) { m_options = options; }
+  // Where the settings are read from, each time they are needed (the
+  // defaults without a source).
+  void setSettingsSource(std::function<TConnectionControlSettings()> source) {
+    m_settings = std::move(source);
+  }
   // Local wall-clock time for the scheduler; tests inject one.
   void setClock(const Clock &clock) { m_clock = &clock; }
   // Folder of the status file "zendrik_status.xml".
@@ -121,7 +124,7 @@ private:
   ConnectionWorkerFactory &m_factory;
   JobQueue<TXoverJob> *m_xoverJobs = nullptr;
   const TMultiservers &m_servers;
-  const TOptions *m_options;
+  std::function<TConnectionControlSettings()> m_settings;
   const Clock *m_clock = &Clock::system();
   std::function<bool()> m_pauseHeld;
   QString m_dataFolder;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/nntp/NntpTypes.h"
-#include "engine/nntp/SocksSettings.h"
+#include "foundation/SocksSettings.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "engine/nntp/AddressRotation.h"
-#include "engine/nntp/ConnectionSettings.h"
 #include "engine/nntp/DownloadQueues.h"
 #include "engine/nntp/NntpTypes.h"
 #include "engine/nntp/TaskRecords.h"
 #include "engine/nntp/WorkerHost.h"
 #include "foundation/Clock.h"
+#include "foundation/ConnectionSettings.h"
 #include "foundation/Tserver.h"
 
 #include <QByteArray>

@@ -1,7 +1,6 @@
 #include "engine/nntp/TleechthFactory.h"
 
 #include "engine/nntp/Tleechth.h"
-#include "foundation/Options.h"
 #include "foundation/ThreadPriority.h"
 
 namespace {
@@ -29,7 +28,7 @@ private:
 TleechthFactory::TleechthFactory(WorkerHost &host, DownloadQueues &queues,
                                  ArticleCacheAdmission *cache)
     : m_host(host), m_queues(queues), m_cache(cache),
-      m_settings([] { return TConnectionSettings::fromOptions(Options); }) {}
+      m_settings([] { return TConnectionSettings{}; }) {}
 
 std::unique_ptr<ConnectionWorker> TleechthFactory::create(int slotIndex, const Tserver &server,
                                                           int priority) {

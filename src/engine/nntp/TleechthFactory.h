@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/nntp/ConnectionSettings.h"
 #include "engine/nntp/ConnectionWorker.h"
 #include "foundation/Clock.h"
+#include "foundation/ConnectionSettings.h"
 
 #include <functional>
 
@@ -12,13 +12,14 @@ class WorkerHost;
 
 // Makes the real download workers for the connection control: one Tleechth
 // per slot, started at once with the priority asked for. The connection
-// settings are copied when a worker is made (from the global Options unless a
-// source is set), so later changes reach the workers at the next Connect.
+// settings are copied from the owner's source when a worker is made (the
+// defaults without one), so later changes reach the workers at the next
+// Connect.
 class TleechthFactory : public ConnectionWorkerFactory {
 public:
   TleechthFactory(WorkerHost &host, DownloadQueues &queues, ArticleCacheAdmission *cache = nullptr);
 
-  // Replaces the settings copied into every new worker (tests: short ticks).
+  // Where the settings copied into every new worker come from.
   void setSettingsSource(std::function<TConnectionSettings()> source) {
     m_settings = std::move(source);
   }

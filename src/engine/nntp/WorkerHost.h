@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/nntp/TaskRecords.h"
+#include "foundation/WorkerTaskSettings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,10 +26,7 @@ public:
   virtual void GTask(QStringList &task, int slotIndex) = 0;
 
   // The settings a worker copies again at every task request.
-  struct TaskSettings {
-    qint64 ArticleCacheSize = 0;
-    bool SkipFileIfExists = true;
-  };
+  using TaskSettings = TWorkerTaskSettings;
   virtual TaskSettings taskSettings() = 0;
 
   // The Pause button is down.
@@ -62,10 +60,10 @@ public:
 };
 
 // The article memory cache's admission, called on the worker's thread (the
-// cache takes its own lock and writes no file under it). False: the body is not cached (limit 0 or less, or it does not fit
-// beside what the decoder holds), and the worker writes the part file itself.
-// True: the cache took the body and Body is empty. Without a cache, every
-// segment goes to its part file.
+// cache takes its own lock and writes no file under it). False: the body is not cached (limit 0 or
+// less, or it does not fit beside what the decoder holds), and the worker writes the part file
+// itself. True: the cache took the body and Body is empty. Without a cache, every segment goes to
+// its part file.
 class ArticleCacheAdmission {
 public:
   virtual ~ArticleCacheAdmission() = default;

@@ -1,6 +1,6 @@
 #include "NntpTestSupport.h"
-#include "engine/nntp/ConnectionSettings.h"
 #include "engine/nntp/TNntpCli.h"
+#include "foundation/ConnectionSettings.h"
 #include "foundation/Options.h"
 #include "support/GeneratedPosting.h"
 #include "support/MicrosocksProcess.h"

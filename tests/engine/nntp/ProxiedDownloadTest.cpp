@@ -3,7 +3,7 @@
 // settings record, and every article comes through a SOCKS 5 proxy on
 // loopback. A refused proxy login fetches nothing.
 #include "DownloadRig.h"
-#include "engine/nntp/ConnectionSettings.h"
+#include "foundation/ConnectionSettings.h"
 #include "support/GeneratedFiles.h"
 #include "support/GeneratedPosting.h"
 #include "support/MicrosocksProcess.h"

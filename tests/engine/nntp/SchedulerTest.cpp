@@ -11,7 +11,7 @@ protected:
   Scheduler() : control(factory, servers) {
     options.MaxSpeed = 1000;
     options.DownloadThreadPriority = 4;
-    control.setOptions(&options);
+    control.setSettingsSource([this] { return TConnectionControlSettings::fromOptions(options); });
     control.setClock(clock);
     control.setPauseHolds([this] { return timedPause; });
   }
@@ -91,7 +91,8 @@ TEST(Connections, SlotsPerGroupUpToTheLimit) {
   ConnectionControl control(factory, servers);
   TOptions options;
   options.DownloadThreadPriority = 5;
-  control.setOptions(&options);
+  control.setSettingsSource(
+      [&options] { return TConnectionControlSettings::fromOptions(options); });
 
   control.setConnected(true);
   ASSERT_EQ(control.count(), 200);

@@ -9,7 +9,7 @@ class SpeedLimit : public ::testing::Test {
 protected:
   SpeedLimit() : control(factory, servers) {
     options.MaxSpeed = 1000;
-    control.setOptions(&options);
+    control.setSettingsSource([this] { return TConnectionControlSettings::fromOptions(options); });
   }
   TOptions options;
   TMultiservers servers{{fakeServer("one", "4")}};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/nntp/SocksSettings.h"
+#include "foundation/SocksSettings.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "engine/nntp/ConnectionSettings.h"
+#include "foundation/ConnectionSettings.h"
 
 #include "foundation/Options.h"
 

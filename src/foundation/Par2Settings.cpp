@@ -1,4 +1,4 @@
-#include "postprocess/Par2Settings.h"
+#include "foundation/Par2Settings.h"
 
 #include "foundation/Options.h"
 

@@ -1,0 +1,7 @@
+#include "foundation/WorkerTaskSettings.h"
+
+#include "foundation/Options.h"
+
+TWorkerTaskSettings TWorkerTaskSettings::fromOptions(const TOptions &o) {
+  return {o.ArticleCacheSize, o.SkipFileIfExists};
+}
