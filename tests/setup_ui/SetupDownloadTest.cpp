@@ -2,8 +2,10 @@
 // by hand on the Servers page downloads a posting from the loopback news
 // server over TLS with a login; a changed connection count is used from the
 // next connect on; a second Connect makes no second set of workers; the
-// categories saved in the categories dialog name the next import.
+// categories saved in the categories dialog name the next import; settings
+// changed at OK reach the engine's parts at once.
 #include "SetupFixture.h"
+#include "engine/DecoderMainHost.h"
 #include "engine/nntp/ConnectionControl.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueueTreeNode.h"
@@ -107,6 +109,27 @@ TEST_F(SetupReachesProgram, AServerAddedByHandDownloadsAPosting) {
   EXPECT_EQ(control.count(), 0);
   action("mtb_connect_button")->trigger();
   EXPECT_EQ(control.count(), 2);
+}
+
+TEST_F(SetupReachesProgram, SettingsChangedAtOkReachTheEngine) {
+  startProgram();
+  ConnectionControl &control = runtime->engine().connections();
+  control.ChooseSpeedLevel(5);
+  ASSERT_EQ(control.GlobalSpeedLimit, 0); // no top speed learned yet
+  ASSERT_NE(runtime->engine().decoderHost(), nullptr);
+  ASSERT_EQ(runtime->engine().decoderHost()->CopySettings().SleepMs, 0);
+
+  SetupDialog *dialog = openSetup();
+  type(dialog, "maxdownspeed_edit", "800");
+  type(dialog, "decslcycle_edit", "7");
+  ASSERT_TRUE(dialog->setup_okbuttonClick()) << qPrintable(dialog->lastErrors().join('\n'));
+  settle();
+
+  // The speed levels share the new top speed, the decoder copies the new
+  // sleep cycle before its next job.
+  control.ChooseSpeedLevel(5);
+  EXPECT_EQ(control.GlobalSpeedLimit, 5 * (800 / 10) * 1000);
+  EXPECT_EQ(runtime->engine().decoderHost()->CopySettings().SleepMs, 7);
 }
 
 TEST_F(SetupReachesProgram, SavedCategoriesNameTheNextImport) {
