@@ -123,3 +123,25 @@ bool replaceFileContents(const QString &path, const QString &tempPath, const QBy
   fsyncFolderOf(path);
   return true;
 }
+
+bool replaceScratchFile(const QString &path, const QByteArray &data, QString *error) {
+  const QString tempPath = path + QStringLiteral(".tmp");
+  QFile file(tempPath);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    setError(error, file.errorString());
+    return false;
+  }
+  if (file.write(data) != data.size() || !file.flush()) {
+    setError(error, file.errorString());
+    file.close();
+    QFile::remove(tempPath);
+    return false;
+  }
+  file.close();
+  if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
+    setError(error, errnoText(errno));
+    QFile::remove(tempPath);
+    return false;
+  }
+  return true;
+}

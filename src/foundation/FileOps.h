@@ -25,3 +25,9 @@ bool fileExistsCaseInsensitive(const QString &folder, const QString &name);
 // partial temporary file stays until the next write, and `error` says why.
 bool replaceFileContents(const QString &path, const QString &tempPath, const QByteArray &data,
                          QString *error = nullptr);
+
+// Writes `data` to `path` + ".tmp" and renames it over `path`, so that `path`
+// never holds a part of the data, but without waiting for the disk: for
+// scratch files that can be made again (a part of a download). On failure
+// `path` is untouched and `error` says why.
+bool replaceScratchFile(const QString &path, const QByteArray &data, QString *error = nullptr);

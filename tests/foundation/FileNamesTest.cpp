@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -189,4 +190,29 @@ TEST(FileOps, ReplaceFileContentsGoesThroughTheTemporaryFile) {
   EXPECT_FALSE(
       replaceFileContents(dir.filePath("missing/x"), dir.filePath("missing/x.tmp"), "y", &error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// A scratch file is replaced whole through its temporary name and never left
+// half written under its own name; a failed write leaves the old file alone.
+TEST(FileOps, ScratchFileReplacedWhole) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("part.3");
+  ASSERT_TRUE(replaceScratchFile(path, "first body"));
+  EXPECT_EQ(contentOf(path), "first body");
+  ASSERT_TRUE(touch(path + ".tmp", "stale partial"));
+  ASSERT_TRUE(replaceScratchFile(path, "second"));
+  EXPECT_EQ(contentOf(path), "second");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"part.3"});
+
+  QString error;
+  EXPECT_FALSE(replaceScratchFile(dir.filePath("missing/part.1"), "y", &error));
+  EXPECT_FALSE(error.isEmpty());
+  ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  if (!QFileInfo(dir.path()).isWritable()) { // root writes anyway
+    EXPECT_FALSE(replaceScratchFile(path, "third", &error));
+    EXPECT_EQ(contentOf(path), "second");
+  }
+  QFile::setPermissions(dir.path(),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

@@ -1,9 +1,9 @@
 #include "engine/decode/ArticleCache.h"
 
+#include "foundation/FileOps.h"
 #include "foundation/Log.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace {
 
@@ -298,12 +298,8 @@ bool WritePartFile(const QString &Path, const QByteArray &Data, QString *Error) 
     *Error = QStringLiteral("cannot create the folder");
     return false;
   }
-  QSaveFile file(Path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(Data) != Data.size() || !file.commit()) {
-    *Error = file.errorString();
-    return false;
-  }
-  return true;
+  // A part lost to a crash is fetched again: no wait for the disk here.
+  return replaceScratchFile(Path, Data, Error);
 }
 
 void TArticleCache::deleteCacheEntry(size_t index) {
