@@ -47,6 +47,8 @@ public:
   // without it; unset, they are deleted at once.
   using TPartDisposal = std::function<void(const QStringList &Files, const QString &Folder)>;
   void setPartDisposal(TPartDisposal Disposal) { m_partDisposal = std::move(Disposal); }
+  // Told each time the thread finds its job list empty.
+  void setIdleNotice(std::function<void()> Notice) { m_idleNotice = std::move(Notice); }
 
   QObject *mainContext() override { return m_context; }
   TDecoderSettings CopySettings() override;
@@ -57,7 +59,11 @@ public:
   void DecodeFailed(const QString &FileId, const QString &Error, bool WaitsForSpace) override;
   void DisposeOfParts(const QString &FileId, const QString &PartFolder,
                       const QStringList &PartFiles) override;
-  void SetIdle() override { DecoderIdle = true; }
+  void SetIdle() override {
+    DecoderIdle = true;
+    if (m_idleNotice)
+      m_idleNotice();
+  }
   void HoldForSpace(qint64 Needed, const QString &Drive) override;
 
   // After a job was appended (AddtoDecoderthread): DecoderIdle := false, and
@@ -85,6 +91,7 @@ private:
   TPauseButton m_pause;
   bool m_pauseWasDown = false;
   TPartDisposal m_partDisposal;
+  std::function<void()> m_idleNotice;
   // File id: the folder and part files DisposeOfParts held for FileDecoded.
   QHash<QString, QPair<QString, QStringList>> m_heldParts;
 };

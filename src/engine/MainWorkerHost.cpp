@@ -34,6 +34,20 @@ void MainWorkerHost::RefreshRow(int slotIndex, const Row &row) {
   m_control.RefreshRow(slotIndex, row.Status, row.Name, row.Speed, row.Percent, row.Ssl);
 }
 
+void MainWorkerHost::ResultQueued() {
+  if (!m_resultsQueued || m_resultsTakePending)
+    return;
+  // Behind the notices already queued, so one take serves a burst of results.
+  m_resultsTakePending = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_resultsTakePending = false;
+        m_resultsQueued();
+      },
+      Qt::QueuedConnection);
+}
+
 void MainWorkerHost::ReshareSpeedLimit() {
   m_control.LastSharedSpeedLimit = -99;
   m_control.ShareSpeedLimit();

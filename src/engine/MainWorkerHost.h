@@ -38,6 +38,9 @@ public:
   void setButtonsChanged(std::function<void()> changed) { m_buttonsChanged = std::move(changed); }
   // The XPAT range fields changed.
   void setXpatEditsChanged(std::function<void()> changed) { m_xpatChanged = std::move(changed); }
+  // Takes the queued results (FinishList); runs soon after a worker queued
+  // one, once for a burst of them.
+  void setResultsQueued(std::function<void()> take) { m_resultsQueued = std::move(take); }
 
   TXpatRangeEdits XpatEdits;
 
@@ -50,6 +53,7 @@ public:
   TaskSettings taskSettings() override;
   bool ReadPauseButton() override;
   void RefreshRow(int slotIndex, const Row &row) override;
+  void ResultQueued() override;
   void ReshareSpeedLimit() override;
   void RaiseNoVolumeNotice() override;
   void ShowXPATRunning() override;
@@ -67,4 +71,6 @@ private:
   std::function<void()> m_noVolumeMessage;
   std::function<void()> m_buttonsChanged;
   std::function<void()> m_xpatChanged;
+  std::function<void()> m_resultsQueued;
+  bool m_resultsTakePending = false;
 };

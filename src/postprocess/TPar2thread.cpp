@@ -145,6 +145,9 @@ void TPar2thread::setIdle(bool Idle) {
     Par2ThreadIdle = Idle;
     m_idleCopy = Idle;
   });
+  if (Idle) {
+    emit idle();
+  }
 }
 
 void TPar2thread::refreshBeforeItem() {

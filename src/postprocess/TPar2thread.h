@@ -110,6 +110,8 @@ public:
 
 signals:
   void setsChanged();
+  // The thread went idle (Par2ThreadIdle is set).
+  void idle();
 
 protected:
   void run() override;

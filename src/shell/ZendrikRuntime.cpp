@@ -153,6 +153,12 @@ ZendrikRuntime::TWorkerWiring ZendrikRuntime::RealWorkers(ZendrikRuntime &runtim
       std::make_unique<MainWorkerHost>(engine.queue(), engine.handout(), engine.connections());
   host->setSettingsSource([] { return TWorkerTaskSettings::fromOptions(Options); });
   host->setButtonsChanged([&runtime] { emit runtime.statusUpdated(); });
+  host->setResultsQueued([&runtime] {
+    if (!runtime.ShuttingDown) { // the shut-down takes the last results itself
+      runtime.updatefinishlist();
+      runtime.checkQuitWhenDone();
+    }
+  });
   // A server refused the login for a spent download volume (once per Connect).
   host->setNoVolumeMessage([&runtime] {
     const QString text = LangText(LangConst::swiz_no_volume) + QLatin1Char(' ') +
@@ -335,6 +341,10 @@ void ZendrikRuntime::startThreads() {
   decoderHost.setPartDisposal([this](const QStringList &files, const QString &folder) {
     m_engine->saver().removeAfterNextSave(files, folder);
   });
+  // Inside the thread's synchronised call: the look comes after it returns.
+  decoderHost.setIdleNotice([this] {
+    QMetaObject::invokeMethod(this, &ZendrikRuntime::checkQuitWhenDone, Qt::QueuedConnection);
+  });
 
   m_par2Rows = std::make_unique<TPar2RowModel>();
   m_outcome->setPar2Rows(m_par2Rows.get());
@@ -359,6 +369,7 @@ void ZendrikRuntime::startThreads() {
   context.Steps = m_steps.get();
   context.Indication = m_indication.get();
   m_par2 = std::make_unique<TPar2thread>(context, *m_par2Queues);
+  connect(m_par2.get(), &TPar2thread::idle, this, &ZendrikRuntime::checkQuitWhenDone);
   Par2ThreadIdle = false;
   m_par2->start(Par2ThreadPriorityFor(Options.Par2ThreadPriority));
 
@@ -490,9 +501,7 @@ void ZendrikRuntime::finishStartUp() {
   m_maintimer.setInterval(m_mainInterval);
   connect(&m_maintimer, &QTimer::timeout, this, [this] {
     m_timer->OnMaintimer();
-    if (QuitWhenDone && workFinished()) {
-      quitWhenDone();
-    }
+    checkQuitWhenDone();
   });
   m_maintimer.start();
   if (Options.MonitorFolderForNZBfiles) {
@@ -597,6 +606,12 @@ bool ZendrikRuntime::workFinished() const {
   return !importing && m_importsPending == 0 && !results && !m_engine->queue().HasPartsLeft() &&
          decoderIdle() && postProcessingIdle() && !heldForSpace &&
          !fileWaitsForSpace(m_engine->queue());
+}
+
+void ZendrikRuntime::checkQuitWhenDone() {
+  if (QuitWhenDone && StartupDone && !ShuttingDown && workFinished()) {
+    quitWhenDone();
+  }
 }
 
 void ZendrikRuntime::quitWhenDone() {

@@ -321,6 +321,9 @@ private:
   void waitForThreads();
   bool workFinished() const;
   void quitWhenDone();
+  // With /quitwhendone: looks at once whether the work is finished, after a
+  // step that may have finished it (results taken, a thread idle).
+  void checkQuitWhenDone();
   // Logs the pause and asks about it.
   void askAboutPause(const TCollectionQuestion &question);
   void queueNzb(const TCommandLineItem &item);

@@ -108,6 +108,34 @@ TEST_F(RunningProgram, DownloadsRepairsWithPar2AndClosesWhenDone) {
   EXPECT_FALSE(log.contains("Refund request")) << qPrintable(log);
 }
 
+// With the main timer's tick out of reach, /quitwhendone still ends the run:
+// results are taken as the workers queue them, and the end of the work is
+// looked at when the decoder and the post-processing go idle, not at a tick.
+TEST_F(RunningProgram, QuitWhenDoneWaitsForNoTick) {
+  SamplePosting posting(home.filePath("posting"));
+  ASSERT_TRUE(built(posting));
+  NewsServerProcess server;
+  servePosting(server, posting);
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  writeServers(server.port(), {4});
+  writeSettings();
+  start([](ZendrikRuntime &rt) { rt.setMainTimerInterval(3'600'000); });
+  bool closeAsked = false;
+  QObject::connect(runtime.get(), &ZendrikRuntime::closeRequested, [&] { closeAsked = true; });
+  runtime->processcmdlineparametars({"zendrik", posting.nzbPath(), "/connect", "/quitwhendone"});
+  ASSERT_TRUE(spinUntil([&] { return closeAsked; }, 25000)) << "no close without a tick";
+  for (const TSampleFile &f : posting.files()) {
+    if (f.recoveryVolume) {
+      continue;
+    }
+    const QString path = findFile(downloads(), f.name);
+    ASSERT_FALSE(path.isEmpty()) << qPrintable(f.name);
+    EXPECT_EQ(fileCrc(path), f.crc32) << qPrintable(f.name);
+  }
+  EXPECT_FALSE(runtime->engine().queue().HasPartsLeft());
+  EXPECT_TRUE(window->close());
+}
+
 TEST_F(RunningProgram, CloseRoadRunsOnceAndASecondCloseIsIgnored) {
   writeServers(1, {2});
   writeSettings();

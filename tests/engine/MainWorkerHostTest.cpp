@@ -161,3 +161,19 @@ TEST_F(HostFixture, ExistingTargetRemovesTheFile) {
   host.SkipExistingFile(QStringLiteral("0123456789abcdef0123456789abcdef")); // no such file
   EXPECT_EQ(c->childCount(), 1);
 }
+
+// Each queued result tells the host; a burst of notices is served by one take
+// of the results, after the notices already queued.
+TEST_F(HostFixture, QueuedResultsAreTakenOnceForABurst) {
+  int takes = 0;
+  host.setResultsQueued([&] { ++takes; });
+  host.ResultQueued();
+  host.ResultQueued();
+  host.ResultQueued();
+  EXPECT_EQ(takes, 0) << "taken from the event loop, not inside the notice";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(takes, 1);
+  host.ResultQueued();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(takes, 2);
+}

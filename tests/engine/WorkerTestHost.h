@@ -21,6 +21,7 @@ public:
   TaskSettings taskSettings() override { return settings; }
   bool ReadPauseButton() override { return paused; }
   void RefreshRow(int, const Row &row) override { rows.push_back(row); }
+  void ResultQueued() override { ++resultNotices; }
   void ReshareSpeedLimit() override { ++reshares; }
   void RaiseNoVolumeNotice() override { ++volumeNotices; }
   void ShowXPATRunning() override { ++xpatRunning; }
@@ -35,6 +36,7 @@ public:
   int taskRequests = 0;
   std::vector<Row> rows;
   int reshares = 0;
+  int resultNotices = 0;
   int volumeNotices = 0;
   int xpatRunning = 0;
   int xpatDone = 0;

@@ -10,7 +10,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QTimer>
 
@@ -325,11 +324,14 @@ void Tleechth::startConnect() {
 
 void Tleechth::Tick() {
   ++m_tickCount;
-  bool paused = false;
-  sync([&] { paused = m_host->ReadPauseButton(); });
-  m_paused = paused;
-
   const TNntpState cs = m_client->State();
+  // An idle worker that would ask for a task asks in the same call that reads
+  // the Pause button: one wait for the main thread per article, not two.
+  const bool wantTask = m_tickState == 0 && m_task.isEmpty() &&
+                        (cs == TNntpState::nntpReady ||
+                         (cs == TNntpState::nntpNotConnected && !m_settings.ConnectedWhileIdle));
+  m_paused = ReadPauseAndAskForTask(wantTask);
+
   switch (m_tickState) {
   case 0:
     if (cs == TNntpState::nntpNotConnected) {
@@ -344,8 +346,6 @@ void Tleechth::Tick() {
                   QStringLiteral("-1"));
         releaseIdleMemory();
       } else {
-        if (m_task.isEmpty())
-          AskForTask();
         if (m_task.isEmpty()) {
           UpdateRow(false, QStringLiteral("Idle"), QStringLiteral(" "), speedText(),
                     QStringLiteral("-1"));
@@ -364,8 +364,6 @@ void Tleechth::Tick() {
         releaseIdleMemory();
         idleRule();
       } else {
-        if (m_task.isEmpty())
-          AskForTask();
         if (m_task.isEmpty()) {
           UpdateRow(false, connectionText(), QStringLiteral(" "), speedText(),
                     QStringLiteral("-1"));
@@ -465,18 +463,30 @@ void Tleechth::Tick() {
   }
 }
 
-void Tleechth::AskForTask() {
-  m_task.clear();
+bool Tleechth::ReadPauseAndAskForTask(bool wantTask) {
+  bool paused = false;
+  bool asked = false;
   QStringList task;
   WorkerHost::TaskSettings settings;
   sync([&] {
-    settings = m_host->taskSettings();
-    m_host->GTask(task, m_slotIndex);
+    paused = m_host->ReadPauseButton();
+    if (wantTask && !paused) {
+      asked = true;
+      settings = m_host->taskSettings();
+      m_host->GTask(task, m_slotIndex);
+    }
   });
-  m_articleCacheSize = settings.ArticleCacheSize;
-  m_skipFileIfExists = settings.SkipFileIfExists;
-  m_task = task;
-  m_current = TWorkerTask::fromStrings(m_task);
+  if (asked) {
+    m_articleCacheSize = settings.ArticleCacheSize;
+    m_skipFileIfExists = settings.SkipFileIfExists;
+    m_task = std::move(task);
+    m_current = TWorkerTask::fromStrings(m_task);
+  }
+  return paused;
+}
+
+void Tleechth::noteResultQueued() {
+  toMain([host = m_host] { host->ResultQueued(); });
 }
 
 // ---------------------------------------------------------------- requests done
@@ -721,8 +731,9 @@ void Tleechth::UpdateRow(bool force, std::optional<QString> status, std::optiona
     m_row.Percent = *percent;
   if (force || m_lastRowUpdateMs < 0 || now - m_lastRowUpdateMs > 200) {
     m_row.Ssl = m_server.UseSSL;
-    const WorkerHost::Row row = m_row;
-    sync([&] { m_host->RefreshRow(m_slotIndex, row); });
+    // Queued, not waited for: the row shows the worker's state in order, and
+    // the transfer never stalls on a busy main thread.
+    toMain([host = m_host, slot = m_slotIndex, row = m_row] { host->RefreshRow(slot, row); });
     m_lastRowUpdateMs = now;
   }
 }

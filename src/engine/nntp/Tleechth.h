@@ -70,6 +70,10 @@ private:
   void post(std::function<void()> fn);
   void postTick();
   template <typename F> void sync(F &&f);
+  // Queues f to the main thread and goes on without waiting.
+  template <typename F> void toMain(F &&f);
+  // Tells the host a result is queued (without waiting).
+  void noteResultQueued();
 
   void Tick();
   void RequestDone(TNntpRequest rq, int errCode);
@@ -77,7 +81,9 @@ private:
   void ApplyConnectionSettings();
   void DnsLookupDone(const QList<QHostAddress> &resolved, QHostAddress &chosen);
   void startConnect();
-  void AskForTask();
+  // Reads the Pause button and, when wanted and not paused, asks for a task,
+  // in one synchronised call. Answers whether the button is down.
+  bool ReadPauseAndAskForTask(bool wantTask);
   void idleRule();
   void releaseIdleMemory();
   void DropConnection();
@@ -206,4 +212,15 @@ template <typename F> void Tleechth::sync(F &&f) {
     return;
   }
   QMetaObject::invokeMethod(ctx, std::forward<F>(f), Qt::BlockingQueuedConnection);
+}
+
+template <typename F> void Tleechth::toMain(F &&f) {
+  if (!m_host)
+    return;
+  QObject *ctx = m_host->mainContext();
+  if (!ctx || ctx->thread() == QThread::currentThread()) {
+    f();
+    return;
+  }
+  QMetaObject::invokeMethod(ctx, std::forward<F>(f), Qt::QueuedConnection);
 }

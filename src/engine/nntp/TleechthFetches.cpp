@@ -5,12 +5,12 @@
 #include "engine/nntp/Tleechth.h"
 #include "engine/nntp/XpatSearchState.h"
 #include "foundation/FileNames.h"
+#include "foundation/FileOps.h"
 #include "foundation/PhaseMarks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
 
 #include <cmath>
@@ -73,10 +73,12 @@ void Tleechth::PostDownloadResult(TResultStatus status) {
   r.Bytes = m_client->RcvdCount();
   r.CollectionId = t.CollectionId;
   m_queues.FinishList.push(std::move(r));
+  noteResultQueued();
 }
 
 void Tleechth::PostGetGroupsResult() {
   m_queues.FinishList.push(TDownloadResult::getGroups());
+  noteResultQueued();
 }
 
 void Tleechth::RequeueGetGroups() {
@@ -414,8 +416,8 @@ void Tleechth::storeBody() {
   }
   if (!QDir().mkpath(partFolder()))
     throw std::runtime_error("cannot create the part folder");
-  QSaveFile file(partFilePath());
-  if (!file.open(QIODevice::WriteOnly) || file.write(m_body) != m_body.size() || !file.commit())
+  // A part lost to a crash is fetched again: no wait for the disk here.
+  if (!replaceScratchFile(partFilePath(), m_body))
     throw std::runtime_error("cannot write the part file");
   m_body.resize(0);
 }
@@ -532,6 +534,7 @@ void Tleechth::listDone(int errCode) {
     Log(false, QStringLiteral("GetGroups failed ") + why, 2);
     m_groupLines.clear();
     m_queues.FinishList.push(TDownloadResult::getGroupsRefused(why));
+    noteResultQueued();
     endTask();
     return;
   }

@@ -11,9 +11,10 @@ class QObject;
 
 // What a download worker asks of the main window. Every call below runs on
 // the main thread, inside a synchronised call from the worker (the worker waits
-// and holds no lock meanwhile); mainContext() names the object on the main
-// thread that runs them. The connection control implements it for the real
-// window; tests use a fake.
+// and holds no lock meanwhile), except RefreshRow and ResultQueued, which the
+// worker queues to the main thread without waiting; mainContext() names the
+// object on the main thread that runs them. The connection control implements
+// it for the real window; tests use a fake.
 class WorkerHost {
 public:
   virtual ~WorkerHost() = default;
@@ -41,6 +42,10 @@ public:
     bool Ssl = false;
   };
   virtual void RefreshRow(int slotIndex, const Row &row) = 0;
+
+  // A result went to FinishList: the main thread takes it soon rather than at
+  // its next tick, so a finished file reaches the decoder at once.
+  virtual void ResultQueued() {}
 
   // LastSharedSpeedLimit := -99, then ShareSpeedLimit.
   virtual void ReshareSpeedLimit() = 0;

@@ -8,11 +8,13 @@
 #include "support/TestCertificates.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -136,6 +138,41 @@ TEST_F(WorkerFixture, ArticleIsStoredInItsPartFile) {
   EXPECT_EQ(f.readAll(), expectedBody(1));
   EXPECT_TRUE(QFile::exists(partFile(3)));
   EXPECT_EQ(connections(), 1);
+}
+
+// Once a worker holds its task, the article travels and its result is queued
+// while the main thread is busy elsewhere: rows are queued to the main thread,
+// never waited for; the main thread then hears of each result.
+TEST_F(WorkerFixture, ArticleArrivesWhileTheMainThreadIsBusy) {
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  host.tasks.push_back(articleTask(2));
+  startWorker();
+  ASSERT_TRUE(spinUntil([&] { return host.taskRequests >= 1; }));
+  // No events served here from now on: a worker that waited for the main
+  // thread would wait until the end of this loop.
+  QElapsedTimer busy;
+  busy.start();
+  while (queues.FinishList.isEmpty() && busy.elapsed() < 5000)
+    QThread::msleep(5);
+  ASSERT_EQ(queues.FinishList.count(), 1) << "the worker waited for the busy main thread";
+  const auto results = waitForResults(1);
+  EXPECT_EQ(results[0].Status, TResultStatus::Done);
+  ASSERT_TRUE(spinUntil([&] { return host.resultNotices >= 1; }));
+  ASSERT_TRUE(spinUntil([&] {
+    return !host.rows.empty() && host.rows.back().Status.startsWith("Article finished [2/");
+  }));
+  // The rows arrive in the worker's order.
+  std::vector<QString> seen;
+  for (const auto &row : host.rows)
+    if (seen.empty() || seen.back() != row.Status)
+      seen.push_back(row.Status);
+  const auto at = [&](const QString &prefix) {
+    return std::find_if(seen.begin(), seen.end(),
+                        [&](const QString &s) { return s.startsWith(prefix); }) -
+           seen.begin();
+  };
+  EXPECT_LT(at("Connected"), at("Downloading Article [2/"));
+  EXPECT_LT(at("Downloading Article [2/"), at("Article finished [2/"));
 }
 
 TEST_F(WorkerFixture, UnusablePartSizeStillFetchesTheSegmentOnce) {
