@@ -3,6 +3,7 @@
 #include "engine/decode/Md5Context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -21,7 +22,9 @@ QByteArray TMd5Pipeline::freeBuffer(qsizetype AtLeast) {
   {
     std::lock_guard guard(m_lock);
     for (auto it = m_free.begin(); it != m_free.end(); ++it) {
-      if (it->size() >= AtLeast) {
+      // A block digested may still be read by its writer.
+      if (it->size() >= AtLeast && it->isDetached()) {
+        std::atomic_thread_fence(std::memory_order_acquire);
         QByteArray b = std::move(*it);
         m_free.erase(it);
         return b;

@@ -10,6 +10,7 @@
 #include "engine/decode/Md5Context.h"
 #include "engine/decode/Md5Pipeline.h"
 #include "engine/decode/TDecoderThread.h"
+#include "engine/decode/WritePipeline.h"
 #include "foundation/Crc32.h"
 #include "foundation/FileNames.h"
 #include "foundation/MakeFolder.h"
@@ -86,28 +87,38 @@ quint32 zerosCRC32(qint64 Len) {
 // Deferred (the leading parts were hashed before), nothing is fed until
 // resume, which goes on from the hashed digest; the sink still keeps count
 // of the end.
+//
+// The decoder's filled buffers are written by the write pipeline beside the
+// decoding; a write that failed shows at the next write or at drain().
 class TDigestingSink : public TDecodeSink {
 public:
-  TDigestingSink(TFileSink &file, TMd5Pipeline &md5) : m_file(file), m_md5(md5) { md5.reset(); }
+  TDigestingSink(TFileSink &file, TMd5Pipeline &md5) : m_file(file), m_md5(md5), m_writes(file) {
+    md5.reset();
+  }
   void defer() { m_feeding = false; }
   void resume(const TMd5Context *Seed) {
     m_md5.reset(Seed);
     m_feeding = true;
   }
   bool writeAt(qint64 Offset, const char *Data, qint64 Len) override {
-    if (!m_file.writeAt(Offset, Data, Len))
+    // Borrowed bytes: written here, after what the pipeline holds.
+    if (!m_writes.drain() || !m_file.writeAt(Offset, Data, Len))
       return false;
     if (follow(Offset, Len) && m_feeding)
       m_md5.update(Data, size_t(Len));
     return true;
   }
   bool writeBuffer(qint64 Offset, QByteArray &Buffer, qint64 Len) override {
-    if (!m_file.writeAt(Offset, Buffer.constData(), Len))
+    if (!m_writes.write(Offset, Buffer, Len))
       return false;
     if (follow(Offset, Len) && m_feeding)
       m_md5.take(Buffer, Len);
+    else
+      Buffer = m_writes.freeBuffer(Buffer.size());
     return true;
   }
+  // Waits for the writes handed over; false when one failed.
+  bool drain() { return m_writes.drain(); }
   // Feeds zeros up to Offset (a hole).
   void fillTo(qint64 Offset) {
     static const QByteArray zeros(1 << 16, '\0');
@@ -136,6 +147,7 @@ private:
 
   TFileSink &m_file;
   TMd5Pipeline &m_md5;
+  TWritePipeline m_writes; // ends before the file it writes to
   qint64 m_end = 0;
   bool m_inOrder = true;
   bool m_feeding = true;
@@ -352,6 +364,8 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   }
 
   lead.finish();
+  if (!sink.drain())
+    failOutput("write", file);
   const qint64 finalSize = state.FinalSize(params.CorrectPartOffset);
   if (!file.resize(finalSize))
     failOutput("size", file);
