@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <thread>
+
 QueueSaver::QueueSaver(QueueStore &store, QueueDisk *disk, QObject *parent)
     : QObject(parent), m_store(store), m_disk(disk ? *disk : store.disk()) {
   m_timer.setTimerType(Qt::PreciseTimer);
@@ -106,13 +109,26 @@ void QueueSaver::removeHeldFiles() {
 }
 
 void QueueSaver::remove(const std::vector<Removal> &removals) {
-  for (const Removal &r : removals) {
-    for (const QString &path : r.Files) {
-      QFile::remove(path);
+  const auto removeFrom = [&removals](size_t first, size_t step) {
+    for (size_t i = first; i < removals.size(); i += step) {
+      for (const QString &path : removals[i].Files) {
+        QFile::remove(path);
+      }
+      if (!removals[i].Folder.isEmpty()) {
+        QDir().rmdir(removals[i].Folder); // only when empty
+      }
     }
-    if (!r.Folder.isEmpty()) {
-      QDir().rmdir(r.Folder); // only when empty
-    }
+  };
+  // An unlink may wait for the disk (its pages being written out): the
+  // folders go on a few threads at once, so the waits overlap.
+  const size_t threads = std::min<size_t>(removals.size(), 4);
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) {
+    helpers.emplace_back(removeFrom, t, threads);
+  }
+  removeFrom(0, std::max<size_t>(threads, 1));
+  for (std::thread &helper : helpers) {
+    helper.join();
   }
 }
 

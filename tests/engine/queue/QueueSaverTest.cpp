@@ -191,3 +191,27 @@ TEST_F(QueueSaverTest, PartFilesGiveWayOnlyAfterASaveThatSucceeded) {
   EXPECT_FALSE(QFile::exists(part));
   EXPECT_FALSE(QFileInfo::exists(parts));
 }
+
+// The held parts of many files go together (their folders on several
+// threads): every part file and every emptied folder, none left behind.
+TEST_F(QueueSaverTest, EveryHeldPartGoesWhateverTheNumberOfFolders) {
+  for (int files : {1, 2, 9}) {
+    SCOPED_TRACE(files);
+    QStringList folders;
+    for (int f = 0; f < files; ++f) {
+      const QString parts = dir.filePath(QStringLiteral("held%1-%2").arg(files).arg(f));
+      QDir().mkpath(parts);
+      QStringList list;
+      for (int p = 1; p <= 3; ++p) {
+        list << parts + QStringLiteral("/part.%1").arg(p);
+        QFile(list.back()).open(QIODevice::WriteOnly);
+      }
+      saver.removeAfterNextSave(list, parts);
+      folders << parts;
+    }
+    saver.removeHeldFiles();
+    for (const QString &parts : folders) {
+      EXPECT_FALSE(QFileInfo::exists(parts)) << qPrintable(parts);
+    }
+  }
+}
