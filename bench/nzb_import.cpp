@@ -4,6 +4,7 @@
 #include "engine/nzb/NzbCollectionBuilder.h"
 #include "engine/nzb/NzbReader.h"
 #include "engine/queue/QueueModel.h"
+#include "foundation/Options.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -56,9 +57,11 @@ void BM_ImportLargeNzb(benchmark::State &state) {
     TImportJobValues job;
     job.Name = QStringLiteral("big");
     job.NzbPath = path;
-    TPreparedImport prepared = NzbCollectionBuilder::prepare(doc, job, options);
+    TPreparedImport prepared =
+        NzbCollectionBuilder::prepare(doc, job, TImportSettings::fromOptions(options));
     doc = TNzbDocument();
-    const TImportOutcome outcome = NzbCollectionBuilder::commit(model, prepared, options, nullptr);
+    const TImportOutcome outcome = NzbCollectionBuilder::commit(
+        model, prepared, TImportSettings::fromOptions(options), nullptr);
     benchmark::DoNotOptimize(outcome.Collection);
     state.PauseTiming();
     if (model.collection(0)->child(0)->PartCount() != 1000) {

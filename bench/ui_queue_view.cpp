@@ -25,6 +25,7 @@ struct BigQueue {
   std::unique_ptr<DownloadQueueView> view;
 
   BigQueue() {
+    model.setSettingsSource([] { return TQueueSettings::fromOptions(Options); });
     QRandomGenerator rng(7);
     for (int c = 0; c < Collections; ++c) {
       auto coll = QueueModel::NewCollection();

@@ -76,24 +76,6 @@ ALLOWED = {
 # post-processing; the folders that get only slices of it (foundation/*Settings.h).
 SETTINGS_RECORD = 'foundation/Options.h'
 SLICES_ONLY = {'engine', 'postprocess', *('engine/' + c for c in ENGINE_CONCERNS)}
-# Files of those folders that still read the record itself, each with the
-# reason; the list only shrinks.
-RECORD_READERS = {
-    # The queue's views, commands and operations and the NZB import read
-    # their settings from the record until they get slices of their own.
-    'engine/nzb/FileTypeRules.h',
-    'engine/nzb/NzbCollectionBuilder.h',
-    'engine/nzb/NzbImportEntry.h',
-    'engine/nzb/NzbNames.h',
-    'engine/nzb/TImportnzbThread.h',
-    'engine/queue/QueueCommandEnabling.cpp',
-    'engine/queue/QueueCommands.cpp',
-    'engine/queue/QueueEditCommands.cpp',
-    'engine/queue/QueueModel.cpp',
-    'engine/queue/QueueOperations.cpp',
-    'engine/queue/QueueViewLogic.cpp',
-    'engine/queue/TDownlist.cpp',
-}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
@@ -146,8 +128,7 @@ def check(src):
                 target = folder_of(included)
                 if target is None or target not in RANK:
                     continue
-                if (included == SETTINGS_RECORD and source in SLICES_ONLY and
-                        rel not in RECORD_READERS):
+                if included == SETTINGS_RECORD and source in SLICES_ONLY:
                     problems.append('%s: includes "%s" (%s gets settings slices)' %
                                     (rel, included, source))
                     continue

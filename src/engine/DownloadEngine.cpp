@@ -68,6 +68,12 @@ void DownloadEngine::setSettingsSources(SettingsSources sources) {
   if (sources.results) {
     m_results->setSettingsSource(std::move(sources.results));
   }
+  if (sources.queue) {
+    m_queue->setSettingsSource(std::move(sources.queue));
+  }
+  if (sources.import) {
+    m_importSettings = std::move(sources.import);
+  }
   if (sources.decoder) {
     m_decoderSettings = std::move(sources.decoder);
     if (m_decoderHost) {
@@ -81,8 +87,9 @@ void DownloadEngine::setWorkerFactory(std::unique_ptr<ConnectionWorkerFactory> f
 }
 
 void DownloadEngine::startThreads(NzbNamingStep naming, int decodePriority) {
-  m_importEntry = std::make_unique<NzbImportEntry>(ImportJobs, std::move(naming));
-  m_importThread = std::make_unique<TImportnzbThread>(*m_queue, &m_importServices, ImportJobs);
+  m_importEntry = std::make_unique<NzbImportEntry>(ImportJobs, std::move(naming), m_importSettings);
+  m_importThread =
+      std::make_unique<TImportnzbThread>(*m_queue, &m_importServices, ImportJobs, m_importSettings);
   m_importThread->start();
 
   m_decoderHost = std::make_unique<TDecoderMainHost>(*m_results, m_mainContext);

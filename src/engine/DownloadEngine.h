@@ -9,7 +9,9 @@
 #include "foundation/ConnectionControlSettings.h"
 #include "foundation/DecoderSettings.h"
 #include "foundation/DownloadResultSettings.h"
+#include "foundation/ImportSettings.h"
 #include "foundation/JobQueue.h"
+#include "foundation/QueueSettings.h"
 
 #include <QObject>
 
@@ -62,6 +64,8 @@ public:
     std::function<TConnectionControlSettings()> connections;
     std::function<TDownloadResultSettings()> results;
     std::function<TDecoderSettings()> decoder;
+    std::function<TQueueSettings()> queue;
+    std::function<TImportSettings()> import; // taken by startThreads
   };
   void setSettingsSources(SettingsSources sources);
 
@@ -111,4 +115,5 @@ private:
   std::unique_ptr<TLeadingDigest> m_leadingDigest; // outlives the decoder thread
   std::unique_ptr<TDecoderThread> m_decoder;
   std::function<TDecoderSettings()> m_decoderSettings;
+  std::function<TImportSettings()> m_importSettings;
 };

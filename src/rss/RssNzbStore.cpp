@@ -6,6 +6,7 @@
 #include "foundation/FileOps.h"
 #include "foundation/FileProbes.h"
 #include "foundation/LangConsts.h"
+#include "foundation/Options.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,7 +100,8 @@ RssNzbOutcome storeFetchedNzb(const QByteArray &body, TRSSRecord &item, const QS
   QFile::remove(archive);
   const QStringList &files = extracted.ExtractedNZBFiles;
   for (const QString &file : files) {
-    const QString cleaned = Newzbinunderscore(NzbBaseName(file));
+    const QString cleaned =
+        Newzbinunderscore(NzbBaseName(file), TImportSettings::fromOptions(Options));
     if (files.size() == 1) {
       out.Jobs << job(SafeFileName(cleaned), file, item, item.DownloadDir, item.UnrarDir);
     } else {

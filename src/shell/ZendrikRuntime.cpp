@@ -95,6 +95,8 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
       [] { return TConnectionControlSettings::fromOptions(Options); },
       [] { return TDownloadResultSettings::fromOptions(Options); },
       [] { return TDecoderSettings::fromOptions(Options); },
+      [] { return TQueueSettings::fromOptions(Options); },
+      [] { return TImportSettings::fromOptions(Options); },
   });
   // The scheduler resumes downloading unless the user, a timed pause, the
   // free-space guard, the decoder's hold for space or a repair or
@@ -939,7 +941,7 @@ bool ZendrikRuntime::ScanMonitorFolder() {
 }
 
 void ZendrikRuntime::PruneDownloadHistory() {
-  ::PruneDownloadHistory(m_engine->queue().HistoryIndex);
+  ::PruneDownloadHistory(m_engine->queue().HistoryIndex, Options.DownloadHistoryDays);
   m_timer->HistoryPruneMinutes = 0;
 }
 

@@ -10,6 +10,7 @@
 #include "ProgramProcess.h"
 #include "app/DesktopWiring.h"
 #include "foundation/LanguageManager.h"
+#include "foundation/Options.h"
 #include "shell/DesktopEndpoints.h"
 #include "shell/InstanceManager.h"
 #include "shell/LocalFrameServer.h"

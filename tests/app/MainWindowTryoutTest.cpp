@@ -12,6 +12,7 @@
 #include "explorer/ui/ExplorerTabWiring.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
+#include "foundation/Options.h"
 #include "newsgroups/ui/NewsgroupTabsWiring.h"
 #include "rss/ui/RssWiring.h"
 #include "search/ui/SearchTabsWiring.h"

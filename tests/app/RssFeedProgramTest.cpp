@@ -7,6 +7,7 @@
 // or NZB address reaches the log.
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
+#include "foundation/Options.h"
 #include "rss/RssDatabase.h"
 #include "rss/RssFeed.h"
 #include "rss/RssSetupEdit.h"

@@ -9,6 +9,7 @@
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/ThreadRowsModel.h"
 #include "engine/ui/ThreadTree.h"
+#include "foundation/Options.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/TPar2thread.h"
 #include "shell/MainTimer.h"

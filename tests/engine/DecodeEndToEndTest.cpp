@@ -11,6 +11,7 @@
 #include "engine/decode/TDecoderThread.h"
 #include "engine/nntp/Tleechth.h"
 #include "engine/queue/TaskHandout.h"
+#include "foundation/Options.h"
 #include "support/GeneratedFiles.h"
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"

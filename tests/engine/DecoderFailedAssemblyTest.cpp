@@ -105,6 +105,7 @@ protected:
     m_savedTempDir = Options.TempDir;
     Options.TempDir = m_dir.filePath(QStringLiteral("temp"));
     m_results.setSettingsSource([] { return TDownloadResultSettings::fromOptions(Options); });
+    m_model.setSettingsSource([] { return TQueueSettings::fromOptions(Options); });
     QDir().mkpath(m_dest);
   }
   void TearDown() override {

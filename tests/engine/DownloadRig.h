@@ -59,7 +59,8 @@ public:
   // warnings (the generated postings carry no PAR2 file).
   bool importNzb(const QString &path, const QString &name, const QString &downloadDir) {
     JobQueue<TNZBImportJob> jobs;
-    TImportnzbThread thread(model, nullptr, jobs, options);
+    TImportnzbThread thread(model, nullptr, jobs,
+                            [this] { return TImportSettings::fromOptions(options); });
     bool imported = false;
     QEventLoop loop;
     QObject::connect(

@@ -5,6 +5,7 @@
 #include "engine/queue/QueueModel.h"
 #include "foundation/JobQueue.h"
 #include "foundation/Log.h"
+#include "foundation/Options.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -71,7 +72,8 @@ public:
 
 private:
   TOptions m_options;
-  TImportnzbThread m_thread{model, &services, jobs, m_options};
+  TImportnzbThread m_thread{model, &services, jobs,
+                            [this] { return TImportSettings::fromOptions(m_options); }};
 };
 
 inline TNZBImportJob jobFor(const QString &path, const QString &name = QStringLiteral("Coll"),

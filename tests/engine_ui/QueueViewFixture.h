@@ -63,8 +63,9 @@ public:
 class QueueViewFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    // The queue model reads the program's settings.
+    // The queue model reads the program's settings, as the runtime wires it.
     Options = TOptions();
+    model.setSettingsSource([] { return TQueueSettings::fromOptions(Options); });
     options.Delete = true;
     a = queuetest::addCollection(model, QStringLiteral("A"), 3, 4);
     b = queuetest::addCollection(model, QStringLiteral("B"), 3, 4);

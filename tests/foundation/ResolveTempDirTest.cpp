@@ -1,6 +1,7 @@
 #include "foundation/ResolveTempDir.h"
 
 #include "foundation/AppPaths.h"
+#include "foundation/Options.h"
 
 #include <QDir>
 #include <QFile>

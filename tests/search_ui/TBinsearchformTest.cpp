@@ -6,6 +6,7 @@
 #include "engine/nzb/NzbNames.h"
 #include "foundation/FileNames.h"
 #include "foundation/IniFile.h"
+#include "foundation/Options.h"
 #include "shell/ui/TNFOform.h"
 #include "support/MicrosocksProcess.h"
 #include "support/Screenshots.h"
@@ -176,7 +177,8 @@ TEST_F(BinsearchTab, ChosenRowsBecomeImportJobs) {
   EXPECT_TRUE(posts.first().startsWith("POST "));
   EXPECT_TRUE(posts.first().endsWith("\r\n\r\naction=nzb&100=on&300=on"));
   const TNZBImportJob &job = jobs.first();
-  const QString name = SafeFileName(Newzbinunderscore(QStringLiteral("Movie & Sound [1/5]")));
+  const QString name = SafeFileName(Newzbinunderscore(QStringLiteral("Movie & Sound [1/5]"),
+                                                      TImportSettings::fromOptions(Options)));
   EXPECT_EQ(job.Name, name);
   EXPECT_TRUE(job.First);
   EXPECT_TRUE(job.Paused);

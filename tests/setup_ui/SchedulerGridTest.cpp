@@ -6,6 +6,7 @@
 
 #include "../engine/SchedulerFakes.h"
 #include "SetupUiSupport.h"
+#include "foundation/Options.h"
 #include "setup/ui/ScheduleImage.h"
 #include "support/ManualClock.h"
 

@@ -7,6 +7,7 @@
 #include "engine/ui/DownTree.h"
 #include "engine/ui/DownloadQueueView.h"
 #include "foundation/LogModel.h"
+#include "foundation/Options.h"
 #include "foundation/ui/SkinColors.h"
 #include "postprocess/TPar2Row.h"
 #include "postprocess/TPar2RowModel.h"

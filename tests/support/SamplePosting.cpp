@@ -1,5 +1,6 @@
 #include "support/SamplePosting.h"
 
+#include "foundation/Options.h"
 #include "support/ArticleEncoder.h"
 #include "support/GeneratedFiles.h"
 

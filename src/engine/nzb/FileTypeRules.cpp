@@ -23,7 +23,7 @@ bool contains(const QString &s, const char *text) {
 } // namespace
 
 bool ApplyFileTypeRules(const QString &Subject, quint8 &State, qint64 Size,
-                        const TOptions &options) {
+                        const TImportSettings &settings) {
   const auto pauseIf = [&State](bool test, bool setting) {
     if (test && setting) {
       State = 2;
@@ -34,25 +34,26 @@ bool ApplyFileTypeRules(const QString &Subject, quint8 &State, qint64 Size,
   const bool sample = contains(Subject, "sample");
   const bool nfo = hasTypeMark(Subject, QLatin1StringView(".nfo"));
 
-  pauseIf(vol && par2 && Size > options.PausePar2RecoveryFilesSize, options.PausePar2RecoveryFiles);
-  pauseIf(hasTypeMark(Subject, QLatin1StringView(".srr")), options.PauseSRRFiles);
-  pauseIf(nfo, options.PauseNFOFiles);
-  pauseIf(hasTypeMark(Subject, QLatin1StringView(".nzb"), false), options.PauseNZBFiles);
+  pauseIf(vol && par2 && Size > settings.PausePar2RecoveryFilesSize,
+          settings.PausePar2RecoveryFiles);
+  pauseIf(hasTypeMark(Subject, QLatin1StringView(".srr")), settings.PauseSRRFiles);
+  pauseIf(nfo, settings.PauseNFOFiles);
+  pauseIf(hasTypeMark(Subject, QLatin1StringView(".nzb"), false), settings.PauseNZBFiles);
   pauseIf(sample && (contains(Subject, ".avi") || contains(Subject, ".mkv") ||
                      contains(Subject, ".vob") || contains(Subject, ".mp4")),
-          options.PauseSampleFiles);
-  pauseIf(sample && par2, options.PauseSamplePar2);
+          settings.PauseSampleFiles);
+  pauseIf(sample && par2, settings.PauseSamplePar2);
   const bool smallPar2 = par2 && !vol;
-  pauseIf(smallPar2, options.PauseSmallPar2File);
+  pauseIf(smallPar2, settings.PauseSmallPar2File);
 
   bool moveToFront = false;
   if (smallPar2) {
-    moveToFront = options.MoveSmallPar2FileAhead;
+    moveToFront = settings.MoveSmallPar2FileAhead;
   }
-  if (nfo && options.MoveNFOFileAhead) {
+  if (nfo && settings.MoveNFOFileAhead) {
     moveToFront = true;
   }
-  if (hasTypeMark(Subject, QLatin1StringView(".sfv")) && options.MoveSFVFileAhead) {
+  if (hasTypeMark(Subject, QLatin1StringView(".sfv")) && settings.MoveSFVFileAhead) {
     moveToFront = true;
   }
   return moveToFront;

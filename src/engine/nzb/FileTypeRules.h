@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Options.h"
+#include "foundation/ImportSettings.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +14,7 @@
 // sets it back. True asks for the file to be moved to the front of its
 // collection (small PAR2, NFO or SFV, as the settings say).
 bool ApplyFileTypeRules(const QString &Subject, quint8 &State, qint64 Size,
-                        const TOptions &options = Options);
+                        const TImportSettings &settings);
 
 // The archive-set order of a collection's files, from their lower-cased
 // subjects in queue order: the new order as indices into Subjects. RAR sets

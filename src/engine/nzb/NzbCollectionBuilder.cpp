@@ -39,7 +39,7 @@ int NzbCollectionBuilder::MaxSlotsFor(qsizetype segments) {
 }
 
 TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJobValues job,
-                                              const TOptions &options) {
+                                              const TImportSettings &settings) {
   TPreparedImport out;
   if (doc.HasPassword) {
     job.Password = doc.Password;
@@ -60,7 +60,7 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
   collection->Password = job.Password;
   collection->RefundEligible = job.Password.isEmpty() && !job.NoRefund;
   collection->ExecuteCommand =
-      job.ExecuteCommand.isEmpty() ? options.DefaultExecuteCommand : job.ExecuteCommand;
+      job.ExecuteCommand.isEmpty() ? settings.DefaultExecuteCommand : job.ExecuteCommand;
   out.Collection = std::move(collection);
 
   const QDateTime now = QDateTime::currentDateTime();
@@ -147,7 +147,7 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
     if (lower.contains(QLatin1String(".par2")) && !lower.contains(QLatin1String(".vol"))) {
       out.SmallPar2Seen = true;
     }
-    const bool front = ApplyFileTypeRules(lower, file->State, byteSum, options);
+    const bool front = ApplyFileTypeRules(lower, file->State, byteSum, settings);
     file->SizeText = FormatByteSize(0, 0, file->Remaining);
 
     const bool hasId = std::any_of(file->MessageIds.cbegin(), file->MessageIds.cend(),
@@ -169,12 +169,12 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
     out.Collection.reset(); // no usable file: no collection
     return out;
   }
-  if (options.SortNZBWhileImporting) {
+  if (settings.SortNZBWhileImporting) {
     std::stable_sort(out.Files.begin(), out.Files.end(), [](const auto &a, const auto &b) {
       return a->Name.compare(b->Name, Qt::CaseInsensitive) < 0;
     });
   }
-  if (options.SortRARsWhileImporting) {
+  if (settings.SortRARsWhileImporting) {
     QStringList subjects;
     subjects.reserve(qsizetype(out.Files.size()));
     for (const auto &f : out.Files) {
@@ -192,7 +192,8 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
 }
 
 TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &prepared,
-                                            const TOptions &options, NzbImportServices *services) {
+                                            const TImportSettings &settings,
+                                            NzbImportServices *services) {
   TImportOutcome outcome;
   const TImportJobValues &job = prepared.Job;
   const int files = prepared.FileEntries - prepared.Duplicates;
@@ -210,14 +211,14 @@ TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &
   QueueTreeNode *collection = nullptr;
   model.BeginUpdate();
   try {
-    const bool first = job.First || options.AddNZBToTop;
+    const bool first = job.First || settings.AddNZBToTop;
     collection =
         model.InsertCollection(std::move(prepared.Collection), first ? 0 : -1, job.NzbPath);
     qint64 remaining = 0;
     for (auto &file : prepared.Files) {
-      if (options.DownloadHistoryDays > 0 && model.HistoryIndex.Exists(file->ItemKey)) {
+      if (settings.DownloadHistoryDays > 0 && model.HistoryIndex.Exists(file->ItemKey)) {
         file->DownloadedBefore = true;
-        if (options.ImportAlreadyDownloadedAsPaused) {
+        if (settings.ImportAlreadyDownloadedAsPaused) {
           file->State = FilePaused;
         }
       }
@@ -246,7 +247,7 @@ TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &
     model.RecomputeCollection(collection);
 
     QueueTreeNode *target = collection;
-    if (options.MergeNZB) {
+    if (settings.MergeNZB) {
       for (int i = 0; i < model.collectionCount(); ++i) {
         QueueTreeNode *other = model.collection(i);
         if (other != collection &&
@@ -283,7 +284,7 @@ TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &
           services->Updatequeuesizepanel();
         }
       };
-      if (collection->DownloadDir.size() > options.Max_Path_Length) {
+      if (collection->DownloadDir.size() > settings.Max_Path_Length) {
         pauseWith(TImportWarning::PathTooLong,
                   ImportWarningText(TImportWarning::PathTooLong, collection->Name));
       }

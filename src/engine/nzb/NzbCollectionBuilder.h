@@ -4,7 +4,7 @@
 #include "engine/nzb/NzbImportJob.h"
 #include "engine/queue/QueueServices.h"
 #include "engine/queue/QueueTreeNode.h"
-#include "foundation/Options.h"
+#include "foundation/ImportSettings.h"
 
 #include <QStringList>
 
@@ -73,11 +73,11 @@ public:
   // Everything that needs no queue: file records and slots, item keys, the
   // file-type rules, duplicates within the NZB, the sort orders.
   static TPreparedImport prepare(const TNzbDocument &doc, TImportJobValues job,
-                                 const TOptions &options);
+                                 const TImportSettings &settings);
 
   // Puts the collection into the queue (main thread): history and XPAT
   // look-ups, ids, "$GROUP", merge, front moves, the four checks, play. A
   // collection half built when something throws is removed again.
   static TImportOutcome commit(QueueModel &model, TPreparedImport &prepared,
-                               const TOptions &options, NzbImportServices *services);
+                               const TImportSettings &settings, NzbImportServices *services);
 };

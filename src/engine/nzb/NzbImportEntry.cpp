@@ -23,8 +23,12 @@ QStringList extractArchive(const QString &archive, const QString &folder) {
 } // namespace
 
 NzbImportEntry::NzbImportEntry(JobQueue<TNZBImportJob> &ImportJobs, NzbNamingStep naming,
-                               const TOptions &options)
-    : m_jobs(ImportJobs), m_naming(std::move(naming)), m_options(options) {}
+                               std::function<TImportSettings()> settings)
+    : m_jobs(ImportJobs), m_naming(std::move(naming)), m_settings(std::move(settings)) {}
+
+TImportSettings NzbImportEntry::settings() const {
+  return m_settings ? m_settings() : TImportSettings{};
+}
 
 void NzbImportEntry::QueueNZBImport(const QString &Name, const QString &NzbPath,
                                     const QString &Options, const QString &FileIntoNzbDir,
@@ -58,12 +62,13 @@ TNzbNaming NzbImportEntry::naming(const QString &name) const {
   if (m_naming) {
     return m_naming(name);
   }
-  return TNzbNaming{name, m_options.DownloadDir, m_options.DownloadDir, m_options.AutoUnrar};
+  const TImportSettings s = settings();
+  return TNzbNaming{name, s.DownloadDir, s.DownloadDir, s.AutoUnrar};
 }
 
 void NzbImportEntry::QueueOneNzb(const QString &nzbPath, const QString &jobOptions,
                                  const QString &fileIntoNzbDir) {
-  const QString name = Newzbinunderscore(NzbBaseName(nzbPath), m_options);
+  const QString name = Newzbinunderscore(NzbBaseName(nzbPath), settings());
   const TNzbNaming record = naming(name);
   QueueNZBImport(record.Name, nzbPath, jobOptions, fileIntoNzbDir, record.DownloadDir,
                  record.UnrarDir, QString(), QString(), record.Unpack, false);
@@ -77,7 +82,7 @@ void NzbImportEntry::ImportFiles(const QStringList &paths, bool paused, bool dro
     }
     if (nzbArchiveKind(path) != NzbArchiveKind::None) {
       const QStringList extracted = extractArchive(path, QFileInfo(path).absolutePath());
-      if (m_options.DeleteNZBAfterImport && !extracted.isEmpty()) {
+      if (settings().DeleteNZBAfterImport && !extracted.isEmpty()) {
         QFile::remove(path);
       }
       for (const QString &nzb : extracted) {
@@ -90,8 +95,9 @@ void NzbImportEntry::ImportFiles(const QStringList &paths, bool paused, bool dro
 }
 
 bool NzbImportEntry::ScanMonitorFolder() {
-  const QDir folder(m_options.MonitorFolder);
-  if (m_options.MonitorFolder.isEmpty() || !folder.exists()) {
+  const TImportSettings s = settings();
+  const QDir folder(s.MonitorFolder);
+  if (s.MonitorFolder.isEmpty() || !folder.exists()) {
     return false;
   }
   const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System;
@@ -118,7 +124,7 @@ bool NzbImportEntry::ScanMonitorFolder() {
       continue; // queued before and unchanged: the import thread has it
     }
     m_queuedWatched.insert(path, signature);
-    QueueOneNzb(path, m_options.MonitorFolderForNZBfilesPaused ? QStringLiteral("p") : QString(),
+    QueueOneNzb(path, s.MonitorFolderForNZBfilesPaused ? QStringLiteral("p") : QString(),
                 QStringLiteral("1"));
   }
   for (auto it = m_queuedWatched.begin(); it != m_queuedWatched.end();) {

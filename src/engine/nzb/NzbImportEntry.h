@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/nzb/NzbImportJob.h"
+#include "foundation/ImportSettings.h"
 #include "foundation/JobQueue.h"
-#include "foundation/Options.h"
 
 #include <QHash>
 #include <QString>
@@ -26,9 +26,10 @@ using NzbNamingStep = std::function<TNzbNaming(const QString &name)>;
 class NzbImportEntry {
 public:
   // naming: the automatic naming step (categories); without one the name is
-  // kept and the folders come from DownloadDir.
+  // kept and the folders come from DownloadDir. settings: the owner's copy of
+  // the import settings, taken at every call (the defaults without one).
   explicit NzbImportEntry(JobQueue<TNZBImportJob> &ImportJobs, NzbNamingStep naming = {},
-                          const TOptions &options = Options);
+                          std::function<TImportSettings()> settings = {});
 
   // Queues one import job (Password before Unpack here, after it in the
   // job). Options holds the letters "f", "p", "n"; FileIntoNzbDir is "1" to
@@ -59,6 +60,8 @@ private:
 
   JobQueue<TNZBImportJob> &m_jobs;
   NzbNamingStep m_naming;
-  const TOptions &m_options;
+  TImportSettings settings() const;
+
+  std::function<TImportSettings()> m_settings;
   QHash<QString, QString> m_queuedWatched; // path -> size and time when queued
 };

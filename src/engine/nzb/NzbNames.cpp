@@ -22,9 +22,9 @@ void trimUnderscoresAndBlanks(QString &s) {
 
 } // namespace
 
-void Newzbinunderscore(const QString &Name, QString &Result, const TOptions &options) {
+void Newzbinunderscore(const QString &Name, QString &Result, const TImportSettings &settings) {
   Result = Name;
-  if (options.NewzbinMsgIdDelete) {
+  if (settings.NewzbinMsgIdDelete) {
     const QString lower = Result.toLower();
     if (lower.startsWith(QLatin1String("msgid_"))) {
       const qsizetype end = lower.indexOf(QLatin1Char('_'), 6);
@@ -38,14 +38,14 @@ void Newzbinunderscore(const QString &Name, QString &Result, const TOptions &opt
       }
     }
   }
-  if (options.UnderscoreReplace) {
+  if (settings.UnderscoreReplace) {
     Result.replace(QLatin1Char('_'), QLatin1Char(' '));
   }
 }
 
-QString Newzbinunderscore(const QString &Name, const TOptions &options) {
+QString Newzbinunderscore(const QString &Name, const TImportSettings &settings) {
   QString result;
-  Newzbinunderscore(Name, result, options);
+  Newzbinunderscore(Name, result, settings);
   return result;
 }
 

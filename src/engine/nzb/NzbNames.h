@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Options.h"
+#include "foundation/ImportSettings.h"
 
 #include <QString>
 
@@ -9,8 +9,8 @@
 // The name clean-up of an NZB file name: with NewzbinMsgIdDelete a leading
 // "msgid_<digits>_" or "<digits>_" goes, with UnderscoreReplace every "_"
 // becomes a blank.
-void Newzbinunderscore(const QString &Name, QString &Result, const TOptions &options = Options);
-QString Newzbinunderscore(const QString &Name, const TOptions &options = Options);
+void Newzbinunderscore(const QString &Name, QString &Result, const TImportSettings &settings);
+QString Newzbinunderscore(const QString &Name, const TImportSettings &settings);
 
 // The name an NZB file gives its collection before the clean-up: the file
 // name without its folder and without a final ".nzb" or ".nzb.gz" (in any

@@ -40,9 +40,10 @@ QString withoutTrailingSlash(QString path) {
 } // namespace
 
 TImportnzbThread::TImportnzbThread(QueueModel &model, NzbImportServices *services,
-                                   JobQueue<TNZBImportJob> &jobs, const TOptions &options,
-                                   QObject *parent)
-    : QThread(parent), m_model(model), m_services(services), m_jobs(jobs), m_options(options) {}
+                                   JobQueue<TNZBImportJob> &jobs,
+                                   std::function<TImportSettings()> settings, QObject *parent)
+    : QThread(parent), m_model(model), m_services(services), m_jobs(jobs),
+      m_source(std::move(settings)) {}
 
 TImportnzbThread::~TImportnzbThread() {
   Terminate();
@@ -66,7 +67,7 @@ void TImportnzbThread::run() {
     if (!m_jobs.waitForJobs(std::chrono::minutes(1), &m_terminate) || m_terminate) {
       continue;
     }
-    synchronised([this] { m_settings = m_options; });
+    synchronised([this] { m_settings = m_source ? m_source() : TImportSettings{}; });
     // One batch: every job queued until the queue is empty.
     while (const std::optional<TNZBImportJob> job = m_jobs.takeFirst()) {
       handleJob(*job);

@@ -2,8 +2,8 @@
 
 #include "engine/nzb/NzbCollectionBuilder.h"
 #include "engine/nzb/NzbImportJob.h"
+#include "foundation/ImportSettings.h"
 #include "foundation/JobQueue.h"
-#include "foundation/Options.h"
 
 #include <QThread>
 
@@ -23,10 +23,11 @@ class TImportnzbThread : public QThread {
   Q_OBJECT
 
 public:
-  // model lives on the main thread; services may be null. options is read
-  // (copied) only inside a synchronised call.
+  // model lives on the main thread; services may be null. settings copies the
+  // import settings, called only inside a synchronised call (the defaults
+  // without one).
   TImportnzbThread(QueueModel &model, NzbImportServices *services, JobQueue<TNZBImportJob> &jobs,
-                   const TOptions &options = Options, QObject *parent = nullptr);
+                   std::function<TImportSettings()> settings = {}, QObject *parent = nullptr);
   ~TImportnzbThread() override;
 
   // Asks the body to end after the current job and wakes it.
@@ -51,8 +52,8 @@ private:
   QueueModel &m_model;
   NzbImportServices *m_services;
   JobQueue<TNZBImportJob> &m_jobs;
-  const TOptions &m_options;
-  TOptions m_settings; // the copy taken before each batch of jobs
+  std::function<TImportSettings()> m_source;
+  TImportSettings m_settings; // the copy taken before each batch of jobs
   std::atomic<bool> m_terminate = false;
   std::atomic<bool> m_done = false;
 };

@@ -1,11 +1,10 @@
 #include "engine/queue/QueueCommandEnabling.h"
 
 #include "engine/queue/QueueModel.h"
-#include "foundation/Options.h"
 
 QueueCommandEnabling ComputeQueueEnabling(const QueueModel &model,
                                           const QList<QueueTreeNode *> &selection,
-                                          const TOptions &options) {
+                                          const TQueueSettings &settings) {
   QueueCommandEnabling e;
   e.ExpandCollapse = model.collectionCount() > 0;
   const int n = int(selection.size());
@@ -21,7 +20,7 @@ QueueCommandEnabling ComputeQueueEnabling(const QueueModel &model,
   if (e.OneCollection) {
     const QueueTreeNode *c = selection.first();
     e.DeleteArchivesChecked =
-        c->DeleteArchives == 1 || (c->DeleteArchives == 0 && options.DeleteUnraredFiles);
+        c->DeleteArchives == 1 || (c->DeleteArchives == 0 && settings.DeleteUnraredFiles);
   }
   return e;
 }

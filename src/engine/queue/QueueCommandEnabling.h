@@ -4,7 +4,7 @@
 
 class QueueModel;
 class QueueTreeNode;
-struct TOptions;
+struct TQueueSettings;
 
 // Which queue commands a selection allows. The toolbar takes its part when
 // the selection changes, the popup menu its part when it opens; the handlers
@@ -32,4 +32,4 @@ struct QueueCommandEnabling {
 // first node decides collections or files.
 QueueCommandEnabling ComputeQueueEnabling(const QueueModel &model,
                                           const QList<QueueTreeNode *> &selection,
-                                          const TOptions &options);
+                                          const TQueueSettings &settings);

@@ -5,7 +5,6 @@
 #include "engine/queue/QueueTime.h"
 #include "foundation/DisplayFormats.h"
 #include "foundation/FileNames.h"
-#include "foundation/Options.h"
 
 namespace {
 
@@ -211,7 +210,7 @@ int QueueModel::CleanupQueue() {
 }
 
 bool QueueModel::checkPathLength(QueueTreeNode *collection) {
-  if (collection->DownloadDir.size() <= Options.Max_Path_Length) {
+  if (collection->DownloadDir.size() <= settings().Max_Path_Length) {
     return false;
   }
   if (m_services) {
@@ -254,7 +253,7 @@ void QueueModel::ChangeDownloadFolder(const QList<QueueTreeNode *> &selection,
     node->Dirty = true;
     const bool unrarFollows = node->DownloadDir == node->UnrarDir;
     node->DownloadDir =
-        Options.BasedOnNZBName ? join(base, SafeFilePath(node->Name)) + QLatin1Char('/') : base;
+        settings().BasedOnNZBName ? join(base, SafeFilePath(node->Name)) + QLatin1Char('/') : base;
     if (unrarFollows) {
       node->UnrarDir = node->DownloadDir;
     }
@@ -272,8 +271,9 @@ void QueueModel::ChangeUnrarFolder(const QList<QueueTreeNode *> &selection, cons
     if (!node->isCollection()) {
       continue;
     }
-    node->UnrarDir =
-        Options.CreateDirNZBName ? join(base, SafeFilePath(node->Name)) + QLatin1Char('/') : base;
+    node->UnrarDir = settings().CreateDirNZBName
+                         ? join(base, SafeFilePath(node->Name)) + QLatin1Char('/')
+                         : base;
     node->Dirty = true;
     NodeChanged(node);
   }
@@ -311,9 +311,9 @@ void QueueModel::SetPassword(QueueTreeNode *collection, const QString &password)
   }
 }
 
-bool QueueModel::DeleteArchivesTicked(const QueueTreeNode *collection) {
+bool QueueModel::DeleteArchivesTicked(const QueueTreeNode *collection) const {
   return collection->DeleteArchives == 1 ||
-         (collection->DeleteArchives == 0 && Options.DeleteUnraredFiles);
+         (collection->DeleteArchives == 0 && settings().DeleteUnraredFiles);
 }
 
 void QueueModel::ToggleDeleteArchives(QueueTreeNode *collection) {

@@ -2,7 +2,7 @@
 
 #include "engine/queue/QueueModel.h"
 #include "foundation/FileNames.h"
-#include "foundation/Options.h"
+#include "foundation/QueueSettings.h"
 
 #include <QDir>
 
@@ -25,9 +25,9 @@ QString joinName(const QString &folder, const QString &name) {
 }
 
 // The path-length rule: paused and reported when too long.
-void checkLength(QueueModel &model, QueueTreeNode *c, const TOptions &options,
+void checkLength(QueueModel &model, QueueTreeNode *c, const TQueueSettings &settings,
                  QStringList &paused) {
-  if (c->DownloadDir.size() > options.Max_Path_Length) {
+  if (c->DownloadDir.size() > settings.Max_Path_Length) {
     model.PauseResumeCollection(c, false, true);
     paused.append(c->Name);
   }
@@ -36,7 +36,7 @@ void checkLength(QueueModel &model, QueueTreeNode *c, const TOptions &options,
 } // namespace
 
 QStringList ChangeDownloadFolder(QueueModel &model, const QList<QueueTreeNode *> &selection,
-                                 const QString &folder, const TOptions &options) {
+                                 const QString &folder, const TQueueSettings &settings) {
   QStringList paused;
   const QString base = withSlash(folder);
   for (QueueTreeNode *c : selection) {
@@ -45,28 +45,28 @@ QStringList ChangeDownloadFolder(QueueModel &model, const QList<QueueTreeNode *>
     }
     c->Dirty = true;
     QString dir = base;
-    if (options.BasedOnNZBName) {
+    if (settings.BasedOnNZBName) {
       dir = withSlash(joinName(base, SafeFilePath(c->Name)));
     }
     if (c->DownloadDir == c->UnrarDir) {
       c->UnrarDir = dir;
     }
     c->DownloadDir = dir;
-    checkLength(model, c, options, paused);
+    checkLength(model, c, settings, paused);
     model.NodeChanged(c);
   }
   return paused;
 }
 
 void ChangeUnrarFolder(const QList<QueueTreeNode *> &selection, const QString &folder,
-                       const TOptions &options) {
+                       const TQueueSettings &settings) {
   const QString base = withSlash(folder);
   for (QueueTreeNode *c : selection) {
     if (!c || !c->isCollection()) {
       continue;
     }
     c->UnrarDir =
-        options.CreateDirNZBName ? withSlash(joinName(base, SafeFilePath(c->Name))) : base;
+        settings.CreateDirNZBName ? withSlash(joinName(base, SafeFilePath(c->Name))) : base;
     c->Dirty = true;
   }
 }
@@ -93,7 +93,7 @@ TRenameValues RenameStartValues(const QueueTreeNode *c) {
 }
 
 QStringList ApplyRename(QueueModel &model, QueueTreeNode *c, const TRenameValues &v,
-                        const TOptions &options) {
+                        const TQueueSettings &settings) {
   QStringList paused;
   if (!c || !c->isCollection()) {
     return paused;
@@ -112,7 +112,7 @@ QStringList ApplyRename(QueueModel &model, QueueTreeNode *c, const TRenameValues
     c->DownloadDir.replace(QStringLiteral("$GROUP"), group);
     c->UnrarDir.replace(QStringLiteral("$GROUP"), group);
   }
-  checkLength(model, c, options, paused);
+  checkLength(model, c, settings, paused);
   model.NodeChanged(c);
   return paused;
 }

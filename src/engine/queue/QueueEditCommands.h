@@ -6,7 +6,7 @@
 
 class QueueModel;
 class QueueTreeNode;
-struct TOptions;
+struct TQueueSettings;
 
 // The queue commands that change a collection's folders: the two folder
 // pickers and the rename dialog's result. Each marks what it changes Dirty. A download folder
@@ -16,10 +16,10 @@ struct TOptions;
 
 // Change download folder on the selected collections.
 QStringList ChangeDownloadFolder(QueueModel &model, const QList<QueueTreeNode *> &selection,
-                                 const QString &folder, const TOptions &options);
+                                 const QString &folder, const TQueueSettings &settings);
 // Change unrar folder on the selected collections (no length check).
 void ChangeUnrarFolder(const QList<QueueTreeNode *> &selection, const QString &folder,
-                       const TOptions &options);
+                       const TQueueSettings &settings);
 
 // What the rename dialog shows and returns.
 struct TRenameValues {
@@ -37,7 +37,7 @@ TRenameValues RenameStartValues(const QueueTreeNode *collection);
 // The accepted dialog: values stored, "$GROUP" replaced by the first file's
 // group in lower case, then the path-length check.
 QStringList ApplyRename(QueueModel &model, QueueTreeNode *collection, const TRenameValues &values,
-                        const TOptions &options);
+                        const TQueueSettings &settings);
 
 // Where the folder picker opens: the collection's folder, its parent, the
 // parent's parent, else the setting's folder (the first that exists).

@@ -5,7 +5,6 @@
 #include "foundation/DateUtils.h"
 #include "foundation/DisplayFormats.h"
 #include "foundation/LangConsts.h"
-#include "foundation/Options.h"
 
 #include <QCryptographicHash>
 #include <QLocale>
@@ -254,12 +253,12 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const {
   }
   switch (index.column()) {
   case ColSubject:
-    return !coll && Options.FilenameMode && role == Qt::DisplayRole
+    return !coll && settings().FilenameMode && role == Qt::DisplayRole
                ? DisplayFileName(const_cast<QueueTreeNode *>(node))
                : node->Name;
   case ColSize:
-    return coll ? FormatByteSize(quint8(Options.DownloadQueueNZBSizeMode),
-                                 quint8(Options.DownloadQueueNZBSizeDecimal), node->Remaining)
+    return coll ? FormatByteSize(quint8(settings().DownloadQueueNZBSizeMode),
+                                 quint8(settings().DownloadQueueNZBSizeDecimal), node->Remaining)
                 : node->SizeText;
   case ColParts:
     return node->PartsText;
@@ -286,7 +285,7 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const {
     }
     switch (node->DeleteArchives) {
     case 0:
-      return Options.DeleteUnraredFiles ? QStringLiteral("Yes") : QStringLiteral("No");
+      return settings().DeleteUnraredFiles ? QStringLiteral("Yes") : QStringLiteral("No");
     case 1:
       return QStringLiteral("Yes");
     case 2:

@@ -4,6 +4,7 @@
 #include "engine/queue/QueueLookupMaps.h"
 #include "engine/queue/QueueTreeNode.h"
 #include "engine/queue/TDownlist.h"
+#include "foundation/QueueSettings.h"
 
 #include <QAbstractItemModel>
 #include <QDateTime>
@@ -89,6 +90,10 @@ public:
 
   void setServices(QueueServices *services) { m_services = services; }
   QueueServices *services() const { return m_services; }
+  // Where the queue's settings come from: the owner's copy from the settings
+  // record, taken whenever the queue reads them (the defaults without one).
+  void setSettingsSource(std::function<TQueueSettings()> source) { m_settings = std::move(source); }
+  TQueueSettings settings() const { return m_settings ? m_settings() : TQueueSettings{}; }
 
   // Global counters and flags of the queue.
   qint64 QueueRemainingBytes = 0;
@@ -215,7 +220,7 @@ public:
   void DeleteFileNode(QueueTreeNode *Node);
   void DeleteFileById(const QString &FileId);
   static bool DeleteTempFolder(const QString &Folder);
-  // Removes the part folders in Options.TempDir that no queued file owns.
+  // Removes the part folders in the temporary folder that no queued file owns.
   void DeleteOrphanTempFolders() const;
   // Percent and SizeText of a collection from its Remaining and Size.
   void RecomputeCollection(QueueTreeNode *collection);
@@ -255,7 +260,7 @@ public:
   void SetPassword(QueueTreeNode *collection, const QString &password);
   // "Delete archives after unraring": ticked for DeleteArchives 1, or 0 while
   // DeleteUnraredFiles is on; the command flips the tick (1 or 2).
-  static bool DeleteArchivesTicked(const QueueTreeNode *collection);
+  bool DeleteArchivesTicked(const QueueTreeNode *collection) const;
   void ToggleDeleteArchives(QueueTreeNode *collection);
   // "ETA on selected": the sum of the selected rows' Remaining.
   static qint64 SelectionRemainingBytes(const QList<QueueTreeNode *> &selection);
@@ -277,7 +282,7 @@ public:
   static const QString &DisplayFileName(QueueTreeNode *file);
   // downtreeCompareNodes: below, equal or above 0 as a sorts before, with
   // or after b by the column.
-  static int downtreeCompareNodes(QueueTreeNode *a, QueueTreeNode *b, int column);
+  int downtreeCompareNodes(QueueTreeNode *a, QueueTreeNode *b, int column) const;
   // Sorts a collection's files, or the collections, by a column (stable);
   // sorting files marks their collection Dirty.
   void SortFiles(QueueTreeNode *collection, int column, Qt::SortOrder order);
@@ -355,6 +360,7 @@ private:
   std::vector<std::unique_ptr<QueueTreeNode>> m_collections;
   QHash<QString, QueueTreeNode *> m_ids;
   QueueServices *m_services = nullptr;
+  std::function<TQueueSettings()> m_settings;
   int m_collectionCursor = 0;
   qint64 m_activeWaiting = 0; // WaitingParts()
   int m_updateDepth = 0;

@@ -4,7 +4,6 @@
 #include "engine/queue/QueueTime.h"
 #include "foundation/DateUtils.h"
 #include "foundation/DisplayFormats.h"
-#include "foundation/Options.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -278,8 +277,8 @@ void QueueModel::dropFileResources(QueueTreeNode *file) {
       m_services->UpdateXPATNodeStatus(file, file->XPATNode, false, false, false);
     }
   }
-  if (!Options.TempDir.isEmpty()) {
-    DeleteTempFolder(Options.TempDir + QLatin1Char('/') + file->Id);
+  if (const QString tempDir = settings().TempDir; !tempDir.isEmpty()) {
+    DeleteTempFolder(tempDir + QLatin1Char('/') + file->Id);
   }
   if (m_services) {
     m_services->DiscardCachedArticles(file->Id);
@@ -364,7 +363,7 @@ bool QueueModel::DeleteTempFolder(const QString &Folder) {
 }
 
 void QueueModel::DeleteOrphanTempFolders() const {
-  const QString tempDir = Options.TempDir;
+  const QString tempDir = settings().TempDir;
   if (tempDir.isEmpty()) {
     return;
   }

@@ -7,7 +7,6 @@
 #include "foundation/DateUtils.h"
 #include "foundation/FileNames.h"
 #include "foundation/Log.h"
-#include "foundation/Options.h"
 #include "foundation/SubjectUtils.h"
 
 #include <QElapsedTimer>
@@ -43,10 +42,10 @@ const QString &QueueModel::DisplayFileName(QueueTreeNode *file) {
   return file->FileName;
 }
 
-int QueueModel::downtreeCompareNodes(QueueTreeNode *a, QueueTreeNode *b, int column) {
+int QueueModel::downtreeCompareNodes(QueueTreeNode *a, QueueTreeNode *b, int column) const {
   switch (column) {
   case ColSubject:
-    if (Options.FilenameMode && a->isFile()) {
+    if (settings().FilenameMode && a->isFile()) {
       return DisplayFileName(a).compare(DisplayFileName(b), Qt::CaseInsensitive);
     }
     return a->Name.compare(b->Name, Qt::CaseInsensitive);
@@ -101,13 +100,13 @@ bool textColumn(int column) {
          column == QueueModel::ColPoster;
 }
 
-SortKey keyOf(QueueTreeNode *node, int column, int place) {
+SortKey keyOf(QueueTreeNode *node, int column, int place, bool byFileName) {
   SortKey k;
   k.place = place;
   switch (column) {
   case QueueModel::ColSubject:
-    k.text = Options.FilenameMode && node->isFile() ? QStringView(QueueModel::DisplayFileName(node))
-                                                    : QStringView(node->Name);
+    k.text = byFileName && node->isFile() ? QStringView(QueueModel::DisplayFileName(node))
+                                          : QStringView(node->Name);
     break;
   case QueueModel::ColGroup:
     k.text = node->Groups;
@@ -133,7 +132,8 @@ SortKey keyOf(QueueTreeNode *node, int column, int place) {
 
 // Stable: equal keys keep their order, whichever the direction (as
 // downtreeCompareNodes with std::stable_sort did).
-void sortNodes(std::vector<std::unique_ptr<QueueTreeNode>> &list, int column, Qt::SortOrder order) {
+void sortNodes(std::vector<std::unique_ptr<QueueTreeNode>> &list, int column, Qt::SortOrder order,
+               bool byFileName) {
   if (list.size() < 2 ||
       !(textColumn(column) || column == QueueModel::ColSize || column == QueueModel::ColParts ||
         column == QueueModel::ColAge || column == QueueModel::ColPostedOn)) {
@@ -142,7 +142,7 @@ void sortNodes(std::vector<std::unique_ptr<QueueTreeNode>> &list, int column, Qt
   std::vector<SortKey> keys;
   keys.reserve(list.size());
   for (size_t i = 0; i < list.size(); ++i) {
-    keys.push_back(keyOf(list[i].get(), column, int(i)));
+    keys.push_back(keyOf(list[i].get(), column, int(i), byFileName));
   }
   const bool text = textColumn(column);
   const bool ascending = order == Qt::AscendingOrder;
@@ -169,7 +169,7 @@ void sortNodes(std::vector<std::unique_ptr<QueueTreeNode>> &list, int column, Qt
 } // namespace
 
 void QueueModel::sortFilesInPlace(QueueTreeNode *collection, int column, Qt::SortOrder order) {
-  sortNodes(collection->m_children, column, order);
+  sortNodes(collection->m_children, column, order, settings().FilenameMode);
   renumber(collection->m_children, 0);
   collection->m_fileCursor = 0;
   m_collectionCursor = qMin(m_collectionCursor, collection->m_row);
@@ -185,14 +185,14 @@ void QueueModel::SortFiles(QueueTreeNode *collection, int column, Qt::SortOrder 
 
 void QueueModel::SortCollections(int column, Qt::SortOrder order) {
   reorder([&] {
-    sortNodes(m_collections, column, order);
+    sortNodes(m_collections, column, order, settings().FilenameMode);
     renumber(m_collections, 0);
     m_collectionCursor = 0;
   });
 }
 
 void QueueModel::downtreeHeaderClick(int column, const QList<QueueTreeNode *> &selection) {
-  if (selection.isEmpty() && !Options.AllowRootnodesSort) {
+  if (selection.isEmpty() && !settings().AllowRootnodesSort) {
     return;
   }
   if (column == m_sortColumn) {
@@ -231,7 +231,7 @@ void QueueModel::downtreeDblClick(const QList<QueueTreeNode *> &selection) {
     } else if (IsServableFileState(node->State)) {
       PauseFile(node);
     }
-  } else if (!Options.Dblclicktogglesexpcoll) {
+  } else if (!settings().Dblclicktogglesexpcoll) {
     PauseResumeCollection(node, true, false);
   }
   EndUpdate();

@@ -4,7 +4,6 @@
 #include "foundation/AtomicFileWriter.h"
 #include "foundation/Crc32.h"
 #include "foundation/Log.h"
-#include "foundation/Options.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -123,10 +122,10 @@ int TDownlist::Prune(double CutOff) {
   return int(outdated.size());
 }
 
-int PruneDownloadHistory(TDownlist &history) {
+int PruneDownloadHistory(TDownlist &history, int days) {
   QElapsedTimer timer;
   timer.start();
-  const int removed = history.Prune(NowAsTDateTime() - Options.DownloadHistoryDays);
+  const int removed = history.Prune(NowAsTDateTime() - days);
   transmitmsg(true,
               QString::number(removed) +
                   QStringLiteral(" outdated items removed from download history list in ") +

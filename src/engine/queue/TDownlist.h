@@ -47,7 +47,7 @@ public:
   std::vector<std::pair<quint32, double>> entries() const;
 };
 
-// Ages the history: cut-off = now minus Options.DownloadHistoryDays days; logs
+// Ages the history: cut-off = now minus days (DownloadHistoryDays); logs
 // the detail line with the count and the time spent. Returns the number
 // removed.
-int PruneDownloadHistory(TDownlist &history);
+int PruneDownloadHistory(TDownlist &history, int days);

@@ -447,11 +447,13 @@ void DownloadQueueView::applyEnabling(const QueueCommandEnabling &e, bool menu) 
 }
 
 void DownloadQueueView::downtreeChange() {
-  applyEnabling(ComputeQueueEnabling(m_model, selection(), m_options), false);
+  applyEnabling(ComputeQueueEnabling(m_model, selection(), TQueueSettings::fromOptions(m_options)),
+                false);
 }
 
 void DownloadQueueView::DQ_popupPopup() {
-  const QueueCommandEnabling e = ComputeQueueEnabling(m_model, selection(), m_options);
+  const QueueCommandEnabling e =
+      ComputeQueueEnabling(m_model, selection(), TQueueSettings::fromOptions(m_options));
   applyEnabling(e, true);
   QAction *delarch = action(QStringLiteral("DQ_delarch1"));
   delarch->setChecked(e.OneCollection && e.DeleteArchivesChecked);
@@ -605,7 +607,7 @@ void DownloadQueueView::dq_unrarfolderbuttonClick() {
   if (folder.isEmpty()) {
     return;
   }
-  ChangeUnrarFolder(sel, folder, m_options);
+  ChangeUnrarFolder(sel, folder, TQueueSettings::fromOptions(m_options));
   m_tree->viewport()->update();
 }
 
@@ -615,7 +617,7 @@ void DownloadQueueView::DQ_changefolderbuttonClick() {
   if (folder.isEmpty()) {
     return;
   }
-  warnPaused(ChangeDownloadFolder(m_model, sel, folder, m_options));
+  warnPaused(ChangeDownloadFolder(m_model, sel, folder, TQueueSettings::fromOptions(m_options)));
 }
 
 void DownloadQueueView::DQ_renamecollection_buttonClick() {
@@ -626,7 +628,7 @@ void DownloadQueueView::DQ_renamecollection_buttonClick() {
   if (m_options.AlternateRenameMethod) {
     TRenameValues values = RenameStartValues(c);
     if (m_dialogs->Rename(this, values)) {
-      warnPaused(ApplyRename(m_model, c, values, m_options));
+      warnPaused(ApplyRename(m_model, c, values, TQueueSettings::fromOptions(m_options)));
     }
     return;
   }

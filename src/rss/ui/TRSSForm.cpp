@@ -430,12 +430,16 @@ void TRSSForm::Addtoqueue1Click(int tag) {
     }
     TSelectNameRecord record;
     if (rows.size() == 1 && Options.PromptForName && m_nameDialog) {
-      ExecuteSelectName(Newzbinunderscore(item.Name), record, naming, *m_nameDialog);
+      ExecuteSelectName(Newzbinunderscore(item.Name, TImportSettings::fromOptions(Options)), record,
+                        naming, *m_nameDialog);
       if (!record.Accepted) {
         return; // cancelled: the row stays as it was
       }
     } else {
-      AutoSelectName(rows.size() == 1 ? Newzbinunderscore(item.Name) : item.Name, record, naming);
+      AutoSelectName(rows.size() == 1
+                         ? Newzbinunderscore(item.Name, TImportSettings::fromOptions(Options))
+                         : item.Name,
+                     record, naming);
     }
     TRSSRecord r;
     r.Kind = TRSSRecord::NzbFetch;

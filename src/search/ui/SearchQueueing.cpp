@@ -24,7 +24,7 @@ std::optional<SearchNzbNaming> name(const SearchTabHost &host, const QString &su
       return std::nullopt;
     }
   }
-  const QString cleaned = Newzbinunderscore(subject);
+  const QString cleaned = Newzbinunderscore(subject, TImportSettings::fromOptions(Options));
   TSelectNameRecord rec;
   const TNamingSettings settings =
       host.Settings ? namingSettingsFrom(*host.Settings) : TNamingSettings();

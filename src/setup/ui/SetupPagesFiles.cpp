@@ -1,4 +1,5 @@
 // The pages about folders, imports and post-processing.
+#include "foundation/Options.h"
 #include "setup/ui/SetupPageBuilder.h"
 #include "setup/ui/SetupPages.h"
 

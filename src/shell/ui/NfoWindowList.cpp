@@ -2,6 +2,7 @@
 
 #include "foundation/LangConsts.h"
 #include "foundation/Log.h"
+#include "foundation/Options.h"
 #include "foundation/TextFormat.h"
 #include "shell/NfoText.h"
 #include "shell/ui/TNFOform.h"

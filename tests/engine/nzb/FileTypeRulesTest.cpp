@@ -1,6 +1,7 @@
 #include "engine/nzb/FileTypeRules.h"
 
 #include "engine/nzb/NzbNames.h"
+#include "foundation/Options.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@ TEST(FileTypeRules, DefaultSettings) {
   };
   for (const Case &c : cases) {
     quint8 state = 1;
-    const bool front = ApplyFileTypeRules(QString::fromLatin1(c.subject), state, c.size, defaults);
+    const bool front = ApplyFileTypeRules(QString::fromLatin1(c.subject), state, c.size,
+                                          TImportSettings::fromOptions(defaults));
     EXPECT_EQ(state, c.state) << c.subject;
     EXPECT_EQ(front, c.front) << c.subject;
   }
@@ -49,12 +51,14 @@ TEST(FileTypeRules, EverySettingOn) {
   };
   for (const Case &c : cases) {
     quint8 state = 1;
-    EXPECT_EQ(ApplyFileTypeRules(QString::fromLatin1(c.subject), state, c.size, o), c.front)
+    EXPECT_EQ(ApplyFileTypeRules(QString::fromLatin1(c.subject), state, c.size,
+                                 TImportSettings::fromOptions(o)),
+              c.front)
         << c.subject;
     EXPECT_EQ(state, c.state) << c.subject;
   }
   quint8 paused = 2;
-  ApplyFileTypeRules(QStringLiteral("x.rar"), paused, 1, o);
+  ApplyFileTypeRules(QStringLiteral("x.rar"), paused, 1, TImportSettings::fromOptions(o));
   EXPECT_EQ(paused, 2); // nothing sets a state back
 }
 
@@ -105,7 +109,8 @@ TEST(ArchiveSetOrder, OldStyleNamesAndSetSizes) {
 TEST(NzbNames, Newzbinunderscore) {
   TOptions o;
   o.UnderscoreReplace = true;
-  EXPECT_EQ(Newzbinunderscore(QStringLiteral("Show_Name"), o), "Show Name");
+  EXPECT_EQ(Newzbinunderscore(QStringLiteral("Show_Name"), TImportSettings::fromOptions(o)),
+            "Show Name");
   o.UnderscoreReplace = false;
   o.NewzbinMsgIdDelete = true;
   const char *cases[][2] = {{"msgid_123_Show", "Show"},
@@ -117,7 +122,9 @@ TEST(NzbNames, Newzbinunderscore) {
                             {"msgid_123", "msgid_123"},
                             {"12a_x", "12a_x"}};
   for (const auto &c : cases) {
-    EXPECT_EQ(Newzbinunderscore(QString::fromLatin1(c[0]), o), QString::fromLatin1(c[1])) << c[0];
+    EXPECT_EQ(Newzbinunderscore(QString::fromLatin1(c[0]), TImportSettings::fromOptions(o)),
+              QString::fromLatin1(c[1]))
+        << c[0];
   }
 }
 

@@ -1,6 +1,7 @@
 #include "NzbTestSupport.h"
 #include "engine/nzb/NzbImportEntry.h"
 #include "foundation/JobQueue.h"
+#include "foundation/Options.h"
 #include "support/ArchiveFixtures.h"
 #include "support/RarWriter.h"
 
@@ -37,7 +38,7 @@ TEST_F(NzbArchive, WatchedFolderUnpacksArchivesAndQueuesEachNzbOnce) {
   ASSERT_FALSE(RarWriter::write(path("r"), {{"sub/r_one.nzb", SmallNzb}}).isEmpty());
   writeFile(path("plain.NZB"), SmallNzb);
   ASSERT_TRUE(writeZipFixture(path("empty.zip"), {{"c.txt", "x"}}));
-  NzbImportEntry entry(ImportJobs, {}, o);
+  NzbImportEntry entry(ImportJobs, {}, [&o] { return TImportSettings::fromOptions(o); });
   EXPECT_TRUE(entry.ScanMonitorFolder());
   EXPECT_FALSE(QFileInfo::exists(path("two.zip")));
   EXPECT_FALSE(QFileInfo::exists(path("g.nzb.gz")));
@@ -72,7 +73,7 @@ TEST_F(NzbArchive, DialogAndDropQueueByEnding) {
       [](const QString &name) {
         return TNzbNaming{name + "!", "/d", "/u", true};
       },
-      o);
+      [&o] { return TImportSettings::fromOptions(o); });
   // A hostile absolute entry name whose bare name is taken already.
   ASSERT_FALSE(RarWriter::write(path("p"), {{"/abs/y.nzb", SmallNzb}}).isEmpty());
   entry.ImportFiles({path("z.zip"), path("y.nzb"), path("n.txt"), path("gone.nzb"), path("p.rar")},
@@ -137,7 +138,7 @@ TEST_F(NzbArchive, CompressedNzbsAreReadFromTheCommandLineADropAndTheWatchedFold
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(writeFile(c.file, c.bytes));
-    NzbImportEntry entry(ImportJobs, {}, o);
+    NzbImportEntry entry(ImportJobs, {}, [&o] { return TImportSettings::fromOptions(o); });
     c.enter(entry);
     ImportRig rig(o);
     for (const TNZBImportJob &j : ImportJobs.takeAll()) {

@@ -2,6 +2,7 @@
 
 #include "NzbTestSupport.h"
 #include "engine/nzb/NzbReader.h"
+#include "foundation/Options.h"
 
 #include <QDir>
 #include <QFileInfo>

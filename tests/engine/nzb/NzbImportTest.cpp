@@ -1,6 +1,7 @@
 #include "NzbTestSupport.h"
 #include "engine/nzb/NzbReader.h"
 #include "engine/queue/TDownlist.h"
+#include "foundation/Options.h"
 
 #include <QDir>
 #include <QFileInfo>

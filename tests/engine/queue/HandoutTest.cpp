@@ -150,8 +150,10 @@ TEST_F(Handout, ZeroByteSegmentsAreAllFetched) {
   TImportJobValues job;
   job.Name = QStringLiteral("zero");
   job.DownloadDir = QStringLiteral("/downloads/zero/");
-  TPreparedImport prepared = NzbCollectionBuilder::prepare(doc, job, options);
-  const TImportOutcome imported = NzbCollectionBuilder::commit(model, prepared, options, nullptr);
+  TPreparedImport prepared =
+      NzbCollectionBuilder::prepare(doc, job, TImportSettings::fromOptions(options));
+  const TImportOutcome imported =
+      NzbCollectionBuilder::commit(model, prepared, TImportSettings::fromOptions(options), nullptr);
   ASSERT_TRUE(imported.Imported);
   model.PauseResumeCollection(imported.Collection, false, false); // paused for want of PAR2
 

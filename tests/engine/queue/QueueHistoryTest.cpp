@@ -1,6 +1,5 @@
 #include "engine/queue/QueueTime.h"
 #include "engine/queue/TDownlist.h"
-#include "foundation/Options.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -126,16 +125,12 @@ TEST(QueueHistory, PruneRemovesEntriesUpToTheCutOff) {
   EXPECT_FALSE(list.Exists(2));
   EXPECT_TRUE(list.Exists(3));
 
-  const int savedDays = Options.DownloadHistoryDays;
   const double now = NowAsTDateTime();
   list.Add(4, now - 3);
   list.Add(5, now - 1);
-  Options.DownloadHistoryDays = 2;
-  EXPECT_EQ(PruneDownloadHistory(list), 2); // 3 and 4
+  EXPECT_EQ(PruneDownloadHistory(list, 2), 2); // 3 and 4
   EXPECT_TRUE(list.Exists(5));
-  Options.DownloadHistoryDays = 0;
-  list.Add(6);                              // now
-  EXPECT_EQ(PruneDownloadHistory(list), 2); // 0 days empties the list
+  list.Add(6);                                 // now
+  EXPECT_EQ(PruneDownloadHistory(list, 0), 2); // 0 days empties the list
   EXPECT_EQ(list.Count(), 0);
-  Options.DownloadHistoryDays = savedDays;
 }

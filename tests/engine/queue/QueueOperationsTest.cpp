@@ -107,6 +107,7 @@ TEST(QueueOperations, DeletingFilesAndCollections) {
   Options.TempDir = temp.path();
   RecordingServices services;
   QueueModel model;
+  model.setSettingsSource([] { return TQueueSettings::fromOptions(Options); });
   model.setServices(&services);
   QueueTreeNode *c = addCollection(model, QStringLiteral("d"), 3, 2, 100);
   QueueTreeNode *f0 = c->child(0);
@@ -165,6 +166,7 @@ TEST(QueueOperations, OrphanPartFoldersAreSweptOnlyWhenOurs) {
   const QString savedTemp = Options.TempDir;
   Options.TempDir = temp.path();
   QueueModel model;
+  model.setSettingsSource([] { return TQueueSettings::fromOptions(Options); });
   QueueTreeNode *c = addCollection(model, QStringLiteral("o"), 1, 1);
   const QString owned = c->child(0)->Id;
   const QString orphan = QStringLiteral("0123456789abcdef0123456789abcdef");
@@ -279,6 +281,7 @@ TEST(QueueCommands, FoldersRenameDialogFlagsAndSelectionStates) {
     }
   } services;
   QueueModel model;
+  model.setSettingsSource([] { return TQueueSettings::fromOptions(Options); });
   model.setServices(&services);
   QueueTreeNode *a = addCollection(model, QStringLiteral("A: one"), 2, 1);
   QueueTreeNode *b = addCollection(model, QStringLiteral("b"), 1, 1);
@@ -310,7 +313,7 @@ TEST(QueueCommands, FoldersRenameDialogFlagsAndSelectionStates) {
   EXPECT_EQ(a->State, CollectionActive);
 
   Options.DeleteUnraredFiles = true;
-  EXPECT_TRUE(QueueModel::DeleteArchivesTicked(a));
+  EXPECT_TRUE(model.DeleteArchivesTicked(a));
   model.ToggleDeleteArchives(a);
   EXPECT_EQ(a->DeleteArchives, 2);
   model.ToggleDeleteArchives(a);

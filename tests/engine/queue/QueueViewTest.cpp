@@ -17,7 +17,10 @@ namespace {
 // Every test changes settings; each starts from the defaults.
 class QueueView : public ::testing::Test {
 protected:
-  void SetUp() override { Options = TOptions(); }
+  void SetUp() override {
+    Options = TOptions();
+    model.setSettingsSource([] { return TQueueSettings::fromOptions(Options); });
+  }
   void TearDown() override { Options = TOptions(); }
 
   QVariant at(const QueueTreeNode *node, int column, int role = Qt::DisplayRole) {
