@@ -8,6 +8,7 @@
 #include "foundation/DateUtils.h"
 #include "foundation/DisplayFormats.h"
 #include "foundation/FileNames.h"
+#include "foundation/ImportSettings.h"
 #include "foundation/NamingStep.h"
 #include "foundation/Options.h"
 #include "newsgroups/XpatResultModel.h"
@@ -72,6 +73,7 @@ Outcome AddXPATSelectionToQueue(QueueModel &queue, XpatResultModel &results,
   std::vector<std::unique_ptr<QueueTreeNode>> files;
   QList<QueueTreeNode *> front;
   bool smallPar2 = false;
+  const TImportSettings importSettings = TImportSettings::fromOptions(options);
   for (TXPATResultData *r : rows) {
     auto file = QueueModel::NewFile();
     file->OpenAfterDecode = tag == Tag::Open;
@@ -84,7 +86,7 @@ Outcome AddXPATSelectionToQueue(QueueModel &queue, XpatResultModel &results,
     if (lower.contains(QLatin1String(".par2")) && !lower.contains(QLatin1String(".vol"))) {
       smallPar2 = true;
     }
-    if (!opensOrPeeks(tag) && ApplyFileTypeRules(lower, file->State, file->Remaining, options)) {
+    if (!opensOrPeeks(tag) && ApplyFileTypeRules(lower, file->State, file->Remaining, importSettings)) {
       front.append(file.get());
     }
     file->Incomplete = r->Incomplete;
