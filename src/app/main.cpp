@@ -3,6 +3,7 @@
 #include "app/Version.h"
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/nzb/NzbImportJob.h"
+#include "engine/queue/QueueModel.h"
 #include "explorer/ui/ExplorerTabWiring.h"
 #include "foundation/AppPaths.h"
 #include "foundation/LogModel.h"
@@ -126,9 +127,8 @@ int main(int argc, char *argv[]) {
   searchHost.NameDialog = &searchNaming;
   searchHost.NfoWindows = window->nfoWindows();
   searchHost.Import = [&runtime](const TNZBImportJob &job) { runtime.queueImportJob(job); };
+  searchHost.Playing = [&runtime] { return runtime.engine().queue().NZBPlayActive; };
   SearchTabsWiring search(*window, searchHost);
-  QObject::connect(setup, &SetupWindows::settingsApplied, &search,
-                   &SearchTabsWiring::applyProxySettings);
   setup->setHistoryClearer([&search] { search.ClearSearchHistories(); });
   ExplorerHost explorerHost;
   explorerHost.Settings = &Options;

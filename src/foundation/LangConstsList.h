@@ -364,6 +364,8 @@ ZENDRIK_LANG_CONST(search_request_failed, "%1: %2 (%3)")
 ZENDRIK_LANG_CONST(search_nzb_queued, "%1: queued %2")
 ZENDRIK_LANG_CONST(search_nzb_refused, "%1: the NZB of %2 was not queued: %3")
 ZENDRIK_LANG_CONST(search_groups_found, "%1 groups")
+ZENDRIK_LANG_CONST(search_play_while_playing,
+                   "A collection is playing already; Play NZB is offered again when it ends.")
 
 // Play while downloading
 ZENDRIK_LANG_CONST(play_player_failed,

@@ -5,6 +5,7 @@
 #include "foundation/UrlCoding.h"
 #include "search/HtmlDocument.h"
 #include "search/HtmlEntities.h"
+#include "search/HtmlRowCursor.h"
 
 #include <QRegularExpression>
 
@@ -16,55 +17,7 @@ namespace {
 
 using Event = HtmlDocument::Event;
 
-// A cursor over the tags and texts of one result row.
-class RowCursor {
-public:
-  RowCursor(const HtmlDocument &doc, qsizetype from, qsizetype to)
-      : m_doc(doc), m_pos(from), m_end(to) {}
-
-  // The next start tag of this name (and class, when given); null at the
-  // end of the row.
-  const Event *next(const char *tag, const QString &cls = {}) {
-    while (m_pos < m_end) {
-      const Event &e = m_doc.events().at(m_pos++);
-      if (e.isStart(tag) && (cls.isEmpty() || e.hasClass(cls))) {
-        return &e;
-      }
-    }
-    return nullptr;
-  }
-  // The next text part that is not blank, trimmed; empty at the end.
-  QString nextText() {
-    while (m_pos < m_end) {
-      const Event &e = m_doc.events().at(m_pos++);
-      if (e.kind == Event::Text && !e.text.trimmed().isEmpty()) {
-        return e.text.trimmed();
-      }
-    }
-    return {};
-  }
-  // The raw texts of the spans of this class before the next tag of name
-  // `until`, which the cursor is then on (or at the end of the row).
-  QStringList spansUntil(const char *until, const QString &cls) {
-    QStringList out;
-    while (m_pos < m_end) {
-      const Event &e = m_doc.events().at(m_pos);
-      if (e.isStart(until)) {
-        return out;
-      }
-      ++m_pos;
-      if (e.isStart("span") && e.hasClass(cls)) {
-        out << m_doc.rawText(e.rawStart, e.rawEnd);
-      }
-    }
-    return out;
-  }
-
-private:
-  const HtmlDocument &m_doc;
-  qsizetype m_pos;
-  qsizetype m_end;
-};
+using RowCursor = HtmlRowCursor;
 
 // The run of digits that ends just before `at` / starts at `at`.
 QString digitsBefore(const QString &text, qsizetype at) {
@@ -274,12 +227,7 @@ Parsed parse(const QByteArray &page, ListKind kind, const QString &group,
     // The rows stand in a table of their own, so the parser keeps their tags.
     const HtmlDocument doc(QByteArrayLiteral("<table>") + body.toUtf8() +
                            QByteArrayLiteral("</table>"));
-    QList<qsizetype> starts;
-    for (qsizetype i = 0; i < doc.events().size(); ++i) {
-      if (doc.events().at(i).isStart("tr")) {
-        starts << i;
-      }
-    }
+    const QList<qsizetype> starts = HtmlRowCursor::rowStarts(doc);
     for (qsizetype r = 0; r < starts.size(); ++r) {
       const qsizetype end = r + 1 < starts.size() ? starts.at(r + 1) : doc.events().size();
       RowCursor c(doc, starts.at(r) + 1, end);

@@ -423,7 +423,7 @@ TEST_F(MainWindowTryout, EveryTabShowsItsWindowOrWhyItHasNone) {
       EXPECT_EQ(label->text(), LangText(LangConst::main_window_not_built));
     }
   }
-  for (const char *built : {"newsgroup_tabsheet", "xpat_tabsheet"}) {
+  for (const char *built : {"newsgroup_tabsheet", "xpat_tabsheet", "NZBKing_tabsheet"}) {
     EXPECT_EQ(window->tabSheet(QString::fromLatin1(built))
                   ->findChild<QLabel *>(QStringLiteral("unbuilt_label")),
               nullptr)

@@ -1,23 +1,30 @@
 // The toolbar's Search button and Ctrl+F open the global search of the
 // running program; it fills and starts the ticked web search tabs, whose
 // windows it makes when they were never visited. The setup dialog's "Clear
-// history" empties every search history.
+// history" empties every search history; its OK gives every tab's search and
+// group boxes the new drop-down limit at once.
 #include "ProgramFixture.h"
 #include "foundation/AppPaths.h"
 #include "foundation/IniFile.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
+#include "newsgroups/ui/NewsgroupTabsWiring.h"
+#include "newsgroups/ui/XpatTab.h"
 #include "search/ui/SearchTabsWiring.h"
 #include "search/ui/TBinsearchform.h"
 #include "search/ui/TGlobalsearch.h"
 #include "search/ui/TNZBClubForm.h"
 #include "search/ui/TNZBIndexform.h"
+#include "search/ui/TNZBKingform.h"
 #include "search/ui/TNZBSearchForm.h"
+#include "setup/ui/SetupDialog.h"
+#include "setup/ui/SetupWindows.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -35,7 +42,8 @@ protected:
         {"binsearch_tab.zdk", QStringLiteral("BSServiceURL=") + server.baseUrl()},
         {"nzbindex_tab.zdk", QStringLiteral("NZBidxServiceHost=") + host},
         {"nzbclub_tab.zdk", QStringLiteral("nzbclubServiceHost=") + host},
-        {"nzbsearch_tab.zdk", QStringLiteral("NZBSrchServiceHost=") + host}};
+        {"nzbsearch_tab.zdk", QStringLiteral("NZBSrchServiceHost=") + host},
+        {"NZBKing_tab.zdk", QStringLiteral("NZBKingServiceHost=") + host}};
     for (const auto &[file, line] : files) {
       QFile f(misc() + QLatin1Char('/') + QLatin1String(file));
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -98,8 +106,8 @@ TEST_F(GlobalSearch, SearchButtonAndCtrlFOpenIt) {
 }
 
 TEST_F(GlobalSearch, FillAndSearchTheTickedTabs) {
-  for (const char *sheet :
-       {"binsearch_tabsheet", "nzbindex_tabsheet", "nzbclub_tabsheet", "nzbsrch_tabsheet"}) {
+  for (const char *sheet : {"binsearch_tabsheet", "nzbindex_tabsheet", "nzbclub_tabsheet",
+                            "nzbsrch_tabsheet", "NZBKing_tabsheet"}) {
     showTab(sheet, true);
   }
   showTab("nzbsrch_tabsheet", false); // hidden: no window, not filled
@@ -119,7 +127,9 @@ TEST_F(GlobalSearch, FillAndSearchTheTickedTabs) {
   auto *bs = formOn<TBinsearchform>("binsearch_tabsheet");
   auto *idx = formOn<TNZBIndexform>("nzbindex_tabsheet");
   auto *club = formOn<TNZBClubForm>("nzbclub_tabsheet");
-  ASSERT_TRUE(bs && idx && club);
+  auto *king = formOn<TNZBKingform>("NZBKing_tabsheet");
+  ASSERT_TRUE(bs && idx && club && king);
+  EXPECT_EQ(king->searchBox()->currentText(), "some words");
   EXPECT_EQ(formOn<TNZBSearchForm>("nzbsrch_tabsheet"), nullptr);
   EXPECT_EQ(bs->searchBox()->currentText(), "some words");
   EXPECT_EQ(club->searchBox()->currentText(), "some words");
@@ -136,9 +146,12 @@ TEST_F(GlobalSearch, FillAndSearchTheTickedTabs) {
   dialog = search->openGlobalSearch();
   dialog->queryBox()->setEditText(QStringLiteral("Some Words"));
   QSignalSpy bsDone(bs, &TBinsearchform::requestFinished);
+  QSignalSpy kingDone(king, &TNZBKingform::requestFinished);
   dialog->searchbuttonClick();
   ASSERT_TRUE(bsDone.count() > 0 || bsDone.wait(10000));
-  EXPECT_EQ(requestsWith("Some+Words"), 1) << server.requests().size();
+  ASSERT_TRUE(kingDone.count() > 0 || kingDone.wait(10000));
+  EXPECT_EQ(requestsWith("Some+Words"), 2) << server.requests().size();
+  EXPECT_EQ(server.requestsFor("/search/?q=Some+Words").size(), 1); // NZBKing's
   EXPECT_EQ(club->searchBox()->currentText(), "Some Words");
   EXPECT_FALSE(Options.GSNZBIndex);
   EXPECT_EQ(Options.GSsearchstrings.split(QLatin1Char('|')).first(), "Some Words");
@@ -178,6 +191,36 @@ TEST_F(GlobalSearch, ClearHistoryEmptiesEverySearchHistory) {
   bsFile.load(misc() + "/binsearch_tab.zdk");
   EXPECT_EQ(bsFile.readString(QStringLiteral("UIMisc"), QStringLiteral("BSServiceURL"), {}),
             QString::fromLatin1(server.baseUrl()));
+}
+
+TEST_F(GlobalSearch, OptionsOkGivesEveryBoxTheNewDropDownLimit) {
+  auto *setup = new SetupWindows(*runtime, *window); // the window owns it
+  NewsgroupTabsWiring newsgroups(*window, *runtime, nullptr);
+  Options.GlobalDropdownLimit = 10;
+  QList<QComboBox *> boxes;
+  boxes << search->binsearch()->dropDownBoxes() << search->nzbindex()->dropDownBoxes()
+        << search->nzbclub()->dropDownBoxes() << search->nzbking()->dropDownBoxes();
+  boxes << newsgroups.xpatTab()->searchCombo();
+  ASSERT_EQ(boxes.size(), 8);
+  for (QComboBox *box : boxes) {
+    EXPECT_EQ(box->maxVisibleItems(), 10) << qPrintable(box->objectName());
+  }
+  action("mtb_setup_button")->trigger();
+  QCoreApplication::processEvents();
+  SetupDialog *dialog = setup->dialog();
+  ASSERT_TRUE(dialog);
+  auto *limit = dialog->findChild<QLineEdit *>(QStringLiteral("global_dropdown_limit_edit"));
+  ASSERT_TRUE(limit);
+  limit->clear();
+  QTest::keyClicks(limit, QStringLiteral("4"));
+  ASSERT_TRUE(dialog->setup_okbuttonClick());
+  EXPECT_EQ(Options.GlobalDropdownLimit, 4);
+  for (QComboBox *box : boxes) {
+    EXPECT_EQ(box->maxVisibleItems(), 4) << qPrintable(box->objectName());
+  }
+  // A tab made later takes it too; the global search keeps its eight rows.
+  EXPECT_EQ(search->nzbsearch()->searchBox()->maxVisibleItems(), 4);
+  EXPECT_EQ(search->openGlobalSearch()->queryBox()->maxVisibleItems(), 8);
 }
 
 } // namespace

@@ -35,8 +35,8 @@ protected:
   }
   TGlobalsearch *open() {
     QList<GlobalSearchService> services;
-    const char *names[] = {"nzbsearch", "binsearch", "nzbindex", "nzbclub"};
-    for (int i = 0; i < 4; ++i) {
+    const char *names[] = {"nzbsearch", "binsearch", "nzbindex", "nzbclub", "NZBKing"};
+    for (int i = 0; i < 5; ++i) {
       Tab &t = tabs[i];
       GlobalSearchService s;
       s.CheckName = QString::fromLatin1(names[i]);
@@ -52,7 +52,7 @@ protected:
     }
     return new TGlobalsearch(services, Options, nullptr);
   }
-  Tab tabs[4];
+  Tab tabs[5];
 };
 
 TEST_F(GlobalsearchDialog, SearchSkipsUntickedHiddenAndBusyServices) {
@@ -75,6 +75,7 @@ TEST_F(GlobalsearchDialog, SearchSkipsUntickedHiddenAndBusyServices) {
   EXPECT_FALSE(tabs[2].made);
   EXPECT_EQ(tabs[3].searches, 0);
   EXPECT_EQ(tabs[3].box.currentText(), "new words "); // keeps the words for later
+  EXPECT_EQ(tabs[4].searches, 1);                     // the last of the walk too
   EXPECT_EQ(Options.GSsearchstrings, "new words|b");
   EXPECT_FALSE(tabs[1].ticked);
 }

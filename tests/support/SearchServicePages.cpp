@@ -160,6 +160,84 @@ QByteArray nfoPage(const QString &title, const QString &preText) {
       .toUtf8();
 }
 
+namespace {
+
+QString nzbKingRowText(const NzbKingRow &r, bool collection) {
+  const QString input = collection ? QStringLiteral("<input type=\"checkbox\" name=\"%1\">")
+                                   : QStringLiteral("<input type=\"checkbox\" name=\"nzb\" "
+                                                    "value=\"%1\">");
+  const QString poster =
+      collection ? QStringLiteral("<a href=\"/search/?q=&amp;a=%1\">%1</a>").arg(r.Poster)
+                 : QStringLiteral("<a href=\"/search/?q=%1\">%1</a>").arg(r.Poster);
+  return QStringLiteral("<tr bgcolor=\"#FFFFFF\">\n<td>&nbsp;</td>\n<td>") + input.arg(r.Id) +
+         QStringLiteral("</td>\n<td><span class=\"s\">") + r.Subject +
+         QStringLiteral("</span><br>\n<span class=\"d\">") + r.Details +
+         QStringLiteral("</span></td>\n<td>") + poster +
+         QStringLiteral("</td>\n<td><a href=\"/group/%1/\">%1</a></td>\n<td>").arg(r.Group) +
+         r.Age + QStringLiteral("</td>\n</tr>\n");
+}
+
+} // namespace
+
+QByteArray nzbKingPage(const QList<NzbKingRow> &rows, bool browse, const QString &token,
+                       const QString &prevMarker, const QString &nextMarker) {
+  QString page = QStringLiteral("<html><head><title>NZBKing</title></head><body>\n"
+                                "<div id=\"menu\"><a href=\"/\">home</a></div>\n");
+  page += browse ? QStringLiteral("<h1>Group: alt.binaries.king</h1>\n")
+                 : QStringLiteral("<h1>Search Usenet Binaries</h1>\n");
+  page += QStringLiteral("<form method=\"post\" action=\"/nzb/\">");
+  if (!token.isEmpty()) {
+    page += QStringLiteral("<div style='display:none'><input type='hidden' "
+                           "name='csrfmiddlewaretoken' value='") +
+            token + QStringLiteral("' /></div>\n");
+  }
+  page += QStringLiteral("<table class=\"xMenuT\" width=\"100%\">\n"
+                         "<tr><th></th><th></th><th>Subject</th><th>Poster</th><th>Group</th>"
+                         "<th>Age</th></tr>\n");
+  for (const NzbKingRow &r : rows) {
+    page += nzbKingRowText(r, false);
+  }
+  page += QStringLiteral("</table>\n<div class=\"pager\">");
+  const QString base = browse ? QStringLiteral("/group/alt.binaries.king/?")
+                              : QStringLiteral("/search/?q=king&amp;");
+  if (!prevMarker.isEmpty()) {
+    page += QStringLiteral("<a href=\"") + base + prevMarker +
+            QStringLiteral("&amp;o=0\">previous</a> ");
+  }
+  if (!nextMarker.isEmpty()) {
+    page +=
+        QStringLiteral("<a href=\"") + base + nextMarker + QStringLiteral("&amp;o=50\">next</a>");
+  }
+  page += QStringLiteral("</div></form>\n<div id=\"footer-spacer\"></div>\n"
+                         "<div id=\"footer\">NZBKing</div></body></html>\n");
+  return page.toUtf8();
+}
+
+QByteArray nzbKingNothingFoundPage() {
+  return QByteArrayLiteral("<html><body><h1>Search Usenet Binaries</h1>\n<p>Nothing found.</p>\n"
+                           "<div id=\"footer-spacer\"></div></body></html>\n");
+}
+
+QByteArray nzbKingCollectionPage(const QList<NzbKingRow> &files) {
+  QString page = QStringLiteral("<html><body><h1>Collection</h1>\n<h3>Results</h3>\n"
+                                "<table class=\"xMenuT\">\n<!-- the files -->\n");
+  for (const NzbKingRow &r : files) {
+    page += nzbKingRowText(r, true);
+  }
+  page += QStringLiteral("</table>\n<script type=\"text/javascript\">var x = 1;</script>\n"
+                         "</body></html>\n");
+  return page.toUtf8();
+}
+
+QByteArray nzbKingGroupList(const QStringList &groups) {
+  QString page = QStringLiteral("<html><body><h1>All groups:</h1>\n<table>\n");
+  for (const QString &g : groups) {
+    page += QStringLiteral("<tr><td><a href=\"/group/%1/\">%1</a></td><td>12</td></tr>\n").arg(g);
+  }
+  page += QStringLiteral("</table>\n</body></html>\n");
+  return page.toUtf8();
+}
+
 QByteArray nzbDocument(const QString &subject) {
   return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                          "<nzb xmlns=\"http://www.newzbin.com/DTD/2003/nzb\">\n"

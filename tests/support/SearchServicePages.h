@@ -94,6 +94,29 @@ struct NzbSearchRow {
 // A result page; count < 0: no result count (a single page, no tfoot).
 QByteArray nzbSearchPage(const QList<NzbSearchRow> &rows, int count);
 QByteArray nzbSearchNoRecordsPage();
+// One result row of an NZBKing list (the details text as the page holds it,
+// lines split by line feeds).
+struct NzbKingRow {
+  QString Id = QStringLiteral("k100");
+  QString Subject = QStringLiteral("King.Release [01/20] - &quot;a.rar&quot;");
+  QString Details = QStringLiteral(
+      "<a href=\"/details:k100/?a=1&amp;b=2\">collection</a> <a href=\"/nfo:k100/\">nfo</a>\n"
+      "size: 700 MB<br>\nparts: 50/50\n");
+  QString Poster = QStringLiteral("king&amp;co@example.invalid");
+  QString Group = QStringLiteral("alt.binaries.king");
+  QString Age = QStringLiteral("2d");
+};
+// A search (browse false) or browse result page; token: the anti-forgery
+// token's value (empty: none on the page); a marker puts a pager link
+// ("previous" with dg=, "next" with dl=) when not empty.
+QByteArray nzbKingPage(const QList<NzbKingRow> &rows, bool browse, const QString &token,
+                       const QString &prevMarker = {}, const QString &nextMarker = {});
+QByteArray nzbKingNothingFoundPage();
+// A collection's files; a row's Poster goes into its link ("&a=").
+QByteArray nzbKingCollectionPage(const QList<NzbKingRow> &files);
+// One page of the group list.
+QByteArray nzbKingGroupList(const QStringList &groups);
+
 // A small valid NZB document.
 QByteArray nzbDocument(const QString &subject = QStringLiteral("test \"a.rar\" yEnc (1/1)"));
 

@@ -13,6 +13,7 @@
 #include "foundation/NamingStep.h"
 #include "foundation/Options.h"
 #include "foundation/TextFormat.h"
+#include "foundation/ui/DropDownLimit.h"
 #include "newsgroups/AllGroupsFile.h"
 #include "newsgroups/FilterDebounce.h"
 #include "newsgroups/GroupListModel.h"
@@ -90,6 +91,9 @@ NewsgroupTabsWiring::NewsgroupTabsWiring(TZendrikMainForm &window, const Newsgro
   }
   connect(this, &NewsgroupTabsWiring::messageRequested, &window, &TZendrikMainForm::requestWarning);
   connect(&window, &TZendrikMainForm::tabActivated, this, &NewsgroupTabsWiring::tabShown);
+  connect(&window, &TZendrikMainForm::settingsApplied, this,
+          &NewsgroupTabsWiring::ApplyDropDownLimit);
+  ApplyDropDownLimit();
   connect(qApp, &QCoreApplication::aboutToQuit, this, &NewsgroupTabsWiring::saveGroupList);
 
   m_resultTimer.setTimerType(Qt::PreciseTimer);
@@ -115,6 +119,12 @@ NewsgroupTabsWiring::NewsgroupTabsWiring(TZendrikMainForm &window, ZendrikRuntim
     : NewsgroupTabsWiring(window, partsOf(runtime, nameDialog)) {
   m_runtime = &runtime;
   runtime.setNewsgroupServices(m_groups.get(), m_results.get());
+}
+
+void NewsgroupTabsWiring::ApplyDropDownLimit() {
+  if (m_xpatTab) {
+    ::ApplyDropDownLimit({m_xpatTab->searchCombo()}, m_parts.Settings->GlobalDropdownLimit);
+  }
 }
 
 NewsgroupTabsWiring::~NewsgroupTabsWiring() {

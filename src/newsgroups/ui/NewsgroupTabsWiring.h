@@ -75,6 +75,9 @@ public:
   // The 500 ms work: results into rows, the buttons' state.
   void updatexpatlist();
   void XPATage();
+  // GlobalDropdownLimit to the XPAT search box (when made and after the
+  // options dialog's OK).
+  void ApplyDropDownLimit();
 
 signals:
   // A message for the user (the damaged list file, a failed export).

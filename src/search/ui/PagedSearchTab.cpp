@@ -236,6 +236,7 @@ void PagedSearchTab::buildControls() {
 void PagedSearchTab::buildPopup() {
   const QString &p = m_shape.MenuPrefix;
   m_popup = new QMenu(this);
+  m_popup->setToolTipsVisible(true);
   m_popup->setObjectName(m_shape.PopupName);
   const auto entry = [this, &p](const QString &name, const char *text, QKeySequence keys) {
     QAction *a = m_popup->addAction(QLatin1String(text));
@@ -554,8 +555,8 @@ void PagedSearchTab::popupPopup() {
   for (QAction *a : m_addActions) {
     a->setEnabled(any && !m_busy);
   }
-  const bool playing = m_host.Playing && m_host.Playing();
-  m_addActions.at(4)->setEnabled(m_addActions.at(0)->isEnabled() && !playing);
+  SearchTabControls::offerPlay(m_addActions.at(4), m_addActions.at(0)->isEnabled(),
+                               m_host.Playing && m_host.Playing());
   for (const char *name : {"Browsebygroup_menuitem", "Browsebyposter_menuitem"}) {
     popupAction(m_shape.MenuPrefix + QLatin1String(name))->setEnabled(any && !m_busy);
   }
@@ -568,7 +569,7 @@ void PagedSearchTab::popupPopup() {
 
 void PagedSearchTab::addToQueueClick(int tag) {
   const QList<int> selected = selectedRecords();
-  if (m_busy || selected.isEmpty()) {
+  if (m_busy || selected.isEmpty() || !SearchQueueing::mayAdd(m_host, tag)) {
     return;
   }
   const RecordLinks l = links(selected.first());

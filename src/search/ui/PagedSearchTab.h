@@ -87,6 +87,8 @@ public:
   SearchTarget *searchTarget() { return &m_target; }
 
   QComboBox *searchBox() const { return m_searchCombo; }
+  // The boxes the drop-down limit applies to.
+  QList<QComboBox *> dropDownBoxes() const { return {m_searchCombo}; }
   QTreeView *tree() const { return m_tree; }
   QLabel *statusLabel() const { return m_statusLabel; }
   QLineEdit *pageEdit() const { return m_pageEdit; }

@@ -14,6 +14,10 @@
 
 namespace SearchQueueing {
 
+bool mayAdd(const SearchTabHost &host, int tag) {
+  return tag != 4 || !host.Playing || !host.Playing();
+}
+
 std::optional<SearchNzbNaming> name(const SearchTabHost &host, const QString &subject,
                                     bool passwordProtected, int tag, QWidget *parent) {
   if (passwordProtected) {

@@ -1,11 +1,13 @@
 #include "search/ui/SearchTabControls.h"
 
 #include "foundation/IniFile.h"
+#include "foundation/LangConsts.h"
 #include "foundation/ui/SkinColors.h"
 #include "search/SearchHistory.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchResultProxy.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSaveFile>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -108,6 +111,11 @@ QVariant rowColour(bool incomplete, bool collection, int role) {
   return c;
 }
 
+void offerPlay(QAction *play, bool addEnabled, bool playing) {
+  play->setEnabled(addEnabled && !playing);
+  play->setToolTip(playing ? LangText(LangConst::search_play_while_playing) : play->text());
+}
+
 QIcon passwordIcon() {
   return QIcon::fromTheme(QStringLiteral("dialog-password"),
                           QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
@@ -134,6 +142,32 @@ QStringList applyFilter(const QLineEdit *edit, const QToolButton *excludeToggle,
   const QStringList words = edit->text().trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
   proxy->setFilterWords(words, !excludeToggle->isChecked(), caseInsensitive);
   return words;
+}
+
+QStringList readListFile(const QString &path) {
+  QFile f(path);
+  if (f.size() > 4 * 1024 * 1024 || !f.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  QStringList lines;
+  for (const QByteArray &line : f.readAll().split('\n')) {
+    const QString t = QString::fromUtf8(line).trimmed();
+    if (!t.isEmpty()) {
+      lines << t;
+    }
+  }
+  return lines;
+}
+
+bool writeListFile(const QString &path, const QStringList &lines) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) {
+    return false;
+  }
+  for (const QString &line : lines) {
+    f.write(line.toUtf8() + '\n');
+  }
+  return f.commit();
 }
 
 void loadColumns(const IniFile &ini, const QString &section, QHeaderView *header,

@@ -18,6 +18,7 @@ class QObject;
 class QWidget;
 class QVariant;
 class QIcon;
+class QAction;
 
 // Pieces every search tab's window uses alike.
 namespace SearchTabControls {
@@ -38,6 +39,10 @@ void selectRecords(QTreeView *tree, const QList<int> &records);
 // The text or background colour (role) of a result row of one of the four
 // classes: single post or collection (2 files or more), complete or not.
 QVariant rowColour(bool incomplete, bool collection, int role);
+// The "Play NZB" entry of a popup: enabled as "Add to queue" is, but not
+// while a collection plays, and then its hint says why.
+void offerPlay(QAction *play, bool addEnabled, bool playing);
+
 // The lock and NFO pictures of the result rows.
 QIcon passwordIcon();
 QIcon nfoIcon();
@@ -52,6 +57,12 @@ QString settingsFileToWrite(const QString &miscFolder, const QString &fileName);
 // include unless the toggle is down (exclude).
 QStringList applyFilter(const QLineEdit *edit, const QToolButton *excludeToggle,
                         SearchResultProxy *proxy, bool caseInsensitive);
+
+// A list file of the tab (group lists, favourites): one item a line, blank
+// lines skipped; a missing or oversized file gives nothing. Written whole
+// or not at all.
+QStringList readListFile(const QString &path);
+bool writeListFile(const QString &path, const QStringList &lines);
 
 // Column<i>Width, Column<i>Position and Column<i>Visible of a tree's columns.
 void loadColumns(const IniFile &ini, const QString &section, QHeaderView *header,

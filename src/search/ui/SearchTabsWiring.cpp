@@ -4,10 +4,12 @@
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
+#include "foundation/ui/DropDownLimit.h"
 #include "search/ui/TBinsearchform.h"
 #include "search/ui/TGlobalsearch.h"
 #include "search/ui/TNZBClubForm.h"
 #include "search/ui/TNZBIndexform.h"
+#include "search/ui/TNZBKingform.h"
 #include "search/ui/TNZBSearchForm.h"
 #include "shell/ui/TZendrikMainForm.h"
 
@@ -27,6 +29,8 @@ Form *makeTab(QPointer<Form> &form, TZendrikMainForm *window, const SearchTabHos
     form = new Form(host);
     window->setTabContent(QString::fromLatin1(sheet), form);
     form->LoadSettings(true);
+    ApplyDropDownLimit(form->dropDownBoxes(),
+                       host.Settings ? host.Settings->GlobalDropdownLimit : 10);
   }
   return form;
 }
@@ -40,6 +44,10 @@ SearchTabsWiring::SearchTabsWiring(TZendrikMainForm &window, const SearchTabHost
     if (button == QLatin1String("mtb_search_button")) {
       openGlobalSearch();
     }
+  });
+  connect(&window, &TZendrikMainForm::settingsApplied, this, [this] {
+    applyProxySettings();
+    ApplyDropDownLimit();
   });
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
     if (m_host.Settings && m_host.Settings->ClearHistoryOnExit) {
@@ -68,6 +76,8 @@ void SearchTabsWiring::makeForSheet(const QString &sheet) {
     nzbclub();
   } else if (sheet == QLatin1String("nzbsrch_tabsheet")) {
     nzbsearch();
+  } else if (sheet == QLatin1String("NZBKing_tabsheet")) {
+    nzbking();
   }
 }
 
@@ -85,6 +95,28 @@ TNZBClubForm *SearchTabsWiring::nzbclub() {
 
 TNZBSearchForm *SearchTabsWiring::nzbsearch() {
   return makeTab(m_nzbsearch, m_window, m_host, "nzbsrch_tabsheet");
+}
+
+TNZBKingform *SearchTabsWiring::nzbking() {
+  return makeTab(m_nzbking, m_window, m_host, "NZBKing_tabsheet");
+}
+
+template <typename Fn> void SearchTabsWiring::forEachTab(Fn fn) {
+  if (m_nzbsearch) {
+    fn(*m_nzbsearch);
+  }
+  if (m_binsearch) {
+    fn(*m_binsearch);
+  }
+  if (m_nzbindex) {
+    fn(*m_nzbindex);
+  }
+  if (m_nzbclub) {
+    fn(*m_nzbclub);
+  }
+  if (m_nzbking) {
+    fn(*m_nzbking);
+  }
 }
 
 void SearchTabsWiring::openSearchTabs() {
@@ -158,6 +190,10 @@ TGlobalsearch *SearchTabsWiring::openGlobalSearch() {
           "nzbclub", "NZBClub", &o.GSNZBClub, "nzbclub_tabsheet",
           [this]() -> SearchTarget * { return m_nzbclub ? m_nzbclub->searchTarget() : nullptr; },
           [this]() -> SearchTarget * { return nzbclub()->searchTarget(); }),
+      service(
+          "NZBKing", "NZBKing", &o.GSNZBKing, "NZBKing_tabsheet",
+          [this]() -> SearchTarget * { return m_nzbking ? m_nzbking->searchTarget() : nullptr; },
+          [this]() -> SearchTarget * { return nzbking()->searchTarget(); }),
   };
   m_globalSearch = new TGlobalsearch(services, o, m_window);
   m_globalSearch->show();
@@ -177,18 +213,7 @@ void SearchTabsWiring::ClearSearchHistories() {
   for (const auto &t : m_historyTargets) {
     targets << (t ? t() : nullptr);
   }
-  if (m_nzbsearch) {
-    targets << m_nzbsearch->searchTarget();
-  }
-  if (m_binsearch) {
-    targets << m_binsearch->searchTarget();
-  }
-  if (m_nzbindex) {
-    targets << m_nzbindex->searchTarget();
-  }
-  if (m_nzbclub) {
-    targets << m_nzbclub->searchTarget();
-  }
+  forEachTab([&targets](auto &tab) { targets << tab.searchTarget(); });
   for (SearchTarget *t : targets) {
     if (t) {
       t->clearSearchHistory();
@@ -219,31 +244,14 @@ void SearchTabsWiring::ClearSearchHistories() {
 }
 
 void SearchTabsWiring::saveAll() {
-  if (m_binsearch) {
-    m_binsearch->SaveSettings(true);
-  }
-  if (m_nzbindex) {
-    m_nzbindex->SaveSettings(true);
-  }
-  if (m_nzbclub) {
-    m_nzbclub->SaveSettings(true);
-  }
-  if (m_nzbsearch) {
-    m_nzbsearch->SaveSettings(true);
-  }
+  forEachTab([](auto &tab) { tab.SaveSettings(true); });
 }
 
 void SearchTabsWiring::applyProxySettings() {
-  if (m_binsearch) {
-    m_binsearch->ApplyProxySettings();
-  }
-  if (m_nzbindex) {
-    m_nzbindex->ApplyProxySettings();
-  }
-  if (m_nzbclub) {
-    m_nzbclub->ApplyProxySettings();
-  }
-  if (m_nzbsearch) {
-    m_nzbsearch->ApplyProxySettings();
-  }
+  forEachTab([](auto &tab) { tab.ApplyProxySettings(); });
+}
+
+void SearchTabsWiring::ApplyDropDownLimit() {
+  const int limit = m_host.Settings ? m_host.Settings->GlobalDropdownLimit : 10;
+  forEachTab([limit](auto &tab) { ::ApplyDropDownLimit(tab.dropDownBoxes(), limit); });
 }

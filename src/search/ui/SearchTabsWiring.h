@@ -13,13 +13,15 @@ class TBinsearchform;
 class TGlobalsearch;
 class TNZBClubForm;
 class TNZBIndexform;
+class TNZBKingform;
 class TNZBSearchForm;
 class TZendrikMainForm;
 
 // Joins the web search tabs to the main window: a tab's window is made on
 // the first visit of its tab sheet (or by the global search that the
 // toolbar's Search button and Ctrl+F open), reads its settings then, and
-// writes them when the program ends.
+// writes them when the program ends. The options dialog's OK gives the
+// tabs made so far the new proxy and drop-down limit.
 class SearchTabsWiring : public QObject {
   Q_OBJECT
 public:
@@ -31,6 +33,7 @@ public:
   TNZBIndexform *nzbindex();
   TNZBClubForm *nzbclub();
   TNZBSearchForm *nzbsearch();
+  TNZBKingform *nzbking();
   // Shows the search tabs with the search box focused.
   void openSearchTabs();
   // The global search dialog, opened when not open yet.
@@ -39,6 +42,8 @@ public:
   void saveAll();
   // The proxy settings changed (the options dialog closed with OK).
   void applyProxySettings();
+  // GlobalDropdownLimit to the search and group boxes of every tab made.
+  void ApplyDropDownLimit();
 
   // Another search box whose history the clearing empties (the header
   // search's); the function gives null while its window does not exist.
@@ -51,6 +56,9 @@ public:
 private:
   bool tabShown(const char *sheet) const;
   void makeForSheet(const QString &sheet);
+  // fn on every tab window made so far, in the order NZBSearch, Binsearch,
+  // NZBIndex, NZBClub, NZBKing.
+  template <typename Fn> void forEachTab(Fn fn);
 
   QPointer<TZendrikMainForm> m_window;
   SearchTabHost m_host;
@@ -58,6 +66,7 @@ private:
   QPointer<TNZBIndexform> m_nzbindex;
   QPointer<TNZBClubForm> m_nzbclub;
   QPointer<TNZBSearchForm> m_nzbsearch;
+  QPointer<TNZBKingform> m_nzbking;
   QPointer<TGlobalsearch> m_globalSearch;
   QList<std::function<SearchTarget *()>> m_historyTargets;
 };

@@ -31,7 +31,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolBar>
@@ -51,32 +50,6 @@ QStringList headers() {
   return {QStringLiteral("Subject"), QStringLiteral("Size"),   QStringLiteral("Files"),
           QStringLiteral("Age"),     QStringLiteral("Poster"), QStringLiteral("Group"),
           QStringLiteral("%"),       QStringLiteral("Nfo")};
-}
-
-QStringList readLines(const QString &path) {
-  QFile f(path);
-  if (f.size() > 4 * 1024 * 1024 || !f.open(QIODevice::ReadOnly)) {
-    return {};
-  }
-  QStringList lines;
-  for (const QByteArray &line : f.readAll().split('\n')) {
-    const QString t = QString::fromUtf8(line).trimmed();
-    if (!t.isEmpty()) {
-      lines << t;
-    }
-  }
-  return lines;
-}
-
-bool writeLines(const QString &path, const QStringList &lines) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) {
-    return false;
-  }
-  for (const QString &line : lines) {
-    f.write(line.toUtf8() + '\n');
-  }
-  return f.commit();
 }
 
 } // namespace
@@ -274,6 +247,7 @@ void TBinsearchform::buildControls() {
 
 void TBinsearchform::buildPopup() {
   m_popup = new QMenu(this);
+  m_popup->setToolTipsVisible(true);
   m_popup->setObjectName(QStringLiteral("BS_popup"));
   const struct {
     const char *name;
@@ -721,15 +695,16 @@ void TBinsearchform::showGroupList(const QByteArray &page) {
   }
   if (m_groupPages.isEmpty() && m_groupsCombo->count() > 1) {
     QDir().mkpath(m_host.MiscFolder);
-    writeLines(QDir(m_host.MiscFolder).filePath(QStringLiteral("bsglist%1.zdk").arg(m_listServer)),
-               SearchTabControls::items(m_groupsCombo));
+    SearchTabControls::writeListFile(
+        QDir(m_host.MiscFolder).filePath(QStringLiteral("bsglist%1.zdk").arg(m_listServer)),
+        SearchTabControls::items(m_groupsCombo));
   }
   m_statusLabel->setText(LangText(LangConst::search_groups_found).arg(m_groupsCombo->count() - 1));
   m_groupsCombo->setCurrentIndex(0);
 }
 
 void TBinsearchform::loadGroupFile(const QString &fileName) {
-  const QStringList lines = readLines(fileName);
+  const QStringList lines = SearchTabControls::readListFile(fileName);
   QSignalBlocker block(m_groupsCombo);
   m_groupsCombo->clear();
   m_groupsCombo->addItems(lines);
@@ -773,7 +748,7 @@ void TBinsearchform::bs_favbuttonClick() {
     }
     QSignalBlocker block(m_groupsCombo);
     m_groupsCombo->clear();
-    m_groupsCombo->addItems(readLines(groupFile(true)));
+    m_groupsCombo->addItems(SearchTabControls::readListFile(groupFile(true)));
     m_groupsCombo->setCurrentIndex(0);
     m_addFavButton->setEnabled(false);
     m_remFavButton->setEnabled(true);
@@ -797,12 +772,12 @@ void TBinsearchform::bs_addfavbuttonClick() {
   if (group.isEmpty() || group == LangText(LangConst::str_allgroup)) {
     return;
   }
-  QStringList lines = readLines(groupFile(true));
+  QStringList lines = SearchTabControls::readListFile(groupFile(true));
   if (!lines.contains(group)) {
     lines << group;
   }
   QDir().mkpath(m_host.MiscFolder);
-  writeLines(groupFile(true), lines);
+  SearchTabControls::writeListFile(groupFile(true), lines);
 }
 
 void TBinsearchform::bs_remfavbuttonClick() {
@@ -816,7 +791,7 @@ void TBinsearchform::bs_remfavbuttonClick() {
     QFile::remove(groupFile(true));
     return;
   }
-  writeLines(groupFile(true), SearchTabControls::items(m_groupsCombo));
+  SearchTabControls::writeListFile(groupFile(true), SearchTabControls::items(m_groupsCombo));
 }
 
 // Popup ------------------------------------------------------------------
@@ -836,8 +811,8 @@ void TBinsearchform::BS_popupPopup() {
   for (QAction *a : m_addActions) {
     a->setEnabled(any && !m_busy);
   }
-  const bool playing = m_host.Playing && m_host.Playing();
-  m_addActions.at(4)->setEnabled(m_addActions.at(0)->isEnabled() && !playing);
+  SearchTabControls::offerPlay(m_addActions.at(4), m_addActions.at(0)->isEnabled(),
+                               m_host.Playing && m_host.Playing());
   popupAction(QStringLiteral("BS_copytoclipboardmenuitem"))->setEnabled(any);
   popupAction(QStringLiteral("BS_viewnfomenuitem"))
       ->setEnabled(!m_busy && selected.size() == 1 &&
@@ -954,7 +929,7 @@ void TBinsearchform::BS_addtoqueuemenuitemClick(int tag) {
     return;
   }
   const QList<int> selected = selectedRecords();
-  if (m_busy || selected.isEmpty()) {
+  if (m_busy || selected.isEmpty() || !SearchQueueing::mayAdd(m_host, tag)) {
     return;
   }
   m_separate = SeparateDownloads();
@@ -1093,9 +1068,6 @@ void TBinsearchform::LoadSettingsFromFile(const QString &FileName, bool Full) {
       qBound(25, ini.readInteger(ToolbarSection, QStringLiteral("BSTB3GroupsWidth"), 180), 2000));
   m_filterEdit->setMinimumWidth(
       qBound(25, ini.readInteger(ToolbarSection, QStringLiteral("BSTB4FilterWidth"), 150), 2000));
-  if (m_host.Settings) {
-    m_searchCombo->setMaxVisibleItems(qMax(1, m_host.Settings->GlobalDropdownLimit));
-  }
 }
 
 void TBinsearchform::SaveSettingsToFile(const QString &FileName, bool Full) {

@@ -233,6 +233,7 @@ void TNZBIndexform::buildControls() {
 
 void TNZBIndexform::buildPopup() {
   m_popup = new QMenu(this);
+  m_popup->setToolTipsVisible(true);
   m_popup->setObjectName(QStringLiteral("NZBidx_popup"));
   const struct {
     const char *name;
@@ -646,8 +647,8 @@ void TNZBIndexform::NZBidx_popupPopup() {
   for (QAction *a : m_addActions) {
     a->setEnabled(any && !m_busy);
   }
-  const bool playing = m_host.Playing && m_host.Playing();
-  m_addActions.at(4)->setEnabled(m_addActions.at(0)->isEnabled() && !playing);
+  SearchTabControls::offerPlay(m_addActions.at(4), m_addActions.at(0)->isEnabled(),
+                               m_host.Playing && m_host.Playing());
   popupAction(QStringLiteral("NZBidx_copytoclipboardmenuitem"))->setEnabled(any);
   popupAction(QStringLiteral("NZBidx_viewnfomenuitem"))
       ->setEnabled(!m_busy && selected.size() == 1 &&
@@ -667,7 +668,7 @@ void TNZBIndexform::NZBIdx_clearmenuitemClick() {
 
 void TNZBIndexform::NZBidx_addtoqueuemenuitemClick(int tag) {
   const QList<int> selected = selectedRecords();
-  if (m_busy || selected.isEmpty()) {
+  if (m_busy || selected.isEmpty() || !SearchQueueing::mayAdd(m_host, tag)) {
     return;
   }
   const TNZBIndexResult &first = m_records.at(selected.first());

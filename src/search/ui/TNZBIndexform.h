@@ -70,6 +70,8 @@ public:
   void onfiltertimerTimer();
 
   QComboBox *searchBox() const { return m_searchCombo; }
+  // The boxes the drop-down limit applies to.
+  QList<QComboBox *> dropDownBoxes() const { return {m_searchCombo, m_groupsCombo}; }
   // The search box and Search button for the global search.
   SearchTarget *searchTarget() { return &m_target; }
   QTreeView *tree() const { return m_tree; }

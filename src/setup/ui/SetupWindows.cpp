@@ -16,6 +16,8 @@ SetupWindows::SetupWindows(ZendrikRuntime &runtime, TZendrikMainForm &window)
       open();
     }
   });
+  // The windows that follow the settings hear of the OK through the window.
+  connect(this, &SetupWindows::settingsApplied, &window, &TZendrikMainForm::settingsApplied);
 }
 
 SetupDialog *SetupWindows::open() {

@@ -95,7 +95,7 @@ const char *const ReasonProperty = "zendrikDisabledReason";
 const std::array<const char *, 0> UnbuiltWindowButtons{};
 
 // The tabs whose windows this version does not have: their page says so.
-const char *const UnbuiltTabSheets[] = {"NZBKing_tabsheet"};
+const std::array<const char *, 0> UnbuiltTabSheets{};
 const char *const UnbuiltLabelName = "unbuilt_label";
 
 } // namespace

@@ -203,6 +203,8 @@ signals:
   void pauseForCustomAnswered(const QString &answer);
   // The window has been translated again (and at its first translation).
   void languageChanged();
+  // The options dialog's OK took its settings into the program.
+  void settingsApplied();
   void speedLevelChosen(int level);
   void openWindowRequested(const QString &buttonName); // search, setup, about, ...
   void tabActivated(const QString &tabSheet);

@@ -1,0 +1,889 @@
+#include "search/ui/TNZBKingform.h"
+
+#include "foundation/IniFile.h"
+#include "foundation/LangConsts.h"
+#include "foundation/Log.h"
+#include "foundation/Options.h"
+#include "foundation/SubjectUtils.h"
+#include "foundation/WindowSettings.h"
+#include "foundation/ui/LanguageHook.h"
+#include "search/NzbKingPage.h"
+#include "search/NzbKingQuery.h"
+#include "search/SearchHistory.h"
+#include "search/SearchNfoRoad.h"
+#include "search/ui/SearchBoxKeys.h"
+#include "search/ui/SearchQueueing.h"
+#include "search/ui/SearchResultModel.h"
+#include "search/ui/SearchResultProxy.h"
+#include "shell/NfoText.h"
+#include "shell/ui/NfoWindowList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ColumnSection = QStringLiteral("NZBKing tree");
+const QString ToolbarSection = QStringLiteral("NZBKingTB");
+const QString MiscSection = QStringLiteral("UIMisc");
+constexpr int ColumnCount = 7;
+constexpr int NfoColumn = 6;
+constexpr int PageStep = 50;
+const QString LogPrefix = QStringLiteral("[NZBKing] ");
+
+QStringList headers() {
+  return {QStringLiteral("Subject"), QStringLiteral("Size"),  QStringLiteral("Age"),
+          QStringLiteral("Poster"),  QStringLiteral("Group"), QStringLiteral("%"),
+          QStringLiteral("Nfo")};
+}
+
+QLabel *label(QToolBar *bar, const QString &name, const QString &text) {
+  auto *l = new QLabel(text, bar);
+  l->setObjectName(name);
+  bar->addWidget(l);
+  return l;
+}
+
+} // namespace
+
+TNZBKingform::TNZBKingform(const SearchTabHost &host, QWidget *parent)
+    : QWidget(parent), m_host(host), m_http(new SearchHttp(this)) {
+  setObjectName(QStringLiteral("NZBKingform"));
+  buildControls();
+  buildPopup();
+  m_target = SearchBoxTarget(m_searchCombo, m_searchButton);
+  m_filterTimer.setSingleShot(true);
+  m_filterTimer.setInterval(500);
+  connect(&m_filterTimer, &QTimer::timeout, this, &TNZBKingform::onfiltertimerTimer);
+  connect(m_http, &SearchHttp::finished, this, &TNZBKingform::onRequestDone);
+  connect(m_http, &SearchHttp::dataReceived, this,
+          [this] { m_searchButton->setText(m_spinner.step(m_searchButton->text())); });
+  new LanguageHook(this, [this] { ApplyLanguage(); });
+  ApplyProxySettings();
+}
+
+TNZBKingform::~TNZBKingform() = default;
+
+QAction *TNZBKingform::popupAction(const QString &objectName) const {
+  for (QAction *a : m_tree->actions()) {
+    if (a->objectName() == objectName) {
+      return a;
+    }
+  }
+  return nullptr;
+}
+
+void TNZBKingform::buildControls() {
+  using namespace SearchTabControls;
+  m_keys = new SearchBoxKeys(this);
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto *row1 = new QHBoxLayout;
+  auto *row2 = new QHBoxLayout;
+  for (int i = 0; i < 3; ++i) {
+    m_tb[i] = new QToolBar(this);
+    m_tb[i]->setObjectName(QStringLiteral("NZBKingTB%1").arg(i + 1));
+    m_tb[i]->setIconSize(QSize(16, 16));
+    (i == 0 ? row1 : row2)->addWidget(m_tb[i]);
+  }
+  row1->addStretch();
+  row2->addStretch();
+  layout->addLayout(row1);
+  layout->addLayout(row2);
+
+  label(m_tb[0], QStringLiteral("NZBKing_searchlabel"), QStringLiteral("Search for"));
+  m_searchCombo = combo(m_tb[0], QStringLiteral("NZBKing_searchcombo"), {}, true, 250);
+  m_searchCombo->setToolTip(QStringLiteral("Enter substrings to search for.\nUse \" \" for special "
+                                           "characters or you'll get empty subjects"));
+  m_keys->watch(m_searchCombo->lineEdit(), [this] {
+    if (!m_busy) {
+      m_searchButton->click();
+    }
+  });
+  m_searchButton = button(m_tb[0], QStringLiteral("NZBKing_searchbutton"), QStringLiteral("Search"),
+                          QStringLiteral("Go go go!"));
+  m_abortButton = button(m_tb[0], QStringLiteral("NZBKing_abortbutton"), QStringLiteral("Abort"),
+                         QStringLiteral("Abort search"));
+  m_abortButton->setEnabled(false);
+  m_prevButton = button(m_tb[0], QStringLiteral("NZBKing_prevbutton"), QStringLiteral("<"),
+                        QStringLiteral("Previous page"));
+  m_prevButton->setIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
+  m_prevButton->setEnabled(false);
+  m_nextButton = button(m_tb[0], QStringLiteral("NZBKing_nextbutton"), QStringLiteral(">"),
+                        QStringLiteral("Next page"));
+  m_nextButton->setIcon(QIcon::fromTheme(QStringLiteral("go-next")));
+  m_nextButton->setEnabled(false);
+  m_statusLabel = new QLabel(LangText(LangConst::str_noresults), m_tb[0]);
+  m_statusLabel->setObjectName(QStringLiteral("NZBKing_statuslabel"));
+  m_statusLabel->setToolTip(QStringLiteral("Status"));
+  m_statusLabel->setMinimumWidth(120);
+  m_timedStatus = std::make_unique<TimedStatus>(m_statusLabel);
+  m_tb[0]->addWidget(m_statusLabel);
+
+  label(m_tb[1], QStringLiteral("NZBKing_grouplabel"), QStringLiteral("Group"));
+  m_groupsCombo = combo(m_tb[1], QStringLiteral("NZBKing_groupscombo"),
+                        {LangText(LangConst::str_allgroup)}, false, 180);
+  m_groupsCombo->setToolTip(QStringLiteral("Select group to search or browse."));
+  m_addFavButton = button(m_tb[1], QStringLiteral("NZBKing_addfavbutton"), QStringLiteral("+"),
+                          QStringLiteral("Add current group to favourites"));
+  m_addFavButton->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+  m_remFavButton = button(m_tb[1], QStringLiteral("NZBKing_remfavbutton"), QStringLiteral("-"),
+                          QStringLiteral("Remove current group from favorites"));
+  m_remFavButton->setIcon(QIcon::fromTheme(QStringLiteral("list-remove")));
+  m_remFavButton->setEnabled(false);
+  m_favButton = button(m_tb[1], QStringLiteral("NZBKing_favbutton"), QStringLiteral("Favourites"),
+                       QStringLiteral("Show favourite groups"), true);
+  m_browseButton = button(m_tb[1], QStringLiteral("NZBKing_browsebutton"), QStringLiteral("Browse"),
+                          QStringLiteral("Browse newsgroup"));
+  m_browseButton->setEnabled(false);
+  m_fetchButton = button(m_tb[1], QStringLiteral("NZBKing_fetchbutton"), QStringLiteral("Fetch"),
+                         QStringLiteral("Fetch newsgroup list"));
+
+  m_filterToggle = button(m_tb[2], QStringLiteral("NZBKing_filtertoggle"), QStringLiteral("+"),
+                          QStringLiteral("include/exclude"), true);
+  m_filterEdit = new QLineEdit(m_tb[2]);
+  m_filterEdit->setObjectName(QStringLiteral("NZBKing_filteredit"));
+  m_filterEdit->setToolTip(QStringLiteral("Filter subjects"));
+  m_filterEdit->setMinimumWidth(150);
+  m_keys->watch(m_filterEdit);
+  m_tb[2]->addWidget(m_filterEdit);
+
+  m_model = new SearchResultModel(
+      headers(),
+      [this](int record, int column, int role) { return recordData(record, column, role); }, this);
+  m_proxy = new SearchResultProxy(this);
+  m_proxy->setSourceModel(m_model);
+  m_proxy->setUnsortedColumns({NfoColumn});
+  m_tree = new QTreeView(this);
+  m_tree->setObjectName(QStringLiteral("NZBKingtree"));
+  m_tree->setModel(m_proxy);
+  m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_tree->setUniformRowHeights(true);
+  m_tree->setAllColumnsShowFocus(true);
+  QHeaderView *header = m_tree->header();
+  header->setSectionsClickable(true);
+  header->setSectionsMovable(true);
+  header->setSortIndicatorShown(false);
+  const int widths[ColumnCount] = {600, 75, 40, 95, 100, 40, 30};
+  for (int c = 0; c < ColumnCount; ++c) {
+    header->resizeSection(c, widths[c]);
+  }
+  header->moveSection(NfoColumn, 0); // the "Nfo" column first
+  layout->addWidget(m_tree, 1);
+
+  connect(m_searchButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_searchbuttonClick);
+  connect(m_abortButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_abortbuttonClick);
+  connect(m_prevButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_prevbuttonClick);
+  connect(m_nextButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_nextbuttonClick);
+  connect(m_browseButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_browsebuttonClick);
+  connect(m_fetchButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_fetchbuttonClick);
+  connect(m_favButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_favbuttonClick);
+  connect(m_addFavButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_addfavbuttonClick);
+  connect(m_remFavButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_remfavbuttonClick);
+  connect(m_groupsCombo, &QComboBox::currentIndexChanged, this,
+          &TNZBKingform::NZBKing_groupscomboChange);
+  connect(m_filterEdit, &QLineEdit::textChanged, this, [this] { m_filterTimer.start(); });
+  connect(m_filterToggle, &QToolButton::toggled, this, [this](bool exclude) {
+    m_filterToggle->setText(exclude ? QStringLiteral("-") : QStringLiteral("+"));
+    m_filterTimer.start();
+  });
+  connect(header, &QHeaderView::sectionClicked, this,
+          [this](int column) { m_proxy->headerClicked(column, m_tree->header()); });
+  connect(m_tree, &QTreeView::customContextMenuRequested, this, [this](const QPoint &pos) {
+    NZBKing_popupPopup();
+    m_popup->popup(m_tree->viewport()->mapToGlobal(pos));
+  });
+}
+
+void TNZBKingform::buildPopup() {
+  m_popup = new QMenu(this);
+  m_popup->setToolTipsVisible(true);
+  m_popup->setObjectName(QStringLiteral("NZBKing_popup"));
+  const struct {
+    const char *name;
+    const char *text;
+    QKeySequence key;
+  } adds[] = {
+      {"NZBKing_addtoqueuemenuitem", "Add to queue", QKeySequence(Qt::CTRL | Qt::Key_D)},
+      {"NZBKing_addtoqueuepausedmenuitem", "Add to queue (paused)",
+       QKeySequence(Qt::CTRL | Qt::Key_P)},
+      {"NZBKing_addtoqueuefirstmenuitem", "Add as first",
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
+      {"NZBKing_addtoqueuefirstpausedmenuitem", "Add as first (paused)",
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+      {"NZBKing_playnzb_menuItem", "Play NZB", QKeySequence(Qt::CTRL | Qt::Key_W)},
+  };
+  for (int tag = 0; tag < 5; ++tag) {
+    QAction *a = m_popup->addAction(QString::fromLatin1(adds[tag].text));
+    a->setObjectName(QString::fromLatin1(adds[tag].name));
+    a->setShortcut(adds[tag].key);
+    connect(a, &QAction::triggered, this, [this, tag] { NZBKing_addtoqueuemenuitemClick(tag); });
+    m_addActions << a;
+  }
+  m_popup->addSeparator();
+  const struct {
+    const char *name;
+    const char *text;
+    QKeySequence key;
+    void (TNZBKingform::*run)();
+    bool shown; // in the menu; the others act by their keys only
+  } others[] = {
+      {"NZBKing_fetchcollmenuitem", "Fetch collection info", QKeySequence(Qt::Key_Return),
+       &TNZBKingform::NZBKing_fetchcollmenuitemClick, false},
+      {"NZBKing_copytoclipboardmenuitem", "Copy subject to clipboard",
+       QKeySequence(Qt::CTRL | Qt::Key_C), &TNZBKingform::NZBKing_copytoclipboardmenuitemClick,
+       true},
+      {"NZBKing_viewnfomenuitem", "View NFO", QKeySequence(Qt::CTRL | Qt::Key_V),
+       &TNZBKingform::NZBKing_viewnfomenuitemClick, true},
+      {"NZBKing_separatedownload_menuitem", "As separate downloads",
+       QKeySequence(Qt::CTRL | Qt::Key_Z), &TNZBKingform::NZBKing_separatedownload_menuitemClick,
+       false},
+      {"NZBKing_clearmenuitem", "Clear", QKeySequence(Qt::CTRL | Qt::Key_Delete),
+       &TNZBKingform::NZBKing_clearmenuitemClick, true},
+  };
+  QList<QAction *> keyed = m_addActions;
+  for (const auto &o : others) {
+    auto *a = new QAction(QString::fromLatin1(o.text), m_popup);
+    a->setObjectName(QString::fromLatin1(o.name));
+    a->setShortcut(o.key);
+    connect(a, &QAction::triggered, this, o.run);
+    if (o.shown) {
+      m_popup->addAction(a);
+    }
+    keyed << a;
+  }
+  for (QAction *a : keyed) {
+    // The shortcuts act while the tree has the focus.
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_tree->addAction(a);
+  }
+  m_fetchCollAction = popupAction(QStringLiteral("NZBKing_fetchcollmenuitem"));
+  m_separateAction = popupAction(QStringLiteral("NZBKing_separatedownload_menuitem"));
+  m_separateAction->setCheckable(true);
+}
+
+void TNZBKingform::ApplyLanguage() {
+  if (!m_busy) {
+    m_searchButton->setText(LangText(LangConst::str_search));
+  }
+  if (!m_favButton->isChecked() && m_groupsCombo->count() > 0) {
+    m_groupsCombo->setItemText(0, LangText(LangConst::str_allgroup));
+  }
+  NZBKing_groupscomboChange();
+}
+
+void TNZBKingform::ApplyProxySettings() {
+  if (m_host.Settings) {
+    m_http->applyProxySettings(*m_host.Settings);
+  }
+}
+
+QVariant TNZBKingform::recordData(int record, int column, int role) const {
+  const TNZBKingResult &r = m_records.at(record);
+  switch (role) {
+  case Qt::DisplayRole:
+    switch (column) {
+    case 0:
+      return r.Subject;
+    case 1:
+      return r.SizeText;
+    case 2:
+      return r.AgeText;
+    case 3:
+      return r.Poster;
+    case 4:
+      return r.Group;
+    case 5:
+      return QString::number(double(r.Percent), 'f', 1);
+    default:
+      return QString();
+    }
+  case SearchResultModel::SortRole:
+    switch (column) {
+    case 0:
+      return r.Subject;
+    case 1:
+      return double(r.Size);
+    case 2:
+      return r.AgeMinutes;
+    case 3:
+      return r.Poster;
+    case 4:
+      return r.Group;
+    case 5:
+      return double(r.Percent);
+    default:
+      return 0;
+    }
+  case SearchResultModel::SubjectRole:
+    return r.Subject;
+  case Qt::DecorationRole:
+    if (column == NfoColumn && !r.NfoLink.isEmpty()) {
+      return SearchTabControls::nfoIcon();
+    }
+    return {};
+  case Qt::ToolTipRole:
+    return column == 0 ? QVariant(r.Subject) : QVariant();
+  case Qt::TextAlignmentRole:
+    if (column == 1 || column == 2) {
+      return int(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (column == 5 || column == NfoColumn) {
+      return int(Qt::AlignCenter);
+    }
+    return {};
+  case Qt::BackgroundRole:
+  case Qt::ForegroundRole:
+    // Rows have no file count: every row is coloured as a collection.
+    return SearchTabControls::rowColour(r.Incomplete, true, role);
+  default:
+    return {};
+  }
+}
+
+QUrl TNZBKingform::address(const QString &path) const {
+  return QUrl(QStringLiteral("http://") + m_serviceHost + path);
+}
+
+// Request life ------------------------------------------------------------
+
+void TNZBKingform::startRequest(Request kind, const QString &path, const QUrl &referer,
+                                const QByteArray *postBody) {
+  m_kind = kind;
+  m_busy = true;
+  m_searchButton->setEnabled(false);
+  m_searchButton->setText(SearchSpinner::busyCaption());
+  m_abortButton->setEnabled(true);
+  if (kind == Request::Nfo || kind == Request::Collection || kind == Request::Nzb) {
+    savePrevNext();
+  }
+  m_prevButton->setEnabled(false);
+  m_nextButton->setEnabled(false);
+  m_spinner.reset();
+  if (postBody) {
+    m_http->post(address(path), *postBody, referer);
+  } else {
+    m_http->get(address(path), referer);
+  }
+}
+
+void TNZBKingform::startListing(Request kind, const QString &path, const QUrl &referer) {
+  NZBKing_clearmenuitemClick();
+  m_prevMarker.clear();
+  m_nextMarker.clear();
+  startRequest(kind, path, referer);
+}
+
+void TNZBKingform::savePrevNext() {
+  m_prevWasEnabled = m_prevButton->isEnabled();
+  m_nextWasEnabled = m_nextButton->isEnabled();
+}
+
+void TNZBKingform::restorePrevNext() {
+  m_prevButton->setEnabled(m_prevWasEnabled);
+  m_nextButton->setEnabled(m_nextWasEnabled);
+}
+
+void TNZBKingform::requestEnd() {
+  m_searchButton->setText(LangText(LangConst::str_search));
+  m_searchButton->setEnabled(true);
+  m_abortButton->setEnabled(false);
+  m_fetchButton->setEnabled(true);
+  m_busy = false;
+  m_kind = Request::None;
+  NZBKing_groupscomboChange();
+}
+
+void TNZBKingform::onRequestDone(const SearchHttp::Result &result) {
+  const Request kind = m_kind;
+  if (!result.Ok) {
+    requestEnd();
+    // A request that kept the list gives back the paging it found.
+    if (kind == Request::Nfo || kind == Request::Nzb || kind == Request::Collection) {
+      restorePrevNext();
+    }
+    m_statusLabel->setText(searchFailureText(result));
+    transmitmsg(false,
+                LogPrefix + LangText(LangConst::search_request_failed)
+                                .arg(searchUrlForLog(result.Url), result.Error)
+                                .arg(result.Status),
+                2);
+    emit requestFinished();
+    return;
+  }
+  switch (kind) {
+  case Request::Search:
+  case Request::Browse:
+    showResults(result.Body, kind == Request::Browse);
+    break;
+  case Request::GroupList:
+    showGroupList(result.Body);
+    if (m_groupPage + 1 < NzbKingQuery::GroupListPages) {
+      ++m_groupPage;
+      m_http->get(address(NzbKingQuery::groupListPath(m_groupPage)), result.Url);
+      return; // still busy: the list goes on
+    }
+    break;
+  case Request::Collection:
+    showCollection(result.Body);
+    break;
+  case Request::Nfo:
+    storeNfo(result.Body);
+    break;
+  case Request::Nzb:
+    SearchQueueing::queueFetched(m_host, result.Body, m_pending, result.Url, LogPrefix,
+                                 m_statusLabel);
+    restorePrevNext();
+    break;
+  case Request::None:
+    break;
+  }
+  requestEnd();
+  m_timedStatus->forget();
+  emit requestFinished();
+}
+
+void TNZBKingform::NZBKing_abortbuttonClick() {
+  m_http->abort(); // its end reports the abort
+  m_searchButton->setText(LangText(LangConst::str_search));
+  m_searchButton->setEnabled(true);
+  m_abortButton->setEnabled(false);
+  m_busy = false;
+}
+
+void TNZBKingform::logUnreadable(int bytes) {
+  transmitmsg(false,
+              LogPrefix + LangText(LangConst::search_page_unreadable)
+                              .arg(searchUrlForLog(m_http->lastUrl()))
+                              .arg(bytes),
+              2);
+}
+
+// Search, browse and pages --------------------------------------------------
+
+void TNZBKingform::NZBKing_searchbuttonClick() {
+  if (m_busy) {
+    return;
+  }
+  SearchTabControls::rememberSearch(
+      m_searchCombo, m_host.Settings ? m_host.Settings->GlobalSearchHistoryLimit : 10);
+  m_pageNumber = 1;
+  m_pageOffset = 0;
+  m_searchMode = true;
+  m_baseUrl = NzbKingQuery::searchPath(m_searchCombo->currentText());
+  startListing(Request::Search, m_baseUrl, address(QStringLiteral("/")));
+}
+
+void TNZBKingform::NZBKing_browsebuttonClick() {
+  if (m_busy || allGroupsChosen()) {
+    return;
+  }
+  m_pageNumber = 1;
+  m_pageOffset = 0;
+  m_searchMode = false;
+  m_baseUrl = NzbKingQuery::browsePath(m_groupsCombo->currentText());
+  startListing(Request::Browse, m_baseUrl, address(QStringLiteral("/groups/")));
+  m_browseButton->setEnabled(false);
+}
+
+void TNZBKingform::NZBKing_nextbuttonClick() {
+  if (m_busy || m_baseUrl.isEmpty()) {
+    return;
+  }
+  ++m_pageNumber;
+  m_pageOffset += PageStep;
+  const QString path = NzbKingQuery::pagePath(m_baseUrl, m_searchMode, m_nextMarker, m_pageOffset);
+  startListing(m_searchMode ? Request::Search : Request::Browse, path, address(m_baseUrl));
+  m_browseButton->setEnabled(false);
+}
+
+void TNZBKingform::NZBKing_prevbuttonClick() {
+  if (m_busy || m_baseUrl.isEmpty() || m_pageNumber <= 1) {
+    return;
+  }
+  --m_pageNumber;
+  m_pageOffset = qMax(0, m_pageOffset - PageStep);
+  const QString path = NzbKingQuery::pagePath(m_baseUrl, m_searchMode, m_prevMarker, m_pageOffset);
+  startListing(m_searchMode ? Request::Search : Request::Browse, path, m_http->lastUrl());
+  m_browseButton->setEnabled(false);
+  m_fetchButton->setEnabled(false);
+}
+
+void TNZBKingform::showResults(const QByteArray &page, bool browse) {
+  const NzbKingPage::Parsed parsed = NzbKingPage::parse(page, browse);
+  if (parsed.HasToken) {
+    m_csrfToken = parsed.Token;
+  }
+  QList<int> added;
+  for (const TNZBKingResult &row : parsed.Rows) {
+    added << int(m_records.size());
+    m_records << row;
+  }
+  m_model->appendRows(added);
+  if (!m_filterWords.isEmpty()) {
+    onfiltertimerTimer();
+  }
+  m_prevButton->setEnabled(parsed.PrevEnabled);
+  m_nextButton->setEnabled(parsed.NextEnabled);
+  m_prevMarker = parsed.PrevMarker;
+  m_nextMarker = parsed.NextMarker;
+  if (parsed.Unreadable) {
+    m_statusLabel->setText(LangText(LangConst::str_errorparsingresults));
+    logUnreadable(int(page.size()));
+  } else if (parsed.Rows.isEmpty()) {
+    m_statusLabel->setText(LangText(LangConst::str_noresults));
+  } else {
+    m_statusLabel->setText(QString::number(m_pageNumber) + QStringLiteral("/???"));
+  }
+  if (parsed.BrokenRows > 0) {
+    logUnreadable(int(page.size()));
+  }
+}
+
+// Collections, NFO, NZB ------------------------------------------------------
+
+void TNZBKingform::NZBKing_fetchcollmenuitemClick() {
+  const QList<int> selected = selectedRecords();
+  if (m_busy || selected.size() != 1 || m_model->hasChildren(selected.first()) ||
+      m_parentOf.contains(selected.first())) {
+    return;
+  }
+  TNZBKingResult &row = m_records[selected.first()];
+  if (row.CollectionLink.isEmpty()) {
+    return;
+  }
+  m_expandingRecord = selected.first();
+  row.CollectionLink = NzbKingQuery::collectionPath(row.CollectionLink);
+  startRequest(Request::Collection, row.CollectionLink, m_http->lastUrl());
+}
+
+void TNZBKingform::showCollection(const QByteArray &page) {
+  const NzbKingPage::Parsed parsed = NzbKingPage::parseCollection(page);
+  QList<int> added;
+  for (const TNZBKingResult &row : parsed.Rows) {
+    m_parentOf.insert(int(m_records.size()), m_expandingRecord);
+    added << int(m_records.size());
+    m_records << row;
+  }
+  m_model->appendChildren(m_expandingRecord, added);
+  if (!m_filterWords.isEmpty()) {
+    onfiltertimerTimer();
+  }
+  const int top = m_model->topRowOf(m_expandingRecord);
+  if (top >= 0) {
+    m_tree->expand(m_proxy->mapFromSource(m_model->index(top, 0)));
+  }
+  if (parsed.Rows.isEmpty()) {
+    logUnreadable(int(page.size()));
+  }
+  restorePrevNext();
+}
+
+void TNZBKingform::NZBKing_viewnfomenuitemClick() {
+  const QList<int> selected = selectedRecords();
+  if (m_busy || selected.size() != 1 || m_records.at(selected.first()).NfoLink.isEmpty()) {
+    return;
+  }
+  const TNZBKingResult &row = m_records.at(selected.first());
+  m_fileBaseName = NfoFileNameFromSubject(row.Subject);
+  startRequest(Request::Nfo, NzbKingQuery::collectionPath(row.NfoLink), m_http->lastUrl());
+}
+
+void TNZBKingform::storeNfo(const QByteArray &page) {
+  SearchNfoMarkers markers;
+  markers.TitleStart = QStringLiteral("<title>");
+  markers.TitleEnd = QStringLiteral("</title>");
+  const SearchNfoOutcome out = storeSearchNfo(page, m_fileBaseName, markers, m_host.NfoFolder);
+  if (!out.Error.isEmpty()) {
+    m_statusLabel->setText(out.Error);
+    transmitmsg(false, LogPrefix + out.Error, 2);
+  }
+  if (m_host.NfoWindows) {
+    m_host.NfoWindows->open(out.Caption, NfoText::displayText(out.Bytes), false);
+  }
+  if (!out.Path.isEmpty() && m_host.Settings && !m_host.Settings->SaveViewedNFOFile) {
+    QFile::remove(out.Path);
+  }
+  restorePrevNext();
+}
+
+void TNZBKingform::NZBKing_addtoqueuemenuitemClick(int tag) {
+  const QList<int> selected = selectedRecords();
+  if (m_busy || selected.isEmpty() || !SearchQueueing::mayAdd(m_host, tag)) {
+    return;
+  }
+  const int record = selected.first();
+  const bool fileRow = m_parentOf.contains(record);
+  const TNZBKingResult &named = m_records.at(m_parentOf.value(record, record));
+  std::optional<SearchNzbNaming> naming =
+      SearchQueueing::name(m_host, named.Subject, false, tag, this);
+  if (!naming) {
+    return;
+  }
+  if (m_separateAction->isChecked()) {
+    naming->Choice.Play = false; // separate downloads never play
+  }
+  m_pending = *naming;
+  m_http->FixedCookie = NzbKingQuery::tokenCookie(m_csrfToken);
+  const QByteArray body = NzbKingQuery::nzbBody(m_csrfToken, m_records.at(record).Id);
+  startRequest(Request::Nzb,
+               NzbKingQuery::nzbPath(fileRow ? NzbKingQuery::collectionPath(named.CollectionLink)
+                                             : QString()),
+               m_http->lastUrl(), &body);
+}
+
+// Group list and favourites ---------------------------------------------------
+
+QString TNZBKingform::groupFile(bool favourites) const {
+  return QDir(m_host.MiscFolder)
+      .filePath(favourites ? QStringLiteral("NZBKinggroupfav.zdk")
+                           : QStringLiteral("NZBKinggrouplist.zdk"));
+}
+
+bool TNZBKingform::allGroupsChosen() const {
+  return m_groupsCombo->currentText() == LangText(LangConst::str_allgroup);
+}
+
+void TNZBKingform::resetGroups(const QStringList &items) {
+  {
+    QSignalBlocker block(m_groupsCombo);
+    m_groupsCombo->clear();
+    m_groupsCombo->addItems(items);
+    m_groupsCombo->setCurrentIndex(0);
+  }
+  NZBKing_groupscomboChange();
+}
+
+void TNZBKingform::loadGroupFile() {
+  QStringList lines = SearchTabControls::readListFile(groupFile(false));
+  // The first line is the "all groups" entry in the language it was saved
+  // in; it reads in the language of now.
+  if (lines.isEmpty()) {
+    lines << QString();
+  }
+  lines[0] = LangText(LangConst::str_allgroup);
+  resetGroups(lines);
+}
+
+void TNZBKingform::NZBKing_groupscomboChange() {
+  m_browseButton->setEnabled(!m_busy && !allGroupsChosen() && m_groupsCombo->count() > 0);
+}
+
+void TNZBKingform::NZBKing_fetchbuttonClick() {
+  if (m_busy) {
+    return;
+  }
+  m_groupPage = 0;
+  startRequest(Request::GroupList, NzbKingQuery::groupListPath(0),
+               address(QStringLiteral("/groups/")));
+  m_browseButton->setEnabled(false);
+  m_fetchButton->setEnabled(false);
+}
+
+void TNZBKingform::showGroupList(const QByteArray &page) {
+  const QStringList names = NzbKingPage::groupNames(page);
+  QSignalBlocker block(m_groupsCombo);
+  if (m_groupPage == 0) {
+    m_groupsCombo->clear();
+    m_groupsCombo->addItem(LangText(LangConst::str_allgroup));
+  }
+  if (names.isEmpty()) {
+    logUnreadable(int(page.size()));
+  }
+  for (const QString &name : names) {
+    if (m_groupsCombo->count() < 100000) {
+      m_groupsCombo->addItem(name);
+    }
+  }
+  if (m_groupPage + 1 == NzbKingQuery::GroupListPages && m_groupsCombo->count() > 1) {
+    QDir().mkpath(m_host.MiscFolder);
+    if (!SearchTabControls::writeListFile(groupFile(false),
+                                          SearchTabControls::items(m_groupsCombo))) {
+      transmitmsg(false, LogPrefix + groupFile(false), 2);
+    }
+  }
+  m_statusLabel->setText(LangText(LangConst::search_groups_found).arg(m_groupsCombo->count() - 1));
+  m_groupsCombo->setCurrentIndex(0);
+}
+
+void TNZBKingform::NZBKing_favbuttonClick() {
+  if (m_favButton->isChecked()) {
+    if (!QFile::exists(groupFile(true))) {
+      m_favButton->setChecked(false);
+      return;
+    }
+    resetGroups(SearchTabControls::readListFile(groupFile(true)));
+    m_addFavButton->setEnabled(false);
+    m_remFavButton->setEnabled(true);
+    return;
+  }
+  if (QFile::exists(groupFile(false))) {
+    loadGroupFile();
+  } else {
+    resetGroups({LangText(LangConst::str_allgroup)});
+  }
+  m_addFavButton->setEnabled(true);
+  m_remFavButton->setEnabled(false);
+}
+
+void TNZBKingform::NZBKing_addfavbuttonClick() {
+  const QString group = m_groupsCombo->currentText();
+  if (group.isEmpty() || allGroupsChosen()) {
+    return;
+  }
+  QStringList lines = SearchTabControls::readListFile(groupFile(true));
+  lines << group;
+  QDir().mkpath(m_host.MiscFolder);
+  SearchTabControls::writeListFile(groupFile(true), lines);
+}
+
+void TNZBKingform::NZBKing_remfavbuttonClick() {
+  const int i = m_groupsCombo->currentIndex();
+  if (i < 0) {
+    return;
+  }
+  m_groupsCombo->removeItem(i);
+  m_groupsCombo->setCurrentIndex(0);
+  if (m_groupsCombo->count() == 0) {
+    QFile::remove(groupFile(true));
+    return;
+  }
+  SearchTabControls::writeListFile(groupFile(true), SearchTabControls::items(m_groupsCombo));
+}
+
+// Popup ------------------------------------------------------------------
+
+QList<int> TNZBKingform::selectedRecords() const {
+  return SearchTabControls::selectedRecords(m_tree);
+}
+
+void TNZBKingform::selectRecords(const QList<int> &records) {
+  SearchTabControls::selectRecords(m_tree, records);
+}
+
+void TNZBKingform::NZBKing_popupPopup() {
+  const QList<int> selected = selectedRecords();
+  const bool any = !selected.isEmpty();
+  for (QAction *a : m_addActions) {
+    a->setEnabled(any && !m_busy);
+  }
+  SearchTabControls::offerPlay(m_addActions.at(4), m_addActions.at(0)->isEnabled(),
+                               m_host.Playing && m_host.Playing());
+  popupAction(QStringLiteral("NZBKing_copytoclipboardmenuitem"))->setEnabled(any);
+  popupAction(QStringLiteral("NZBKing_viewnfomenuitem"))
+      ->setEnabled(any && !m_busy && !m_records.at(selected.first()).NfoLink.isEmpty());
+  m_fetchCollAction->setEnabled(any && !m_busy && !m_model->hasChildren(selected.first()) &&
+                                !m_parentOf.contains(selected.first()));
+}
+
+void TNZBKingform::NZBKing_clearmenuitemClick() {
+  m_model->clear();
+  m_records.clear();
+  m_parentOf.clear();
+  m_expandingRecord = -1;
+}
+
+void TNZBKingform::NZBKing_copytoclipboardmenuitemClick() {
+  const QList<int> selected = selectedRecords();
+  if (!selected.isEmpty()) {
+    QApplication::clipboard()->setText(m_records.at(selected.first()).Subject);
+  }
+}
+
+void TNZBKingform::NZBKing_separatedownload_menuitemClick() {
+  m_timedStatus->show(m_separateAction->isChecked() ? LangText(LangConst::str_separate_dwnlds_on)
+                                                    : LangText(LangConst::str_separate_dwnlds_off),
+                      this);
+}
+
+// Filter and settings ---------------------------------------------------------
+
+void TNZBKingform::onfiltertimerTimer() {
+  m_filterTimer.stop();
+  m_filterWords = SearchTabControls::applyFilter(
+      m_filterEdit, m_filterToggle, m_proxy,
+      !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
+}
+
+void TNZBKingform::closeEvent(QCloseEvent *event) {
+  SaveSettings(true);
+  QWidget::closeEvent(event);
+}
+
+void TNZBKingform::LoadSettings(bool Full) {
+  LoadSettingsFromFile(SearchTabControls::settingsFileToRead(m_host.MiscFolder, settingsFileName()),
+                       Full);
+}
+
+void TNZBKingform::SaveSettings(bool Full) {
+  SaveSettingsToFile(SearchTabControls::settingsFileToWrite(m_host.MiscFolder, settingsFileName()),
+                     Full);
+}
+
+void TNZBKingform::LoadSettingsFromFile(const QString &FileName, bool Full) {
+  IniFile ini;
+  ini.load(FileName);
+  m_serviceHost =
+      ini.readString(MiscSection, QStringLiteral("NZBKingServiceHost"), defaultServiceHost());
+  SearchTabControls::loadColumns(ini, ColumnSection, m_tree->header(), {95, 95, 95, 95, 95, 95, 30},
+                                 {1, 2, 3, 4, 5, 6, 0});
+  if (Full) {
+    if (QFile::exists(groupFile(false))) {
+      loadGroupFile();
+    }
+    m_searchCombo->clear();
+    m_searchCombo->addItems(
+        SplitComboHistory(ini.readString(MiscSection, QStringLiteral("NZBKingsearchstrings"), {})));
+    m_searchCombo->setEditText(QString());
+  }
+  m_searchCombo->setMinimumWidth(qBound(
+      25, ini.readInteger(ToolbarSection, QStringLiteral("NZBKingTB1SearchWidth"), 250), 2000));
+  m_groupsCombo->setMinimumWidth(qBound(
+      25, ini.readInteger(ToolbarSection, QStringLiteral("NZBKingTB2GroupsWidth"), 180), 2000));
+  m_filterEdit->setMinimumWidth(qBound(
+      25, ini.readInteger(ToolbarSection, QStringLiteral("NZBKingTB3FilterWidth"), 150), 2000));
+}
+
+void TNZBKingform::SaveSettingsToFile(const QString &FileName, bool Full) {
+  IniFile ini;
+  ini.load(FileName); // keeps the keys of others
+  if (Full) {
+    SearchTabControls::saveColumns(ini, ColumnSection, m_tree->header());
+    ini.writeInteger(ToolbarSection, QStringLiteral("NZBKingTB1SearchWidth"),
+                     m_searchCombo->minimumWidth());
+    ini.writeInteger(ToolbarSection, QStringLiteral("NZBKingTB2GroupsWidth"),
+                     m_groupsCombo->minimumWidth());
+    ini.writeInteger(ToolbarSection, QStringLiteral("NZBKingTB3FilterWidth"),
+                     m_filterEdit->minimumWidth());
+    for (int i = 0; i < 3; ++i) {
+      ini.writeInteger(ToolbarSection, QStringLiteral("NZBKingTB%1DockPos").arg(i + 1),
+                       m_tb[i]->x());
+      ini.writeInteger(ToolbarSection, QStringLiteral("NZBKingTB%1DockRow").arg(i + 1),
+                       m_tb[i]->y());
+    }
+  }
+  ini.writeString(MiscSection, QStringLiteral("NZBKingServiceHost"), m_serviceHost);
+  ini.writeString(MiscSection, QStringLiteral("NZBKingsearchstrings"),
+                  JoinComboHistory(SearchTabControls::items(m_searchCombo)));
+  QString error;
+  if (!ini.save(FileName, &error)) {
+    transmitmsg(false, LogPrefix + error, 2);
+  }
+}
