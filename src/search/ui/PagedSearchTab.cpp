@@ -61,22 +61,41 @@ QLabel *label(QToolBar *bar, const QString &name, const QString &text) {
 
 } // namespace
 
+namespace {
+
+WebSearchTab::Names namesOf(const PagedSearchTabShape &s) {
+  const QString &p = s.Prefix;
+  WebSearchTab::Names n;
+  n.Window = s.ObjectName;
+  n.SettingsFile = s.SettingsFile;
+  n.LogPrefix = s.LogPrefix;
+  n.SearchBox = p + QStringLiteral("search_combo");
+  n.SearchButton = p + QStringLiteral("search_button");
+  n.AbortButton = p + QStringLiteral("abort_button");
+  n.PrevButton = p + QStringLiteral("prev_button");
+  n.NextButton = p + QStringLiteral("next_button");
+  n.StatusLabel = p + QStringLiteral("status_label");
+  n.FilterToggle = p + QStringLiteral("filtertoggle_button");
+  n.FilterEdit = p + QStringLiteral("filter_edit");
+  n.Tree = s.TreeName;
+  n.Popup = s.PopupName;
+  for (const char *entry : {"addtoqueuemenuitem", "addtoqueuepausedmenuitem",
+                            "addtoqueuefirstmenuitem", "addtoqueuefirstpausedmenuitem"}) {
+    n.AddEntries << s.MenuPrefix + QLatin1String(entry);
+  }
+  n.AddEntries << s.PlayEntryName;
+  return n;
+}
+
+} // namespace
+
 PagedSearchTab::PagedSearchTab(const SearchTabHost &host, PagedSearchTabShape shape,
                                QWidget *parent)
-    : QWidget(parent), m_host(host), m_shape(std::move(shape)), m_http(new SearchHttp(this)),
+    : WebSearchTab(host, namesOf(shape), parent), m_shape(std::move(shape)),
       m_serviceHost(m_shape.DefaultHost) {
-  setObjectName(m_shape.ObjectName);
   buildControls();
   buildPopup();
-  m_target = SearchBoxTarget(m_searchCombo, m_searchButton);
-  m_filterTimer.setSingleShot(true);
-  m_filterTimer.setInterval(500);
-  connect(&m_filterTimer, &QTimer::timeout, this, &PagedSearchTab::onfiltertimerTimer);
-  connect(m_http, &SearchHttp::finished, this, &PagedSearchTab::onRequestDone);
-  connect(m_http, &SearchHttp::dataReceived, this,
-          [this] { m_searchButton->setText(m_spinner.step(m_searchButton->text())); });
-  new LanguageHook(this, [this] { ApplyLanguage(); });
-  ApplyProxySettings();
+  finishConstruction();
 }
 
 PagedSearchTab::~PagedSearchTab() = default;
@@ -85,12 +104,7 @@ QString PagedSearchTab::key(const char *name) const {
   return m_shape.KeyPrefix + QLatin1String(name);
 }
 
-QAction *PagedSearchTab::popupAction(const QString &objectName) const {
-  return m_popup->findChild<QAction *>(objectName);
-}
-
 void PagedSearchTab::buildControls() {
-  m_keys = new SearchBoxKeys(this);
   using namespace SearchTabControls;
   const QString &p = m_shape.Prefix;
   auto *layout = new QVBoxLayout(this);
@@ -118,35 +132,16 @@ void PagedSearchTab::buildControls() {
     });
   }
   label(m_tb[0], p + QStringLiteral("searchfor_label"), QStringLiteral("Search for"));
-  m_searchCombo = combo(m_tb[0], p + QStringLiteral("search_combo"), {}, true, 250);
-  m_searchCombo->setToolTip(QStringLiteral("Enter words to search for"));
-  m_keys->watch(m_searchCombo->lineEdit(), [this] {
-    if (!m_busy) {
-      m_searchButton->click();
-    }
-  });
-  m_searchButton = button(m_tb[0], p + QStringLiteral("search_button"), QStringLiteral("Search"),
-                          QStringLiteral("Go go go!"));
-  m_abortButton = button(m_tb[0], p + QStringLiteral("abort_button"), QStringLiteral("Abort"),
-                         QStringLiteral("Abort search"));
-  m_abortButton->setEnabled(false);
-  m_prevButton = button(m_tb[0], p + QStringLiteral("prev_button"), QStringLiteral("<"),
-                        QStringLiteral("Previous page"));
-  m_prevButton->setEnabled(false);
+  addSearchBox(m_tb[0], QStringLiteral("Enter words to search for"));
+  addSearchButton(m_tb[0]);
+  addAbortButton(m_tb[0]);
   m_pageEdit = new QLineEdit(m_tb[0]);
   m_pageEdit->setObjectName(p + QStringLiteral("directpage_edit"));
   m_pageEdit->setToolTip(QStringLiteral("Direct page access.\nEnter page and press ENTER."));
   m_pageEdit->setMaximumWidth(40);
   m_keys->watch(m_pageEdit, [this] { directPageEnter(); });
-  m_tb[0]->addWidget(m_pageEdit);
-  m_nextButton = button(m_tb[0], p + QStringLiteral("next_button"), QStringLiteral(">"),
-                        QStringLiteral("Next page"));
-  m_nextButton->setEnabled(false);
-  m_statusLabel = new QLabel(LangText(LangConst::str_noresults), m_tb[0]);
-  m_statusLabel->setObjectName(p + QStringLiteral("status_label"));
-  m_statusLabel->setToolTip(QStringLiteral("Status"));
-  m_statusLabel->setMinimumWidth(120);
-  m_tb[0]->addWidget(m_statusLabel);
+  addPageButtons(m_tb[0], m_pageEdit);
+  addStatusLabel(m_tb[0]);
 
   const auto box = [this, &p](const char *labelName, const char *text, const char *name,
                               const char *hint, const QStringList &items, int width) {
@@ -179,92 +174,27 @@ void PagedSearchTab::buildControls() {
   m_adultButton = button(m_tb[2], p + QStringLiteral("adult_button"), QStringLiteral("No adult"),
                          QStringLiteral("Don't show posts from adult groups"), true);
 
-  m_filterToggle = button(m_tb[3], p + QStringLiteral("filtertoggle_button"), QStringLiteral("+"),
-                          QStringLiteral("include/exclude"), true);
-  m_filterEdit = new QLineEdit(m_tb[3]);
-  m_filterEdit->setObjectName(p + QStringLiteral("filter_edit"));
-  m_filterEdit->setToolTip(QStringLiteral("Filter subjects"));
-  m_filterEdit->setMinimumWidth(150);
-  m_keys->watch(m_filterEdit);
-  m_tb[3]->addWidget(m_filterEdit);
-
-  m_model = new SearchResultModel(
-      m_shape.Headers,
-      [this](int record, int column, int role) { return recordData(record, column, role); }, this);
-  m_proxy = new SearchResultProxy(this);
-  m_proxy->setSourceModel(m_model);
-  m_proxy->setUnsortedColumns(m_shape.UnsortedColumns);
-  m_tree = new QTreeView(this);
-  m_tree->setObjectName(m_shape.TreeName);
-  m_tree->setModel(m_proxy);
+  addFilter(m_tb[3]);
+  addTree(layout, m_shape.Headers, m_shape.Widths, m_shape.UnsortedColumns,
+          QAbstractItemView::SingleSelection, -1);
   m_tree->setRootIsDecorated(false);
-  m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-  m_tree->setUniformRowHeights(true);
-  QHeaderView *header = m_tree->header();
-  header->setSectionsClickable(true);
-  header->setSectionsMovable(true);
-  for (int c = 0; c < m_shape.Widths.size(); ++c) {
-    header->resizeSection(c, m_shape.Widths.at(c));
-  }
-  layout->addWidget(m_tree, 1);
 
   connect(m_searchButton, &QToolButton::clicked, this, &PagedSearchTab::searchButtonClick);
-  connect(m_abortButton, &QToolButton::clicked, this, &PagedSearchTab::abortButtonClick);
   connect(m_prevButton, &QToolButton::clicked, this, [this] { pageButtonClick(false); });
   connect(m_nextButton, &QToolButton::clicked, this, [this] { pageButtonClick(true); });
-  connect(m_filterEdit, &QLineEdit::textChanged, this, [this] { m_filterTimer.start(); });
-  connect(m_filterToggle, &QToolButton::toggled, this, [this](bool exclude) {
-    m_filterToggle->setText(exclude ? QStringLiteral("-") : QStringLiteral("+"));
-    m_filterTimer.start();
-  });
-  connect(header, &QHeaderView::sectionClicked, this,
-          [this](int column) { m_proxy->headerClicked(column, m_tree->header()); });
-  connect(m_tree, &QTreeView::customContextMenuRequested, this, [this](const QPoint &pos) {
-    popupPopup();
-    m_popup->popup(m_tree->viewport()->mapToGlobal(pos));
-  });
-  connect(m_tree, &QTreeView::doubleClicked, this, [this] {
-    popupPopup();
-    if (m_addActions.first()->isEnabled()) {
-      m_addActions.first()->trigger();
-    }
-  });
+  addOnDoubleClick();
 }
 
 void PagedSearchTab::buildPopup() {
+  buildAddEntries(true);
   const QString &p = m_shape.MenuPrefix;
-  m_popup = new QMenu(this);
-  m_popup->setToolTipsVisible(true);
-  m_popup->setObjectName(m_shape.PopupName);
   const auto entry = [this, &p](const QString &name, const char *text, QKeySequence keys) {
-    QAction *a = m_popup->addAction(QLatin1String(text));
-    a->setObjectName(name.startsWith(p) ? name : p + name);
+    auto *a = new QAction(QLatin1String(text), m_popup);
+    a->setObjectName(p + name);
     a->setShortcut(keys);
+    addKeyedEntry(a, true);
     return a;
   };
-  const struct {
-    const char *name;
-    const char *text;
-    QKeySequence key;
-  } adds[] = {
-      {"addtoqueuemenuitem", "Add to queue", QKeySequence(Qt::CTRL | Qt::Key_D)},
-      {"addtoqueuepausedmenuitem", "Add to queue (paused)", QKeySequence(Qt::CTRL | Qt::Key_P)},
-      {"addtoqueuefirstmenuitem", "Add as first", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
-      {"addtoqueuefirstpausedmenuitem", "Add as first (paused)",
-       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
-  };
-  for (int tag = 0; tag < 4; ++tag) {
-    QAction *a = entry(QLatin1String(adds[tag].name), adds[tag].text, adds[tag].key);
-    connect(a, &QAction::triggered, this, [this, tag] { addToQueueClick(tag); });
-    m_addActions << a;
-  }
-  m_popup->addSeparator();
-  QAction *play = entry(m_shape.PlayEntryName, "Play NZB", QKeySequence(Qt::CTRL | Qt::Key_W));
-  connect(play, &QAction::triggered, this, [this] { addToQueueClick(4); });
-  m_addActions << play;
-  m_popup->addSeparator();
   QAction *byGroup = entry(QStringLiteral("Browsebygroup_menuitem"), "Browse by group",
                            QKeySequence(Qt::CTRL | Qt::Key_B));
   connect(byGroup, &QAction::triggered, this, [this] { browseClick(false); });
@@ -289,24 +219,11 @@ void PagedSearchTab::buildPopup() {
   QAction *clear = entry(QStringLiteral("cllearresults_menuitem"), "Clear",
                          QKeySequence(Qt::CTRL | Qt::Key_Delete));
   connect(clear, &QAction::triggered, this, &PagedSearchTab::clearResultsClick);
-  for (QAction *a : m_popup->actions()) {
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_tree->addAction(a);
-  }
 }
 
 void PagedSearchTab::ApplyLanguage() {
-  if (!m_busy) {
-    m_searchButton->setText(LangText(LangConst::str_search));
-  }
+  WebSearchTab::ApplyLanguage();
   ShowPageStatus();
-}
-
-void PagedSearchTab::ApplyProxySettings() {
-  if (!m_host.Settings) {
-    return;
-  }
-  m_http->applyProxySettings(*m_host.Settings);
 }
 
 NzbClubFilters PagedSearchTab::filters() const {
@@ -334,16 +251,12 @@ QUrl PagedSearchTab::address(const QString &path) const {
 
 void PagedSearchTab::startRequest(RequestKind kind, const QString &path) {
   m_kind = kind;
-  m_busy = true;
-  m_searchButton->setEnabled(false);
-  m_searchButton->setText(SearchSpinner::busyCaption());
-  m_abortButton->setEnabled(true);
+  beginRequest();
   m_prevButton->setEnabled(false);
   m_nextButton->setEnabled(false);
   if (kind != Nzb) {
     m_pageEdit->setEnabled(false);
   }
-  m_spinner.reset();
   m_http->get(address(path));
 }
 
@@ -368,24 +281,16 @@ void PagedSearchTab::ShowPageStatus() {
   m_statusLabel->setText(text);
 }
 
-void PagedSearchTab::onRequestDone(const SearchHttp::Result &result) {
+void PagedSearchTab::requestDone(const SearchHttp::Result &result) {
   const RequestKind kind = m_kind;
-  m_searchButton->setText(LangText(LangConst::str_search));
-  m_searchButton->setEnabled(true);
-  m_abortButton->setEnabled(false);
-  m_busy = false;
+  endRequest();
   if (!result.Ok) {
     m_kind = None;
     m_prevButton->setEnabled(false);
     m_nextButton->setEnabled(false);
     m_pageEdit->setEnabled(false);
     ShowPageStatus();
-    m_statusLabel->setText(searchFailureText(result));
-    transmitmsg(false,
-                m_shape.LogPrefix + LangText(LangConst::search_request_failed)
-                                        .arg(searchUrlForLog(result.Url), result.Error)
-                                        .arg(result.Status),
-                2);
+    reportFailure(result);
     emit requestFinished();
     return;
   }
@@ -411,23 +316,15 @@ void PagedSearchTab::onRequestDone(const SearchHttp::Result &result) {
 }
 
 void PagedSearchTab::abortButtonClick() {
+  abortRequest();
+}
+
+void PagedSearchTab::abortRequest() {
   m_kind = None;
-  m_searchButton->setText(LangText(LangConst::str_search));
-  m_searchButton->setEnabled(true);
-  m_abortButton->setEnabled(false);
   m_prevButton->setEnabled(false);
   m_nextButton->setEnabled(false);
   ShowPageStatus();
-  m_busy = false;
-  m_http->abort(); // its end reports the abort
-}
-
-void PagedSearchTab::logUnreadable(int size) {
-  transmitmsg(false,
-              m_shape.LogPrefix + LangText(LangConst::search_page_unreadable)
-                                      .arg(searchUrlForLog(m_http->lastUrl()))
-                                      .arg(size),
-              2);
+  WebSearchTab::abortRequest(); // its end reports the abort
 }
 
 void PagedSearchTab::showPage(const QByteArray &body) {
@@ -488,8 +385,7 @@ void PagedSearchTab::searchButtonClick() {
   if (m_busy) {
     return;
   }
-  SearchTabControls::rememberSearch(
-      m_searchCombo, m_host.Settings ? m_host.Settings->GlobalSearchHistoryLimit : 10);
+  rememberSearch();
   startList(searchQuery(m_searchCombo->currentText(), filters()));
 }
 
@@ -541,22 +437,10 @@ void PagedSearchTab::clearResultsClick() {
 
 // Popup, NZB and NFO ---------------------------------------------------------------
 
-QList<int> PagedSearchTab::selectedRecords() const {
-  return SearchTabControls::selectedRecords(m_tree);
-}
-
-void PagedSearchTab::selectRecords(const QList<int> &records) {
-  SearchTabControls::selectRecords(m_tree, records);
-}
-
 void PagedSearchTab::popupPopup() {
   const QList<int> selected = selectedRecords();
   const bool any = !selected.isEmpty();
-  for (QAction *a : m_addActions) {
-    a->setEnabled(any && !m_busy);
-  }
-  SearchTabControls::offerPlay(m_addActions.at(4), m_addActions.at(0)->isEnabled(),
-                               m_host.Playing && m_host.Playing());
+  offerEntries(any);
   for (const char *name : {"Browsebygroup_menuitem", "Browsebyposter_menuitem"}) {
     popupAction(m_shape.MenuPrefix + QLatin1String(name))->setEnabled(any && !m_busy);
   }
@@ -617,28 +501,6 @@ void PagedSearchTab::storeNfo(const QByteArray &body) {
 
 // Filter, keys, settings ------------------------------------------------------------
 
-void PagedSearchTab::onfiltertimerTimer() {
-  m_filterTimer.stop();
-  m_filterWords = SearchTabControls::applyFilter(
-      m_filterEdit, m_filterToggle, m_proxy,
-      !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
-}
-
-void PagedSearchTab::closeEvent(QCloseEvent *event) {
-  SaveSettings(true);
-  QWidget::closeEvent(event);
-}
-
-void PagedSearchTab::LoadSettings(bool Full) {
-  LoadSettingsFromFile(SearchTabControls::settingsFileToRead(m_host.MiscFolder, settingsFileName()),
-                       Full);
-}
-
-void PagedSearchTab::SaveSettings(bool Full) {
-  SaveSettingsToFile(SearchTabControls::settingsFileToWrite(m_host.MiscFolder, settingsFileName()),
-                     Full);
-}
-
 void PagedSearchTab::LoadSettingsFromFile(const QString &FileName, bool Full) {
   IniFile ini;
   ini.load(FileName);
@@ -673,10 +535,7 @@ void PagedSearchTab::LoadSettingsFromFile(const QString &FileName, bool Full) {
     if (m_sslButton) {
       m_sslButton->setChecked(ini.readBool(MiscSection, key("SSL"), false));
     }
-    m_searchCombo->clear();
-    m_searchCombo->addItems(
-        SplitComboHistory(ini.readString(MiscSection, key("searchstrings"), {})));
-    m_searchCombo->setEditText(QString());
+    loadHistory(ini, MiscSection, key("searchstrings"));
   }
   const QString &tb = m_shape.ToolbarPrefix;
   m_searchCombo->setMinimumWidth(
@@ -714,10 +573,6 @@ void PagedSearchTab::SaveSettingsToFile(const QString &FileName, bool Full) {
   if (m_pageSizeCombo) {
     ini.writeInteger(MiscSection, key("res"), m_pageSizeCombo->currentIndex());
   }
-  ini.writeString(MiscSection, key("searchstrings"),
-                  JoinComboHistory(SearchTabControls::items(m_searchCombo)));
-  QString error;
-  if (!ini.save(FileName, &error)) {
-    transmitmsg(false, m_shape.LogPrefix + error, 2);
-  }
+  saveHistory(ini, MiscSection, key("searchstrings"));
+  writeSettings(ini, FileName);
 }

@@ -1,12 +1,8 @@
 #pragma once
 
 #include "search/NzbClubQuery.h"
-#include "search/SearchHttp.h"
 #include "search/SearchNzbRoad.h"
-#include "search/SearchSpinner.h"
-#include "search/ui/SearchBoxTarget.h"
-#include "search/ui/SearchTabControls.h"
-#include "search/ui/SearchTabHost.h"
+#include "search/ui/WebSearchTab.h"
 
 #include <QList>
 #include <QTimer>
@@ -54,7 +50,7 @@ struct PagedSearchTabShape {
 };
 
 // A web search tab that lists a service's results page by page.
-class PagedSearchTab : public QWidget {
+class PagedSearchTab : public WebSearchTab {
   Q_OBJECT
 public:
   // The request in flight; None after Abort or a failed request.
@@ -63,12 +59,9 @@ public:
   PagedSearchTab(const SearchTabHost &host, PagedSearchTabShape shape, QWidget *parent);
   ~PagedSearchTab() override;
 
-  void LoadSettings(bool Full);
-  void SaveSettings(bool Full);
-  void LoadSettingsFromFile(const QString &FileName, bool Full);
-  void SaveSettingsToFile(const QString &FileName, bool Full);
-  void ApplyProxySettings();
-  void ApplyLanguage();
+  void LoadSettingsFromFile(const QString &FileName, bool Full) override;
+  void SaveSettingsToFile(const QString &FileName, bool Full) override;
+  void ApplyLanguage() override;
 
   void searchButtonClick();
   void abortButtonClick();
@@ -81,33 +74,17 @@ public:
   void addToQueueClick(int tag);
   void viewNfoClick();
   void clearResultsClick();
-  void onfiltertimerTimer();
 
-  // The search box and Search button for the global search.
-  SearchTarget *searchTarget() { return &m_target; }
-
-  QComboBox *searchBox() const { return m_searchCombo; }
-  // The boxes the drop-down limit applies to.
-  QList<QComboBox *> dropDownBoxes() const { return {m_searchCombo}; }
-  QTreeView *tree() const { return m_tree; }
-  QLabel *statusLabel() const { return m_statusLabel; }
   QLineEdit *pageEdit() const { return m_pageEdit; }
-  QAction *popupAction(const QString &objectName) const;
-  bool busy() const { return m_busy; }
   RequestKind requestKind() const { return m_kind; }
   int pageNumber() const { return m_pageNumber; }
   int pageCount() const { return m_pageCount; }
   QString baseQuery() const { return m_baseQuery; }
   QString serviceHost() const { return m_serviceHost; }
   void setServiceHost(const QString &host) { m_serviceHost = host; }
-  QList<int> selectedRecords() const;
-  void selectRecords(const QList<int> &records);
   QString settingsFileName() const { return m_shape.SettingsFile; }
   // The toolbar state a query is built from.
   NzbClubFilters filters() const;
-
-signals:
-  void requestFinished();
 
 protected:
   // What a page gave: how it reads and how many records it appended.
@@ -137,7 +114,6 @@ protected:
   virtual PageRead readPage(const QByteArray &body, bool pageRequest) = 0;
   virtual int recordCount() const = 0;
   virtual void clearRecords() = 0;
-  virtual QVariant recordData(int record, int column, int role) const = 0;
   struct RecordLinks {
     QString Subject;
     QString Nzb;
@@ -148,7 +124,10 @@ protected:
   };
   virtual RecordLinks links(int record) const = 0;
 
-  void closeEvent(QCloseEvent *event) override;
+  void requestDone(const SearchHttp::Result &result) override;
+  void addToQueue(int tag) override { addToQueueClick(tag); }
+  void abortRequest() override;
+  void offerPopupEntries() override { popupPopup(); }
 
   const SearchTabHost &host() const { return m_host; }
 
@@ -157,31 +136,19 @@ private:
   void buildPopup();
   QUrl address(const QString &path) const;
   void startRequest(RequestKind kind, const QString &path);
-  void onRequestDone(const SearchHttp::Result &result);
   void startList(const QString &query);
   void startPage(RequestKind kind, int page);
   void ShowPageStatus();
   void showPage(const QByteArray &body);
   void storeNfo(const QByteArray &body);
-  void logUnreadable(int size);
   QString key(const char *name) const;
 
-  SearchTabHost m_host;
   PagedSearchTabShape m_shape;
-  SearchHttp *m_http;
-  SearchSpinner m_spinner;
   QString m_serviceHost;
 
   QToolBar *m_tb[4] = {};
   QToolButton *m_sslButton = nullptr;
-  QComboBox *m_searchCombo = nullptr;
-  SearchBoxKeys *m_keys = nullptr;
-  QToolButton *m_searchButton = nullptr;
-  QToolButton *m_abortButton = nullptr;
-  QToolButton *m_prevButton = nullptr;
   QLineEdit *m_pageEdit = nullptr;
-  QToolButton *m_nextButton = nullptr;
-  QLabel *m_statusLabel = nullptr;
   QComboBox *m_minSize = nullptr;
   QComboBox *m_maxSize = nullptr;
   QComboBox *m_minAge = nullptr;
@@ -192,19 +159,8 @@ private:
   QToolButton *m_passButton = nullptr;
   QToolButton *m_spamButton = nullptr;
   QToolButton *m_adultButton = nullptr;
-  QToolButton *m_filterToggle = nullptr;
-  QLineEdit *m_filterEdit = nullptr;
-  QTreeView *m_tree = nullptr;
-  SearchResultModel *m_model = nullptr;
-  SearchResultProxy *m_proxy = nullptr;
-  QMenu *m_popup = nullptr;
-  QList<QAction *> m_addActions;
-  QTimer m_filterTimer;
 
-  SearchBoxTarget m_target;
   RequestKind m_kind = None;
-  bool m_busy = false;
-  QStringList m_filterWords;
   QString m_baseQuery;
   int m_pageNumber = 0;
   int m_pageCount = 0;

@@ -43,8 +43,6 @@ namespace {
 const QString ColumnSection = QStringLiteral("BinS tree");
 const QString ToolbarSection = QStringLiteral("BSTB");
 const QString MiscSection = QStringLiteral("UIMisc");
-constexpr int ColumnCount = 8;
-const QString LogPrefix = QStringLiteral("[Binsearch] ");
 
 QStringList headers() {
   return {QStringLiteral("Subject"), QStringLiteral("Size"),   QStringLiteral("Files"),
@@ -54,32 +52,44 @@ QStringList headers() {
 
 } // namespace
 
+namespace {
+
+WebSearchTab::Names names() {
+  WebSearchTab::Names n;
+  n.Window = QStringLiteral("Binsearchform");
+  n.SettingsFile = TBinsearchform::settingsFileName();
+  n.LogPrefix = QStringLiteral("[Binsearch] ");
+  n.SearchBox = QStringLiteral("BS_searchcombo");
+  n.SearchButton = QStringLiteral("BS_searchbutton");
+  n.AbortButton = QStringLiteral("BS_abortbutton");
+  n.PrevButton = QStringLiteral("BS_prevbutton");
+  n.NextButton = QStringLiteral("BS_nextbutton");
+  n.StatusLabel = QStringLiteral("BS_statuslabel");
+  n.FilterToggle = QStringLiteral("BS_filtertoggle");
+  n.FilterEdit = QStringLiteral("bs_filteredit");
+  n.Tree = QStringLiteral("bstree");
+  n.Popup = QStringLiteral("BS_popup");
+  n.AddEntries = {
+      QStringLiteral("BS_addtoqueuemenuitem"), QStringLiteral("BS_addtoqueuepausedmenuitem"),
+      QStringLiteral("BS_addasfirstmenuitem"), QStringLiteral("BS_addasfirstpausedmenuitem"),
+      QStringLiteral("BS_playnzbmenuitem")};
+  return n;
+}
+
+} // namespace
+
 TBinsearchform::TBinsearchform(const SearchTabHost &host, QWidget *parent)
-    : QWidget(parent), m_host(host), m_http(new SearchHttp(this)) {
-  setObjectName(QStringLiteral("Binsearchform"));
+    : WebSearchTab(host, names(), parent) {
   buildControls();
   buildPopup();
-  m_target = SearchBoxTarget(m_searchCombo, m_searchButton);
-  m_filterTimer.setSingleShot(true);
-  m_filterTimer.setInterval(500);
-  connect(&m_filterTimer, &QTimer::timeout, this, &TBinsearchform::onfiltertimerTimer);
-  connect(m_http, &SearchHttp::finished, this, &TBinsearchform::onRequestDone);
-  connect(m_http, &SearchHttp::dataReceived, this,
-          [this] { m_searchButton->setText(m_spinner.step(m_searchButton->text())); });
-  new LanguageHook(this, [this] { ApplyLanguage(); });
-  ApplyProxySettings();
+  finishConstruction();
 }
 
 TBinsearchform::~TBinsearchform() {
   m_separate = SeparateDownloads();
 }
 
-QAction *TBinsearchform::popupAction(const QString &objectName) const {
-  return m_popup->findChild<QAction *>(objectName);
-}
-
 void TBinsearchform::buildControls() {
-  m_keys = new SearchBoxKeys(this);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -99,35 +109,14 @@ void TBinsearchform::buildControls() {
   m_searchNfoButton = SearchTabControls::button(
       m_tb[0], QStringLiteral("bs_searchnfo_button"), QStringLiteral("NFO"),
       QStringLiteral("Search inside yEnc NFO posts"), true);
-  m_searchCombo =
-      SearchTabControls::combo(m_tb[0], QStringLiteral("BS_searchcombo"), {}, true, 250);
-  m_searchCombo->setInsertPolicy(QComboBox::NoInsert);
-  m_keys->watch(m_searchCombo->lineEdit(), [this] {
-    if (!m_busy) {
-      m_searchButton->click();
-    }
-  });
-  m_searchButton = SearchTabControls::button(m_tb[0], QStringLiteral("BS_searchbutton"),
-                                             QStringLiteral("Search"), QStringLiteral("Go go go!"));
+  addSearchBox(m_tb[0], {});
+  addSearchButton(m_tb[0]);
   m_browseButton = SearchTabControls::button(m_tb[0], QStringLiteral("BS_browsebutton"),
                                              QStringLiteral("Browse"));
   m_browseButton->setEnabled(false);
-  m_abortButton =
-      SearchTabControls::button(m_tb[0], QStringLiteral("BS_abortbutton"), QStringLiteral("Abort"));
-  m_abortButton->setEnabled(false);
-  m_prevButton =
-      SearchTabControls::button(m_tb[0], QStringLiteral("BS_prevbutton"), QStringLiteral("<"));
-  m_prevButton->setIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
-  m_prevButton->setEnabled(false);
-  m_nextButton =
-      SearchTabControls::button(m_tb[0], QStringLiteral("BS_nextbutton"), QStringLiteral(">"));
-  m_nextButton->setIcon(QIcon::fromTheme(QStringLiteral("go-next")));
-  m_nextButton->setEnabled(false);
-  m_statusLabel = new QLabel(LangText(LangConst::str_noresults), m_tb[0]);
-  m_statusLabel->setObjectName(QStringLiteral("BS_statuslabel"));
-  m_statusLabel->setMinimumWidth(120);
-  m_timedStatus = std::make_unique<SearchTabControls::TimedStatus>(m_statusLabel);
-  m_tb[0]->addWidget(m_statusLabel);
+  addAbortButton(m_tb[0]);
+  addPageButtons(m_tb[0]);
+  addStatusLabel(m_tb[0]);
 
   m_sizeFrom = new QSpinBox(m_tb[1]);
   m_sizeFrom->setObjectName(QStringLiteral("bs_sizefromedit"));
@@ -173,43 +162,12 @@ void TBinsearchform::buildControls() {
   m_remFavButton->setIcon(QIcon::fromTheme(QStringLiteral("list-remove")));
   m_remFavButton->setEnabled(false);
 
-  m_filterToggle =
-      SearchTabControls::button(m_tb[3], QStringLiteral("BS_filtertoggle"), QStringLiteral("+"),
-                                QStringLiteral("include/exclude"), true);
-  m_filterEdit = new QLineEdit(m_tb[3]);
-  m_filterEdit->setObjectName(QStringLiteral("bs_filteredit"));
-  m_filterEdit->setMinimumWidth(150);
-  m_keys->watch(m_filterEdit);
-  m_tb[3]->addWidget(m_filterEdit);
-
-  m_model = new SearchResultModel(
-      headers(),
-      [this](int record, int column, int role) { return recordData(record, column, role); }, this);
-  m_proxy = new SearchResultProxy(this);
-  m_proxy->setSourceModel(m_model);
-  m_proxy->setUnsortedColumns({7});
-  m_tree = new QTreeView(this);
-  m_tree->setObjectName(QStringLiteral("bstree"));
-  m_tree->setModel(m_proxy);
-  m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-  m_tree->setUniformRowHeights(true);
-  m_tree->setAllColumnsShowFocus(true);
-  QHeaderView *header = m_tree->header();
-  header->setSectionsClickable(true);
-  header->setSectionsMovable(true);
-  header->setSortIndicatorShown(false);
-  const int widths[ColumnCount] = {600, 75, 40, 40, 95, 100, 40, 30};
-  for (int c = 0; c < ColumnCount; ++c) {
-    header->resizeSection(c, widths[c]);
-  }
-  header->moveSection(7, 0); // the "Nfo" column first
-  layout->addWidget(m_tree, 1);
+  addFilter(m_tb[3]);
+  addTree(layout, headers(), {600, 75, 40, 40, 95, 100, 40, 30}, {7},
+          QAbstractItemView::ExtendedSelection, 7);
 
   connect(m_searchButton, &QToolButton::clicked, this, &TBinsearchform::BS_searchbuttonClick);
   connect(m_browseButton, &QToolButton::clicked, this, &TBinsearchform::BS_browsebuttonClick);
-  connect(m_abortButton, &QToolButton::clicked, this, &TBinsearchform::BS_abortbuttonClick);
   connect(m_prevButton, &QToolButton::clicked, this, &TBinsearchform::BS_prevbuttonClick);
   connect(m_nextButton, &QToolButton::clicked, this, &TBinsearchform::BS_nextbuttonClick);
   connect(m_fetchButton, &QToolButton::clicked, this, &TBinsearchform::bs_fetchbuttonClick);
@@ -219,56 +177,11 @@ void TBinsearchform::buildControls() {
   connect(m_serverCombo, &QComboBox::activated, this, &TBinsearchform::BS_groupcomboChange);
   connect(m_groupsCombo, &QComboBox::currentIndexChanged, this,
           &TBinsearchform::BS_groupscomboChange);
-  connect(m_filterEdit, &QLineEdit::textChanged, this, [this] { m_filterTimer.start(); });
-  connect(m_filterToggle, &QToolButton::toggled, this, [this](bool exclude) {
-    m_filterToggle->setText(exclude ? QStringLiteral("-") : QStringLiteral("+"));
-    m_filterTimer.start();
-  });
-  connect(header, &QHeaderView::sectionClicked, this,
-          [this](int column) { m_proxy->headerClicked(column, m_tree->header()); });
-  connect(m_tree, &QTreeView::customContextMenuRequested, this, [this](const QPoint &pos) {
-    BS_popupPopup();
-    m_popup->popup(m_tree->viewport()->mapToGlobal(pos));
-  });
-  connect(m_tree, &QTreeView::doubleClicked, this, [this] {
-    BS_popupPopup();
-    if (m_addActions.first()->isEnabled()) {
-      m_addActions.first()->trigger();
-    }
-  });
-  connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    const int count = int(m_tree->selectionModel()->selectedRows().size());
-    if (count > 1) {
-      showStatusFor3Seconds(QString(LangText(LangConst::str_items_selected))
-                                .replace(QLatin1String("%s"), QString::number(count)));
-    }
-  });
+  addOnDoubleClick();
 }
 
 void TBinsearchform::buildPopup() {
-  m_popup = new QMenu(this);
-  m_popup->setToolTipsVisible(true);
-  m_popup->setObjectName(QStringLiteral("BS_popup"));
-  const struct {
-    const char *name;
-    const char *text;
-    QKeySequence key;
-  } adds[] = {
-      {"BS_addtoqueuemenuitem", "Add to queue", QKeySequence(Qt::CTRL | Qt::Key_D)},
-      {"BS_addtoqueuepausedmenuitem", "Add to queue (paused)", QKeySequence(Qt::CTRL | Qt::Key_P)},
-      {"BS_addasfirstmenuitem", "Add as first", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
-      {"BS_addasfirstpausedmenuitem", "Add as first (paused)",
-       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
-      {"BS_playnzbmenuitem", "Play NZB", QKeySequence(Qt::CTRL | Qt::Key_W)},
-  };
-  for (int tag = 0; tag < 5; ++tag) {
-    QAction *a = m_popup->addAction(QString::fromLatin1(adds[tag].text));
-    a->setObjectName(QString::fromLatin1(adds[tag].name));
-    a->setShortcut(adds[tag].key);
-    connect(a, &QAction::triggered, this, [this, tag] { BS_addtoqueuemenuitemClick(tag); });
-    m_addActions << a;
-  }
-  m_popup->addSeparator();
+  buildAddEntries();
   const struct {
     const char *name;
     const char *text;
@@ -287,34 +200,21 @@ void TBinsearchform::buildPopup() {
        &TBinsearchform::BS_clearmenuitemClick},
   };
   for (const auto &o : others) {
-    QAction *a = m_popup->addAction(QString::fromLatin1(o.text));
+    auto *a = new QAction(QString::fromLatin1(o.text), m_popup);
     a->setObjectName(QString::fromLatin1(o.name));
     a->setShortcut(o.key);
     connect(a, &QAction::triggered, this, o.run);
+    addKeyedEntry(a, true);
   }
   m_separateAction = popupAction(QStringLiteral("bs_separatedownload_menuitem"));
   m_separateAction->setCheckable(true);
-  // The shortcuts act while the tree has the focus.
-  for (QAction *a : m_popup->actions()) {
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_tree->addAction(a);
-  }
 }
 
 void TBinsearchform::ApplyLanguage() {
-  if (!m_busy) {
-    m_searchButton->setText(LangText(LangConst::str_search));
-  }
+  WebSearchTab::ApplyLanguage();
   if (m_groupsCombo->count() > 0) {
     m_groupsCombo->setItemText(0, LangText(LangConst::str_allgroup));
   }
-}
-
-void TBinsearchform::ApplyProxySettings() {
-  if (!m_host.Settings) {
-    return;
-  }
-  m_http->applyProxySettings(*m_host.Settings);
 }
 
 QVariant TBinsearchform::recordData(int record, int column, int role) const {
@@ -421,10 +321,7 @@ QUrl TBinsearchform::serviceAddress(const QString &path) const {
 void TBinsearchform::startRequest(Request kind, const QUrl &url, const QUrl &referer,
                                   const QByteArray *postBody) {
   m_kind = kind;
-  m_busy = true;
-  m_searchButton->setEnabled(false);
-  m_searchButton->setText(SearchSpinner::busyCaption());
-  m_abortButton->setEnabled(true);
+  beginRequest();
   m_browseButton->setEnabled(false);
   m_fetchButton->setEnabled(false);
   const bool replacesList =
@@ -436,7 +333,6 @@ void TBinsearchform::startRequest(Request kind, const QUrl &url, const QUrl &ref
   }
   m_prevButton->setEnabled(false);
   m_nextButton->setEnabled(false);
-  m_spinner.reset();
   if (postBody) {
     m_http->post(url, *postBody, referer);
   } else {
@@ -454,26 +350,18 @@ void TBinsearchform::restorePrevNext() {
   m_nextButton->setEnabled(m_savedNext);
 }
 
-void TBinsearchform::onRequestDone(const SearchHttp::Result &result) {
+void TBinsearchform::requestDone(const SearchHttp::Result &result) {
   const Request kind = m_kind;
   if (!result.Ok) {
     m_groupPages.clear();
-    m_searchButton->setText(LangText(LangConst::str_search));
-    m_searchButton->setEnabled(true);
-    m_abortButton->setEnabled(false);
+    endRequest();
     m_fetchButton->setEnabled(true);
-    m_busy = false;
     m_kind = Request::None;
     // A request that kept the list gives back the paging it found.
     if (kind == Request::Nfo || kind == Request::Nzb || kind == Request::Collection) {
       restorePrevNext();
     }
-    m_statusLabel->setText(searchFailureText(result));
-    transmitmsg(false,
-                LogPrefix + LangText(LangConst::search_request_failed)
-                                .arg(searchUrlForLog(result.Url), result.Error)
-                                .arg(result.Status),
-                2);
+    reportFailure(result);
     nextSeparateDownload();
     emit requestFinished();
     return;
@@ -497,9 +385,14 @@ void TBinsearchform::onRequestDone(const SearchHttp::Result &result) {
   case Request::Collection:
     showCollection(result.Body);
     break;
-  case Request::Nfo:
-    storeNfo(result.Body);
+  case Request::Nfo: {
+    SearchNfoMarkers markers;
+    markers.TitleStart = QStringLiteral("<title>");
+    markers.TitleEnd = QStringLiteral("</title>");
+    showNfo(result.Body, m_nfoFallback, markers);
+    restorePrevNext();
     break;
+  }
   case Request::Nzb:
     storeNzb(result.Body);
     break;
@@ -512,32 +405,20 @@ void TBinsearchform::onRequestDone(const SearchHttp::Result &result) {
 }
 
 void TBinsearchform::requestEnd() {
-  m_searchButton->setEnabled(true);
-  m_searchButton->setText(LangText(LangConst::str_search));
-  m_abortButton->setEnabled(false);
+  endRequest();
   m_fetchButton->setEnabled(true);
   m_browseButton->setEnabled(m_groupsCombo->currentText() != LangText(LangConst::str_allgroup));
-  m_busy = false;
   m_kind = Request::None;
   m_timedStatus->forget();
 }
 
 void TBinsearchform::BS_abortbuttonClick() {
+  abortRequest();
+}
+
+void TBinsearchform::abortRequest() {
   m_groupPages.clear();
-  m_http->abort();
-  m_searchButton->setText(LangText(LangConst::str_search));
-  m_searchButton->setEnabled(true);
-  m_abortButton->setEnabled(false);
-  m_busy = false;
-}
-
-void TBinsearchform::reportError(const QString &text) {
-  m_statusLabel->setText(text);
-  transmitmsg(false, LogPrefix + text, 2);
-}
-
-void TBinsearchform::showStatusFor3Seconds(const QString &text) {
-  m_timedStatus->show(text, this);
+  WebSearchTab::abortRequest();
 }
 
 // Search, browse and pages --------------------------------------------------
@@ -546,8 +427,7 @@ void TBinsearchform::BS_searchbuttonClick() {
   if (m_busy) {
     return;
   }
-  SearchTabControls::rememberSearch(
-      m_searchCombo, m_host.Settings ? m_host.Settings->GlobalSearchHistoryLimit : 10);
+  rememberSearch();
 
   const BinsearchQueryInput in = queryInput();
   m_page = 1;
@@ -632,11 +512,7 @@ void TBinsearchform::showResults(const QByteArray &page, bool browse) {
   if (parsed.Rows.isEmpty()) {
     m_statusLabel->setText(LangText(LangConst::str_noresults));
     if (!page.contains("<h3>Results</h3>")) {
-      transmitmsg(false,
-                  LogPrefix + LangText(LangConst::search_page_unreadable)
-                                  .arg(searchUrlForLog(m_http->lastUrl()))
-                                  .arg(page.size()),
-                  2);
+      logUnreadable(int(page.size()));
     }
   } else {
     m_statusLabel->setText(QString::number(m_page) + QStringLiteral("/???"));
@@ -682,11 +558,7 @@ void TBinsearchform::showGroupList(const QByteArray &page) {
   }
   const QStringList names = BinsearchPage::groupNames(page, m_listServer);
   if (names.isEmpty()) {
-    transmitmsg(false,
-                LogPrefix + LangText(LangConst::search_page_unreadable)
-                                .arg(searchUrlForLog(m_http->lastUrl()))
-                                .arg(page.size()),
-                2);
+    logUnreadable(int(page.size()));
   }
   for (const QString &name : names) {
     if (m_groupsCombo->count() < 100000) {
@@ -796,23 +668,10 @@ void TBinsearchform::bs_remfavbuttonClick() {
 
 // Popup ------------------------------------------------------------------
 
-QList<int> TBinsearchform::selectedRecords() const {
-  QList<int> out = SearchTabControls::selectedRecords(m_tree);
-  return out;
-}
-
-void TBinsearchform::selectRecords(const QList<int> &records) {
-  SearchTabControls::selectRecords(m_tree, records);
-}
-
 void TBinsearchform::BS_popupPopup() {
   const QList<int> selected = selectedRecords();
   const bool any = !selected.isEmpty();
-  for (QAction *a : m_addActions) {
-    a->setEnabled(any && !m_busy);
-  }
-  SearchTabControls::offerPlay(m_addActions.at(4), m_addActions.at(0)->isEnabled(),
-                               m_host.Playing && m_host.Playing());
+  offerEntries(any);
   popupAction(QStringLiteral("BS_copytoclipboardmenuitem"))->setEnabled(any);
   popupAction(QStringLiteral("BS_viewnfomenuitem"))
       ->setEnabled(!m_busy && selected.size() == 1 &&
@@ -879,11 +738,7 @@ void TBinsearchform::showCollection(const QByteArray &page) {
     m_tree->expand(m_proxy->mapFromSource(m_model->index(top, 0)));
   }
   if (parsed.Rows.isEmpty()) {
-    transmitmsg(false,
-                LogPrefix + LangText(LangConst::search_page_unreadable)
-                                .arg(searchUrlForLog(m_http->lastUrl()))
-                                .arg(page.size()),
-                2);
+    logUnreadable(int(page.size()));
   }
   restorePrevNext();
 }
@@ -896,23 +751,6 @@ void TBinsearchform::BS_viewnfomenuitemClick() {
   const TBinsearchResult &row = m_records.at(selected.first());
   m_nfoFallback = NfoFileNameFromSubject(row.Subject);
   startRequest(Request::Nfo, serviceAddress(row.NfoLink), m_http->lastUrl());
-}
-
-void TBinsearchform::storeNfo(const QByteArray &page) {
-  SearchNfoMarkers markers;
-  markers.TitleStart = QStringLiteral("<title>");
-  markers.TitleEnd = QStringLiteral("</title>");
-  const SearchNfoOutcome out = storeSearchNfo(page, m_nfoFallback, markers, m_host.NfoFolder);
-  if (!out.Error.isEmpty()) {
-    reportError(out.Error);
-  }
-  if (m_host.NfoWindows) {
-    m_host.NfoWindows->open(out.Caption, NfoText::displayText(out.Bytes), false);
-  }
-  if (!out.Path.isEmpty() && m_host.Settings && !m_host.Settings->SaveViewedNFOFile) {
-    QFile::remove(out.Path);
-  }
-  restorePrevNext();
 }
 
 // Adding to the queue -------------------------------------------------------
@@ -999,36 +837,12 @@ void TBinsearchform::nextSeparateDownload() {
 }
 
 void TBinsearchform::storeNzb(const QByteArray &page) {
-  SearchQueueing::queueFetched(m_host, page, m_pending, m_http->lastUrl(), LogPrefix,
+  SearchQueueing::queueFetched(m_host, page, m_pending, m_http->lastUrl(), m_names.LogPrefix,
                                m_statusLabel);
   restorePrevNext();
 }
 
-// Filter -------------------------------------------------------------------
-
-void TBinsearchform::onfiltertimerTimer() {
-  m_filterTimer.stop();
-  m_filterWords = SearchTabControls::applyFilter(
-      m_filterEdit, m_filterToggle, m_proxy,
-      !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
-}
-
-void TBinsearchform::closeEvent(QCloseEvent *event) {
-  SaveSettings(true);
-  QWidget::closeEvent(event);
-}
-
 // Settings -------------------------------------------------------------------
-
-void TBinsearchform::LoadSettings(bool Full) {
-  LoadSettingsFromFile(SearchTabControls::settingsFileToRead(m_host.MiscFolder, settingsFileName()),
-                       Full);
-}
-
-void TBinsearchform::SaveSettings(bool Full) {
-  SaveSettingsToFile(SearchTabControls::settingsFileToWrite(m_host.MiscFolder, settingsFileName()),
-                     Full);
-}
 
 void TBinsearchform::LoadSettingsFromFile(const QString &FileName, bool Full) {
   IniFile ini;
@@ -1057,10 +871,7 @@ void TBinsearchform::LoadSettingsFromFile(const QString &FileName, bool Full) {
         ini.readBool(MiscSection, QStringLiteral("BScollections"), false));
     m_nfoButton->setChecked(ini.readBool(MiscSection, QStringLiteral("BSnfos"), false));
     m_searchNfoButton->setChecked(ini.readBool(MiscSection, QStringLiteral("BSsearchnfos"), false));
-    m_searchCombo->clear();
-    m_searchCombo->addItems(
-        SplitComboHistory(ini.readString(MiscSection, QStringLiteral("BSsearchstrings"), {})));
-    m_searchCombo->setEditText(QString());
+    loadHistory(ini, MiscSection, QStringLiteral("BSsearchstrings"));
   }
   m_searchCombo->setMinimumWidth(
       qBound(25, ini.readInteger(ToolbarSection, QStringLiteral("BSTB1SearchWidth"), 250), 2000));
@@ -1096,10 +907,6 @@ void TBinsearchform::SaveSettingsToFile(const QString &FileName, bool Full) {
   ini.writeBool(MiscSection, QStringLiteral("BScollections"), m_collectionsButton->isChecked());
   ini.writeBool(MiscSection, QStringLiteral("BSnfos"), m_nfoButton->isChecked());
   ini.writeBool(MiscSection, QStringLiteral("BSsearchnfos"), m_searchNfoButton->isChecked());
-  ini.writeString(MiscSection, QStringLiteral("BSsearchstrings"),
-                  JoinComboHistory(SearchTabControls::items(m_searchCombo)));
-  QString error;
-  if (!ini.save(FileName, &error)) {
-    transmitmsg(false, LogPrefix + error, 2);
-  }
+  saveHistory(ini, MiscSection, QStringLiteral("BSsearchstrings"));
+  writeSettings(ini, FileName);
 }

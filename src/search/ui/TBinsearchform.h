@@ -1,13 +1,9 @@
 #pragma once
 
 #include "search/BinsearchQuery.h"
-#include "search/SearchHttp.h"
 #include "search/SearchNzbRoad.h"
-#include "search/SearchSpinner.h"
 #include "search/TBinsearchResult.h"
-#include "search/ui/SearchBoxTarget.h"
-#include "search/ui/SearchTabControls.h"
-#include "search/ui/SearchTabHost.h"
+#include "search/ui/WebSearchTab.h"
 
 #include <QHash>
 #include <QList>
@@ -38,7 +34,7 @@ class SearchResultProxy;
 // fetches the service's group lists of its two servers, keeps favourite
 // groups, fetches the files of a collection, shows NFO files and queues the
 // chosen rows as NZB imports, also one by one as separate downloads.
-class TBinsearchform : public QWidget {
+class TBinsearchform : public WebSearchTab {
   Q_OBJECT
 public:
   enum class Request { None, Search, Page, Browse, GroupList, Collection, Nfo, Nzb };
@@ -49,13 +45,9 @@ public:
   static QString settingsFileName() { return QStringLiteral("binsearch_tab.zdk"); }
   static QString defaultServiceUrl() { return QStringLiteral("https://www.binsearch.info"); }
 
-  void LoadSettings(bool Full);
-  void SaveSettings(bool Full);
-  void LoadSettingsFromFile(const QString &FileName, bool Full);
-  void SaveSettingsToFile(const QString &FileName, bool Full);
-  // The proxy of the settings, for this tab's client.
-  void ApplyProxySettings();
-  void ApplyLanguage();
+  void LoadSettingsFromFile(const QString &FileName, bool Full) override;
+  void SaveSettingsToFile(const QString &FileName, bool Full) override;
+  void ApplyLanguage() override;
 
   // Handlers of the controls.
   void BS_searchbuttonClick();
@@ -77,53 +69,32 @@ public:
   void BS_viewnfomenuitemClick();
   void bs_separatedownload_menuitemClick();
   void BS_clearmenuitemClick();
-  void onfiltertimerTimer();
 
-  // For the tests and the global search.
-  QComboBox *searchBox() const { return m_searchCombo; }
-  // The boxes the drop-down limit applies to.
-  QList<QComboBox *> dropDownBoxes() const { return {m_searchCombo, m_groupsCombo}; }
-  // The search box and Search button for the global search.
-  SearchTarget *searchTarget() { return &m_target; }
-  QTreeView *tree() const { return m_tree; }
-  QLabel *statusLabel() const { return m_statusLabel; }
-  QMenu *popup() const { return m_popup; }
-  QAction *popupAction(const QString &objectName) const;
-  SearchHttp &http() { return *m_http; }
-  bool busy() const { return m_busy; }
+  QList<QComboBox *> dropDownBoxes() const override { return {m_searchCombo, m_groupsCombo}; }
   Request requestKind() const { return m_kind; }
   const QList<TBinsearchResult> &records() const { return m_records; }
   QString serviceUrl() const { return m_serviceUrl; }
   void setServiceUrl(const QString &url) { m_serviceUrl = url; }
-  // The records of the selected rows, in selection order.
-  QList<int> selectedRecords() const;
-  // The tree's top row of a record (for selecting it).
-  void selectRecords(const QList<int> &records);
-
-signals:
-  // The last request of the tab ended (tests wait on it).
-  void requestFinished();
 
 protected:
-  void closeEvent(QCloseEvent *event) override;
+  QVariant recordData(int record, int column, int role) const override;
+  void requestDone(const SearchHttp::Result &result) override;
+  void addToQueue(int tag) override { BS_addtoqueuemenuitemClick(tag); }
+  void abortRequest() override;
+  void offerPopupEntries() override { BS_popupPopup(); }
 
 private:
   void buildControls();
   void buildPopup();
-  QVariant recordData(int record, int column, int role) const;
   BinsearchQueryInput queryInput() const;
   QUrl serviceAddress(const QString &path) const;
   void startRequest(Request kind, const QUrl &url, const QUrl &referer,
                     const QByteArray *postBody = nullptr);
-  void onRequestDone(const SearchHttp::Result &result);
   void requestEnd();
   void showResults(const QByteArray &page, bool browse);
   void showGroupList(const QByteArray &page);
   void showCollection(const QByteArray &page);
-  void storeNfo(const QByteArray &page);
   void storeNzb(const QByteArray &page);
-  void reportError(const QString &text);
-  void showStatusFor3Seconds(const QString &text);
   void restorePrevNext();
   void savePrevNext();
   void loadGroupFile(const QString &fileName);
@@ -132,23 +103,12 @@ private:
   std::optional<SearchNzbNaming> nameRow(int record, int tag, bool passwordWarning);
   void nextSeparateDownload();
 
-  SearchTabHost m_host;
-  SearchHttp *m_http;
-  SearchSpinner m_spinner;
   QString m_serviceUrl = defaultServiceUrl();
 
   // controls
   QToolBar *m_tb[4] = {};
   QToolButton *m_searchNfoButton = nullptr;
-  QComboBox *m_searchCombo = nullptr;
-  SearchBoxKeys *m_keys = nullptr;
-  SearchBoxTarget m_target;
-  QToolButton *m_searchButton = nullptr;
   QToolButton *m_browseButton = nullptr;
-  QToolButton *m_abortButton = nullptr;
-  QToolButton *m_prevButton = nullptr;
-  QToolButton *m_nextButton = nullptr;
-  QLabel *m_statusLabel = nullptr;
   QSpinBox *m_sizeFrom = nullptr;
   QSpinBox *m_sizeTo = nullptr;
   QComboBox *m_ageCombo = nullptr;
@@ -162,20 +122,10 @@ private:
   QComboBox *m_groupsCombo = nullptr;
   QToolButton *m_addFavButton = nullptr;
   QToolButton *m_remFavButton = nullptr;
-  QToolButton *m_filterToggle = nullptr;
-  QLineEdit *m_filterEdit = nullptr;
-  QTreeView *m_tree = nullptr;
-  SearchResultModel *m_model = nullptr;
-  SearchResultProxy *m_proxy = nullptr;
-  QMenu *m_popup = nullptr;
-  QList<QAction *> m_addActions;
   QAction *m_separateAction = nullptr;
-  QTimer m_filterTimer;
-  std::unique_ptr<SearchTabControls::TimedStatus> m_timedStatus;
 
   // request state
   Request m_kind = Request::None;
-  bool m_busy = false;
   QUrl m_baseUrl;
   int m_page = 1;
   int m_perPage = 25;
@@ -188,7 +138,6 @@ private:
   bool m_savedNext = false;
   int m_collectionRecord = -1;
   QString m_nfoFallback;
-  QStringList m_filterWords;
   QList<QUrl> m_groupPages; // the newsgroup-list pages still to fetch
   bool m_groupListFirst = false;
   SearchNzbNaming m_pending;

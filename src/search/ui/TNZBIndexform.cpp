@@ -40,8 +40,6 @@ namespace {
 const QString ColumnSection = QStringLiteral("NZBidx tree");
 const QString ToolbarSection = QStringLiteral("NZBidxTB");
 const QString MiscSection = QStringLiteral("UIMisc");
-const QString LogPrefix = QStringLiteral("[NZBIndex] ");
-constexpr int ColumnCount = 8;
 
 QLabel *label(QToolBar *bar, const QString &text) {
   auto *l = new QLabel(text, bar);
@@ -51,30 +49,43 @@ QLabel *label(QToolBar *bar, const QString &text) {
 
 } // namespace
 
+namespace {
+
+WebSearchTab::Names names() {
+  WebSearchTab::Names n;
+  n.Window = QStringLiteral("NZBIndexform");
+  n.SettingsFile = TNZBIndexform::settingsFileName();
+  n.LogPrefix = QStringLiteral("[NZBIndex] ");
+  n.SearchBox = QStringLiteral("NZBidx_search_combo");
+  n.SearchButton = QStringLiteral("NZBidx_search_button");
+  n.AbortButton = QStringLiteral("NZBidx_abort_button");
+  n.PrevButton = QStringLiteral("NZBidx_prev_button");
+  n.NextButton = QStringLiteral("NZBidx_next_button");
+  n.StatusLabel = QStringLiteral("NZBidx_statuslabel");
+  n.FilterToggle = QStringLiteral("NZBidx_filtertoggle");
+  n.FilterEdit = QStringLiteral("NZBidx_filteredit");
+  n.Tree = QStringLiteral("NZBidxtree");
+  n.Popup = QStringLiteral("NZBidx_popup");
+  n.AddEntries = {QStringLiteral("NZBidx_addtoqueuemenuitem"),
+                  QStringLiteral("NZBidx_addtoqueuepausedmenuitem"),
+                  QStringLiteral("NZBidx_addtoqueuefirstmenuitem"),
+                  QStringLiteral("NZBidx_addtoqueuefirstpausedmenuitem"),
+                  QStringLiteral("NZBidx_playnzb_menuItem")};
+  return n;
+}
+
+} // namespace
+
 TNZBIndexform::TNZBIndexform(const SearchTabHost &host, QWidget *parent)
-    : QWidget(parent), m_host(host), m_http(new SearchHttp(this)) {
-  setObjectName(QStringLiteral("NZBIndexform"));
+    : WebSearchTab(host, names(), parent) {
   m_http->FixedCookie = NzbIndexQuery::cookie();
   buildControls();
   buildPopup();
-  m_target = SearchBoxTarget(m_searchCombo, m_searchButton);
-  m_filterTimer.setSingleShot(true);
-  m_filterTimer.setInterval(500);
-  connect(&m_filterTimer, &QTimer::timeout, this, &TNZBIndexform::onfiltertimerTimer);
-  connect(m_http, &SearchHttp::finished, this, &TNZBIndexform::onRequestDone);
-  connect(m_http, &SearchHttp::dataReceived, this,
-          [this] { m_searchButton->setText(m_spinner.step(m_searchButton->text())); });
-  new LanguageHook(this, [this] { ApplyLanguage(); });
+  finishConstruction();
   loadGroupFile();
-  ApplyProxySettings();
-}
-
-QAction *TNZBIndexform::popupAction(const QString &objectName) const {
-  return m_popup->findChild<QAction *>(objectName);
 }
 
 void TNZBIndexform::buildControls() {
-  m_keys = new SearchBoxKeys(this);
   using namespace SearchTabControls;
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -98,34 +109,16 @@ void TNZBIndexform::buildControls() {
     m_sslButton->setText(on ? QStringLiteral("https") : QStringLiteral("http"));
   });
   label(m_tb[0], QStringLiteral("Search for"))->setObjectName(QStringLiteral("NZBidx_searchlabel"));
-  m_searchCombo = combo(m_tb[0], QStringLiteral("NZBidx_search_combo"), {}, true, 250);
-  m_keys->watch(m_searchCombo->lineEdit(), [this] {
-    if (!m_busy) {
-      m_searchButton->click();
-    }
-  });
-  m_searchButton = button(m_tb[0], QStringLiteral("NZBidx_search_button"), QStringLiteral("Search"),
-                          QStringLiteral("Go go go!"));
-  m_abortButton = button(m_tb[0], QStringLiteral("NZBidx_abort_button"), QStringLiteral("Abort"),
-                         QStringLiteral("Abort search"));
-  m_abortButton->setEnabled(false);
-  m_prevButton = button(m_tb[0], QStringLiteral("NZBidx_prev_button"), QStringLiteral("<"),
-                        QStringLiteral("Previous page"));
-  m_prevButton->setEnabled(false);
+  addSearchBox(m_tb[0], {});
+  addSearchButton(m_tb[0]);
+  addAbortButton(m_tb[0]);
   m_pageEdit = new QLineEdit(m_tb[0]);
   m_pageEdit->setObjectName(QStringLiteral("NZBidx_pageedit"));
   m_pageEdit->setToolTip(QStringLiteral("Direct page access.\nEnter page and press ENTER."));
   m_pageEdit->setMaximumWidth(40);
   m_keys->watch(m_pageEdit, [this] { NZBidx_pageeditEnter(); });
-  m_tb[0]->addWidget(m_pageEdit);
-  m_nextButton = button(m_tb[0], QStringLiteral("NZBidx_next_button"), QStringLiteral(">"),
-                        QStringLiteral("Next page"));
-  m_nextButton->setEnabled(false);
-  m_statusLabel = new QLabel(LangText(LangConst::str_noresults), m_tb[0]);
-  m_statusLabel->setObjectName(QStringLiteral("NZBidx_statuslabel"));
-  m_statusLabel->setMinimumWidth(120);
-  m_tb[0]->addWidget(m_statusLabel);
-  m_timedStatus = std::make_unique<TimedStatus>(m_statusLabel);
+  addPageButtons(m_tb[0], m_pageEdit);
+  addStatusLabel(m_tb[0]);
 
   label(m_tb[1], QStringLiteral("Size min"))->setObjectName(QStringLiteral("NZBidx_minsizelabel"));
   m_minSize = new QSpinBox(m_tb[1]);
@@ -165,99 +158,24 @@ void TNZBIndexform::buildControls() {
   m_fetchButton = button(m_tb[2], QStringLiteral("NZBidx_fetch_button"), QStringLiteral("Fetch"),
                          QStringLiteral("Fetch group list"));
 
-  m_filterToggle = button(m_tb[3], QStringLiteral("NZBidx_filtertoggle"), QStringLiteral("+"),
-                          QStringLiteral("include/exclude"), true);
-  m_filterEdit = new QLineEdit(m_tb[3]);
-  m_filterEdit->setObjectName(QStringLiteral("NZBidx_filteredit"));
-  m_filterEdit->setToolTip(QStringLiteral("Filter subjects"));
-  m_filterEdit->setMinimumWidth(150);
-  m_keys->watch(m_filterEdit);
-  m_tb[3]->addWidget(m_filterEdit);
-
-  m_model = new SearchResultModel(
-      {QStringLiteral("Subject"), QStringLiteral("Size"), QStringLiteral("Files"),
-       QStringLiteral("Age"), QStringLiteral("Group"), QStringLiteral("%"),
-       QStringLiteral("Poster"), QStringLiteral("Nfo")},
-      [this](int record, int column, int role) { return recordData(record, column, role); }, this);
-  m_proxy = new SearchResultProxy(this);
-  m_proxy->setSourceModel(m_model);
-  m_proxy->setUnsortedColumns({7});
-  m_tree = new QTreeView(this);
-  m_tree->setObjectName(QStringLiteral("NZBidxtree"));
-  m_tree->setModel(m_proxy);
+  addFilter(m_tb[3]);
+  addTree(layout,
+          {QStringLiteral("Subject"), QStringLiteral("Size"), QStringLiteral("Files"),
+           QStringLiteral("Age"), QStringLiteral("Group"), QStringLiteral("%"),
+           QStringLiteral("Poster"), QStringLiteral("Nfo")},
+          {600, 75, 40, 40, 100, 40, 100, 30}, {7}, QAbstractItemView::ExtendedSelection, -1);
   m_tree->setRootIsDecorated(false);
-  m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-  m_tree->setUniformRowHeights(true);
-  QHeaderView *header = m_tree->header();
-  header->setSectionsClickable(true);
-  header->setSectionsMovable(true);
-  const int widths[ColumnCount] = {600, 75, 40, 40, 100, 40, 100, 30};
-  for (int c = 0; c < ColumnCount; ++c) {
-    header->resizeSection(c, widths[c]);
-  }
-  layout->addWidget(m_tree, 1);
 
   connect(m_searchButton, &QToolButton::clicked, this, &TNZBIndexform::NZBidx_search_buttonClick);
-  connect(m_abortButton, &QToolButton::clicked, this, &TNZBIndexform::NZBidx_abort_buttonClick);
   connect(m_prevButton, &QToolButton::clicked, this, [this] { NZBidx_pagebuttonClick(false); });
   connect(m_nextButton, &QToolButton::clicked, this, [this] { NZBidx_pagebuttonClick(true); });
   connect(m_fetchButton, &QToolButton::clicked, this, &TNZBIndexform::NZBidx_fetch_buttonClick);
-  connect(m_filterEdit, &QLineEdit::textChanged, this, [this] { m_filterTimer.start(); });
-  connect(m_filterToggle, &QToolButton::toggled, this, [this](bool exclude) {
-    m_filterToggle->setText(exclude ? QStringLiteral("-") : QStringLiteral("+"));
-    m_filterTimer.start();
-  });
-  connect(header, &QHeaderView::sectionClicked, this,
-          [this](int column) { m_proxy->headerClicked(column, m_tree->header()); });
-  connect(m_tree, &QTreeView::customContextMenuRequested, this, [this](const QPoint &pos) {
-    NZBidx_popupPopup();
-    m_popup->popup(m_tree->viewport()->mapToGlobal(pos));
-  });
-  connect(m_tree, &QTreeView::doubleClicked, this, [this] {
-    NZBidx_popupPopup();
-    if (m_addActions.first()->isEnabled()) {
-      m_addActions.first()->trigger();
-    }
-  });
-  connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    const int count = int(m_tree->selectionModel()->selectedRows().size());
-    if (count > 1) {
-      m_timedStatus->show(QString(LangText(LangConst::str_items_selected))
-                              .replace(QLatin1String("%s"), QString::number(count)),
-                          this);
-    }
-  });
+  addOnDoubleClick();
 }
 
 void TNZBIndexform::buildPopup() {
-  m_popup = new QMenu(this);
-  m_popup->setToolTipsVisible(true);
-  m_popup->setObjectName(QStringLiteral("NZBidx_popup"));
-  const struct {
-    const char *name;
-    const char *text;
-    QKeySequence key;
-  } adds[] = {
-      {"NZBidx_addtoqueuemenuitem", "Add to queue", QKeySequence(Qt::CTRL | Qt::Key_D)},
-      {"NZBidx_addtoqueuepausedmenuitem", "Add to queue (paused)",
-       QKeySequence(Qt::CTRL | Qt::Key_P)},
-      {"NZBidx_addtoqueuefirstmenuitem", "Add as first",
-       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
-      {"NZBidx_addtoqueuefirstpausedmenuitem", "Add as first (paused)",
-       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
-      {"NZBidx_playnzb_menuItem", "Play NZB", QKeySequence(Qt::CTRL | Qt::Key_W)},
-  };
-  for (int tag = 0; tag < 5; ++tag) {
-    QAction *a = m_popup->addAction(QString::fromLatin1(adds[tag].text));
-    a->setObjectName(QString::fromLatin1(adds[tag].name));
-    a->setShortcut(adds[tag].key);
-    connect(a, &QAction::triggered, this, [this, tag] { NZBidx_addtoqueuemenuitemClick(tag); });
-    m_addActions << a;
-  }
-  m_popup->addSeparator();
-  QAction *copy = m_popup->addAction(QStringLiteral("Copy subject to clipboard"));
+  buildAddEntries();
+  auto *copy = new QAction(QStringLiteral("Copy subject to clipboard"), m_popup);
   copy->setObjectName(QStringLiteral("NZBidx_copytoclipboardmenuitem"));
   copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
   connect(copy, &QAction::triggered, this, [this] {
@@ -266,35 +184,25 @@ void TNZBIndexform::buildPopup() {
       QApplication::clipboard()->setText(m_records.at(selected.first()).Subject);
     }
   });
-  QAction *nfo = m_popup->addAction(QStringLiteral("View NFO"));
+  auto *nfo = new QAction(QStringLiteral("View NFO"), m_popup);
   nfo->setObjectName(QStringLiteral("NZBidx_viewnfomenuitem"));
   nfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
   connect(nfo, &QAction::triggered, this, &TNZBIndexform::NZBidx_viewnfomenuitemClick);
-  QAction *clear = m_popup->addAction(QStringLiteral("Clear"));
+  auto *clear = new QAction(QStringLiteral("Clear"), m_popup);
   clear->setObjectName(QStringLiteral("NZBIdx_clearmenuitem"));
   clear->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
   connect(clear, &QAction::triggered, this, &TNZBIndexform::NZBIdx_clearmenuitemClick);
-  for (QAction *a : m_popup->actions()) {
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_tree->addAction(a);
+  for (QAction *a : {copy, nfo, clear}) {
+    addKeyedEntry(a, true);
   }
 }
 
 void TNZBIndexform::ApplyLanguage() {
-  if (!m_busy) {
-    m_searchButton->setText(LangText(LangConst::str_search));
-  }
+  WebSearchTab::ApplyLanguage();
   if (m_groupsCombo->count() > 0) {
     m_groupsCombo->setItemText(0, LangText(LangConst::str_allgroup));
   }
   ShowPageStatus();
-}
-
-void TNZBIndexform::ApplyProxySettings() {
-  if (!m_host.Settings) {
-    return;
-  }
-  m_http->applyProxySettings(*m_host.Settings);
 }
 
 QVariant TNZBIndexform::recordData(int record, int column, int role) const {
@@ -373,10 +281,7 @@ QUrl TNZBIndexform::address(const QString &path) const {
 
 void TNZBIndexform::startRequest(RequestKind kind, const QUrl &url, const QByteArray *postBody) {
   m_kind = kind;
-  m_busy = true;
-  m_searchButton->setEnabled(false);
-  m_searchButton->setText(SearchSpinner::busyCaption());
-  m_abortButton->setEnabled(true);
+  beginRequest();
   m_prevButton->setEnabled(false);
   m_nextButton->setEnabled(false);
   if (kind != Nzb) {
@@ -385,7 +290,6 @@ void TNZBIndexform::startRequest(RequestKind kind, const QUrl &url, const QByteA
   if (kind == Search || kind == Page || kind == DirectPage || kind == Groups) {
     m_fetchButton->setEnabled(false);
   }
-  m_spinner.reset();
   if (postBody) {
     m_http->post(url, *postBody);
   } else {
@@ -410,23 +314,15 @@ void TNZBIndexform::ShowPageStatus() {
   m_statusLabel->setText(text);
 }
 
-void TNZBIndexform::onRequestDone(const SearchHttp::Result &result) {
+void TNZBIndexform::requestDone(const SearchHttp::Result &result) {
   const RequestKind kind = m_kind;
-  m_searchButton->setText(LangText(LangConst::str_search));
-  m_searchButton->setEnabled(true);
-  m_abortButton->setEnabled(false);
+  endRequest();
   m_fetchButton->setEnabled(true);
-  m_busy = false;
   if (!result.Ok) {
     m_kind = None;
     m_pageEdit->setEnabled(false);
     ShowPageStatus();
-    m_statusLabel->setText(searchFailureText(result));
-    transmitmsg(false,
-                LogPrefix + LangText(LangConst::search_request_failed)
-                                .arg(searchUrlForLog(result.Url), result.Error)
-                                .arg(result.Status),
-                2);
+    reportFailure(result);
     emit requestFinished();
     return;
   }
@@ -454,19 +350,14 @@ void TNZBIndexform::onRequestDone(const SearchHttp::Result &result) {
 }
 
 void TNZBIndexform::NZBidx_abort_buttonClick() {
-  m_http->abort();
-  m_kind = None;
-  m_searchButton->setText(LangText(LangConst::str_search));
-  m_searchButton->setEnabled(true);
-  m_abortButton->setEnabled(false);
-  m_fetchButton->setEnabled(true);
-  m_busy = false;
-  ShowPageStatus();
+  abortRequest();
 }
 
-void TNZBIndexform::reportError(const QString &text) {
-  m_statusLabel->setText(text);
-  transmitmsg(false, LogPrefix + text, 2);
+void TNZBIndexform::abortRequest() {
+  WebSearchTab::abortRequest();
+  m_kind = None;
+  m_fetchButton->setEnabled(true);
+  ShowPageStatus();
 }
 
 // Search and pages -----------------------------------------------------------
@@ -475,8 +366,7 @@ void TNZBIndexform::NZBidx_search_buttonClick() {
   if (m_busy) {
     return;
   }
-  SearchTabControls::rememberSearch(
-      m_searchCombo, m_host.Settings ? m_host.Settings->GlobalSearchHistoryLimit : 10);
+  rememberSearch();
   NZBIdx_clearmenuitemClick();
   NzbIndexQueryInput in;
   in.Text = m_searchCombo->currentText();
@@ -534,11 +424,7 @@ void TNZBIndexform::showResults(const QByteArray &page) {
   if (!parsed.HasResults) {
     m_statusLabel->setText(LangText(LangConst::str_noresults));
     if (!page.isEmpty()) {
-      transmitmsg(false,
-                  LogPrefix + LangText(LangConst::search_page_unreadable)
-                                  .arg(searchUrlForLog(m_http->lastUrl()))
-                                  .arg(page.size()),
-                  2);
+      logUnreadable(int(page.size()));
     }
     return;
   }
@@ -560,8 +446,8 @@ void TNZBIndexform::showResults(const QByteArray &page) {
   if (parsed.ParseError) {
     m_statusLabel->setText(LangText(LangConst::str_errorparsingresults));
     transmitmsg(false,
-                LogPrefix + LangText(LangConst::str_errorparsingresults) + QLatin1Char(' ') +
-                    searchUrlForLog(m_http->lastUrl()),
+                m_names.LogPrefix + LangText(LangConst::str_errorparsingresults) +
+                    QLatin1Char(' ') + searchUrlForLog(m_http->lastUrl()),
                 2);
   }
 }
@@ -581,11 +467,7 @@ void TNZBIndexform::showGroups(const QByteArray &page) {
   m_groupIds = {QStringLiteral("0")};
   const auto groups = NzbIndexPage::groups(page);
   if (groups.isEmpty()) {
-    transmitmsg(false,
-                LogPrefix + LangText(LangConst::search_page_unreadable)
-                                .arg(searchUrlForLog(m_http->lastUrl()))
-                                .arg(page.size()),
-                2);
+    logUnreadable(int(page.size()));
     ShowPageStatus();
     return;
   }
@@ -599,7 +481,8 @@ void TNZBIndexform::showGroups(const QByteArray &page) {
   QSaveFile file(QDir(m_host.MiscFolder).filePath(QStringLiteral("nzbindexglist1.zdk")));
   if (!file.open(QIODevice::WriteOnly) ||
       file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n') < 0 || !file.commit()) {
-    reportError(file.errorString());
+    m_statusLabel->setText(file.errorString());
+    transmitmsg(false, m_names.LogPrefix + file.errorString(), 2);
   }
   m_groupsCombo->setCurrentIndex(0);
   m_statusLabel->setText(LangText(LangConst::search_groups_found).arg(groups.size()));
@@ -637,18 +520,10 @@ QList<int> TNZBIndexform::selectedRecords() const {
   return out;
 }
 
-void TNZBIndexform::selectRecords(const QList<int> &records) {
-  SearchTabControls::selectRecords(m_tree, records);
-}
-
 void TNZBIndexform::NZBidx_popupPopup() {
   const QList<int> selected = selectedRecords();
   const bool any = !selected.isEmpty();
-  for (QAction *a : m_addActions) {
-    a->setEnabled(any && !m_busy);
-  }
-  SearchTabControls::offerPlay(m_addActions.at(4), m_addActions.at(0)->isEnabled(),
-                               m_host.Playing && m_host.Playing());
+  offerEntries(any);
   popupAction(QStringLiteral("NZBidx_copytoclipboardmenuitem"))->setEnabled(any);
   popupAction(QStringLiteral("NZBidx_viewnfomenuitem"))
       ->setEnabled(!m_busy && selected.size() == 1 &&
@@ -688,7 +563,7 @@ void TNZBIndexform::NZBidx_addtoqueuemenuitemClick(int tag) {
 
 void TNZBIndexform::storeNzb(const QByteArray &page) {
   ShowPageStatus();
-  SearchQueueing::queueFetched(m_host, page, m_pending, m_http->lastUrl(), LogPrefix,
+  SearchQueueing::queueFetched(m_host, page, m_pending, m_http->lastUrl(), m_names.LogPrefix,
                                m_statusLabel);
 }
 
@@ -717,7 +592,8 @@ void TNZBIndexform::storeNfo(const QByteArray &page) {
   cleaned.replace("<wbr/>", "");
   const SearchNfoOutcome out = storeSearchNfo(cleaned, m_fileBaseName, markers, m_host.NfoFolder);
   if (!out.Error.isEmpty()) {
-    reportError(out.Error);
+    m_statusLabel->setText(out.Error);
+    transmitmsg(false, m_names.LogPrefix + out.Error, 2);
   } else if (m_host.NfoWindows) {
     m_host.NfoWindows->open(out.Caption, NfoText::displayText(out.Bytes), false);
     if (m_host.Settings && !m_host.Settings->SaveViewedNFOFile) {
@@ -728,28 +604,6 @@ void TNZBIndexform::storeNfo(const QByteArray &page) {
 }
 
 // Filter, keys, settings ------------------------------------------------------------
-
-void TNZBIndexform::onfiltertimerTimer() {
-  m_filterTimer.stop();
-  m_filterWords = SearchTabControls::applyFilter(
-      m_filterEdit, m_filterToggle, m_proxy,
-      !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
-}
-
-void TNZBIndexform::closeEvent(QCloseEvent *event) {
-  SaveSettings(true);
-  QWidget::closeEvent(event);
-}
-
-void TNZBIndexform::LoadSettings(bool Full) {
-  LoadSettingsFromFile(SearchTabControls::settingsFileToRead(m_host.MiscFolder, settingsFileName()),
-                       Full);
-}
-
-void TNZBIndexform::SaveSettings(bool Full) {
-  SaveSettingsToFile(SearchTabControls::settingsFileToWrite(m_host.MiscFolder, settingsFileName()),
-                     Full);
-}
 
 void TNZBIndexform::LoadSettingsFromFile(const QString &FileName, bool Full) {
   IniFile ini;
@@ -775,10 +629,7 @@ void TNZBIndexform::LoadSettingsFromFile(const QString &FileName, bool Full) {
         ini.readBool(MiscSection, QStringLiteral("NZBidxcomplete"), false));
     m_spamButton->setChecked(ini.readBool(MiscSection, QStringLiteral("NZBidxhidespam"), false));
     m_sslButton->setChecked(ini.readBool(MiscSection, QStringLiteral("NZBidxSSL"), false));
-    m_searchCombo->clear();
-    m_searchCombo->addItems(
-        SplitComboHistory(ini.readString(MiscSection, QStringLiteral("NZBidxsearchstrings"), {})));
-    m_searchCombo->setEditText(QString());
+    loadHistory(ini, MiscSection, QStringLiteral("NZBidxsearchstrings"));
   }
   m_searchCombo->setMinimumWidth(qBound(
       25, ini.readInteger(ToolbarSection, QStringLiteral("NZBidxTB1SearchWidth"), 250), 2000));
@@ -809,8 +660,7 @@ void TNZBIndexform::SaveSettingsToFile(const QString &FileName, bool Full) {
   ini.writeString(MiscSection, QStringLiteral("NZBidxServiceHost"), m_serviceHost);
   ini.writeInteger(MiscSection, QStringLiteral("NZBidxSortby"), m_sortCombo->currentIndex());
   ini.writeInteger(MiscSection, QStringLiteral("NZBidxNumResults"), m_numResCombo->currentIndex());
-  ini.writeString(MiscSection, QStringLiteral("NZBidxsearchstrings"),
-                  JoinComboHistory(SearchTabControls::items(m_searchCombo)));
+  saveHistory(ini, MiscSection, QStringLiteral("NZBidxsearchstrings"));
   ini.writeString(MiscSection, QStringLiteral("NZBidxminsize"),
                   QString::number(m_minSize->value()));
   ini.writeString(MiscSection, QStringLiteral("NZBidxmaxsize"),
@@ -819,8 +669,5 @@ void TNZBIndexform::SaveSettingsToFile(const QString &FileName, bool Full) {
   ini.writeBool(MiscSection, QStringLiteral("NZBidxhidespam"), m_spamButton->isChecked());
   ini.writeInteger(MiscSection, QStringLiteral("NZBidxmaxage"), m_ageCombo->currentIndex());
   ini.writeBool(MiscSection, QStringLiteral("NZBidxSSL"), m_sslButton->isChecked());
-  QString error;
-  if (!ini.save(FileName, &error)) {
-    transmitmsg(false, LogPrefix + error, 2);
-  }
+  writeSettings(ini, FileName);
 }

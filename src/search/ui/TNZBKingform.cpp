@@ -40,10 +40,8 @@ namespace {
 const QString ColumnSection = QStringLiteral("NZBKing tree");
 const QString ToolbarSection = QStringLiteral("NZBKingTB");
 const QString MiscSection = QStringLiteral("UIMisc");
-constexpr int ColumnCount = 7;
 constexpr int NfoColumn = 6;
 constexpr int PageStep = 50;
-const QString LogPrefix = QStringLiteral("[NZBKing] ");
 
 QStringList headers() {
   return {QStringLiteral("Subject"), QStringLiteral("Size"),  QStringLiteral("Age"),
@@ -60,36 +58,44 @@ QLabel *label(QToolBar *bar, const QString &name, const QString &text) {
 
 } // namespace
 
+namespace {
+
+WebSearchTab::Names names() {
+  WebSearchTab::Names n;
+  n.Window = QStringLiteral("NZBKingform");
+  n.SettingsFile = TNZBKingform::settingsFileName();
+  n.LogPrefix = QStringLiteral("[NZBKing] ");
+  n.SearchBox = QStringLiteral("NZBKing_searchcombo");
+  n.SearchButton = QStringLiteral("NZBKing_searchbutton");
+  n.AbortButton = QStringLiteral("NZBKing_abortbutton");
+  n.PrevButton = QStringLiteral("NZBKing_prevbutton");
+  n.NextButton = QStringLiteral("NZBKing_nextbutton");
+  n.StatusLabel = QStringLiteral("NZBKing_statuslabel");
+  n.FilterToggle = QStringLiteral("NZBKing_filtertoggle");
+  n.FilterEdit = QStringLiteral("NZBKing_filteredit");
+  n.Tree = QStringLiteral("NZBKingtree");
+  n.Popup = QStringLiteral("NZBKing_popup");
+  n.AddEntries = {QStringLiteral("NZBKing_addtoqueuemenuitem"),
+                  QStringLiteral("NZBKing_addtoqueuepausedmenuitem"),
+                  QStringLiteral("NZBKing_addtoqueuefirstmenuitem"),
+                  QStringLiteral("NZBKing_addtoqueuefirstpausedmenuitem"),
+                  QStringLiteral("NZBKing_playnzb_menuItem")};
+  return n;
+}
+
+} // namespace
+
 TNZBKingform::TNZBKingform(const SearchTabHost &host, QWidget *parent)
-    : QWidget(parent), m_host(host), m_http(new SearchHttp(this)) {
-  setObjectName(QStringLiteral("NZBKingform"));
+    : WebSearchTab(host, names(), parent) {
   buildControls();
   buildPopup();
-  m_target = SearchBoxTarget(m_searchCombo, m_searchButton);
-  m_filterTimer.setSingleShot(true);
-  m_filterTimer.setInterval(500);
-  connect(&m_filterTimer, &QTimer::timeout, this, &TNZBKingform::onfiltertimerTimer);
-  connect(m_http, &SearchHttp::finished, this, &TNZBKingform::onRequestDone);
-  connect(m_http, &SearchHttp::dataReceived, this,
-          [this] { m_searchButton->setText(m_spinner.step(m_searchButton->text())); });
-  new LanguageHook(this, [this] { ApplyLanguage(); });
-  ApplyProxySettings();
+  finishConstruction();
 }
 
 TNZBKingform::~TNZBKingform() = default;
 
-QAction *TNZBKingform::popupAction(const QString &objectName) const {
-  for (QAction *a : m_tree->actions()) {
-    if (a->objectName() == objectName) {
-      return a;
-    }
-  }
-  return nullptr;
-}
-
 void TNZBKingform::buildControls() {
   using namespace SearchTabControls;
-  m_keys = new SearchBoxKeys(this);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -107,33 +113,12 @@ void TNZBKingform::buildControls() {
   layout->addLayout(row2);
 
   label(m_tb[0], QStringLiteral("NZBKing_searchlabel"), QStringLiteral("Search for"));
-  m_searchCombo = combo(m_tb[0], QStringLiteral("NZBKing_searchcombo"), {}, true, 250);
-  m_searchCombo->setToolTip(QStringLiteral("Enter substrings to search for.\nUse \" \" for special "
-                                           "characters or you'll get empty subjects"));
-  m_keys->watch(m_searchCombo->lineEdit(), [this] {
-    if (!m_busy) {
-      m_searchButton->click();
-    }
-  });
-  m_searchButton = button(m_tb[0], QStringLiteral("NZBKing_searchbutton"), QStringLiteral("Search"),
-                          QStringLiteral("Go go go!"));
-  m_abortButton = button(m_tb[0], QStringLiteral("NZBKing_abortbutton"), QStringLiteral("Abort"),
-                         QStringLiteral("Abort search"));
-  m_abortButton->setEnabled(false);
-  m_prevButton = button(m_tb[0], QStringLiteral("NZBKing_prevbutton"), QStringLiteral("<"),
-                        QStringLiteral("Previous page"));
-  m_prevButton->setIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
-  m_prevButton->setEnabled(false);
-  m_nextButton = button(m_tb[0], QStringLiteral("NZBKing_nextbutton"), QStringLiteral(">"),
-                        QStringLiteral("Next page"));
-  m_nextButton->setIcon(QIcon::fromTheme(QStringLiteral("go-next")));
-  m_nextButton->setEnabled(false);
-  m_statusLabel = new QLabel(LangText(LangConst::str_noresults), m_tb[0]);
-  m_statusLabel->setObjectName(QStringLiteral("NZBKing_statuslabel"));
-  m_statusLabel->setToolTip(QStringLiteral("Status"));
-  m_statusLabel->setMinimumWidth(120);
-  m_timedStatus = std::make_unique<TimedStatus>(m_statusLabel);
-  m_tb[0]->addWidget(m_statusLabel);
+  addSearchBox(m_tb[0], QStringLiteral("Enter substrings to search for.\nUse \" \" for special "
+                                       "characters or you'll get empty subjects"));
+  addSearchButton(m_tb[0]);
+  addAbortButton(m_tb[0]);
+  addPageButtons(m_tb[0]);
+  addStatusLabel(m_tb[0]);
 
   label(m_tb[1], QStringLiteral("NZBKing_grouplabel"), QStringLiteral("Group"));
   m_groupsCombo = combo(m_tb[1], QStringLiteral("NZBKing_groupscombo"),
@@ -153,43 +138,11 @@ void TNZBKingform::buildControls() {
   m_browseButton->setEnabled(false);
   m_fetchButton = button(m_tb[1], QStringLiteral("NZBKing_fetchbutton"), QStringLiteral("Fetch"),
                          QStringLiteral("Fetch newsgroup list"));
-
-  m_filterToggle = button(m_tb[2], QStringLiteral("NZBKing_filtertoggle"), QStringLiteral("+"),
-                          QStringLiteral("include/exclude"), true);
-  m_filterEdit = new QLineEdit(m_tb[2]);
-  m_filterEdit->setObjectName(QStringLiteral("NZBKing_filteredit"));
-  m_filterEdit->setToolTip(QStringLiteral("Filter subjects"));
-  m_filterEdit->setMinimumWidth(150);
-  m_keys->watch(m_filterEdit);
-  m_tb[2]->addWidget(m_filterEdit);
-
-  m_model = new SearchResultModel(
-      headers(),
-      [this](int record, int column, int role) { return recordData(record, column, role); }, this);
-  m_proxy = new SearchResultProxy(this);
-  m_proxy->setSourceModel(m_model);
-  m_proxy->setUnsortedColumns({NfoColumn});
-  m_tree = new QTreeView(this);
-  m_tree->setObjectName(QStringLiteral("NZBKingtree"));
-  m_tree->setModel(m_proxy);
-  m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-  m_tree->setUniformRowHeights(true);
-  m_tree->setAllColumnsShowFocus(true);
-  QHeaderView *header = m_tree->header();
-  header->setSectionsClickable(true);
-  header->setSectionsMovable(true);
-  header->setSortIndicatorShown(false);
-  const int widths[ColumnCount] = {600, 75, 40, 95, 100, 40, 30};
-  for (int c = 0; c < ColumnCount; ++c) {
-    header->resizeSection(c, widths[c]);
-  }
-  header->moveSection(NfoColumn, 0); // the "Nfo" column first
-  layout->addWidget(m_tree, 1);
+  addFilter(m_tb[2]);
+  addTree(layout, headers(), {600, 75, 40, 95, 100, 40, 30}, {NfoColumn},
+          QAbstractItemView::SingleSelection, NfoColumn);
 
   connect(m_searchButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_searchbuttonClick);
-  connect(m_abortButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_abortbuttonClick);
   connect(m_prevButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_prevbuttonClick);
   connect(m_nextButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_nextbuttonClick);
   connect(m_browseButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_browsebuttonClick);
@@ -199,45 +152,10 @@ void TNZBKingform::buildControls() {
   connect(m_remFavButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_remfavbuttonClick);
   connect(m_groupsCombo, &QComboBox::currentIndexChanged, this,
           &TNZBKingform::NZBKing_groupscomboChange);
-  connect(m_filterEdit, &QLineEdit::textChanged, this, [this] { m_filterTimer.start(); });
-  connect(m_filterToggle, &QToolButton::toggled, this, [this](bool exclude) {
-    m_filterToggle->setText(exclude ? QStringLiteral("-") : QStringLiteral("+"));
-    m_filterTimer.start();
-  });
-  connect(header, &QHeaderView::sectionClicked, this,
-          [this](int column) { m_proxy->headerClicked(column, m_tree->header()); });
-  connect(m_tree, &QTreeView::customContextMenuRequested, this, [this](const QPoint &pos) {
-    NZBKing_popupPopup();
-    m_popup->popup(m_tree->viewport()->mapToGlobal(pos));
-  });
 }
 
 void TNZBKingform::buildPopup() {
-  m_popup = new QMenu(this);
-  m_popup->setToolTipsVisible(true);
-  m_popup->setObjectName(QStringLiteral("NZBKing_popup"));
-  const struct {
-    const char *name;
-    const char *text;
-    QKeySequence key;
-  } adds[] = {
-      {"NZBKing_addtoqueuemenuitem", "Add to queue", QKeySequence(Qt::CTRL | Qt::Key_D)},
-      {"NZBKing_addtoqueuepausedmenuitem", "Add to queue (paused)",
-       QKeySequence(Qt::CTRL | Qt::Key_P)},
-      {"NZBKing_addtoqueuefirstmenuitem", "Add as first",
-       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
-      {"NZBKing_addtoqueuefirstpausedmenuitem", "Add as first (paused)",
-       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
-      {"NZBKing_playnzb_menuItem", "Play NZB", QKeySequence(Qt::CTRL | Qt::Key_W)},
-  };
-  for (int tag = 0; tag < 5; ++tag) {
-    QAction *a = m_popup->addAction(QString::fromLatin1(adds[tag].text));
-    a->setObjectName(QString::fromLatin1(adds[tag].name));
-    a->setShortcut(adds[tag].key);
-    connect(a, &QAction::triggered, this, [this, tag] { NZBKing_addtoqueuemenuitemClick(tag); });
-    m_addActions << a;
-  }
-  m_popup->addSeparator();
+  buildAddEntries();
   const struct {
     const char *name;
     const char *text;
@@ -258,21 +176,12 @@ void TNZBKingform::buildPopup() {
       {"NZBKing_clearmenuitem", "Clear", QKeySequence(Qt::CTRL | Qt::Key_Delete),
        &TNZBKingform::NZBKing_clearmenuitemClick, true},
   };
-  QList<QAction *> keyed = m_addActions;
   for (const auto &o : others) {
     auto *a = new QAction(QString::fromLatin1(o.text), m_popup);
     a->setObjectName(QString::fromLatin1(o.name));
     a->setShortcut(o.key);
     connect(a, &QAction::triggered, this, o.run);
-    if (o.shown) {
-      m_popup->addAction(a);
-    }
-    keyed << a;
-  }
-  for (QAction *a : keyed) {
-    // The shortcuts act while the tree has the focus.
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_tree->addAction(a);
+    addKeyedEntry(a, o.shown);
   }
   m_fetchCollAction = popupAction(QStringLiteral("NZBKing_fetchcollmenuitem"));
   m_separateAction = popupAction(QStringLiteral("NZBKing_separatedownload_menuitem"));
@@ -280,19 +189,11 @@ void TNZBKingform::buildPopup() {
 }
 
 void TNZBKingform::ApplyLanguage() {
-  if (!m_busy) {
-    m_searchButton->setText(LangText(LangConst::str_search));
-  }
+  WebSearchTab::ApplyLanguage();
   if (!m_favButton->isChecked() && m_groupsCombo->count() > 0) {
     m_groupsCombo->setItemText(0, LangText(LangConst::str_allgroup));
   }
   NZBKing_groupscomboChange();
-}
-
-void TNZBKingform::ApplyProxySettings() {
-  if (m_host.Settings) {
-    m_http->applyProxySettings(*m_host.Settings);
-  }
 }
 
 QVariant TNZBKingform::recordData(int record, int column, int role) const {
@@ -367,16 +268,12 @@ QUrl TNZBKingform::address(const QString &path) const {
 void TNZBKingform::startRequest(Request kind, const QString &path, const QUrl &referer,
                                 const QByteArray *postBody) {
   m_kind = kind;
-  m_busy = true;
-  m_searchButton->setEnabled(false);
-  m_searchButton->setText(SearchSpinner::busyCaption());
-  m_abortButton->setEnabled(true);
+  beginRequest();
   if (kind == Request::Nfo || kind == Request::Collection || kind == Request::Nzb) {
     savePrevNext();
   }
   m_prevButton->setEnabled(false);
   m_nextButton->setEnabled(false);
-  m_spinner.reset();
   if (postBody) {
     m_http->post(address(path), *postBody, referer);
   } else {
@@ -402,16 +299,13 @@ void TNZBKingform::restorePrevNext() {
 }
 
 void TNZBKingform::requestEnd() {
-  m_searchButton->setText(LangText(LangConst::str_search));
-  m_searchButton->setEnabled(true);
-  m_abortButton->setEnabled(false);
+  endRequest();
   m_fetchButton->setEnabled(true);
-  m_busy = false;
   m_kind = Request::None;
   NZBKing_groupscomboChange();
 }
 
-void TNZBKingform::onRequestDone(const SearchHttp::Result &result) {
+void TNZBKingform::requestDone(const SearchHttp::Result &result) {
   const Request kind = m_kind;
   if (!result.Ok) {
     requestEnd();
@@ -419,12 +313,7 @@ void TNZBKingform::onRequestDone(const SearchHttp::Result &result) {
     if (kind == Request::Nfo || kind == Request::Nzb || kind == Request::Collection) {
       restorePrevNext();
     }
-    m_statusLabel->setText(searchFailureText(result));
-    transmitmsg(false,
-                LogPrefix + LangText(LangConst::search_request_failed)
-                                .arg(searchUrlForLog(result.Url), result.Error)
-                                .arg(result.Status),
-                2);
+    reportFailure(result);
     emit requestFinished();
     return;
   }
@@ -444,11 +333,16 @@ void TNZBKingform::onRequestDone(const SearchHttp::Result &result) {
   case Request::Collection:
     showCollection(result.Body);
     break;
-  case Request::Nfo:
-    storeNfo(result.Body);
+  case Request::Nfo: {
+    SearchNfoMarkers markers;
+    markers.TitleStart = QStringLiteral("<title>");
+    markers.TitleEnd = QStringLiteral("</title>");
+    showNfo(result.Body, m_fileBaseName, markers);
+    restorePrevNext();
     break;
+  }
   case Request::Nzb:
-    SearchQueueing::queueFetched(m_host, result.Body, m_pending, result.Url, LogPrefix,
+    SearchQueueing::queueFetched(m_host, result.Body, m_pending, result.Url, m_names.LogPrefix,
                                  m_statusLabel);
     restorePrevNext();
     break;
@@ -460,30 +354,13 @@ void TNZBKingform::onRequestDone(const SearchHttp::Result &result) {
   emit requestFinished();
 }
 
-void TNZBKingform::NZBKing_abortbuttonClick() {
-  m_http->abort(); // its end reports the abort
-  m_searchButton->setText(LangText(LangConst::str_search));
-  m_searchButton->setEnabled(true);
-  m_abortButton->setEnabled(false);
-  m_busy = false;
-}
-
-void TNZBKingform::logUnreadable(int bytes) {
-  transmitmsg(false,
-              LogPrefix + LangText(LangConst::search_page_unreadable)
-                              .arg(searchUrlForLog(m_http->lastUrl()))
-                              .arg(bytes),
-              2);
-}
-
 // Search, browse and pages --------------------------------------------------
 
 void TNZBKingform::NZBKing_searchbuttonClick() {
   if (m_busy) {
     return;
   }
-  SearchTabControls::rememberSearch(
-      m_searchCombo, m_host.Settings ? m_host.Settings->GlobalSearchHistoryLimit : 10);
+  rememberSearch();
   m_pageNumber = 1;
   m_pageOffset = 0;
   m_searchMode = true;
@@ -606,24 +483,6 @@ void TNZBKingform::NZBKing_viewnfomenuitemClick() {
   startRequest(Request::Nfo, NzbKingQuery::collectionPath(row.NfoLink), m_http->lastUrl());
 }
 
-void TNZBKingform::storeNfo(const QByteArray &page) {
-  SearchNfoMarkers markers;
-  markers.TitleStart = QStringLiteral("<title>");
-  markers.TitleEnd = QStringLiteral("</title>");
-  const SearchNfoOutcome out = storeSearchNfo(page, m_fileBaseName, markers, m_host.NfoFolder);
-  if (!out.Error.isEmpty()) {
-    m_statusLabel->setText(out.Error);
-    transmitmsg(false, LogPrefix + out.Error, 2);
-  }
-  if (m_host.NfoWindows) {
-    m_host.NfoWindows->open(out.Caption, NfoText::displayText(out.Bytes), false);
-  }
-  if (!out.Path.isEmpty() && m_host.Settings && !m_host.Settings->SaveViewedNFOFile) {
-    QFile::remove(out.Path);
-  }
-  restorePrevNext();
-}
-
 void TNZBKingform::NZBKing_addtoqueuemenuitemClick(int tag) {
   const QList<int> selected = selectedRecords();
   if (m_busy || selected.isEmpty() || !SearchQueueing::mayAdd(m_host, tag)) {
@@ -716,7 +575,7 @@ void TNZBKingform::showGroupList(const QByteArray &page) {
     QDir().mkpath(m_host.MiscFolder);
     if (!SearchTabControls::writeListFile(groupFile(false),
                                           SearchTabControls::items(m_groupsCombo))) {
-      transmitmsg(false, LogPrefix + groupFile(false), 2);
+      transmitmsg(false, m_names.LogPrefix + groupFile(false), 2);
     }
   }
   m_statusLabel->setText(LangText(LangConst::search_groups_found).arg(m_groupsCombo->count() - 1));
@@ -770,22 +629,10 @@ void TNZBKingform::NZBKing_remfavbuttonClick() {
 
 // Popup ------------------------------------------------------------------
 
-QList<int> TNZBKingform::selectedRecords() const {
-  return SearchTabControls::selectedRecords(m_tree);
-}
-
-void TNZBKingform::selectRecords(const QList<int> &records) {
-  SearchTabControls::selectRecords(m_tree, records);
-}
-
 void TNZBKingform::NZBKing_popupPopup() {
   const QList<int> selected = selectedRecords();
   const bool any = !selected.isEmpty();
-  for (QAction *a : m_addActions) {
-    a->setEnabled(any && !m_busy);
-  }
-  SearchTabControls::offerPlay(m_addActions.at(4), m_addActions.at(0)->isEnabled(),
-                               m_host.Playing && m_host.Playing());
+  offerEntries(any);
   popupAction(QStringLiteral("NZBKing_copytoclipboardmenuitem"))->setEnabled(any);
   popupAction(QStringLiteral("NZBKing_viewnfomenuitem"))
       ->setEnabled(any && !m_busy && !m_records.at(selected.first()).NfoLink.isEmpty());
@@ -808,34 +655,12 @@ void TNZBKingform::NZBKing_copytoclipboardmenuitemClick() {
 }
 
 void TNZBKingform::NZBKing_separatedownload_menuitemClick() {
-  m_timedStatus->show(m_separateAction->isChecked() ? LangText(LangConst::str_separate_dwnlds_on)
-                                                    : LangText(LangConst::str_separate_dwnlds_off),
-                      this);
+  showStatusFor3Seconds(m_separateAction->isChecked()
+                            ? LangText(LangConst::str_separate_dwnlds_on)
+                            : LangText(LangConst::str_separate_dwnlds_off));
 }
 
-// Filter and settings ---------------------------------------------------------
-
-void TNZBKingform::onfiltertimerTimer() {
-  m_filterTimer.stop();
-  m_filterWords = SearchTabControls::applyFilter(
-      m_filterEdit, m_filterToggle, m_proxy,
-      !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
-}
-
-void TNZBKingform::closeEvent(QCloseEvent *event) {
-  SaveSettings(true);
-  QWidget::closeEvent(event);
-}
-
-void TNZBKingform::LoadSettings(bool Full) {
-  LoadSettingsFromFile(SearchTabControls::settingsFileToRead(m_host.MiscFolder, settingsFileName()),
-                       Full);
-}
-
-void TNZBKingform::SaveSettings(bool Full) {
-  SaveSettingsToFile(SearchTabControls::settingsFileToWrite(m_host.MiscFolder, settingsFileName()),
-                     Full);
-}
+// Settings ---------------------------------------------------------------
 
 void TNZBKingform::LoadSettingsFromFile(const QString &FileName, bool Full) {
   IniFile ini;
@@ -848,10 +673,7 @@ void TNZBKingform::LoadSettingsFromFile(const QString &FileName, bool Full) {
     if (QFile::exists(groupFile(false))) {
       loadGroupFile();
     }
-    m_searchCombo->clear();
-    m_searchCombo->addItems(
-        SplitComboHistory(ini.readString(MiscSection, QStringLiteral("NZBKingsearchstrings"), {})));
-    m_searchCombo->setEditText(QString());
+    loadHistory(ini, MiscSection, QStringLiteral("NZBKingsearchstrings"));
   }
   m_searchCombo->setMinimumWidth(qBound(
       25, ini.readInteger(ToolbarSection, QStringLiteral("NZBKingTB1SearchWidth"), 250), 2000));
@@ -880,10 +702,6 @@ void TNZBKingform::SaveSettingsToFile(const QString &FileName, bool Full) {
     }
   }
   ini.writeString(MiscSection, QStringLiteral("NZBKingServiceHost"), m_serviceHost);
-  ini.writeString(MiscSection, QStringLiteral("NZBKingsearchstrings"),
-                  JoinComboHistory(SearchTabControls::items(m_searchCombo)));
-  QString error;
-  if (!ini.save(FileName, &error)) {
-    transmitmsg(false, LogPrefix + error, 2);
-  }
+  saveHistory(ini, MiscSection, QStringLiteral("NZBKingsearchstrings"));
+  writeSettings(ini, FileName);
 }
