@@ -11,6 +11,7 @@
 #include "search/SearchHistory.h"
 #include "search/SearchNfoRoad.h"
 #include "search/ui/SearchBoxKeys.h"
+#include "search/ui/SearchGroupFavourites.h"
 #include "search/ui/SearchQueueing.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchResultProxy.h"
@@ -171,6 +172,10 @@ void TBinsearchform::buildControls() {
   connect(m_prevButton, &QToolButton::clicked, this, &TBinsearchform::BS_prevbuttonClick);
   connect(m_nextButton, &QToolButton::clicked, this, &TBinsearchform::BS_nextbuttonClick);
   connect(m_fetchButton, &QToolButton::clicked, this, &TBinsearchform::bs_fetchbuttonClick);
+  m_groups = new SearchGroupFavourites(
+      {m_groupsCombo, m_favButton, m_addFavButton, m_remFavButton},
+      [this](bool favourites) { return groupFile(favourites); }, false,
+      [this] { BS_groupscomboChange(); }, this);
   connect(m_favButton, &QToolButton::clicked, this, &TBinsearchform::bs_favbuttonClick);
   connect(m_addFavButton, &QToolButton::clicked, this, &TBinsearchform::bs_addfavbuttonClick);
   connect(m_remFavButton, &QToolButton::clicked, this, &TBinsearchform::bs_remfavbuttonClick);
@@ -212,9 +217,7 @@ void TBinsearchform::buildPopup() {
 
 void TBinsearchform::ApplyLanguage() {
   WebSearchTab::ApplyLanguage();
-  if (m_groupsCombo->count() > 0) {
-    m_groupsCombo->setItemText(0, LangText(LangConst::str_allgroup));
-  }
+  m_groups->translate();
 }
 
 QVariant TBinsearchform::recordData(int record, int column, int role) const {
@@ -550,21 +553,12 @@ void TBinsearchform::bs_fetchbuttonClick() {
 }
 
 void TBinsearchform::showGroupList(const QByteArray &page) {
-  QSignalBlocker block(m_groupsCombo);
-  if (m_groupListFirst) {
-    m_groupsCombo->clear();
-    m_groupsCombo->addItem(LangText(LangConst::str_allgroup));
-    m_groupListFirst = false;
-  }
   const QStringList names = BinsearchPage::groupNames(page, m_listServer);
   if (names.isEmpty()) {
     logUnreadable(int(page.size()));
   }
-  for (const QString &name : names) {
-    if (m_groupsCombo->count() < 100000) {
-      m_groupsCombo->addItem(name);
-    }
-  }
+  m_groups->addFetched(names, m_groupListFirst);
+  m_groupListFirst = false;
   if (m_groupPages.isEmpty() && m_groupsCombo->count() > 1) {
     QDir().mkpath(m_host.MiscFolder);
     SearchTabControls::writeListFile(
@@ -572,32 +566,10 @@ void TBinsearchform::showGroupList(const QByteArray &page) {
         SearchTabControls::items(m_groupsCombo));
   }
   m_statusLabel->setText(LangText(LangConst::search_groups_found).arg(m_groupsCombo->count() - 1));
-  m_groupsCombo->setCurrentIndex(0);
-}
-
-void TBinsearchform::loadGroupFile(const QString &fileName) {
-  const QStringList lines = SearchTabControls::readListFile(fileName);
-  QSignalBlocker block(m_groupsCombo);
-  m_groupsCombo->clear();
-  m_groupsCombo->addItems(lines);
-  if (m_groupsCombo->count() == 0) {
-    m_groupsCombo->addItem(LangText(LangConst::str_allgroup));
-  }
-  m_groupsCombo->setCurrentIndex(0);
 }
 
 void TBinsearchform::BS_groupcomboChange() {
-  {
-    QSignalBlocker block(m_groupsCombo);
-    m_groupsCombo->clear();
-    m_groupsCombo->addItem(LangText(LangConst::str_allgroup));
-  }
-  if (m_favButton->isChecked() && QFile::exists(groupFile(true))) {
-    loadGroupFile(groupFile(true));
-  } else if (QFile::exists(groupFile(false))) {
-    loadGroupFile(groupFile(false));
-  }
-  m_groupsCombo->setCurrentIndex(0);
+  m_groups->showChosen();
   if (server() == 2) {
     m_searchNfoButton->setChecked(false);
     m_searchNfoButton->setEnabled(false);
@@ -613,57 +585,15 @@ void TBinsearchform::BS_groupscomboChange() {
 }
 
 void TBinsearchform::bs_favbuttonClick() {
-  if (m_favButton->isChecked()) {
-    if (!QFile::exists(groupFile(true))) {
-      m_favButton->setChecked(false);
-      return;
-    }
-    QSignalBlocker block(m_groupsCombo);
-    m_groupsCombo->clear();
-    m_groupsCombo->addItems(SearchTabControls::readListFile(groupFile(true)));
-    m_groupsCombo->setCurrentIndex(0);
-    m_addFavButton->setEnabled(false);
-    m_remFavButton->setEnabled(true);
-  } else {
-    if (QFile::exists(groupFile(false))) {
-      loadGroupFile(groupFile(false));
-    } else {
-      QSignalBlocker block(m_groupsCombo);
-      m_groupsCombo->clear();
-      m_groupsCombo->addItem(LangText(LangConst::str_allgroup));
-    }
-    m_groupsCombo->setCurrentIndex(0);
-    m_addFavButton->setEnabled(true);
-    m_remFavButton->setEnabled(false);
-  }
-  BS_groupscomboChange();
+  m_groups->favouritesClicked();
 }
 
 void TBinsearchform::bs_addfavbuttonClick() {
-  const QString group = m_groupsCombo->currentText();
-  if (group.isEmpty() || group == LangText(LangConst::str_allgroup)) {
-    return;
-  }
-  QStringList lines = SearchTabControls::readListFile(groupFile(true));
-  if (!lines.contains(group)) {
-    lines << group;
-  }
-  QDir().mkpath(m_host.MiscFolder);
-  SearchTabControls::writeListFile(groupFile(true), lines);
+  m_groups->addFavourite();
 }
 
 void TBinsearchform::bs_remfavbuttonClick() {
-  const int i = m_groupsCombo->currentIndex();
-  if (i < 0) {
-    return;
-  }
-  m_groupsCombo->removeItem(i);
-  m_groupsCombo->setCurrentIndex(0);
-  if (m_groupsCombo->count() == 0) {
-    QFile::remove(groupFile(true));
-    return;
-  }
-  SearchTabControls::writeListFile(groupFile(true), SearchTabControls::items(m_groupsCombo));
+  m_groups->removeFavourite();
 }
 
 // Popup ------------------------------------------------------------------
@@ -854,7 +784,7 @@ void TBinsearchform::LoadSettingsFromFile(const QString &FileName, bool Full) {
     const int what = qBound(0, ini.readInteger(MiscSection, QStringLiteral("BSwhat"), 0), 1);
     m_serverCombo->setCurrentIndex(what);
     if (QFile::exists(groupFile(false))) {
-      loadGroupFile(groupFile(false));
+      m_groups->showList();
     }
     const auto index = [&ini](const char *key, int def, QComboBox *box) {
       box->setCurrentIndex(

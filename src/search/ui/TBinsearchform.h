@@ -5,6 +5,8 @@
 #include "search/TBinsearchResult.h"
 #include "search/ui/WebSearchTab.h"
 
+class SearchGroupFavourites;
+
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -97,7 +99,6 @@ private:
   void storeNzb(const QByteArray &page);
   void restorePrevNext();
   void savePrevNext();
-  void loadGroupFile(const QString &fileName);
   QString groupFile(bool favourites) const;
   int server() const;
   std::optional<SearchNzbNaming> nameRow(int record, int tag, bool passwordWarning);
@@ -122,6 +123,7 @@ private:
   QComboBox *m_groupsCombo = nullptr;
   QToolButton *m_addFavButton = nullptr;
   QToolButton *m_remFavButton = nullptr;
+  SearchGroupFavourites *m_groups = nullptr;
   QAction *m_separateAction = nullptr;
 
   // request state

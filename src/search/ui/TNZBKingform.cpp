@@ -12,6 +12,7 @@
 #include "search/SearchHistory.h"
 #include "search/SearchNfoRoad.h"
 #include "search/ui/SearchBoxKeys.h"
+#include "search/ui/SearchGroupFavourites.h"
 #include "search/ui/SearchQueueing.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchResultProxy.h"
@@ -147,6 +148,10 @@ void TNZBKingform::buildControls() {
   connect(m_nextButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_nextbuttonClick);
   connect(m_browseButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_browsebuttonClick);
   connect(m_fetchButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_fetchbuttonClick);
+  m_groups = new SearchGroupFavourites(
+      {m_groupsCombo, m_favButton, m_addFavButton, m_remFavButton},
+      [this](bool favourites) { return groupFile(favourites); }, true,
+      [this] { NZBKing_groupscomboChange(); }, this);
   connect(m_favButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_favbuttonClick);
   connect(m_addFavButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_addfavbuttonClick);
   connect(m_remFavButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_remfavbuttonClick);
@@ -190,9 +195,7 @@ void TNZBKingform::buildPopup() {
 
 void TNZBKingform::ApplyLanguage() {
   WebSearchTab::ApplyLanguage();
-  if (!m_favButton->isChecked() && m_groupsCombo->count() > 0) {
-    m_groupsCombo->setItemText(0, LangText(LangConst::str_allgroup));
-  }
+  m_groups->translate();
   NZBKing_groupscomboChange();
 }
 
@@ -369,7 +372,7 @@ void TNZBKingform::NZBKing_searchbuttonClick() {
 }
 
 void TNZBKingform::NZBKing_browsebuttonClick() {
-  if (m_busy || allGroupsChosen()) {
+  if (m_busy || m_groups->allGroupsChosen()) {
     return;
   }
   m_pageNumber = 1;
@@ -516,33 +519,8 @@ QString TNZBKingform::groupFile(bool favourites) const {
                            : QStringLiteral("NZBKinggrouplist.zdk"));
 }
 
-bool TNZBKingform::allGroupsChosen() const {
-  return m_groupsCombo->currentText() == LangText(LangConst::str_allgroup);
-}
-
-void TNZBKingform::resetGroups(const QStringList &items) {
-  {
-    QSignalBlocker block(m_groupsCombo);
-    m_groupsCombo->clear();
-    m_groupsCombo->addItems(items);
-    m_groupsCombo->setCurrentIndex(0);
-  }
-  NZBKing_groupscomboChange();
-}
-
-void TNZBKingform::loadGroupFile() {
-  QStringList lines = SearchTabControls::readListFile(groupFile(false));
-  // The first line is the "all groups" entry in the language it was saved
-  // in; it reads in the language of now.
-  if (lines.isEmpty()) {
-    lines << QString();
-  }
-  lines[0] = LangText(LangConst::str_allgroup);
-  resetGroups(lines);
-}
-
 void TNZBKingform::NZBKing_groupscomboChange() {
-  m_browseButton->setEnabled(!m_busy && !allGroupsChosen() && m_groupsCombo->count() > 0);
+  m_browseButton->setEnabled(!m_busy && !m_groups->allGroupsChosen() && m_groupsCombo->count() > 0);
 }
 
 void TNZBKingform::NZBKing_fetchbuttonClick() {
@@ -558,73 +536,27 @@ void TNZBKingform::NZBKing_fetchbuttonClick() {
 
 void TNZBKingform::showGroupList(const QByteArray &page) {
   const QStringList names = NzbKingPage::groupNames(page);
-  QSignalBlocker block(m_groupsCombo);
-  if (m_groupPage == 0) {
-    m_groupsCombo->clear();
-    m_groupsCombo->addItem(LangText(LangConst::str_allgroup));
-  }
   if (names.isEmpty()) {
     logUnreadable(int(page.size()));
   }
-  for (const QString &name : names) {
-    if (m_groupsCombo->count() < 100000) {
-      m_groupsCombo->addItem(name);
-    }
-  }
-  if (m_groupPage + 1 == NzbKingQuery::GroupListPages && m_groupsCombo->count() > 1) {
-    QDir().mkpath(m_host.MiscFolder);
-    if (!SearchTabControls::writeListFile(groupFile(false),
-                                          SearchTabControls::items(m_groupsCombo))) {
-      transmitmsg(false, m_names.LogPrefix + groupFile(false), 2);
-    }
+  m_groups->addFetched(names, m_groupPage == 0);
+  if (m_groupPage + 1 == NzbKingQuery::GroupListPages && m_groupsCombo->count() > 1 &&
+      !m_groups->saveList()) {
+    transmitmsg(false, m_names.LogPrefix + groupFile(false), 2);
   }
   m_statusLabel->setText(LangText(LangConst::search_groups_found).arg(m_groupsCombo->count() - 1));
-  m_groupsCombo->setCurrentIndex(0);
 }
 
 void TNZBKingform::NZBKing_favbuttonClick() {
-  if (m_favButton->isChecked()) {
-    if (!QFile::exists(groupFile(true))) {
-      m_favButton->setChecked(false);
-      return;
-    }
-    resetGroups(SearchTabControls::readListFile(groupFile(true)));
-    m_addFavButton->setEnabled(false);
-    m_remFavButton->setEnabled(true);
-    return;
-  }
-  if (QFile::exists(groupFile(false))) {
-    loadGroupFile();
-  } else {
-    resetGroups({LangText(LangConst::str_allgroup)});
-  }
-  m_addFavButton->setEnabled(true);
-  m_remFavButton->setEnabled(false);
+  m_groups->favouritesClicked();
 }
 
 void TNZBKingform::NZBKing_addfavbuttonClick() {
-  const QString group = m_groupsCombo->currentText();
-  if (group.isEmpty() || allGroupsChosen()) {
-    return;
-  }
-  QStringList lines = SearchTabControls::readListFile(groupFile(true));
-  lines << group;
-  QDir().mkpath(m_host.MiscFolder);
-  SearchTabControls::writeListFile(groupFile(true), lines);
+  m_groups->addFavourite();
 }
 
 void TNZBKingform::NZBKing_remfavbuttonClick() {
-  const int i = m_groupsCombo->currentIndex();
-  if (i < 0) {
-    return;
-  }
-  m_groupsCombo->removeItem(i);
-  m_groupsCombo->setCurrentIndex(0);
-  if (m_groupsCombo->count() == 0) {
-    QFile::remove(groupFile(true));
-    return;
-  }
-  SearchTabControls::writeListFile(groupFile(true), SearchTabControls::items(m_groupsCombo));
+  m_groups->removeFavourite();
 }
 
 // Popup ------------------------------------------------------------------
@@ -671,7 +603,7 @@ void TNZBKingform::LoadSettingsFromFile(const QString &FileName, bool Full) {
                                  {1, 2, 3, 4, 5, 6, 0});
   if (Full) {
     if (QFile::exists(groupFile(false))) {
-      loadGroupFile();
+      m_groups->showList();
     }
     loadHistory(ini, MiscSection, QStringLiteral("NZBKingsearchstrings"));
   }

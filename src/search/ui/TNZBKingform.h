@@ -4,6 +4,8 @@
 #include "search/TNZBKingResult.h"
 #include "search/ui/WebSearchTab.h"
 
+class SearchGroupFavourites;
+
 #include <QHash>
 #include <QList>
 
@@ -83,9 +85,6 @@ private:
   void savePrevNext();
   void restorePrevNext();
   QString groupFile(bool favourites) const;
-  void loadGroupFile();
-  void resetGroups(const QStringList &items);
-  bool allGroupsChosen() const;
 
   QString m_serviceHost = defaultServiceHost();
   QToolBar *m_tb[3] = {};
@@ -95,6 +94,7 @@ private:
   QToolButton *m_favButton = nullptr;
   QToolButton *m_browseButton = nullptr;
   QToolButton *m_fetchButton = nullptr;
+  SearchGroupFavourites *m_groups = nullptr;
   QAction *m_fetchCollAction = nullptr;
   QAction *m_separateAction = nullptr;
 
