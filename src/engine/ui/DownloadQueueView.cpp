@@ -8,7 +8,6 @@
 #include "engine/queue/QueueServices.h"
 #include "engine/queue/QueueTime.h"
 #include "engine/ui/DownTree.h"
-#include "engine/ui/QueueImages.h"
 #include "engine/ui/QueueItemDelegate.h"
 #include "engine/ui/QueueViewDialogs.h"
 #include "foundation/Categories.h"
@@ -18,12 +17,12 @@
 #include "foundation/SubjectUtils.h"
 #include "foundation/ui/FilterLineEdit.h"
 #include "foundation/ui/KeyboardState.h"
+#include "foundation/ui/ThemeIcons.h"
 
 #include <QAction>
 #include <QDir>
 #include <QMainWindow>
 #include <QMenu>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -130,7 +129,8 @@ void DownloadQueueView::buildFilterBar() {
   m_filterBar = new QToolBar(m_dock);
   m_filterBar->setObjectName(QStringLiteral("DQTB2"));
   m_filterBar->setIconSize(QSize(16, 16));
-  m_filterToggle = new QAction(QueueImage(5), QStringLiteral("include/exclude"), m_filterBar);
+  m_filterToggle = new QAction(ThemeIcon(QStringLiteral("view-reveal")),
+                               QStringLiteral("include/exclude"), m_filterBar);
   m_filterToggle->setObjectName(QStringLiteral("dq_filtertoggle"));
   m_filterToggle->setToolTip(QStringLiteral("include/exclude"));
   m_filterBar->addAction(m_filterToggle);
@@ -177,7 +177,10 @@ void DownloadQueueView::dq_filtertoggleClick() {
     FilterMode = 20;
     break;
   }
-  m_filterToggle->setIcon(QueueImage(FilterMode == 20 || FilterMode == 23 ? 5 : 6));
+  // Shown: the rows that match are kept; hidden: they are left out.
+  m_filterToggle->setIcon(ThemeIcon(FilterMode == 20 || FilterMode == 23
+                                        ? QStringLiteral("view-reveal")
+                                        : QStringLiteral("view-conceal")));
   downtoolfiltereditChange();
 }
 
@@ -267,11 +270,10 @@ QAction *DownloadQueueView::action(const QString &objectName) const {
 }
 
 void DownloadQueueView::addCommand(const char *toolName, const char *hint, const char *menuName,
-                                   const char *caption, int icon,
+                                   const char *caption, const char *icon,
                                    void (DownloadQueueView::*handler)()) {
   if (toolName) {
-    auto *a = new QAction(style()->standardIcon(QStyle::StandardPixmap(icon)),
-                          QString::fromLatin1(hint), this);
+    auto *a = new QAction(ThemeIcon(QString::fromLatin1(icon)), QString::fromLatin1(hint), this);
     a->setObjectName(QString::fromLatin1(toolName));
     a->setToolTip(QString::fromLatin1(hint));
     connect(a, &QAction::triggered, this, handler);
@@ -290,75 +292,73 @@ void DownloadQueueView::buildActions() {
   using V = DownloadQueueView;
   struct Command {
     const char *tool, *hint, *menu, *caption;
-    QStyle::StandardPixmap icon;
+    const char *icon; // the toolbar button's freedesktop icon
     void (V::*handler)();
     Needs toolNeeds, menuNeeds;
   };
   const Command commands[] = {
       {"dq_unpausebutton", "Unpause selected files", "DQ_unpausemenuitem", "Unpause",
-       QStyle::SP_MediaPlay, &V::dq_unpausebuttonClick, Needs::Any, Needs::Any},
-      {"dq_pausebutton", "Pause selected files", "DQ_pausemenuitem", "Pause", QStyle::SP_MediaPause,
-       &V::dq_pausebuttonClick, Needs::Any, Needs::Any},
+       "media-playback-start", &V::dq_unpausebuttonClick, Needs::Any, Needs::Any},
+      {"dq_pausebutton", "Pause selected files", "DQ_pausemenuitem", "Pause",
+       "media-playback-pause", &V::dq_pausebuttonClick, Needs::Any, Needs::Any},
       {"DQ_movetotopbutton", "Move selected to top", "DQ_Movetotopmenuitem", "Move to top",
-       QStyle::SP_ArrowUp, &V::DQ_movetotopbuttonClick, Needs::Any, Needs::Any},
-      {"DQ_moveupbutton", "Move selected up", "DQ_Moveupmenuitem", "Move up", QStyle::SP_ArrowUp,
+       "go-top", &V::DQ_movetotopbuttonClick, Needs::Any, Needs::Any},
+      {"DQ_moveupbutton", "Move selected up", "DQ_Moveupmenuitem", "Move up", "go-up",
        &V::DQ_moveupbuttonClick, Needs::Any, Needs::Any},
-      {"DQ_movedownbutton", "Move selected down", "DQ_Movedownmenuitem", "Move down",
-       QStyle::SP_ArrowDown, &V::DQ_movedownbuttonClick, Needs::Any, Needs::Any},
+      {"DQ_movedownbutton", "Move selected down", "DQ_Movedownmenuitem", "Move down", "go-down",
+       &V::DQ_movedownbuttonClick, Needs::Any, Needs::Any},
       {"DQ_movetobottombutton", "Move selected to bottom", "DQ_Movetobottomenuitem",
-       "Move to bottom", QStyle::SP_ArrowDown, &V::DQ_movetobottombuttonClick, Needs::Any,
-       Needs::Any},
-      {"DQ_joinbutton", "Join", "DQ_joinmenuitem", "Join", QStyle::SP_FileDialogListView,
-       &V::DQ_joinbuttonClick, Needs::Join, Needs::Join},
-      {"DQ_splitbutton", "Split", "DQ_splitmenuitem", "Split", QStyle::SP_FileDialogDetailedView,
-       &V::DQ_splitbuttonClick, Needs::Split, Needs::Split},
+       "Move to bottom", "go-bottom", &V::DQ_movetobottombuttonClick, Needs::Any, Needs::Any},
+      {"DQ_joinbutton", "Join", "DQ_joinmenuitem", "Join", "insert-link", &V::DQ_joinbuttonClick,
+       Needs::Join, Needs::Join},
+      {"DQ_splitbutton", "Split", "DQ_splitmenuitem", "Split", "edit-cut", &V::DQ_splitbuttonClick,
+       Needs::Split, Needs::Split},
       {"DQ_collapseallbutton", "Collapse All", "DQ_collapseallmenuitem", "Collapse all",
-       QStyle::SP_TitleBarShadeButton, &V::DQ_collapseallbuttonClick, Needs::Queue, Needs::Queue},
-      {"DQ_expandallbutton", "Expand All", "DQ_expandallmenuitem", "Expand all",
-       QStyle::SP_TitleBarUnshadeButton, &V::DQ_expandallbuttonClick, Needs::Queue, Needs::Queue},
-      {"dq_unrarbutton", "Unrar", "DQ_unrarmenuitem", "Unrar", QStyle::SP_DialogApplyButton,
+       "list-remove", &V::DQ_collapseallbuttonClick, Needs::Queue, Needs::Queue},
+      {"DQ_expandallbutton", "Expand All", "DQ_expandallmenuitem", "Expand all", "list-add",
+       &V::DQ_expandallbuttonClick, Needs::Queue, Needs::Queue},
+      {"dq_unrarbutton", "Unrar", "DQ_unrarmenuitem", "Unrar", "package-x-generic",
        &V::dq_unrarbuttonClick, Needs::Collections, Needs::Collections},
       {"dq_notunrarbutton", "Do not unrar", "DQ_notunrarmenuitem", "Do not Unrar",
-       QStyle::SP_DialogCancelButton, &V::dq_notunrarbuttonClick, Needs::Collections,
-       Needs::Collections},
-      {"DQ_passbutton", "Set unrar password", "DQ_passmenuitem", "Set password",
-       QStyle::SP_MessageBoxQuestion, &V::DQ_passbuttonClick, Needs::One, Needs::One},
+       "action-unavailable", &V::dq_notunrarbuttonClick, Needs::Collections, Needs::Collections},
+      {"DQ_passbutton", "Set unrar password", "DQ_passmenuitem", "Set password", "dialog-password",
+       &V::DQ_passbuttonClick, Needs::One, Needs::One},
       {"dq_unrarfolderbutton", "Change unrar folder", "dq_unrarfoldermenuitem",
-       "Change unrar folder", QStyle::SP_DirOpenIcon, &V::dq_unrarfolderbuttonClick,
-       Needs::Collections, Needs::Collections},
+       "Change unrar folder", "folder-open", &V::dq_unrarfolderbuttonClick, Needs::Collections,
+       Needs::Collections},
       {"DQ_renamecollection_button", "Rename collection", "DQ_Renamegroupnamemenuitem",
-       "Rename collection", QStyle::SP_FileDialogContentsView, &V::DQ_renamecollection_buttonClick,
-       Needs::One, Needs::One},
+       "Rename collection", "document-edit", &V::DQ_renamecollection_buttonClick, Needs::One,
+       Needs::One},
       {"DQ_changefolderbutton", "Change download folder", "DQ_changefoldermenuitem",
-       "Change download folder", QStyle::SP_DirIcon, &V::DQ_changefolderbuttonClick,
+       "Change download folder", "folder-download", &V::DQ_changefolderbuttonClick,
        Needs::Collections, Needs::Collections},
       {"dq_executebutton", "Change execute command that will be run after par2 check/unrar",
-       "DQ_executemenuitem", "Change execute command", QStyle::SP_CommandLink,
-       &V::dq_executebuttonClick, Needs::One, Needs::One},
+       "DQ_executemenuitem", "Change execute command", "system-run", &V::dq_executebuttonClick,
+       Needs::One, Needs::One},
       {"dq_eta_button", "ETA on selected", "DQ_etaonselectedmenuitem", "ETA on selected",
-       QStyle::SP_BrowserReload, &V::DQ_etaonselectedmenuitemClick, Needs::Any, Needs::Any},
+       "appointment-soon", &V::DQ_etaonselectedmenuitemClick, Needs::Any, Needs::Any},
       {"dq_playbutton", "Play media file while downloading", "DQ_playmenuitem", "Play",
-       QStyle::SP_MediaSeekForward, &V::dq_playbuttonClick, Needs::One, Needs::One},
+       "applications-multimedia", &V::dq_playbuttonClick, Needs::One, Needs::One},
       {"DQ_exporttoNZBbutton", "Export selected to NZB", "DQ_exporttoNZBmenuitem", "Export to NZB",
-       QStyle::SP_DialogSaveButton, &V::DQ_exporttoNZBbuttonClick, Needs::Any, Needs::Any},
+       "document-save", &V::DQ_exporttoNZBbuttonClick, Needs::Any, Needs::Any},
       {"DQ_exporttoNZBSbutton", "Export selected to multiple NZBs", "DQ_exporttoNZBSmenuitem",
-       "Export to multiple NZBs", QStyle::SP_DriveFDIcon, &V::DQ_exporttoNZBSbuttonClick,
+       "Export to multiple NZBs", "document-save-as", &V::DQ_exporttoNZBSbuttonClick,
        Needs::Collections, Needs::Collections},
-      {nullptr, nullptr, "DQ_deletemenuitem", "Delete", QStyle::SP_TrashIcon, &V::Delete2Click,
-       Needs::Any, Needs::Any},
-      {nullptr, nullptr, "DQ_delarch1", "Delete archives after unraring", QStyle::SP_TrashIcon,
+      {nullptr, nullptr, "DQ_deletemenuitem", "Delete", nullptr, &V::Delete2Click, Needs::Any,
+       Needs::Any},
+      {nullptr, nullptr, "DQ_delarch1", "Delete archives after unraring", nullptr,
        &V::DQ_delarch1Click, Needs::One, Needs::One},
-      {nullptr, nullptr, "dq_opendownfoldmenuitem", "Download folder", QStyle::SP_DirIcon,
+      {nullptr, nullptr, "dq_opendownfoldmenuitem", "Download folder", nullptr,
        &V::dq_opendownfoldmenuitemClick, Needs::One, Needs::One},
-      {nullptr, nullptr, "dq_openunrarfoldmenuitem", "Unrar folder", QStyle::SP_DirIcon,
+      {nullptr, nullptr, "dq_openunrarfoldmenuitem", "Unrar folder", nullptr,
        &V::dq_openunrarfoldmenuitemClick, Needs::One, Needs::One},
-      {nullptr, nullptr, "dq_toolbarvisiblemenuitem", "Toolbar visible", QStyle::SP_DirIcon,
+      {nullptr, nullptr, "dq_toolbarvisiblemenuitem", "Toolbar visible", nullptr,
        &V::dq_toolbarvisiblemenuitemClick, Needs::Always, Needs::Always},
-      {nullptr, nullptr, "dq_filenamemodemenuitem", "Filename mode", QStyle::SP_DirIcon,
+      {nullptr, nullptr, "dq_filenamemodemenuitem", "Filename mode", nullptr,
        &V::dq_filenamemodemenuitemClick, Needs::Always, Needs::Always},
   };
   for (const Command &c : commands) {
-    addCommand(c.tool, c.hint, c.menu, c.caption, int(c.icon), c.handler);
+    addCommand(c.tool, c.hint, c.menu, c.caption, c.icon, c.handler);
     if (c.tool) {
       setNeeds(m_actions.value(QString::fromLatin1(c.tool)), c.toolNeeds);
     }

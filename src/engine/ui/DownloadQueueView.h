@@ -118,7 +118,7 @@ private:
   void buildActions();
   void buildFilterBar();
   void addCommand(const char *toolName, const char *hint, const char *menuName, const char *caption,
-                  int icon, void (DownloadQueueView::*handler)());
+                  const char *icon, void (DownloadQueueView::*handler)());
   QList<QueueTreeNode *> selection() const;
   QueueTreeNode *singleCollection() const;
   void warnPaused(const QStringList &names);

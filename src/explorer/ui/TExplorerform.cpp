@@ -9,9 +9,9 @@
 #include "foundation/Options.h"
 #include "foundation/ui/LanguageHook.h"
 #include "foundation/ui/SkinColors.h"
+#include "foundation/ui/ThemeIcons.h"
 #include "shell/ui/ErrorBox.h"
 #include "shell/ui/MainWindowSettings.h"
-#include "shell/ui/ShellIcons.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -28,7 +28,6 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -89,11 +88,7 @@ QAction *TExplorerform::action(const QString &objectName) const {
 }
 
 void TExplorerform::buildControls() {
-  const auto icon = [this](const char *name, QStyle::StandardPixmap fallback) {
-    const QString icon = QString::fromLatin1(name);
-    return QIcon::hasThemeIcon(icon) || HasBundledIcon(icon) ? ShellIcon(icon)
-                                                             : style()->standardIcon(fallback);
-  };
+  const auto icon = [](const char *name) { return ThemeIcon(QString::fromLatin1(name)); };
   const auto addButton = [](QToolBar *bar, const char *name, const QString &text,
                             const QIcon &image, const QString &hint = {}) {
     QAction *a = bar->addAction(image, text);
@@ -115,17 +110,12 @@ void TExplorerform::buildControls() {
   addToolBarBreak(Qt::TopToolBarArea);
   addToolBar(Qt::TopToolBarArea, m_tb[1]);
 
-  m_back = addButton(m_tb[0], "exp_backbutton", QStringLiteral("Back"),
-                     icon("go-previous", QStyle::SP_ArrowBack));
-  m_next = addButton(m_tb[0], "exp_nextbutton", QStringLiteral("Forward"),
-                     icon("go-next", QStyle::SP_ArrowForward));
-  m_up = addButton(m_tb[0], "exp_upbutton", QStringLiteral("Up"),
-                   icon("go-up", QStyle::SP_FileDialogToParent));
-  m_refresh = addButton(m_tb[0], "exp_refrbutton", QStringLiteral("Refresh"),
-                        icon("view-refresh", QStyle::SP_BrowserReload));
-  m_folders =
-      addButton(m_tb[0], "exp_foldersbutton", QStringLiteral("Folders"),
-                icon("folder", QStyle::SP_DirIcon), QStringLiteral("Show/Hide folders panel"));
+  m_back = addButton(m_tb[0], "exp_backbutton", QStringLiteral("Back"), icon("go-previous"));
+  m_next = addButton(m_tb[0], "exp_nextbutton", QStringLiteral("Forward"), icon("go-next"));
+  m_up = addButton(m_tb[0], "exp_upbutton", QStringLiteral("Up"), icon("go-up"));
+  m_refresh = addButton(m_tb[0], "exp_refrbutton", QStringLiteral("Refresh"), icon("view-refresh"));
+  m_folders = addButton(m_tb[0], "exp_foldersbutton", QStringLiteral("Folders"), icon("folder"),
+                        QStringLiteral("Show/Hide folders panel"));
   m_folders->setCheckable(true);
   m_folders->setChecked(true);
   m_combo = new QComboBox(m_tb[0]);
@@ -136,11 +126,9 @@ void TExplorerform::buildControls() {
   m_combo->setFixedWidth(300);
   m_tb[0]->addWidget(m_combo);
 
-  m_addFav = addButton(m_tb[1], "exp_addfavbutton", QString(),
-                       icon("bookmark-new", QStyle::SP_DialogApplyButton),
+  m_addFav = addButton(m_tb[1], "exp_addfavbutton", QString(), icon("bookmark-new"),
                        QStringLiteral("Add current folder to favourites"));
-  m_delFav = addButton(m_tb[1], "exp_delfavbutton", QString(),
-                       icon("list-remove", QStyle::SP_DialogDiscardButton),
+  m_delFav = addButton(m_tb[1], "exp_delfavbutton", QString(), icon("list-remove"),
                        QStringLiteral("Remove folder from favourites"));
   m_addFav->setText(m_addFav->toolTip());
   m_delFav->setText(m_delFav->toolTip());

@@ -8,6 +8,7 @@
 #include "foundation/Options.h"
 #include "foundation/SubjectUtils.h"
 #include "foundation/ui/LanguageHook.h"
+#include "foundation/ui/ThemeIcons.h"
 #include "rss/RssUrlLine.h"
 #include "rss/ui/RssItemModel.h"
 #include "rss/ui/TSynSampleSyn.h"
@@ -47,7 +48,7 @@ QToolButton *toolButton(QToolBar *bar, const char *name, const char *text, const
   button->setText(QString::fromLatin1(text));
   button->setToolTip(QString::fromLatin1(hint));
   button->setCheckable(checkable);
-  button->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+  button->setIcon(ThemeIcon(QString::fromLatin1(icon)));
   if (!*text && button->icon().isNull()) {
     // No icon theme: a short sign keeps the button visible.
     button->setText(QString::fromLatin1(fallback));
@@ -133,8 +134,8 @@ void TRSSForm::buildWindow() {
                         QStringLiteral("50 min"), QStringLiteral("60 min"),
                         QStringLiteral("120 min")});
   m_tb1->addWidget(m_interval);
-  m_timerButton =
-      toolButton(m_tb1, "rsstimer_button", "Timer", "Enable/disable timer", "chronometer", true);
+  m_timerButton = toolButton(m_tb1, "rsstimer_button", "Timer", "Enable/disable timer",
+                             "appointment-soon", true);
   m_refreshButton =
       toolButton(m_tb1, "rssrefresh_button", "Refresh", "Refresh list", "view-refresh", false);
   m_abortButton =
@@ -177,9 +178,9 @@ void TRSSForm::buildWindow() {
   m_pausedButton =
       toolButton(panelBar, "rsspaused_button", "", "Add NZB to download queue in paused state",
                  "media-playback-pause", true, "P");
-  m_rlsnameButton =
-      toolButton(panelBar, "rssrlsname_button", "",
-                 "Use release name as a name in download queue if detected", "tag", true, "R");
+  m_rlsnameButton = toolButton(panelBar, "rssrlsname_button", "",
+                               "Use release name as a name in download queue if detected",
+                               "insert-text", true, "R");
   auto *spacer = new QWidget(panelBar);
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   panelBar->addWidget(spacer);
@@ -234,7 +235,7 @@ void TRSSForm::buildWindow() {
     const bool include = !m_filterToggle->property("include").toBool();
     m_filterToggle->setProperty("include", include);
     m_filterToggle->setIcon(
-        QIcon::fromTheme(include ? QStringLiteral("list-add") : QStringLiteral("list-remove")));
+        ThemeIcon(include ? QStringLiteral("list-add") : QStringLiteral("list-remove")));
     if (m_filterToggle->icon().isNull()) {
       m_filterToggle->setText(include ? QStringLiteral("+") : QStringLiteral("-"));
     }

@@ -5,6 +5,7 @@
 #include "foundation/LangConsts.h"
 #include "foundation/Options.h"
 #include "foundation/ui/LanguageHook.h"
+#include "foundation/ui/ThemeIcons.h"
 #include "rss/RssDatabase.h"
 #include "rss/ui/RssPages.h"
 #include "shell/ui/ErrorBox.h"
@@ -32,7 +33,7 @@ QPushButton *button(QWidget *parent, const char *name, const char *text, const c
   b->setObjectName(QString::fromLatin1(name));
   b->setToolTip(QString::fromLatin1(hint));
   if (icon) {
-    b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+    b->setIcon(ThemeIcon(QString::fromLatin1(icon)));
     if (b->icon().isNull() && !*text) {
       b->setText(QString::fromUtf8(fallback)); // no icon theme
     }
@@ -45,7 +46,7 @@ QToolButton *cellButton(QWidget *parent, const char *name, const char *icon, con
                         const char *hint) {
   auto *b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
-  b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+  b->setIcon(ThemeIcon(QString::fromLatin1(icon)));
   if (b->icon().isNull()) {
     b->setText(QString::fromUtf8(sign));
   }

@@ -3,6 +3,7 @@
 #include "foundation/IniFile.h"
 #include "foundation/LangConsts.h"
 #include "foundation/ui/SkinColors.h"
+#include "foundation/ui/ThemeIcons.h"
 #include "search/SearchHistory.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchResultProxy.h"
@@ -117,13 +118,11 @@ void offerPlay(QAction *play, bool addEnabled, bool playing) {
 }
 
 QIcon passwordIcon() {
-  return QIcon::fromTheme(QStringLiteral("dialog-password"),
-                          QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
+  return ThemeIcon(QStringLiteral("dialog-password"));
 }
 
 QIcon nfoIcon() {
-  return QIcon::fromTheme(QStringLiteral("text-x-generic"),
-                          QApplication::style()->standardIcon(QStyle::SP_FileIcon));
+  return ThemeIcon(QStringLiteral("text-x-generic"));
 }
 
 QString settingsFileToRead(const QString &miscFolder, const QString &fileName) {

@@ -1,12 +1,11 @@
 #include "search/ui/TNZBClubForm.h"
 
+#include "foundation/ui/ThemeIcons.h"
 #include "search/NzbClubPage.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchTabControls.h"
 
-#include <QApplication>
 #include <QIcon>
-#include <QStyle>
 
 namespace {
 
@@ -36,13 +35,11 @@ PagedSearchTabShape shape() {
 }
 
 QIcon problemIcon() {
-  return QIcon::fromTheme(QStringLiteral("dialog-error"),
-                          QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical));
+  return ThemeIcon(QStringLiteral("dialog-error"));
 }
 
 QIcon warningIcon() {
-  return QIcon::fromTheme(QStringLiteral("dialog-warning"),
-                          QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
+  return ThemeIcon(QStringLiteral("dialog-warning"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "foundation/NamingSettings.h"
 #include "foundation/Options.h"
 #include "foundation/ui/LanguageHook.h"
+#include "foundation/ui/ThemeIcons.h"
 #include "setup/CategoryRowsModel.h"
 
 #include <QDir>
@@ -38,12 +39,12 @@ protected:
     QStyledItemDelegate::initStyleOption(option, index);
     const int c = index.column();
     if (c == CategoryRowsModel::DeleteColumn) {
-      option->icon = QIcon::fromTheme(S("edit-delete"));
+      option->icon = ThemeIcon(S("edit-delete"));
       option->features |= QStyleOptionViewItem::HasDecoration;
       option->decorationAlignment = Qt::AlignCenter;
     } else if (c == CategoryRowsModel::DownloadDirColumn ||
                c == CategoryRowsModel::UnrarDirColumn) {
-      option->icon = QIcon::fromTheme(S("folder"));
+      option->icon = ThemeIcon(S("folder"));
       option->features |= QStyleOptionViewItem::HasDecoration;
       option->decorationPosition = QStyleOptionViewItem::Right;
     }
@@ -69,7 +70,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, c
   b->setObjectName(QString::fromLatin1(name));
   b->setToolTip(hint);
   if (icon != nullptr) {
-    b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+    b->setIcon(ThemeIcon(QString::fromLatin1(icon)));
   }
   return b;
 }

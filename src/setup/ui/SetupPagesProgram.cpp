@@ -1,4 +1,5 @@
 // The pages about the log, the connections and the program itself.
+#include "foundation/ui/ThemeIcons.h"
 #include "setup/SetupChecks.h"
 #include "setup/ui/OptionBindings.h"
 #include "setup/ui/SetupPageBuilder.h"
@@ -224,7 +225,7 @@ void buildMisc2Page(SetupPageBuilder &b) {
              &TOptions::OnFinishedDownload, S("Sound files (*.wav *.ogg *.oga)"), false);
   auto *play = new QToolButton(b.parentWidget());
   play->setObjectName(S("onfindownload_play"));
-  play->setIcon(QIcon::fromTheme(S("media-playback-start")));
+  play->setIcon(ThemeIcon(S("media-playback-start")));
   play->setText(S("Play"));
   play->setToolTip(S("Play"));
   QObject::connect(play, &QToolButton::clicked, sound, [sound] { playSound(sound->text()); });

@@ -3,8 +3,8 @@
 #include "foundation/FileNames.h"
 #include "foundation/LangConsts.h"
 #include "foundation/ui/LanguageHook.h"
+#include "foundation/ui/ThemeIcons.h"
 #include "shell/SelectNameLogic.h"
-#include "shell/ui/ShellIcons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,7 +36,7 @@ QToolButton *makeButton(const char *name, const QString &hint, const char *icon,
   auto *b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setToolTip(hint);
-  b->setIcon(ShellIcon(QString::fromLatin1(icon)));
+  b->setIcon(ThemeIcon(QString::fromLatin1(icon)));
   return b;
 }
 

@@ -1,9 +1,9 @@
 #include "shell/ui/MainStatusBar.h"
 
 #include "foundation/Options.h"
+#include "foundation/ui/ThemeIcons.h"
 #include "shell/SpeedGraph.h"
 #include "shell/ui/MainWindowSettings.h"
-#include "shell/ui/ShellIcons.h"
 #include "shell/ui/SpeedGraphView.h"
 #include "shell/ui/StatusPanel.h"
 
@@ -164,5 +164,5 @@ void MainStatusBar::showFreeSpaceLow(bool low) {
 }
 
 void MainStatusBar::showConnectionsPanelShown(bool shown) {
-  m_threadButton->setIcon(ShellIcon(shown ? QStringLiteral("pan-down") : QStringLiteral("pan-up")));
+  m_threadButton->setIcon(ThemeIcon(shown ? QStringLiteral("pan-down") : QStringLiteral("pan-up")));
 }

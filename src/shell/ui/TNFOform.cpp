@@ -4,8 +4,8 @@
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/ui/LanguageHook.h"
+#include "foundation/ui/ThemeIcons.h"
 #include "shell/NfoText.h"
-#include "shell/ui/ShellIcons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,7 +82,7 @@ TNFOform::TNFOform(TOptions &settings, QWidget *owner)
   setProperty("languageSection", QStringLiteral("TNFOform"));
   setAttribute(Qt::WA_DeleteOnClose);
   setMinimumSize(150, 150);
-  setWindowIcon(ShellIcon(QStringLiteral("text-x-generic")));
+  setWindowIcon(ThemeIcon(QStringLiteral("text-x-generic")));
 
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,6 @@
 #include "shell/ui/TShutdownform.h"
 
-#include "shell/ui/ShellIcons.h"
+#include "foundation/ui/ThemeIcons.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -15,7 +15,7 @@ TShutdownform::TShutdownform(QWidget *owner)
   setModal(true);
   setFixedSize(272, 130);
   auto *image = new QLabel(this);
-  image->setPixmap(ShellIcon(QStringLiteral("system-shutdown")).pixmap(24, 24));
+  image->setPixmap(ThemeIcon(QStringLiteral("system-shutdown")).pixmap(24, 24));
   image->setAlignment(Qt::AlignTop);
   m_message->setObjectName(QStringLiteral("message_label"));
   m_message->setWordWrap(true);

@@ -24,7 +24,7 @@
 #include "shell/ui/MainStatusBar.h"
 #include "shell/ui/MainWindowSettings.h"
 #include "shell/ui/NfoWindowList.h"
-#include "shell/ui/ShellIcons.h"
+#include "foundation/ui/ThemeIcons.h"
 #include "shell/ui/ShellSkins.h"
 #include "shell/ui/SpeedGraphView.h"
 #include "shell/ui/StatusPanel.h"
@@ -198,7 +198,7 @@ QAction *TZendrikMainForm::addAction(QWidget *owner, const QString &name, const 
     a->setToolTip(hint);
   }
   if (icon != nullptr) {
-    a->setIcon(ShellIcon(QString::fromLatin1(icon)));
+    a->setIcon(ThemeIcon(QString::fromLatin1(icon)));
     a->setProperty(IconProperty, QString::fromLatin1(icon));
   }
   a->setCheckable(checkable);
@@ -219,7 +219,7 @@ void TZendrikMainForm::buildTabs() {
     sheet->setProperty(IconProperty, QString::fromLatin1(t.icon));
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_pages->addTab(sheet, ShellIcon(QString::fromLatin1(t.icon)), QString::fromLatin1(t.caption));
+    m_pages->addTab(sheet, ThemeIcon(QString::fromLatin1(t.icon)), QString::fromLatin1(t.caption));
     m_sheets.append(sheet);
   }
   setCentralWidget(m_pages);

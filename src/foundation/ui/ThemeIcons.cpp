@@ -1,4 +1,4 @@
-#include "shell/ui/ShellIcons.h"
+#include "foundation/ui/ThemeIcons.h"
 
 #include <QFile>
 
@@ -30,12 +30,13 @@ bool HasBundledIcon(const QString &name) {
   return QFile::exists(bundledPath(name));
 }
 
-QIcon ShellIcon(const QString &name) {
+QIcon ThemeIcon(const QString &name) {
   registerFallbackTheme();
   // The desktop's theme, or else the bundled set through the fallback theme;
-  // the file itself when neither lookup finds it (no theme engine at all).
+  // the file itself when neither lookup finds it (no theme engine at all);
+  // a null icon for a name the program does not ship.
   if (QIcon::hasThemeIcon(name)) {
     return QIcon::fromTheme(name);
   }
-  return QIcon(bundledPath(name));
+  return HasBundledIcon(name) ? QIcon(bundledPath(name)) : QIcon();
 }
