@@ -49,9 +49,6 @@ TExplorerform *ExplorerTabWiring::explorer() {
     m_window->setTabContent(Sheet, m_explorer);
     m_explorer->LoadSettings(true);
     m_saved = false;
-    if (m_host.Settings && m_host.Settings->Autofocus) {
-      m_window->SetTreeAutofocus(true); // binds the new lists too
-    }
   }
   return m_explorer;
 }

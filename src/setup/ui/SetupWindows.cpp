@@ -51,6 +51,7 @@ bool SetupWindows::apply(const SetupOptions &copy, QString *error) {
     queue->SetDownTreeToggleOnDblClick(Options.Dblclicktogglesexpcoll);
     queue->update();
   }
+  m_window.SetTreeAutofocus(Options.Autofocus);
   if (QSystemTrayIcon *tray = m_window.trayicon(); tray && m_window.isVisible()) {
     tray->setVisible(Options.AlwaysShowTray && m_window.TrayAvailable());
   }

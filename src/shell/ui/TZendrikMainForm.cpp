@@ -14,6 +14,7 @@
 #include "foundation/ui/KeyboardState.h"
 #include "foundation/ui/LanguageHook.h"
 #include "foundation/ui/SkinColors.h"
+#include "foundation/ui/ThemeIcons.h"
 #include "postprocess/ui/Par2Tab.h"
 #include "shell/SpeedGraph.h"
 #include "shell/StatusTexts.h"
@@ -24,7 +25,6 @@
 #include "shell/ui/MainStatusBar.h"
 #include "shell/ui/MainWindowSettings.h"
 #include "shell/ui/NfoWindowList.h"
-#include "foundation/ui/ThemeIcons.h"
 #include "shell/ui/ShellSkins.h"
 #include "shell/ui/SpeedGraphView.h"
 #include "shell/ui/StatusPanel.h"
@@ -633,12 +633,14 @@ void TZendrikMainForm::mainpagecontrolChange(int index) {
            m_options->Ageingtime)) {
     m_queueView->DownloadqueueAge();
   }
+  // The listeners make a tab's window on its first visit; its search box
+  // exists only after that.
+  emit tabActivated(sheet->objectName());
   if (m_options->AutofocusSearch) {
     if (QWidget *box = TabAutofocusSearchBox(sheet)) {
       box->setFocus(Qt::OtherFocusReason);
     }
   }
-  emit tabActivated(sheet->objectName());
 }
 
 void TZendrikMainForm::EnabledisablePages(int pageIndex) {
