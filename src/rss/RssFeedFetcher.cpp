@@ -36,8 +36,7 @@ QString queueOptions(bool first, bool paused) {
 
 RssFeedFetcher::RssFeedFetcher(RssFeed &feed, const Clock &clock, const QByteArray &userAgent,
                                QObject *parent)
-    : QObject(parent), naming(categoryNaming), m_feed(feed), m_clock(clock),
-      m_caption(LangText(LangConst::str_refresh)) {
+    : QObject(parent), naming(categoryNaming), m_feed(feed), m_clock(clock) {
   m_http.UserAgent = userAgent;
   connect(&m_http, &RssHttp::finished, this, &RssFeedFetcher::onFinished);
   connect(&m_http, &RssHttp::dataReceived, this, [this] {
@@ -72,6 +71,10 @@ void RssFeedFetcher::log(const QString &text, quint8 level, bool detail) {
 void RssFeedFetcher::report(const QString &text) {
   log(text, 2);
   emit problem(text);
+}
+
+QString RssFeedFetcher::refreshCaption() const {
+  return m_caption.isEmpty() ? LangText(LangConst::str_refresh) : m_caption;
 }
 
 void RssFeedFetcher::setControls(const QString &caption, bool refresh, bool abort) {
@@ -172,7 +175,7 @@ void RssFeedFetcher::Abort() {
     m_abortPending = true;
     m_http.abort();
   }
-  setControls(LangText(LangConst::str_refresh), true, false);
+  setControls(QString(), true, false);
 }
 
 void RssFeedFetcher::queueFetch(const TRSSRecord &item) {
@@ -214,11 +217,11 @@ void RssFeedFetcher::onSuccess(const RssHttp::Result &result) {
   switch (m_requestKind) {
   case TimerRequest:
     listTimerRefresh(result, head);
-    setControls(LangText(LangConst::str_refresh), m_refreshEnabled, m_abortEnabled);
+    setControls(QString(), m_refreshEnabled, m_abortEnabled);
     break;
   case ManualRequest:
     listManualRefresh(result, head);
-    setControls(LangText(LangConst::str_refresh), true, false);
+    setControls(QString(), true, false);
     break;
   default: {
     TRSSRecord item = head;
@@ -236,7 +239,7 @@ void RssFeedFetcher::onSuccess(const RssHttp::Result &result) {
     if (!out.Error.isEmpty()) {
       report(item.Name + QStringLiteral(": ") + out.Error);
     }
-    setControls(LangText(LangConst::str_refresh), m_refreshEnabled, m_abortEnabled);
+    setControls(QString(), m_refreshEnabled, m_abortEnabled);
     break;
   }
   }
@@ -244,9 +247,9 @@ void RssFeedFetcher::onSuccess(const RssHttp::Result &result) {
 
 void RssFeedFetcher::onFailure(const RssHttp::Result &result) {
   if (m_timerDown) {
-    setControls(LangText(LangConst::str_refresh), m_refreshEnabled, m_abortEnabled);
+    setControls(QString(), m_refreshEnabled, m_abortEnabled);
   } else {
-    setControls(LangText(LangConst::str_refresh), true, false);
+    setControls(QString(), true, false);
   }
   TRSSRecord &head = m_queue.first();
   if (m_requestKind != FetchRequest) {

@@ -71,7 +71,8 @@ public:
 
   const QList<TRSSRecord> &workQueue() const { return m_queue; }
   bool busy() const { return m_busy; }
-  QString refreshCaption() const { return m_caption; }
+  // "Refresh" in the loaded language while idle, the spinner while fetching.
+  QString refreshCaption() const;
   bool refreshEnabled() const { return m_refreshEnabled; }
   bool abortEnabled() const { return m_abortEnabled; }
 
@@ -114,7 +115,7 @@ private:
   int m_tickCount = 0;
   int m_intervalMinutes = 20;
   bool m_timerDown = false;
-  QString m_caption;
+  QString m_caption; // empty: idle
   bool m_refreshEnabled = true;
   bool m_abortEnabled = false;
 };

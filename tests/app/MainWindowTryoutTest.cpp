@@ -5,18 +5,14 @@
 // status text of the window is one that the language has no entry for.
 #include "../engine/QueueTestSupport.h"
 #include "ProgramFixture.h"
+#include "WiredTabs.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/DownTree.h"
 #include "engine/ui/DownloadQueueView.h"
 #include "engine/ui/QueueViewDialogs.h"
-#include "explorer/ui/ExplorerTabWiring.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/Options.h"
-#include "newsgroups/ui/NewsgroupTabsWiring.h"
-#include "rss/ui/RssWiring.h"
-#include "search/ui/SearchTabsWiring.h"
-#include "setup/ui/SetupWindows.h"
 #include "shell/MainTimer.h"
 #include "shell/ui/CollectionQuestionBox.h"
 #include "shell/ui/MainStatusBar.h"
@@ -26,6 +22,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/NewsServerProcess.h"
 #include "support/Screenshots.h"
+#include "support/StyleIcons.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -98,8 +95,7 @@ struct Sight {
 class MainWindowTryout : public ProgramFixture {
 protected:
   ~MainWindowTryout() override {
-    rss.reset(); // before the window goes
-    newsgroups.reset();
+    tabs.reset(); // before the window goes
     LanguageManager.setProgramFolder(QString());
     LanguageManager.ClearStrings(true, true, true);
     LanguageManager.LanguageCode.clear();
@@ -115,19 +111,7 @@ protected:
                   "/\r\nProviderRefundURL=\r\nProviderQuotaURLFormat=\r\nProviderUserPortal=\r\n"
                   "ProviderForum=\r\n");
     start();
-    // As the program's main puts it together: the options dialog too.
-    new SetupWindows(*runtime, *window);
-    rss = std::make_unique<RssWiring>(*window, misc(), [](const TNZBImportJob &) {});
-    searchHost.Settings = &Options;
-    searchHost.MiscFolder = misc();
-    searchHost.NfoFolder = DataDir + QStringLiteral("NFO");
-    searchHost.NfoWindows = window->nfoWindows();
-    search = std::make_unique<SearchTabsWiring>(*window, searchHost);
-    explorerHost.Settings = &Options;
-    explorerHost.MiscFolder = misc();
-    explorerHost.OpenUrl = [](const QUrl &) { return true; };
-    explorer = std::make_unique<ExplorerTabWiring>(*window, explorerHost);
-    newsgroups = std::make_unique<NewsgroupTabsWiring>(*window, *runtime, nullptr);
+    tabs = std::make_unique<WiredTabs>(*runtime, *window, misc());
     window->queueView()->setDialogs(&dialogs);
     window->resize(1600, 1000);
     // The first second's status texts.
@@ -208,12 +192,7 @@ protected:
 
   RecordingDialogs dialogs;
   LoopbackHttpServer provider;
-  std::unique_ptr<RssWiring> rss;
-  SearchTabHost searchHost;
-  std::unique_ptr<SearchTabsWiring> search;
-  ExplorerHost explorerHost;
-  std::unique_ptr<ExplorerTabWiring> explorer;
-  std::unique_ptr<NewsgroupTabsWiring> newsgroups;
+  std::unique_ptr<WiredTabs> tabs;
 };
 
 TEST_F(MainWindowTryout, EveryButtonAndPanelDoesSomethingVisibleOrIsDisabledWithAReason) {
@@ -304,19 +283,25 @@ TEST_F(MainWindowTryout, EveryButtonAndPanelDoesSomethingVisibleOrIsDisabledWith
   EXPECT_NE(window->connectionPanel()->isVisible(), connections);
 }
 
+// A text one sees, and the object that shows it (for the message).
+struct ShownText {
+  QString text;
+  QString where;
+};
+
 // Every text of the window in one language: captions, hints, tab texts,
 // column titles and status texts of what is shown.
-QStringList shownTexts(QWidget *window) {
-  QStringList texts;
-  const auto add = [&texts](const QString &text) {
-    if (!text.trimmed().isEmpty()) {
-      texts << text;
-    }
-  };
+QList<ShownText> shownTexts(QWidget *window) {
+  QList<ShownText> texts;
   for (QWidget *w : window->findChildren<QWidget *>()) {
     if (w->window() != window || !w->isVisibleTo(window)) {
       continue;
     }
+    const auto add = [&texts, w](const QString &text) {
+      if (!text.trimmed().isEmpty()) {
+        texts << ShownText{text, w->objectName()};
+      }
+    };
     add(w->toolTip());
     if (auto *label = qobject_cast<QLabel *>(w)) {
       add(label->text());
@@ -345,6 +330,23 @@ QStringList shownTexts(QWidget *window) {
   return texts;
 }
 
+// The titles and items of every menu of the window and of its tabs'
+// windows, as they would open now.
+QList<ShownText> menuTexts(QWidget *window) {
+  QList<ShownText> texts;
+  for (QMenu *menu : window->findChildren<QMenu *>()) {
+    emit menu->aboutToShow(); // menus that fill themselves as they open
+    texts << ShownText{menu->title(), menu->objectName()};
+    for (QAction *a : menu->actions()) {
+      if (!a->isSeparator() && a->isVisible()) {
+        texts << ShownText{a->text(), menu->objectName() + QLatin1Char('/') + a->objectName()};
+      }
+    }
+    emit menu->aboutToHide();
+  }
+  return texts;
+}
+
 // The values of a language file, each line of them apart; a value with
 // holes ("%s") becomes a pattern.
 struct LanguageTexts {
@@ -369,9 +371,14 @@ struct LanguageTexts {
           continue;
         }
         if (part.contains(QLatin1String("%s")) || part.contains(QLatin1String("%d"))) {
-          // The holes are cut out before the rest is escaped.
+          // The holes are cut out before the rest is escaped. A value that is
+          // only holes ("%s") would pass any text: it says nothing.
+          const QStringList literal = part.split(QRegularExpression(QStringLiteral("%[sd]")));
+          if (!literal.join(QString()).contains(QRegularExpression(QStringLiteral("\\p{L}")))) {
+            continue;
+          }
           QStringList pieces;
-          for (const QString &piece : part.split(QRegularExpression(QStringLiteral("%[sd]")))) {
+          for (const QString &piece : literal) {
             pieces << QRegularExpression::escape(piece);
           }
           const QString pattern = pieces.join(QStringLiteral(".+"));
@@ -431,6 +438,35 @@ TEST_F(MainWindowTryout, EveryTabShowsItsWindowOrWhyItHasNone) {
   }
 }
 
+// Every button of every tab's window and every tab shows the icon theme's
+// pictures, never the widget style's own.
+TEST_F(MainWindowTryout, NoButtonOrTabShowsAStyleIcon) {
+  startProgram();
+  QTabWidget *pages = window->mainpagecontrol();
+  QStringList styleIcons;
+  for (int i = 0; i < pages->count(); ++i) {
+    pages->setTabVisible(i, true);
+    pages->setCurrentIndex(i); // the tab's window is made on its first visit
+    QTest::qWait(30);
+    if (styleicons::isStyleIcon(pages->tabIcon(i))) {
+      styleIcons << pages->widget(i)->objectName();
+    }
+  }
+  int buttons = 0;
+  for (QToolButton *button : window->findChildren<QToolButton *>()) {
+    if (button->objectName().startsWith(QLatin1String("qt_")) ||
+        qobject_cast<QLineEdit *>(button->parentWidget())) {
+      continue; // Qt's own: a toolbar's overflow arrow, a box's clear button
+    }
+    ++buttons;
+    if (styleicons::isStyleIcon(button->icon())) {
+      styleIcons << button->objectName() + QLatin1Char('/') + button->toolTip();
+    }
+  }
+  EXPECT_GT(buttons, 40);
+  EXPECT_TRUE(styleIcons.isEmpty()) << qPrintable(styleIcons.join(QStringLiteral(", ")));
+}
+
 TEST_F(MainWindowTryout, GermanAndBackLeaveNoTextWithoutAnEntry) {
   startProgram();
   LanguageManager.setProgramFolder(
@@ -442,10 +478,27 @@ TEST_F(MainWindowTryout, GermanAndBackLeaveNoTextWithoutAnEntry) {
     ASSERT_TRUE(window->ChangeLanguage(QString::fromLatin1(code), &errors)) << qPrintable(errors);
     QTest::qWait(1200); // a second of the main timer in the new language
     const LanguageTexts entries(lang + QString::fromLatin1(file));
+    // Each tab as it shows, then the menus of the window and of the tabs'
+    // windows.
+    QList<ShownText> texts = shownTexts(window);
+    QTabWidget *pages = window->mainpagecontrol();
+    const int current = pages->currentIndex();
+    for (int i = 0; i < pages->count(); ++i) {
+      pages->setCurrentIndex(i);
+      QTest::qWait(30);
+      texts << shownTexts(window);
+    }
+    pages->setCurrentIndex(current);
+    texts << menuTexts(window);
     QStringList missing;
-    for (const QString &text : shownTexts(window)) {
-      if (!entries.has(text)) {
-        missing << text;
+    for (const ShownText &shown : texts) {
+      // Figures, signs, percentages and protocol names are no words of a
+      // language.
+      const bool words = shown.text.contains(QRegularExpression(QStringLiteral("\\p{L}\\p{L}"))) &&
+                         shown.text != QLatin1String("http") &&
+                         shown.text != QLatin1String("https");
+      if (words && !entries.has(shown.text)) {
+        missing << shown.text + QStringLiteral(" (") + shown.where + QLatin1Char(')');
       }
     }
     missing.removeDuplicates();

@@ -155,6 +155,33 @@ TEST_F(LanguageBroadcast, EmbeddedAndOwnedWindowsAreReachedOnce) {
   EXPECT_EQ(refreshes, 2);
 }
 
+// A base class that hooks its windows in its constructor, where the window
+// still has the base's class name; its subclass is named like the section.
+class HookingBase : public QWidget {
+  Q_OBJECT
+public:
+  HookingBase() {
+    label = new QLabel("Label", this);
+    label->setObjectName("info_label");
+    new LanguageHook(this);
+  }
+  QLabel *label;
+};
+
+class TTestForm : public HookingBase {
+  Q_OBJECT
+};
+
+// Made in a base class's constructor, the hook translates the window under
+// its own class's section once it shows.
+TEST_F(LanguageBroadcast, AWindowHookedByItsBaseClassGetsItsOwnSectionWhenShown) {
+  ASSERT_TRUE(RunLanguageChange("de", nullptr));
+  TTestForm form;
+  form.show();
+  EXPECT_EQ(form.windowTitle(), "Fenster");
+  EXPECT_EQ(form.label->text(), "Hinweis");
+}
+
 TEST_F(LanguageBroadcast, MissingLanguageChangesNothing) {
   TestForm form;
   ASSERT_TRUE(RunLanguageChange("de", &form));
@@ -188,3 +215,5 @@ TEST_F(LanguageBroadcast, BadEntriesAreReportedAndTheRestApplied) {
 }
 
 } // namespace
+
+#include "LanguageBroadcastTest.moc"

@@ -24,6 +24,7 @@ QString LanguageHook::apply() {
   if (!m_window) {
     return {};
   }
+  m_section = TLanguageManager::SectionOf(m_window);
   m_errors = TranslateWindow(m_window);
   if (m_refresh) {
     m_refresh();
@@ -35,6 +36,12 @@ bool LanguageHook::eventFilter(QObject *watched, QEvent *event) {
   if (watched == m_window && event->type() == LanguageChangedEvent()) {
     apply();
     return true;
+  }
+  // A hook made in a base class's constructor translated the window under
+  // the base's name; by the first showing it has its own.
+  if (watched == m_window && (event->type() == QEvent::Polish || event->type() == QEvent::Show) &&
+      TLanguageManager::SectionOf(m_window) != m_section) {
+    apply();
   }
   return QObject::eventFilter(watched, event);
 }

@@ -38,6 +38,7 @@ protected:
 private:
   QPointer<QWidget> m_window;
   std::function<void()> m_refresh;
+  QString m_section; // the language section of the last translation
   QString m_errors;
 };
 

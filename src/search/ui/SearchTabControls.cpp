@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSaveFile>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>

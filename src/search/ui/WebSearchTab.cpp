@@ -218,6 +218,9 @@ void WebSearchTab::offerEntries(bool anySelected) {
 void WebSearchTab::ApplyLanguage() {
   if (!m_busy) {
     m_searchButton->setText(LangText(LangConst::str_search));
+    if (m_model && m_model->rowCount() == 0) {
+      m_statusLabel->setText(LangText(LangConst::str_noresults));
+    }
   }
 }
 
