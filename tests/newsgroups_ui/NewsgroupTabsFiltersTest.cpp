@@ -127,4 +127,25 @@ TEST_F(TabFilters, SearchControlsFollowTheirChoices) {
   EXPECT_EQ(queues.SpecialJobs.count(), 0);
 }
 
+TEST_F(TabFilters, SearchHistoryReplacesOtherCaseAndKeepsTheHistoryLimit) {
+  options.GlobalSearchHistoryLimit = 2;
+  options.GlobalDropdownLimit = 10; // the drop-down rows, not the history
+  groups.favourites().setChecked(QStringLiteral("alt.binaries.movies"), true);
+  const auto search = [this](const char *text) {
+    xpat.searchCombo()->setEditText(QString::fromLatin1(text));
+    QTest::keyClick(xpat.searchCombo()->lineEdit(), Qt::Key_Return);
+    xpat.abortButton()->click();
+  };
+  search("Holiday");
+  search("beach");
+  search("holiday");
+  ASSERT_EQ(xpat.searchCombo()->count(), 2);
+  EXPECT_EQ(xpat.searchCombo()->itemText(0), QStringLiteral("holiday"));
+  EXPECT_EQ(xpat.searchCombo()->itemText(1), QStringLiteral("beach"));
+  search("sun");
+  ASSERT_EQ(xpat.searchCombo()->count(), 2);
+  EXPECT_EQ(xpat.searchCombo()->itemText(0), QStringLiteral("sun"));
+  EXPECT_EQ(xpat.searchCombo()->itemText(1), QStringLiteral("holiday"));
+}
+
 } // namespace

@@ -251,8 +251,10 @@ void XpatTab::rememberSearch() {
   if (text.trimmed().isEmpty()) {
     return;
   }
-  const int limit = qMax(0, m_options.GlobalDropdownLimit);
-  const int at = m_searchCombo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+  // Like every search box: an item that differs only in letter case gives
+  // way to the text as typed, and the history keeps the search-history limit.
+  const int limit = qMax(0, m_options.GlobalSearchHistoryLimit);
+  const int at = m_searchCombo->findText(text, Qt::MatchFixedString);
   if (at >= 0) {
     m_searchCombo->removeItem(at);
   }
