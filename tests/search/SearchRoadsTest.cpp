@@ -1,7 +1,7 @@
 #include "foundation/LangConsts.h"
 #include "search/HtmlEntities.h"
 #include "search/SearchAddChoice.h"
-#include "search/SearchHistory.h"
+#include "foundation/SearchHistory.h"
 #include "search/SearchNfoRoad.h"
 #include "search/SearchNzbRoad.h"
 #include "search/SearchSpinner.h"

@@ -1,6 +1,7 @@
 #include "newsgroups/ui/XpatTab.h"
 
 #include "foundation/Options.h"
+#include "foundation/SearchHistory.h"
 #include "foundation/ui/FilterLineEdit.h"
 #include "foundation/ui/LanguageHook.h"
 #include "newsgroups/FavouriteGroups.h"
@@ -248,20 +249,13 @@ QList<TXPATResultData *> XpatTab::selectedRows() const {
 
 void XpatTab::rememberSearch() {
   const QString text = m_searchCombo->currentText();
-  if (text.trimmed().isEmpty()) {
-    return;
+  QStringList items;
+  for (int i = 0; i < m_searchCombo->count(); ++i) {
+    items << m_searchCombo->itemText(i);
   }
-  // Like every search box: an item that differs only in letter case gives
-  // way to the text as typed, and the history keeps the search-history limit.
-  const int limit = qMax(0, m_options.GlobalSearchHistoryLimit);
-  const int at = m_searchCombo->findText(text, Qt::MatchFixedString);
-  if (at >= 0) {
-    m_searchCombo->removeItem(at);
-  }
-  m_searchCombo->insertItem(0, text);
-  while (m_searchCombo->count() > limit) {
-    m_searchCombo->removeItem(m_searchCombo->count() - 1);
-  }
+  ManageSearchCombos(items, text, m_options.GlobalSearchHistoryLimit);
+  m_searchCombo->clear();
+  m_searchCombo->addItems(items);
   m_searchCombo->setCurrentText(text);
 }
 

@@ -4,7 +4,7 @@
 #include "foundation/LangConsts.h"
 #include "foundation/ui/SkinColors.h"
 #include "foundation/ui/ThemeIcons.h"
-#include "search/SearchHistory.h"
+#include "foundation/SearchHistory.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchResultProxy.h"
 

@@ -8,7 +8,7 @@
 #include "foundation/WindowSettings.h"
 #include "foundation/ui/LanguageHook.h"
 #include "search/BinsearchPage.h"
-#include "search/SearchHistory.h"
+#include "foundation/SearchHistory.h"
 #include "search/SearchNfoRoad.h"
 #include "search/ui/SearchBoxKeys.h"
 #include "search/ui/SearchGroupFavourites.h"

@@ -9,7 +9,7 @@
 #include "foundation/ui/LanguageHook.h"
 #include "search/NzbKingPage.h"
 #include "search/NzbKingQuery.h"
-#include "search/SearchHistory.h"
+#include "foundation/SearchHistory.h"
 #include "search/SearchNfoRoad.h"
 #include "search/ui/SearchBoxKeys.h"
 #include "search/ui/SearchGroupFavourites.h"

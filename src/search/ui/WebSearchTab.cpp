@@ -6,7 +6,7 @@
 #include "foundation/Options.h"
 #include "foundation/WindowSettings.h"
 #include "foundation/ui/LanguageHook.h"
-#include "search/SearchHistory.h"
+#include "foundation/SearchHistory.h"
 #include "search/ui/SearchBoxKeys.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchResultProxy.h"

@@ -1,4 +1,4 @@
-#include "search/SearchHistory.h"
+#include "foundation/SearchHistory.h"
 
 void ManageSearchCombos(QStringList &items, const QString &text, int limit) {
   if (text.trimmed().isEmpty()) {
