@@ -409,7 +409,8 @@ TEST_F(RunningProgram, IdleConnectionsShowNoSpeed) {
 }
 
 // A posting without PAR2 is paused at its import and the window asks about
-// it once; Ignore resumes it, and the run then ends as done.
+// it once; Ignore resumes it, and the run then ends as done. /quitwhendone
+// comes after the answer: an unanswered question ends such a run at once.
 TEST_F(RunningProgram, PostingWithoutPar2IsAskedAboutOnceAndIgnoreDownloadsIt) {
   SamplePosting posting(home.filePath("posting"));
   ASSERT_TRUE(built(posting));
@@ -423,7 +424,7 @@ TEST_F(RunningProgram, PostingWithoutPar2IsAskedAboutOnceAndIgnoreDownloadsIt) {
   start();
   bool closeAsked = false;
   QObject::connect(runtime.get(), &ZendrikRuntime::closeRequested, [&] { closeAsked = true; });
-  runtime->processcmdlineparametars({"zendrik", nzb, "/connect", "/quitwhendone"});
+  runtime->processcmdlineparametars({"zendrik", nzb, "/connect"});
 
   CollectionQuestionBox *box = nullptr;
   ASSERT_TRUE(spinUntil(
@@ -441,6 +442,7 @@ TEST_F(RunningProgram, PostingWithoutPar2IsAskedAboutOnceAndIgnoreDownloadsIt) {
   EXPECT_EQ(runtime->engine().queue().collection(0)->State, CollectionPaused);
   EXPECT_TRUE(box->text().contains("does not have PAR2 data")) << qPrintable(box->text());
   QTest::mouseClick(box->button(QMessageBox::Ignore), Qt::LeftButton);
+  runtime->processcmdlineparametars({"zendrik", "/quitwhendone"});
 
   ASSERT_TRUE(spinUntil([&] { return closeAsked; }, 20000));
   EXPECT_EQ(runtime->ExitStatus, 0) << qPrintable(runtime->ExitReport.join("\n"));
