@@ -93,6 +93,7 @@ public:
   ConnectionControl &connections() { return *m_control; }
   NzbImportEntry *importEntry() { return m_importEntry.get(); }
   TImportnzbThread *importThread() { return m_importThread.get(); }
+  const TImportnzbThread *importThread() const { return m_importThread.get(); }
   TDecoderMainHost *decoderHost() { return m_decoderHost.get(); }
   const TDecoderMainHost *decoderHost() const { return m_decoderHost.get(); }
   TDecoderThread *decoder() { return m_decoder.get(); }

@@ -328,9 +328,6 @@ bool ZendrikRuntime::startUp() {
 
 void ZendrikRuntime::startThreads() {
   m_engine->startThreads(autoNaming, Options.DecodeThreadPriority);
-  connect(
-      m_engine->importThread(), &TImportnzbThread::jobFinished, this,
-      [this] { m_importsPending = qMax(0, m_importsPending - 1); }, Qt::QueuedConnection);
   TDecoderMainHost &decoderHost = *m_engine->decoderHost();
   // The decoder's hold for space pauses downloading; a pause by hand stays.
   decoderHost.setPauseButton({[this] { return pauseDown(); },
@@ -536,12 +533,14 @@ void ZendrikRuntime::queueNzb(const TCommandLineItem &item) {
     transmitmsg(false, QStringLiteral("File not found: ") + item.path, 2);
     return;
   }
-  ++m_importsPending;
+  // The naming can ask for a name in a dialog: a quit check from its event
+  // loop must not find the run over before the job is queued.
+  ++m_namingImports;
   m_engine->importEntry()->QueueOneNzb(file.absoluteFilePath(), item.jobOptions, QString());
+  --m_namingImports;
 }
 
 void ZendrikRuntime::queueImportJob(const TNZBImportJob &job) {
-  ++m_importsPending;
   m_engine->ImportJobs.push(job);
 }
 
@@ -602,10 +601,12 @@ bool fileWaitsForSpace(const QueueModel &queue) {
 } // namespace
 
 bool ZendrikRuntime::workFinished() const {
-  const bool importing = !m_engine->ImportJobs.isEmpty();
+  // The queue first, then the thread: see TImportnzbThread::isBusy.
+  const bool importing = !m_engine->ImportJobs.isEmpty() ||
+                         (m_engine->importThread() && m_engine->importThread()->isBusy());
   const bool results = !m_engine->Downloads.FinishList.isEmpty();
   const bool heldForSpace = m_engine->decoderHost() && m_engine->decoderHost()->DecoderHeldForSpace;
-  return !importing && m_importsPending == 0 && !results && !m_engine->queue().HasPartsLeft() &&
+  return !importing && m_namingImports == 0 && !results && !m_engine->queue().HasPartsLeft() &&
          decoderIdle() && postProcessingIdle() && !heldForSpace &&
          !fileWaitsForSpace(m_engine->queue());
 }

@@ -349,7 +349,7 @@ private:
   std::function<void(bool)> m_shutdownWhenDone;
   int m_shutdownRounds = 1000;
   int m_mainInterval = 500;
-  int m_importsPending = 0; // NZB files queued whose import has not ended
+  int m_namingImports = 0; // command-line NZB files being named, not queued yet
   qint64 m_selectionEtaBytes = 0;
   QDateTime m_selectionEtaUntil;
 

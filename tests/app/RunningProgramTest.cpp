@@ -5,6 +5,7 @@
 #include "ProgramFixture.h"
 #include "engine/decode/TDecoderThread.h"
 #include "engine/nntp/ConnectionControl.h"
+#include "engine/nzb/NzbImportEntry.h"
 #include "engine/nzb/TImportnzbThread.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/ThreadRowsModel.h"
@@ -135,6 +136,41 @@ TEST_F(RunningProgram, QuitWhenDoneWaitsForNoTick) {
   }
   EXPECT_FALSE(runtime->engine().queue().HasPartsLeft());
   EXPECT_TRUE(window->close());
+}
+
+// An NZB queued as the explorer, a drop or the watched folder queue it, not
+// through the command line: /quitwhendone waits for its import even while
+// the import thread has taken it from the queue and is still reading it.
+TEST_F(RunningProgram, QuitWhenDoneWaitsForAnImportUnderWay) {
+  const QString nzb = home.filePath("large.nzb");
+  {
+    QFile file(nzb);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray text =
+        "<?xml version=\"1.0\"?>\n<nzb xmlns=\"http://www.newzbin.com/DTD/2003/nzb\">\n";
+    for (int f = 1; f <= 400; ++f) {
+      text += "<file poster=\"p@zendrik.test\" date=\"1700000000\" subject=\"large [" +
+              QByteArray::number(f) + "/400] - &quot;large.part" + QByteArray::number(f) +
+              ".rar&quot; yEnc (1/100)\"><groups><group>alt.binaries.test</group></groups>"
+              "<segments>";
+      for (int n = 1; n <= 100; ++n) {
+        text += "<segment bytes=\"10000\" number=\"" + QByteArray::number(n) + "\">" +
+                QByteArray::number(f) + "." + QByteArray::number(n) + "@zendrik.test</segment>";
+      }
+      text += "</segments></file>\n";
+    }
+    file.write(text + "</nzb>\n");
+  }
+  writeSettings();
+  start([](ZendrikRuntime &rt) { rt.setMainTimerInterval(5); });
+  int collectionsAtClose = -1;
+  QObject::connect(runtime.get(), &ZendrikRuntime::closeRequested,
+                   [&] { collectionsAtClose = runtime->engine().queue().collectionCount(); });
+  // Paused: once imported nothing is left to do, so the run ends at once.
+  runtime->engine().importEntry()->ImportFiles({nzb}, true, false);
+  runtime->processcmdlineparametars({"zendrik", "/quitwhendone"});
+  ASSERT_TRUE(spinUntil([&] { return collectionsAtClose >= 0; }, 20000));
+  EXPECT_EQ(collectionsAtClose, 1) << "the run ended before its NZB was imported";
 }
 
 TEST_F(RunningProgram, CloseRoadRunsOnceAndASecondCloseIsIgnored) {

@@ -67,11 +67,13 @@ void TImportnzbThread::run() {
     if (!m_jobs.waitForJobs(std::chrono::minutes(1), &m_terminate) || m_terminate) {
       continue;
     }
+    m_busy = true;
     synchronised([this] { m_settings = m_source ? m_source() : TImportSettings{}; });
     // One batch: every job queued until the queue is empty.
     while (const std::optional<TNZBImportJob> job = m_jobs.takeFirst()) {
       handleJob(*job);
     }
+    m_busy = false;
   }
   m_done = true;
 }

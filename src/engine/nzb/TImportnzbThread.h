@@ -34,6 +34,10 @@ public:
   void Terminate();
   // The body has ended (the shut-down's ImportThreadDone).
   bool isDone() const { return m_done; }
+  // From before the first job of a batch is taken until the queue is found
+  // empty. Read after the queue's isEmpty(): a job is then either still
+  // queued or taken while this is set, so the two together never miss one.
+  bool isBusy() const { return m_busy; }
 
 signals:
   // After each job, on the import thread: the NZB path and whether it became
@@ -56,4 +60,5 @@ private:
   TImportSettings m_settings; // the copy taken before each batch of jobs
   std::atomic<bool> m_terminate = false;
   std::atomic<bool> m_done = false;
+  std::atomic<bool> m_busy = false;
 };

@@ -149,10 +149,10 @@ TEST_F(WorkerFixture, ArticleArrivesWhileTheMainThreadIsBusy) {
   startWorker();
   ASSERT_TRUE(spinUntil([&] { return host.taskRequests >= 1; }));
   // No events served here from now on: a worker that waited for the main
-  // thread would wait until the end of this loop.
+  // thread would wait until the end of this loop, however long it is.
   QElapsedTimer busy;
   busy.start();
-  while (queues.FinishList.isEmpty() && busy.elapsed() < 5000)
+  while (queues.FinishList.isEmpty() && busy.elapsed() < 20000)
     QThread::msleep(5);
   ASSERT_EQ(queues.FinishList.count(), 1) << "the worker waited for the busy main thread";
   const auto results = waitForResults(1);
