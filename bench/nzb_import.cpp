@@ -57,8 +57,8 @@ void BM_ImportLargeNzb(benchmark::State &state) {
     TImportJobValues job;
     job.Name = QStringLiteral("big");
     job.NzbPath = path;
-    TPreparedImport prepared =
-        NzbCollectionBuilder::prepare(doc, job, TImportSettings::fromOptions(options));
+    TPreparedImport prepared = NzbCollectionBuilder::prepare(
+        doc, job, TImportSettings::fromOptions(options), model.clock().now());
     doc = TNzbDocument();
     const TImportOutcome outcome = NzbCollectionBuilder::commit(
         model, prepared, TImportSettings::fromOptions(options), nullptr);

@@ -55,6 +55,7 @@ DownloadEngine::~DownloadEngine() {
 }
 
 void DownloadEngine::setClock(const Clock &clock) {
+  m_queue->setClock(clock);
   m_cache.setClock(clock);
   m_handout->setClock(clock);
   m_results->setClock(clock);

@@ -54,8 +54,9 @@ public:
   // Download workers <-> hand-out, result processing, main timer.
   DownloadQueues Downloads;
 
-  // The clock of the cache, the hand-out, the results and the connection
-  // control; the system clock unless set. Set before the threads start.
+  // The clock of the queue, the cache, the hand-out, the results and the
+  // connection control; the system clock unless set. Set before the threads
+  // start.
   void setClock(const Clock &clock);
   // Where the engine's parts take their settings from: the owner's functions
   // that copy each slice from the settings record, called on the main thread

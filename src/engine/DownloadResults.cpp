@@ -256,7 +256,7 @@ void DownloadResults::applyError(const TDownloadResult &r) {
     failOnServerGroup(file, part, count);
     return;
   }
-  waitForRetry(file, part, count, DateTimeToTDateTime(m_clock->now()));
+  waitForRetry(file, part, count, NowAsTDateTime(*m_clock));
 }
 
 void DownloadResults::failOnServerGroup(QueueTreeNode *file, int part, qint32 count) {
@@ -326,7 +326,7 @@ double DownloadResults::dueAfter(qint64 waitMs) const {
   const double delayMs = qMax(0, m_settings().RetryDelay) * 60'000.0;
   // One millisecond more, as the rule wants the time strictly passed.
   const double setBack = delayMs - double(qMin<qint64>(waitMs, qint64(delayMs))) + 1.0;
-  return DateTimeToTDateTime(m_clock->now()) - setBack / 86'400'000.0;
+  return NowAsTDateTime(*m_clock) - setBack / 86'400'000.0;
 }
 
 void DownloadResults::applyGetGroups(const TDownloadResult &r) {
@@ -383,7 +383,7 @@ void DownloadResults::showQuota() {
     LowQuotaWarned = false;
     return;
   }
-  const double now = DateTimeToTDateTime(m_clock->now());
+  const double now = NowAsTDateTime(*m_clock);
   const double minutes = std::floor((now - LowQuotaWarnTime) * 1440.0 + 1e-9);
   if (LowQuotaWarned && minutes <= LowQuotaRepeatMinutes) {
     return;
@@ -443,7 +443,7 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
   coll->Dirty = true;
   const TDownloadResultSettings settings = m_settings();
   if (settings.DownloadHistoryDays > 0) {
-    m_queue.HistoryIndex.Add(file->ItemKey);
+    m_queue.HistoryIndex.Add(file->ItemKey, NowAsTDateTime(*m_clock));
   }
   m_queue.QueueIndex.Remove(file->ItemKey, file);
   const TQueuelist::TQueueNode *others = m_queue.QueueIndex.Find(file->ItemKey);

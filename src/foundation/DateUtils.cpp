@@ -127,9 +127,9 @@ QString DateTimeToLocaleStr(const QDateTime &DateTime) {
          locale.toString(local.time(), timeFormat.trimmed());
 }
 
-QDateTime Rfc822ToLocalDateTime(const QString &S) {
+QDateTime Rfc822ToLocalDateTime(const QString &S, const QDateTime &now) {
   const std::optional<QDateTime> utc = parseRfc822Utc(S);
-  return utc ? utc->toLocalTime() : QDateTime::currentDateTime();
+  return utc ? utc->toLocalTime() : now;
 }
 
 QString FormatAge(const QDateTime &DateTime, const QDateTime &now) {

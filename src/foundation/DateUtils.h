@@ -17,10 +17,10 @@ QString LocalDateTimeToUnixStr(const QDateTime &DateTime);
 // Short date and long time in the user's locale, read at each call.
 QString DateTimeToLocaleStr(const QDateTime &DateTime);
 
-// An RFC 822 date ("Mon, 14 Dec 2026 10:00:00 -0500") as local time; the
-// current time when it cannot be read. Two-digit years are read as RFC 2822
-// says (00-49 20xx, 50-99 19xx); an unknown month counts as January.
-QDateTime Rfc822ToLocalDateTime(const QString &S);
+// An RFC 822 date ("Mon, 14 Dec 2026 10:00:00 -0500") as local time; `now`
+// when it cannot be read. Two-digit years are read as RFC 2822 says (00-49
+// 20xx, 50-99 19xx); an unknown month counts as January.
+QDateTime Rfc822ToLocalDateTime(const QString &S, const QDateTime &now);
 
 // The age of DateTime against now: "59m", "1.5h", "1.9d" (truncated).
-QString FormatAge(const QDateTime &DateTime, const QDateTime &now = QDateTime::currentDateTime());
+QString FormatAge(const QDateTime &DateTime, const QDateTime &now);

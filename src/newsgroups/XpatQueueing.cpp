@@ -74,6 +74,7 @@ Outcome AddXPATSelectionToQueue(QueueModel &queue, XpatResultModel &results,
   QList<QueueTreeNode *> front;
   bool smallPar2 = false;
   const TImportSettings importSettings = TImportSettings::fromOptions(options);
+  const QDateTime now = queue.clock().now();
   for (TXPATResultData *r : rows) {
     auto file = QueueModel::NewFile();
     file->OpenAfterDecode = tag == Tag::Open;
@@ -92,7 +93,7 @@ Outcome AddXPATSelectionToQueue(QueueModel &queue, XpatResultModel &results,
     file->Incomplete = r->Incomplete;
     file->PartsText = r->FoundText;
     file->PostDate = r->PostDate;
-    file->AgeText = r->PostDate != 0 ? FormatAge(TDateTimeToDateTime(r->PostDate)) : QString();
+    file->AgeText = r->PostDate != 0 ? FormatAge(TDateTimeToDateTime(r->PostDate), now) : QString();
     file->Groups = r->Group;
     file->Poster = r->Poster;
     file->Percent = 0;

@@ -24,6 +24,10 @@ XpatResultModel::~XpatResultModel() {
   clear();
 }
 
+const Clock &XpatResultModel::clock() const {
+  return m_queue ? m_queue->clock() : Clock::system();
+}
+
 int XpatResultModel::rowCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : int(m_rows.size());
 }
@@ -190,9 +194,10 @@ bool XpatResultModel::addOverviewLine(const QString &line, const QString &group,
   const bool created = row == nullptr;
   if (created) {
     row = newRow(subject, total, key, group);
-    const QDateTime date = Rfc822ToLocalDateTime(fields.at(3));
+    const QDateTime now = clock().now();
+    const QDateTime date = Rfc822ToLocalDateTime(fields.at(3), now);
     row->PostDate = date.isValid() ? DateTimeToTDateTime(date) : 0;
-    row->AgeText = date.isValid() ? FormatAge(date) : QString();
+    row->AgeText = date.isValid() ? FormatAge(date, now) : QString();
     row->Poster = fields.at(2);
   }
   row->MessageIds[part - 1] = messageId;
@@ -250,7 +255,8 @@ void XpatResultModel::UpdateXPATNodeStatus(QueueTreeNode *file, TXPATResultData 
   rowChanged(row);
 }
 
-void XpatResultModel::XPATage(const QDateTime &now) {
+void XpatResultModel::XPATage() {
+  const QDateTime now = clock().now();
   for (const auto &row : m_rows) {
     if (row->PostDate != 0) {
       row->AgeText = FormatAge(TDateTimeToDateTime(row->PostDate), now);

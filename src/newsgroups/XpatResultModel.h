@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class Clock;
 class QueueModel;
 class QueueTreeNode;
 struct TOptions;
@@ -71,8 +72,11 @@ public:
                             bool downloaded, bool decoding) override;
   // The Status column's text.
   static QString StatusText(const TXPATResultData &row);
-  // Every row's age text anew from its post date.
-  void XPATage(const QDateTime &now = QDateTime::currentDateTime());
+  // Every row's age text anew from its post date, as of now on clock().
+  void XPATage();
+  // The queue's clock the ages are computed against (the system clock
+  // without a queue).
+  const Clock &clock() const;
   // Removes every row; queued files lose their link to it.
   void clear();
 

@@ -38,7 +38,7 @@ bool ApplySetup(ZendrikRuntime &runtime, const SetupOptions &copy, QString *erro
   ResolveTempDir(Options);
   runtime.engine().handout().setTempDir(Options.TempDir);
   runtime.engine().handout().setRetryDelay(Options.RetryDelay);
-  runtime.logBook().ChangeDayLogCleanup(Options.Keeplastdays, QDate::currentDate());
+  runtime.logBook().ChangeDayLogCleanup(Options.Keeplastdays, runtime.clock().now().date());
   if (error) {
     *error = problems.join(QLatin1Char('\n'));
   }

@@ -322,7 +322,7 @@ bool ZendrikRuntime::startUp() {
                 0);
   }
   PruneDownloadHistory();
-  m_log->ChangeDayLogCleanup(Options.Keeplastdays, QDate::currentDate());
+  m_log->ChangeDayLogCleanup(Options.Keeplastdays, m_clock->now().date());
   return ready;
 }
 
@@ -813,8 +813,7 @@ void ZendrikRuntime::SetspeedLimit(int level) {
   m_engine->connections().SetspeedLimit(level);
 }
 void ZendrikRuntime::requestSelectionEta(qint64 bytes) {
-  const QDateTime now =
-      m_timer->RunningClock.isValid() ? m_timer->RunningClock : QDateTime::currentDateTime();
+  const QDateTime now = m_timer->RunningClock.isValid() ? m_timer->RunningClock : m_clock->now();
   m_selectionEtaBytes = bytes;
   m_selectionEtaUntil = now.addSecs(5);
 }
@@ -942,7 +941,8 @@ bool ZendrikRuntime::ScanMonitorFolder() {
 }
 
 void ZendrikRuntime::PruneDownloadHistory() {
-  ::PruneDownloadHistory(m_engine->queue().HistoryIndex, Options.DownloadHistoryDays);
+  QueueModel &queue = m_engine->queue();
+  ::PruneDownloadHistory(queue.HistoryIndex, Options.DownloadHistoryDays, queue.clock());
   m_timer->HistoryPruneMinutes = 0;
 }
 

@@ -34,29 +34,28 @@ TEST(DateUtils, Rfc822ZonesGiveTheSameInstant) {
       "Mon, 14 Dec 26 15:00:00 UT",      "Mon,14 Dec 2026 15:00 UT",
   };
   for (const QString &s : samples) {
-    EXPECT_EQ(Rfc822ToLocalDateTime(s).toUTC(), expected) << s.toStdString();
+    EXPECT_EQ(Rfc822ToLocalDateTime(s, {}).toUTC(), expected) << s.toStdString();
   }
 }
 
 TEST(DateUtils, Rfc822DoesNotDependOnTheLocale) {
   // A locale whose time separator is not a colon must not change the result.
   LocaleGuard guard(QLocale(QLocale::Finnish, QLocale::Finland));
-  EXPECT_EQ(Rfc822ToLocalDateTime("Tue, 15 Dec 2026 04:05:06 +0000").toUTC(),
+  EXPECT_EQ(Rfc822ToLocalDateTime("Tue, 15 Dec 2026 04:05:06 +0000", {}).toUTC(),
             utc(2026, 12, 15, 4, 5, 6));
   LocaleGuard german(QLocale(QLocale::German, QLocale::Germany));
-  EXPECT_EQ(Rfc822ToLocalDateTime("15 Dec 2026 04:05:06 GMT").toUTC(), utc(2026, 12, 15, 4, 5, 6));
+  EXPECT_EQ(Rfc822ToLocalDateTime("15 Dec 2026 04:05:06 GMT", {}).toUTC(),
+            utc(2026, 12, 15, 4, 5, 6));
 }
 
 TEST(DateUtils, Rfc822UnreadableGivesNow) {
+  const QDateTime now(QDate(2026, 12, 15), QTime(8, 30));
   for (const char *s :
        {"garbage", "", "Mon, 32 Dec 2026 10:00:00", "14 Dec 2026 25:00:00", "14 Dec 2026"}) {
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    const QDateTime result = Rfc822ToLocalDateTime(s);
-    EXPECT_GE(result, before) << s;
-    EXPECT_LE(result, QDateTime::currentDateTime().addSecs(1)) << s;
+    EXPECT_EQ(Rfc822ToLocalDateTime(s, now), now) << s;
   }
   // An unknown month counts as January.
-  EXPECT_EQ(Rfc822ToLocalDateTime("1 Foo 2026 00:00:00 GMT").toUTC(), utc(2026, 1, 1, 0, 0));
+  EXPECT_EQ(Rfc822ToLocalDateTime("1 Foo 2026 00:00:00 GMT", {}).toUTC(), utc(2026, 1, 1, 0, 0));
 }
 
 TEST(DateUtils, UnixSecondsRoundTrip) {

@@ -8,6 +8,7 @@
 #include "foundation/JobQueue.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,45 @@ TEST_F(XpatRows, SinglePostsAndCounterlessSubjects) {
   EXPECT_EQ(rows.row(0)->FoundText, QStringLiteral("1/1"));
   EXPECT_EQ(rows.row(1)->FoundText, QStringLiteral("1/1"));
   EXPECT_EQ(rows.row(1)->MessageIds, QList<QByteArray>{"q@x"});
+}
+
+// Ages count on the queue's clock, far from the machine's own: when a row is
+// made, at each ageing, and an unreadable date is the clock's now.
+TEST_F(XpatRows, AgesFollowTheQueuesClock) {
+  ManualClock clock{QDateTime(QDate(2031, 6, 1), QTime(12, 0))};
+  queue.setClock(clock);
+  const qint64 hour = 3600;
+  const struct {
+    const char *subject;
+    QString date;
+    const char *made;
+    const char *dayLater;
+  } cases[] = {
+      {"two hours", clock.now().addSecs(-2 * hour).toString(Qt::RFC2822Date), "2.0h", "1.0d"},
+      {"three days", clock.now().addSecs(-72 * hour).toString(Qt::RFC2822Date), "3.0d", "4.0d"},
+      {"unreadable", QStringLiteral("garbage"), "0m", "1.0d"},
+  };
+  for (const auto &k : cases) {
+    ASSERT_TRUE(add(overview(QString::fromLatin1(k.subject), QStringLiteral("id@x"), 10, k.date)));
+  }
+  ASSERT_EQ(rows.rowCount(), int(std::size(cases)));
+  const auto ages = [&] {
+    QStringList texts;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+      texts << rows.row(i)->AgeText;
+    }
+    return texts.join(' ').toStdString();
+  };
+  QStringList made;
+  QStringList dayLater;
+  for (const auto &k : cases) {
+    made << QString::fromLatin1(k.made);
+    dayLater << QString::fromLatin1(k.dayLater);
+  }
+  EXPECT_EQ(ages(), made.join(' ').toStdString());
+  clock.advance(24 * hour * 1000);
+  rows.XPATage();
+  EXPECT_EQ(ages(), dayLater.join(' ').toStdString());
 }
 
 struct BadLine {

@@ -39,7 +39,8 @@ int NzbCollectionBuilder::MaxSlotsFor(qsizetype segments) {
 }
 
 TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJobValues job,
-                                              const TImportSettings &settings) {
+                                              const TImportSettings &settings,
+                                              const QDateTime &now) {
   TPreparedImport out;
   if (doc.HasPassword) {
     job.Password = doc.Password;
@@ -63,7 +64,6 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
       job.ExecuteCommand.isEmpty() ? settings.DefaultExecuteCommand : job.ExecuteCommand;
   out.Collection = std::move(collection);
 
-  const QDateTime now = QDateTime::currentDateTime();
   QSet<quint32> seenKeys;
   seenKeys.reserve(doc.Files.size());
   out.Files.reserve(size_t(doc.Files.size()));
@@ -297,7 +297,7 @@ TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &
           oldest = d;
         }
       }
-      if (oldest != 0 && std::floor((NowAsTDateTime() - oldest) * 24.0) > 28800) {
+      if (oldest != 0 && std::floor((NowAsTDateTime(model.clock()) - oldest) * 24.0) > 28800) {
         pauseWith(TImportWarning::TooOld,
                   ImportWarningText(TImportWarning::TooOld, ShortenLongWords(collection->Name)));
       }

@@ -6,6 +6,7 @@
 #include "engine/queue/QueueTreeNode.h"
 #include "foundation/ImportSettings.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <memory>
@@ -71,9 +72,10 @@ public:
   static int MaxSlotsFor(qsizetype segments);
 
   // Everything that needs no queue: file records and slots, item keys, the
-  // file-type rules, duplicates within the NZB, the sort orders.
+  // file-type rules, duplicates within the NZB, the sort orders; the files'
+  // ages as of `now` (a reading of the queue's clock).
   static TPreparedImport prepare(const TNzbDocument &doc, TImportJobValues job,
-                                 const TImportSettings &settings);
+                                 const TImportSettings &settings, const QDateTime &now);
 
   // Puts the collection into the queue (main thread): history and XPAT
   // look-ups, ids, "$GROUP", merge, front moves, the four checks, play. A

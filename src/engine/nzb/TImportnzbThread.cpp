@@ -104,7 +104,8 @@ void TImportnzbThread::handleJob(const TNZBImportJob &job) {
   }
 
   TImportOutcome outcome;
-  TPreparedImport prepared = NzbCollectionBuilder::prepare(doc, values, m_settings);
+  TPreparedImport prepared =
+      NzbCollectionBuilder::prepare(doc, values, m_settings, m_model.clock().now());
   doc = TNzbDocument(); // free the document before the queue grows
   for (const QString &line : std::as_const(prepared.LogLines)) {
     logImport(line, 2);

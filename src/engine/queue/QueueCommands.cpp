@@ -115,7 +115,7 @@ QueueTreeNode *QueueModel::SplitFiles(const QList<QueueTreeNode *> &selection) {
   fresh->DeleteArchives = source->DeleteArchives;
   fresh->ExecuteCommand = source->ExecuteCommand;
   fresh->SizeText = FormatByteSize(0, 0, 0);
-  fresh->PostDate = NowAsTDateTime() + 10;
+  fresh->PostDate = NowAsTDateTime(*m_clock) + 10;
   fresh->Dirty = true;
   QueueTreeNode *target = InsertCollection(std::move(fresh), source->m_row + 1, source->Name);
   for (QueueTreeNode *file : files) {

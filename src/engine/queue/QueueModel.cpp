@@ -514,7 +514,7 @@ bool QueueModel::IsValidNodeId(const QString &id) {
 
 QString QueueModel::NewNodeId(int index, const QString &text) const {
   const QByteArray base =
-      (QString::number(index) + QString::number(LocalUnixTime()) + text).toUtf8();
+      (QString::number(index) + QString::number(LocalUnixTime(*m_clock)) + text).toUtf8();
   QByteArray input = base;
   for (int salt = 1;; ++salt) {
     const QString id =

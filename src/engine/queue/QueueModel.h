@@ -4,6 +4,7 @@
 #include "engine/queue/QueueLookupMaps.h"
 #include "engine/queue/QueueTreeNode.h"
 #include "engine/queue/TDownlist.h"
+#include "foundation/Clock.h"
 #include "foundation/QueueSettings.h"
 
 #include <QAbstractItemModel>
@@ -94,6 +95,11 @@ public:
   // record, taken whenever the queue reads them (the defaults without one).
   void setSettingsSource(std::function<TQueueSettings()> source) { m_settings = std::move(source); }
   TQueueSettings settings() const { return m_settings ? m_settings() : TQueueSettings{}; }
+  // The clock the queue's time stamps come from (added, aged, split, ids, the
+  // download history); the system clock unless set. Set before the threads
+  // start: the import thread reads it too.
+  void setClock(const Clock &clock) { m_clock = &clock; }
+  const Clock &clock() const { return *m_clock; }
 
   // Global counters and flags of the queue.
   qint64 QueueRemainingBytes = 0;
@@ -302,9 +308,9 @@ public:
   // old name follow it; a download folder then too long pauses it with a
   // warning), column 9 sets its execute command.
   void downtreeNewText(QueueTreeNode *node, int column, const QString &text);
-  // DownloadqueueAge: every row's AgeText anew as of now, which becomes
-  // LastAgeRefresh; returns the milliseconds.
-  qint64 DownloadqueueAge(const QDateTime &now = QDateTime::currentDateTime());
+  // DownloadqueueAge: every row's AgeText anew as of now (a reading of the
+  // queue's clock), which becomes LastAgeRefresh; returns the milliseconds.
+  qint64 DownloadqueueAge(const QDateTime &now);
   QDateTime LastAgeRefresh;
   // Dragging rows inside the tree: allowed onto a node with the same parent
   // as the first selected one; the selected rows (in tree order) move in
@@ -361,6 +367,7 @@ private:
   QHash<QString, QueueTreeNode *> m_ids;
   QueueServices *m_services = nullptr;
   std::function<TQueueSettings()> m_settings;
+  const Clock *m_clock = &Clock::system();
   int m_collectionCursor = 0;
   qint64 m_activeWaiting = 0; // WaitingParts()
   int m_updateDepth = 0;

@@ -28,7 +28,8 @@ void QueueModel::UpdateCollectionSummary(QueueTreeNode *Collection) {
   if (!Collection || !Collection->isCollection()) {
     return;
   }
-  const double now = NowAsTDateTime();
+  const QDateTime wallNow = m_clock->now();
+  const double now = DateTimeToTDateTime(wallNow);
   double oldest = now + 10;
   int unpaused = 0;
   int paused = 0;
@@ -41,7 +42,7 @@ void QueueModel::UpdateCollectionSummary(QueueTreeNode *Collection) {
     }
   }
   Collection->PostDate = oldest;
-  Collection->AgeText = FormatAge(TDateTimeToDateTime(oldest));
+  Collection->AgeText = FormatAge(TDateTimeToDateTime(oldest), wallNow);
   if (Collection->childCount() == 0) {
     return;
   }

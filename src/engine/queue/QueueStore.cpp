@@ -286,7 +286,7 @@ QueueLoadResult QueueStore::downloadtreeLoad(const QString &Folder, const QStrin
     m_model.FullSavePending = true;
   }
 
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = m_model.clock().now();
   m_model.BeginUpdate();
   for (const QString &id : std::as_const(index.ids)) {
     const QString current = at(id + Suffix);

@@ -1,5 +1,7 @@
 #include "engine/queue/QueueTime.h"
 
+#include "foundation/Clock.h"
+
 #include <cmath>
 
 namespace {
@@ -22,11 +24,11 @@ QDateTime TDateTimeToDateTime(double value) {
   return QDateTime(wall.date(), wall.time());
 }
 
-double NowAsTDateTime() {
-  return DateTimeToTDateTime(QDateTime::currentDateTime());
+double NowAsTDateTime(const Clock &clock) {
+  return DateTimeToTDateTime(clock.now());
 }
 
-qint64 LocalUnixTime() {
-  const QDateTime now = QDateTime::currentDateTime();
+qint64 LocalUnixTime(const Clock &clock) {
+  const QDateTime now = clock.now();
   return now.toSecsSinceEpoch() + now.offsetFromUtc();
 }

@@ -21,10 +21,6 @@ quint32 TDownlist::ItemKey(const QString &Text) {
   return UpdateCRC32Raw(0, bytes.constData(), bytes.size());
 }
 
-bool TDownlist::Add(quint32 Key) {
-  return Add(Key, NowAsTDateTime());
-}
-
 bool TDownlist::Add(quint32 Key, double LastSeen) {
   auto *node = static_cast<TDownlistNode *>(Find(Key));
   const bool inserted = node == nullptr;
@@ -122,10 +118,10 @@ int TDownlist::Prune(double CutOff) {
   return int(outdated.size());
 }
 
-int PruneDownloadHistory(TDownlist &history, int days) {
+int PruneDownloadHistory(TDownlist &history, int days, const Clock &clock) {
   QElapsedTimer timer;
   timer.start();
-  const int removed = history.Prune(NowAsTDateTime() - days);
+  const int removed = history.Prune(NowAsTDateTime(clock) - days);
   transmitmsg(true,
               QString::number(removed) +
                   QStringLiteral(" outdated items removed from download history list in ") +

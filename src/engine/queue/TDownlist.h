@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+class Clock;
+
 // An entry of the download history: the time the key was last added or
 // touched.
 class TDownlistNode : public TUIntKeyAVLtreeNode {
@@ -26,9 +28,8 @@ public:
   // lower-cased subject without part counter followed by the part total.
   static quint32 ItemKey(const QString &Text);
 
-  // Adds the key with LastSeen = now and returns true; a present key only gets
-  // its LastSeen renewed (false).
-  bool Add(quint32 Key);
+  // Adds the key with LastSeen (a TDateTime) and returns true; a present key
+  // only gets its LastSeen renewed (false).
   bool Add(quint32 Key, double LastSeen);
   bool Exists(quint32 Key) const { return Find(Key) != nullptr; }
   double LastSeen(quint32 Key) const;
@@ -47,7 +48,7 @@ public:
   std::vector<std::pair<quint32, double>> entries() const;
 };
 
-// Ages the history: cut-off = now minus days (DownloadHistoryDays); logs
-// the detail line with the count and the time spent. Returns the number
-// removed.
-int PruneDownloadHistory(TDownlist &history, int days);
+// Ages the history: cut-off = the clock's now minus days
+// (DownloadHistoryDays); logs the detail line with the count and the time
+// spent. Returns the number removed.
+int PruneDownloadHistory(TDownlist &history, int days, const Clock &clock);

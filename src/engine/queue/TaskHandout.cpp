@@ -85,8 +85,8 @@ bool TaskHandout::takeSpecialJob(QStringList &TaskList) {
 }
 
 void TaskHandout::takeSegment(QStringList &TaskList, const SegmentAsker &asker) {
-  const QueueSegment segment = m_queue.FindNextWaitingSegment(DateTimeToTDateTime(m_clock->now()),
-                                                              m_retryDelayMinutes, asker);
+  const QueueSegment segment =
+      m_queue.FindNextWaitingSegment(NowAsTDateTime(*m_clock), m_retryDelayMinutes, asker);
   if (!segment) {
     CollectionInProgress.clear();
     return;

@@ -651,7 +651,7 @@ void DownloadQueueView::DQ_etaonselectedmenuitemClick() {
     return;
   }
   SelectionEtaBytes = SelectionRemainingBytes(sel);
-  SelectionEtaUntil = NowAsTDateTime() + 5.0 / 86400.0;
+  SelectionEtaUntil = NowAsTDateTime(m_model.clock()) + 5.0 / 86400.0;
   emit selectionEtaRequested(SelectionEtaBytes);
 }
 
@@ -820,5 +820,5 @@ void DownloadQueueView::SetDownTreeToggleOnDblClick(bool toggles) {
 }
 
 void DownloadQueueView::DownloadqueueAge() {
-  m_model.DownloadqueueAge();
+  m_model.DownloadqueueAge(m_model.clock().now());
 }

@@ -158,7 +158,7 @@ void NewsgroupTabsWiring::tabShown(const QString &sheet) {
   }
   loadGroupList();
   if (m_xpatShown && m_parts.Settings->XPATAgeing &&
-      (!m_lastAgeing.isValid() || m_lastAgeing.secsTo(QDateTime::currentDateTime()) >= 60)) {
+      (!m_lastAgeing.isValid() || m_lastAgeing.secsTo(m_results->clock().now()) >= 60)) {
     XPATage();
   }
 }
@@ -205,7 +205,7 @@ void NewsgroupTabsWiring::updatexpatlist() {
 }
 
 void NewsgroupTabsWiring::XPATage() {
-  m_lastAgeing = QDateTime::currentDateTime();
+  m_lastAgeing = m_results->clock().now();
   QElapsedTimer timer;
   timer.start();
   m_results->XPATage();

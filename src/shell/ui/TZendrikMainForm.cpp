@@ -629,8 +629,7 @@ void TZendrikMainForm::mainpagecontrolChange(int index) {
   }
   if (queueTab && m_queueView && m_options->Ageing &&
       (!m_queue->LastAgeRefresh.isValid() ||
-       m_queue->LastAgeRefresh.secsTo(QDateTime::currentDateTime()) / 60 >=
-           m_options->Ageingtime)) {
+       m_queue->LastAgeRefresh.secsTo(m_queue->clock().now()) / 60 >= m_options->Ageingtime)) {
     m_queueView->DownloadqueueAge();
   }
   // The listeners make a tab's window on its first visit; its search box

@@ -150,8 +150,8 @@ TEST_F(Handout, ZeroByteSegmentsAreAllFetched) {
   TImportJobValues job;
   job.Name = QStringLiteral("zero");
   job.DownloadDir = QStringLiteral("/downloads/zero/");
-  TPreparedImport prepared =
-      NzbCollectionBuilder::prepare(doc, job, TImportSettings::fromOptions(options));
+  TPreparedImport prepared = NzbCollectionBuilder::prepare(
+      doc, job, TImportSettings::fromOptions(options), model.clock().now());
   const TImportOutcome imported =
       NzbCollectionBuilder::commit(model, prepared, TImportSettings::fromOptions(options), nullptr);
   ASSERT_TRUE(imported.Imported);

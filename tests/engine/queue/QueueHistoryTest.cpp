@@ -1,5 +1,6 @@
 #include "engine/queue/QueueTime.h"
 #include "engine/queue/TDownlist.h"
+#include "foundation/Clock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -103,7 +104,7 @@ TEST(QueueHistory, FailedSaveKeepsTheOldFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("sub/dhistory.zdk"));
   TDownlist list;
-  list.Add(1);
+  list.Add(1, 45000.0);
   EXPECT_FALSE(list.SaveToFile(path)); // the folder does not exist
   const QString good = dir.filePath(QStringLiteral("dhistory.zdk"));
   writeFile(good, QByteArray("Ver\0", 4) + record(5, 1.0));
@@ -125,12 +126,13 @@ TEST(QueueHistory, PruneRemovesEntriesUpToTheCutOff) {
   EXPECT_FALSE(list.Exists(2));
   EXPECT_TRUE(list.Exists(3));
 
-  const double now = NowAsTDateTime();
+  const Clock &clock = Clock::system();
+  const double now = NowAsTDateTime(clock);
   list.Add(4, now - 3);
   list.Add(5, now - 1);
-  EXPECT_EQ(PruneDownloadHistory(list, 2), 2); // 3 and 4
+  EXPECT_EQ(PruneDownloadHistory(list, 2, clock), 2); // 3 and 4
   EXPECT_TRUE(list.Exists(5));
-  list.Add(6);                                 // now
-  EXPECT_EQ(PruneDownloadHistory(list, 0), 2); // 0 days empties the list
+  list.Add(6, NowAsTDateTime(clock));
+  EXPECT_EQ(PruneDownloadHistory(list, 0, clock), 2); // 0 days empties the list
   EXPECT_EQ(list.Count(), 0);
 }

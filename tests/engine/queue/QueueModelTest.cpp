@@ -55,14 +55,14 @@ TEST(QueueModel, NodeIdsAreLowerHexAndNeverCollide) {
   EXPECT_FALSE(QueueModel::IsValidNodeId(QStringLiteral("../../etc/passwd")));
 
   // The id of a file is the MD5 of index, local Unix time and name.
-  const qint64 t = LocalUnixTime();
+  const qint64 t = LocalUnixTime(model.clock());
   const QString expected = QString::fromLatin1(
       QCryptographicHash::hash(
           (QString::number(7) + QString::number(t) + QStringLiteral("nm")).toUtf8(),
           QCryptographicHash::Md5)
           .toHex());
   const QString made = model.NewNodeId(7, QStringLiteral("nm"));
-  if (LocalUnixTime() == t) {
+  if (LocalUnixTime(model.clock()) == t) {
     EXPECT_EQ(made, expected);
   }
 }

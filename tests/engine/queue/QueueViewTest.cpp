@@ -70,7 +70,7 @@ TEST_F(QueueView, TheItemModelStaysConsistentThroughEveryOperation) {
   model.MoveBefore({c}, model.collection(0));
   model.DeleteNodes({a->child(0)});
   model.PauseResumeCollection(c, true, false);
-  model.DownloadqueueAge();
+  model.DownloadqueueAge(model.clock().now());
   EXPECT_TRUE(model.setData(model.indexForNode(c, 0), QStringLiteral("renamed")));
   model.DeleteNodes({c});
   model.Clear();
@@ -278,7 +278,7 @@ TEST_F(QueueView, AgeRefreshRewritesEveryAgeText) {
   QueueTreeNode *c = addCollection(model, QStringLiteral("c"), 2, 1);
   c->AgeText.clear();
   c->child(1)->AgeText = QStringLiteral("stale");
-  model.DownloadqueueAge();
+  model.DownloadqueueAge(model.clock().now());
   EXPECT_FALSE(c->AgeText.isEmpty());
   EXPECT_EQ(c->child(1)->AgeText, c->child(0)->AgeText);
   EXPECT_TRUE(c->child(1)->AgeText.endsWith('d'));
