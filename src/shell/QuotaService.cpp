@@ -104,7 +104,7 @@ void QuotaService::Quota_CliRequestDone(const HttpClient::Result &result, bool b
   if (result.TimedOut && wasRunning) {
     // A host that accepts and never answers is logged like a bad answer.
     m_log.AppendQuotaErrorLog(
-        QuotaErrorLog::entry(QDateTime::currentDateTime(), LoggedQuotaURL(), 0, result.Body));
+        QuotaErrorLog::entry(m_clock->now(), LoggedQuotaURL(), 0, result.Body));
     if (!blocking) { // the blocking caller shows its own box
       m_host.ShowQuotaError(LangText(LangConst::hov_err_quota_server));
     }
@@ -122,8 +122,7 @@ void QuotaService::Quota_CliRequestDone(const HttpClient::Result &result, bool b
 }
 
 void QuotaService::badAnswer(int status, const QByteArray &body) {
-  m_log.AppendQuotaErrorLog(
-      QuotaErrorLog::entry(QDateTime::currentDateTime(), LoggedQuotaURL(), status, body));
+  m_log.AppendQuotaErrorLog(QuotaErrorLog::entry(m_clock->now(), LoggedQuotaURL(), status, body));
   m_host.ShowQuotaError(
       FormatText(LangText(LangConst::hov_err_from_quota_server), {NormalizePath(m_log.path())}));
 }

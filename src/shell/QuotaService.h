@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Clock.h"
 #include "foundation/HttpClient.h"
 #include "shell/QuotaErrorLog.h"
 
@@ -37,6 +38,8 @@ public:
                          const QString &refundKey);
   void setLogFolder(const QString &folder) { m_log = QuotaErrorLog(folder); }
   void setTimeout(int ms) { m_timeoutMs = ms; }
+  // The clock of the error log's entries; the system clock unless set.
+  void setClock(const Clock &clock) { m_clock = &clock; }
 
   bool hasAccount() const { return !m_user.isEmpty() && !m_password.isEmpty(); }
   bool QuotaRequestRunning() const { return m_running; }
@@ -66,6 +69,7 @@ private:
   HttpClient &m_client;
   QuotaServiceHost &m_host;
   QuotaErrorLog m_log{QString()};
+  const Clock *m_clock = &Clock::system();
   QString m_user;
   QString m_password;
   QString m_cipheredFormat;

@@ -242,6 +242,7 @@ bool ZendrikRuntime::startUp() {
                                                   *m_httpClients[2], *this);
   m_provider->setProvider(Provider);
   m_provider->setLogFolder(DataDir + QStringLiteral("log"));
+  m_provider->quota().setClock(*m_clock);
   m_engine->connections().setDataFolder(DataDir);
   m_engine->handout().setTempDir(Options.TempDir);
   m_engine->handout().setRetryDelay(Options.RetryDelay);

@@ -5,6 +5,7 @@
 #include "foundation/UrlCoding.h"
 #include "shell/StringCipher.h"
 #include "support/LoopbackHttpsServer.h"
+#include "support/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -220,6 +221,24 @@ TEST_F(ProviderServicesTest, BadQuotaAnswersAreLoggedWithoutTheAccountAndReporte
     EXPECT_FALSE(log.contains(UrlEncode(EncryptString(Password, RefundKey).toLatin1())));
   }
   EXPECT_TRUE(host.answers.isEmpty());
+}
+
+// Both kinds of entry carry the time of the service's clock, far from the
+// machine's own.
+TEST_F(ProviderServicesTest, QuotaErrorLogEntriesTakeTheClocksTime) {
+  ManualClock clock{QDateTime(QDate(2031, 6, 1), QTime(12, 0, 5))};
+  services.quota().setClock(clock);
+  const QString url = server.baseUrl() + "quota/?nick=&pass=";
+  server.answer("/quota/", 500, "0");
+  askQuota();
+  QByteArray expected = QuotaErrorLog::entry(clock.now(), url, 500, "0");
+  EXPECT_EQ(readFile(logPath()), expected);
+  clock.advance(3'600'000);
+  server.answer("/quota/", 200, "5", LoopbackHttpsServer::Silent);
+  services.quota().setTimeout(300);
+  askQuota();
+  expected += QuotaErrorLog::entry(clock.now(), url, 0, {});
+  EXPECT_EQ(readFile(logPath()), expected);
 }
 
 TEST_F(ProviderServicesTest, SilentQuotaServerTimesOutIntoTheLog) {
