@@ -46,7 +46,8 @@ void BM_MainTimerTickFullSpeed(benchmark::State &state) {
     return;
   }
   runtime.windowShown();
-  runtime.engine().decoder()->stop(5000);
+  for (TDecoderThread *decoder : runtime.engine().decoders())
+    decoder->stop(5000);
   Options.LowFreeSpace = 0;
   Options.StatusXML = true;
   Options.MaxSpeed = 250'000;

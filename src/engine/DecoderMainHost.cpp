@@ -51,6 +51,17 @@ void TDecoderMainHost::DecodeFailed(const QString &FileId, const QString &Error,
   m_results.DecodeFailed(FileId, Error, WaitsForSpace);
 }
 
+void TDecoderMainHost::SetIdle() {
+  // A thread of the pool that found the list empty while another still
+  // assembles a file: the other says so when it is done.
+  for (const TDecoderThread *thread : m_threads)
+    if (thread->isWorking())
+      return;
+  DecoderIdle = true;
+  if (m_idleNotice)
+    m_idleNotice();
+}
+
 void TDecoderMainHost::HoldForSpace(qint64 Needed, const QString &Drive) {
   DecoderHeldForSpace = true;
   SpaceNeeded = Needed;
@@ -85,18 +96,20 @@ void TDecoderMainHost::endSpacePause() {
 
 void TDecoderMainHost::ResumeDecoder() {
   DecoderIdle = false;
-  if (!DecoderHeldForSpace && m_thread)
-    m_thread->Resume();
+  if (!DecoderHeldForSpace)
+    for (TDecoderThread *thread : m_threads)
+      thread->Resume();
 }
 
 void TDecoderMainHost::WatchSpaceHold() {
-  if (!DecoderHeldForSpace || !m_thread)
+  if (!DecoderHeldForSpace || m_threads.empty())
     return;
-  const qint64 free = m_thread->freeSpace()(SpaceDrive);
+  const qint64 free = m_threads.front()->freeSpace()(SpaceDrive);
   if (free >= 0 && free <= SpaceNeeded)
     return;
   logWithTag(LogTagDecoder, false, QStringLiteral("Resuming thread."), 1);
   DecoderHeldForSpace = false;
   SpaceDrive.clear();
-  m_thread->Resume();
+  for (TDecoderThread *thread : m_threads)
+    thread->Resume();
 }

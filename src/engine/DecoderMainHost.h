@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class DownloadResults;
 class TDecoderThread;
@@ -18,7 +19,7 @@ class TDecoderThread;
 //
 //   TDecoderMainHost host(results, mainWindowObject);
 //   TDecoderThread decoder(host, DecoderJobs);
-//   host.setThread(&decoder);
+//   host.setThread(&decoder);       // or addThread() for each of a pool
 //   decoder.start(Options.DecodeThreadPriority);
 //   // result services: ResumeDecoder() -> host.ResumeDecoder()
 //   // one-second tick:  host.WatchSpaceHold()
@@ -31,7 +32,10 @@ class TDecoderMainHost : public TDecoderHost {
 public:
   TDecoderMainHost(DownloadResults &Results, QObject *MainContext);
 
-  void setThread(TDecoderThread *Thread) { m_thread = Thread; }
+  void setThread(TDecoderThread *Thread) { m_threads = {Thread}; }
+  // The threads of a pool on one job queue: idle when none is working,
+  // and woken all together.
+  void addThread(TDecoderThread *Thread) { m_threads.push_back(Thread); }
   // Where CopySettings takes the settings from (the defaults without one).
   void setSettingsSource(std::function<TDecoderSettings()> Source) {
     m_settings = std::move(Source);
@@ -59,11 +63,7 @@ public:
   void DecodeFailed(const QString &FileId, const QString &Error, bool WaitsForSpace) override;
   void DisposeOfParts(const QString &FileId, const QString &PartFolder,
                       const QStringList &PartFiles) override;
-  void SetIdle() override {
-    DecoderIdle = true;
-    if (m_idleNotice)
-      m_idleNotice();
-  }
+  void SetIdle() override;
   void HoldForSpace(qint64 Needed, const QString &Drive) override;
 
   // After a job was appended (AddtoDecoderthread): DecoderIdle := false, and
@@ -87,7 +87,7 @@ private:
   DownloadResults &m_results;
   QObject *m_context;
   std::function<TDecoderSettings()> m_settings;
-  TDecoderThread *m_thread = nullptr;
+  std::vector<TDecoderThread *> m_threads;
   TPauseButton m_pause;
   bool m_pauseWasDown = false;
   TPartDisposal m_partDisposal;

@@ -2,6 +2,7 @@
 
 #include "engine/DecoderMainHost.h"
 #include "engine/DownloadResults.h"
+#include "engine/decode/DecodeClaims.h"
 #include "engine/decode/LeadingDigest.h"
 #include "engine/decode/TDecoderThread.h"
 #include "engine/nntp/ConnectionControl.h"
@@ -12,6 +13,10 @@
 #include "engine/queue/QueueStore.h"
 #include "engine/queue/TaskHandout.h"
 #include "foundation/Tserver.h"
+
+#include <QThread>
+
+#include <algorithm>
 
 // Hands the connection control's requests to the real factory once the
 // workers are wired; until then Connect makes no worker.
@@ -46,10 +51,13 @@ DownloadEngine::~DownloadEngine() {
   if (m_importThread && m_importThread->isRunning()) {
     (void)m_importThread.release();
   }
-  if (m_decoder && m_decoder->isRunning()) {
-    (void)m_decoder.release();
+  if (std::any_of(m_decoders.begin(), m_decoders.end(),
+                  [](const auto &decoder) { return decoder->isRunning(); })) {
+    for (auto &decoder : m_decoders)
+      (void)decoder.release();
     (void)m_decoderHost.release();
     (void)m_leadingDigest.release();
+    (void)m_claims.release();
   }
   m_queue->setServices(nullptr);
 }
@@ -91,41 +99,71 @@ void DownloadEngine::startThreads(NzbNamingStep naming, int decodePriority) {
   m_importEntry = std::make_unique<NzbImportEntry>(ImportJobs, std::move(naming), m_importSettings);
   m_importThread =
       std::make_unique<TImportnzbThread>(*m_queue, &m_importServices, ImportJobs, m_importSettings);
+  // Idle workers ask for the new collection's tasks at once, not at their
+  // next tick (up to a second later).
+  QObject::connect(m_importThread.get(), &TImportnzbThread::jobFinished, m_importThread.get(),
+                   [this](const QString &, bool imported) {
+                     if (imported) {
+                       m_control->WorkArrived();
+                     }
+                   });
   m_importThread->start();
 
   m_decoderHost = std::make_unique<TDecoderMainHost>(*m_results, m_mainContext);
   if (m_decoderSettings) {
     m_decoderHost->setSettingsSource(m_decoderSettings);
   }
-  m_decoder = std::make_unique<TDecoderThread>(*m_decoderHost, DecoderJobs, m_cache);
   m_leadingDigest = std::make_unique<TLeadingDigest>(m_cache);
   m_leadingDigest->start();
-  m_decoder->setLeadingDigest(m_leadingDigest.get());
-  m_decoderHost->setThread(m_decoder.get());
+  m_claims = std::make_unique<TDecodeClaims>();
   m_decoderHost->DecoderIdle = true;
-  m_decoder->start(decodePriority);
+  for (int slot = 0; slot < decoderThreadCount(); ++slot) {
+    auto decoder = std::make_unique<TDecoderThread>(*m_decoderHost, DecoderJobs, m_cache);
+    decoder->setLeadingDigest(m_leadingDigest.get());
+    decoder->joinPool(slot, m_claims.get());
+    m_decoderHost->addThread(decoder.get());
+    m_decoders.push_back(std::move(decoder));
+  }
+  for (auto &decoder : m_decoders)
+    decoder->start(decodePriority);
+}
+
+std::vector<TDecoderThread *> DownloadEngine::decoders() const {
+  std::vector<TDecoderThread *> threads;
+  for (const auto &decoder : m_decoders)
+    threads.push_back(decoder.get());
+  return threads;
+}
+
+int DownloadEngine::decoderThreadCount() {
+  // Each thread keeps one core busy (decoding, with its writes and its MD5
+  // on helper threads beside it); half the cores leave the rest to the
+  // connections and the desktop.
+  return std::clamp(QThread::idealThreadCount() / 2, 1, 3);
 }
 
 void DownloadEngine::requestStop() {
   if (m_importThread) {
     m_importThread->Terminate();
   }
-  if (m_decoder) {
-    m_decoder->requestStop();
+  for (auto &decoder : m_decoders) {
+    decoder->requestStop();
   }
 }
 
 bool DownloadEngine::threadsDone() const {
   // A thread never made has nothing to end.
-  return (!m_decoder || m_decoder->isDone()) && (!m_importThread || m_importThread->isDone());
+  return std::all_of(m_decoders.begin(), m_decoders.end(),
+                     [](const auto &decoder) { return decoder->isDone(); }) &&
+         (!m_importThread || m_importThread->isDone());
 }
 
 void DownloadEngine::finishThreads() {
   if (m_importThread) {
     m_importThread->wait(100);
   }
-  if (m_decoder) {
-    m_decoder->wait(100);
+  for (auto &decoder : m_decoders) {
+    decoder->wait(100);
   }
   if (m_leadingDigest) {
     m_leadingDigest->stop(); // a decoder still running then finds nothing to take over

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ConnectionControl;
 class ConnectionWorkerFactory;
@@ -26,6 +27,7 @@ class NzbImportServices;
 class QueueModel;
 class QueueSaver;
 class QueueStore;
+class TDecodeClaims;
 class TDecoderMainHost;
 class TDecoderThread;
 class TImportnzbThread;
@@ -74,7 +76,9 @@ public:
   void setWorkerFactory(std::unique_ptr<ConnectionWorkerFactory> factory);
 
   // The import thread (naming: the automatic naming step of each import)
-  // and the decoder thread with its leading digest.
+  // and the decoder threads with their leading digest: a small pool on the
+  // one job queue, so that files finished close together are assembled at
+  // once (each by one thread, its parts in order).
   void startThreads(NzbNamingStep naming, int decodePriority);
   // Tells both threads to end; done() once their bodies have ended.
   void requestStop();
@@ -97,7 +101,11 @@ public:
   const TImportnzbThread *importThread() const { return m_importThread.get(); }
   TDecoderMainHost *decoderHost() { return m_decoderHost.get(); }
   const TDecoderMainHost *decoderHost() const { return m_decoderHost.get(); }
-  TDecoderThread *decoder() { return m_decoder.get(); }
+  // The first thread of the pool (null before startThreads).
+  TDecoderThread *decoder() { return m_decoders.empty() ? nullptr : m_decoders.front().get(); }
+  std::vector<TDecoderThread *> decoders() const;
+  // The pool's size on this machine.
+  static int decoderThreadCount();
 
 private:
   DownloadResultServices &m_resultServices;
@@ -114,8 +122,9 @@ private:
   std::unique_ptr<NzbImportEntry> m_importEntry;
   std::unique_ptr<TImportnzbThread> m_importThread;
   std::unique_ptr<TDecoderMainHost> m_decoderHost;
-  std::unique_ptr<TLeadingDigest> m_leadingDigest; // outlives the decoder thread
-  std::unique_ptr<TDecoderThread> m_decoder;
+  std::unique_ptr<TLeadingDigest> m_leadingDigest; // outlives the decoder threads
+  std::unique_ptr<TDecodeClaims> m_claims;         // likewise
+  std::vector<std::unique_ptr<TDecoderThread>> m_decoders;
   std::function<TDecoderSettings()> m_decoderSettings;
   std::function<TImportSettings()> m_importSettings;
 };

@@ -159,7 +159,7 @@ QStringList Par2ListFolder(const QString &Folder, const QString &Mask) {
 }
 
 bool Par2IsWorkFile(const QString &Path) {
-  return Par2BaseName(Path).compare(DecoderWorkFileName, Qt::CaseInsensitive) == 0;
+  return IsDecoderWorkFileName(Par2BaseName(Path));
 }
 
 QString Par2SafeName(const QString &Name) {

@@ -181,6 +181,8 @@ TEST_F(RuntimeFixture, ShutDownStopsEveryThreadAndSavesCachedArticlesFirst) {
   EXPECT_TRUE(rt.engine().connections().ConnectionsStopped);
   EXPECT_TRUE(rt.engine().importThread()->isDone());
   EXPECT_TRUE(rt.engine().decoder()->isDone());
+  for (const TDecoderThread *decoder : rt.engine().decoders())
+    EXPECT_TRUE(decoder->isDone());
   EXPECT_TRUE(rt.par2Thread()->isDone());
   EXPECT_EQ(rt.engine().cache().entryCount(), 0);
   EXPECT_TRUE(QFile::exists(CachedPartFilePath(Options.TempDir, id, 1)));

@@ -6,8 +6,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
+
+QString DecoderWorkFileNameFor(int Slot) {
+  return Slot <= 0 ? DecoderWorkFileName : QStringLiteral("zendrik.%1.temp").arg(Slot);
+}
+
+bool IsDecoderWorkFileName(const QString &Name) {
+  static const QRegularExpression work(QStringLiteral("^zendrik(\\.[0-9]+)?\\.temp$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  return work.match(Name).hasMatch();
+}
 
 QString FitNameToPath(const QString &DestDir, const QString &Name, int MaxPathChars) {
   const qsizetype dot = Name.lastIndexOf(QLatin1Char('.'));

@@ -8,6 +8,13 @@
 // complete; nothing else may read it, scan it or take it meanwhile.
 inline const QString DecoderWorkFileName = QStringLiteral("zendrik.temp");
 
+// The work file of the decoder thread in Slot of the pool: "zendrik.temp"
+// for the first, "zendrik.<Slot>.temp" for the others, so that threads that
+// assemble into the same folder never share one.
+QString DecoderWorkFileNameFor(int Slot);
+// Whether Name (a bare file name) is one of the decoders' work files.
+bool IsDecoderWorkFileName(const QString &Name);
+
 // The longest path a decoded file may have, in characters.
 inline constexpr int MaxDecodedPathChars = 250;
 

@@ -2,6 +2,7 @@
 
 #include "engine/decode/ArticleCache.h"
 #include "engine/decode/ArticleDecoder.h"
+#include "engine/decode/DecodeClaims.h"
 #include "engine/decode/Md5Pipeline.h"
 #include "foundation/Log.h"
 #include "foundation/ThreadPriority.h"
@@ -55,6 +56,8 @@ void TDecoderThread::requestStop() {
     m_wait.notify_all();
   }
   m_jobs.wake();
+  if (m_claims)
+    m_claims->wake();
 }
 
 bool TDecoderThread::stop(int TimeoutMs) {
@@ -120,10 +123,20 @@ void TDecoderThread::run() {
     }
     do {
       sync([this] { m_settings = m_host.CopySettings(); });
+      // Working before the take: the pool is never seen idle with a job
+      // out of the queue and not yet begun.
+      m_working = true;
       const std::optional<TDecoderJob> job = m_jobs.takeFirst();
+      if (job) {
+        const TDecodeClaim claim(m_claims, job->FileId, m_stopping);
+        if (claim.held())
+          DecodeJob(*job, decoder, md5);
+        else // stopped while another thread had the file: it stays queued
+          m_jobs.withLock([&](std::deque<TDecoderJob> &jobs) { jobs.push_front(*job); });
+      }
+      m_working = false;
       if (!job)
         break;
-      DecodeJob(*job, decoder, md5);
     } while (!m_jobs.isEmpty() && !terminating());
   }
   m_done = true;

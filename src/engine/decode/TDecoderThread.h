@@ -16,6 +16,7 @@
 
 class TArticleCache;
 class TArticleDecoder;
+class TDecodeClaims;
 class TFileDecodeState;
 class TFileSink;
 class TLeadingDigest;
@@ -62,6 +63,12 @@ public:
   // The hasher of the files' leading cached parts, whose digest a job takes
   // over (set before start; it must outlive the thread's loop).
   void setLeadingDigest(TLeadingDigest *Hasher) { m_leading = Hasher; }
+  // One of a pool of threads on the same job queue (set before start):
+  // Slot names its work file, Claims keeps two threads off one file.
+  void joinPool(int Slot, TDecodeClaims *Claims) {
+    m_slot = Slot;
+    m_claims = Claims;
+  }
 
   // Starts the loop; Priority is TOptions.DecodeThreadPriority (0 idle to 6
   // time-critical, 3 normal).
@@ -76,6 +83,8 @@ public:
   bool stop(int TimeoutMs);
   // The loop has ended (the shut-down's DecoderThreadDone).
   bool isDone() const { return m_done; }
+  // A job is taken and not yet finished.
+  bool isWorking() const { return m_working; }
 
 protected:
   void run() override;
@@ -116,6 +125,8 @@ private:
   TArticleCache &m_cache;
   TFreeSpace m_freeSpace;
   TLeadingDigest *m_leading = nullptr;
+  int m_slot = 0;
+  TDecodeClaims *m_claims = nullptr;
   TDecoderTimings m_timings;
   TDecoderSettings m_settings;
   QHash<QString, int> m_putBacks; // file id -> put-backs so far
@@ -126,6 +137,7 @@ private:
   bool m_terminate = false;
   std::atomic<bool> m_stopping = false; // m_terminate, for the waits on the queue
   std::atomic<bool> m_done = false;
+  std::atomic<bool> m_working = false;
 };
 
 template <typename F> void TDecoderThread::sync(F &&Fn) {

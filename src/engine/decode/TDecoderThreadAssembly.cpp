@@ -28,8 +28,6 @@
 
 namespace {
 
-const QString TempOutputName = DecoderWorkFileName;
-
 // A failed step of the assembly with the system's reason. NoSpace: the drive
 // is full, or a quota or file-size limit refused the bytes.
 class TAssemblyError : public std::runtime_error {
@@ -292,7 +290,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
 
   // The digest of the file's leading parts, when the hasher got to them
   // while the file downloaded: those parts are written but not fed again.
-  Run.OutputPath = Run.DestDir + QLatin1Char('/') + TempOutputName;
+  Run.OutputPath = Run.DestDir + QLatin1Char('/') + DecoderWorkFileNameFor(m_slot);
   TFileSink file;
   TDigestingSink sink(file, Md5);
   TLeadingTakeOver lead(m_leading, Run.Job.FileId, Run.Encoding,

@@ -264,6 +264,14 @@ void ConnectionControl::AbortXPATThreads() {
   }
 }
 
+void ConnectionControl::WorkArrived() {
+  for (int index = 0; index < m_count; ++index) {
+    if (ConnectionWorker *w = m_workers[size_t(index)].get()) {
+      w->PostWorkArrived();
+    }
+  }
+}
+
 QList<TAddThreadItem> ConnectionControl::BuildAddThreadMenu() const {
   QList<TAddThreadItem> items;
   for (int g = 0; g < m_servers.size(); ++g) {

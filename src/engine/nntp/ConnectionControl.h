@@ -83,6 +83,8 @@ public:
   void ChooseSpeedLevel(int Level);
   void schedulerchecking();
   void AbortXPATThreads();
+  // New work is in the queue: every worker that waits for a task asks now.
+  void WorkArrived();
   QList<TAddThreadItem> BuildAddThreadMenu() const;
   void delthreadnodes(int Count);
 

@@ -17,6 +17,9 @@ public:
   virtual void PostEnable(bool disable) = 0;
   virtual void PostSpeedShare(int bytesPerSecond) = 0;
   virtual void PostAbortXPAT() = 0;
+  // New work is queued: an idle worker asks for a task now rather than at
+  // its next tick.
+  virtual void PostWorkArrived() {}
   // Asks the worker to give its task back and end; safe before its loop runs.
   virtual void requestQuit() = 0;
   // Waits up to timeoutMs while the main thread keeps serving the worker's

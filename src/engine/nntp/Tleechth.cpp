@@ -66,6 +66,13 @@ void Tleechth::PostSpeedShare(int bytesPerSecond) {
   post([this, bytesPerSecond] { m_client->setBandwidthLimit(bytesPerSecond); });
 }
 
+void Tleechth::PostWorkArrived() {
+  post([this] {
+    if (!m_shuttingDown && m_tickState == 0 && m_task.isEmpty())
+      Tick();
+  });
+}
+
 void Tleechth::PostAbortXPAT() {
   post([this] {
     if (m_current.type == TWorkerTask::Type::Special && m_current.special.Kind == taskkind::Xpat &&

@@ -47,6 +47,9 @@ public:
   void PostSpeedShare(int bytesPerSecond);
   // Drops the connection and the task when the task is an XPAT search.
   void PostAbortXPAT();
+  // New work is queued: when idle (no task, between requests), the tick's
+  // look for a task runs now instead of within the next second.
+  void PostWorkArrived();
   // Ends the event loop; the worker then gives its task back and closes its
   // connection (at most 3 s). Safe before the loop runs.
   void requestQuit();

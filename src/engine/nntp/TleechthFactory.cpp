@@ -13,6 +13,7 @@ public:
   void PostEnable(bool disable) override { m_worker->PostEnable(disable); }
   void PostSpeedShare(int bytesPerSecond) override { m_worker->PostSpeedShare(bytesPerSecond); }
   void PostAbortXPAT() override { m_worker->PostAbortXPAT(); }
+  void PostWorkArrived() override { m_worker->PostWorkArrived(); }
   void requestQuit() override { m_worker->requestQuit(); }
   bool waitForEnd(int timeoutMs) override { return m_worker->waitForEnd(timeoutMs); }
   bool isDisabled() const override { return m_worker->isDisabled(); }

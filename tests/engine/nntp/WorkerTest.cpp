@@ -86,11 +86,11 @@ protected:
     return m_temp.filePath("temp/0123456789abcdef0123456789abcdef/part." + QString::number(part));
   }
 
-  Tleechth &startWorker(Tserver s = {}, TConnectionSettings c = {}) {
+  Tleechth &startWorker(Tserver s = {}, TConnectionSettings c = {}, int tickMs = 50) {
     s.Name = QStringLiteral("test");
     s.Host = QStringLiteral("127.0.0.1");
     s.Port = QString::number(server.port());
-    c.TickIntervalMs = 50;
+    c.TickIntervalMs = tickMs;
     c.ConnectionTimeout = 10;
     c.ConnectionRetryDelay = 2;
     workers.push_back(std::make_unique<Tleechth>(int(workers.size()), s, c, &host, queues));
@@ -509,6 +509,24 @@ TEST(AddressRotation, RefusedAddressesAreSkippedInTurn) {
   r.advance();
   EXPECT_EQ(r.choose({b}), b); // another list: its first
   EXPECT_TRUE(r.choose({}).isNull());
+}
+
+// An idle worker told of new work asks for it at once: with a tick far
+// longer than the test, only the wake can start the fetch.
+TEST_F(WorkerFixture, NewWorkIsAskedForAtOnceNotAtTheNextTick) {
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  Tleechth &w = startWorker({}, {}, 600'000);
+  // Connected (kept while idle), then asked for a task once.
+  ASSERT_TRUE(spinUntil([&] { return connections() == 1 && host.taskRequests >= 1; }, 5000));
+  const int asked = host.taskRequests;
+  host.tasks.push_back(articleTask(1));
+  spinUntil([] { return false; }, 200);
+  EXPECT_EQ(host.taskRequests, asked) << "no tick in between";
+  w.PostWorkArrived();
+  const auto results = waitForResults(1, 5000);
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[0].Status, TResultStatus::Done);
+  EXPECT_TRUE(QFile::exists(partFile(1)));
 }
 
 TEST_F(WorkerFixture, IdleConnectionIsClosedWhenNotKept) {

@@ -1,0 +1,27 @@
+#include "engine/decode/DecodeClaims.h"
+
+bool TDecodeClaims::acquire(const QString &FileId, const std::atomic<bool> &Stop) {
+  std::unique_lock lock(m_lock);
+  m_released.wait(lock, [&] { return !m_held.contains(FileId) || Stop; });
+  if (Stop)
+    return false;
+  m_held.insert(FileId);
+  return true;
+}
+
+void TDecodeClaims::release(const QString &FileId) {
+  {
+    std::lock_guard guard(m_lock);
+    m_held.remove(FileId);
+  }
+  m_released.notify_all();
+}
+
+void TDecodeClaims::wake() {
+  {
+    // A waiter between its look at the stop flag and its wait holds the
+    // lock: taking it here orders the flag before the notification.
+    std::lock_guard guard(m_lock);
+  }
+  m_released.notify_all();
+}
