@@ -24,7 +24,7 @@
 #include "shell/ui/CloseQuestionBox.h"
 #include "shell/ui/EnterNameDialogHost.h"
 #include "shell/ui/ErrorBox.h"
-#include "shell/ui/PortalPage.h"
+#include "shell/ui/PortalBrowserLoader.h"
 #include "shell/ui/TZendrikMainForm.h"
 
 #include <QApplication>
@@ -41,7 +41,7 @@ int main(int argc, char *argv[]) {
   // A write beyond a file-size limit fails (EFBIG) like one on a full disk,
   // and is handled as such, instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
-  PortalPage::prepareApplication();
+  PortalBrowserLoader::prepareApplication();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zendrik"));
   QApplication::setApplicationVersion(QStringLiteral(ZENDRIK_VERSION));

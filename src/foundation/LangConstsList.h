@@ -330,6 +330,7 @@ ZENDRIK_LANG_CONST(entername_caption, "Enter name")
 ZENDRIK_LANG_CONST(entername_rename_caption, "Rename collection")
 ZENDRIK_LANG_CONST(entername_nocategory, "None")
 ZENDRIK_LANG_CONST(portal_no_address, "The address of the provider's portal is not set.")
+ZENDRIK_LANG_CONST(portal_no_browser, "The portal's browser cannot be loaded: %s")
 ZENDRIK_LANG_CONST(forum_no_address, "No forum address is set")
 
 // Main window: toolbar buttons whose windows this version does not have

@@ -9,8 +9,10 @@
 #include "../engine/QueueTestSupport.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
+#include "foundation/Log.h"
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
+#include "foundation/TextFormat.h"
 #include "shell/ui/NewsPane.h"
 #include "shell/ui/TZendrikMainForm.h"
 #include "support/LoopbackHttpServer.h"
@@ -260,6 +262,31 @@ TEST_F(PortalPanesTest, WithoutAPortalAddressThePanesSaySoAndStartNoBrowser) {
   EXPECT_EQ(panes->news()->browser(), nullptr);
   visit("userzone_tabsheet");
   EXPECT_EQ(panes->userZone()->browser(), nullptr);
+}
+
+TEST_F(PortalPanesTest, ABrowserThatCannotBeLoadedIsNamedInThePaneAndOnceInTheLog) {
+  open(portal.baseUrl(), "bob", "secret");
+  panes->news()->setBrowserSource([](QString *error) -> PortalBrowserFactory * {
+    *error = QStringLiteral("zendrik_portal_browser.so: no such file");
+    return nullptr;
+  });
+  LogQueue.clear();
+  const QString said = FormatText(LangText(LangConst::portal_no_browser),
+                                  {QStringLiteral("zendrik_portal_browser.so: no such file")});
+  for (int round = 0; round < 2; ++round) {
+    visit("hovnews_tabsheet");
+    auto *missing = panes->news()->findChild<QLabel *>("news_webbrowser_missing");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(missing->isVisible());
+    EXPECT_EQ(missing->text(), said);
+    EXPECT_EQ(panes->news()->browser(), nullptr);
+    visit("download_queue_tabsheet");
+  }
+  int logged = 0;
+  for (const auto &entry : LogQueue.takeAll())
+    logged += entry->Text.endsWith(said);
+  EXPECT_EQ(logged, 1);
+  EXPECT_EQ(count("/usenet-news"), 0);
 }
 
 } // namespace

@@ -38,7 +38,8 @@ LoadedPlugin load() {
     delete loader;
     return {nullptr, error};
   }
-  return {nullptr, QStringLiteral("%1 not found in %2").arg(PluginFile, tried.join(QStringLiteral(", ")))};
+  return {nullptr,
+          QStringLiteral("%1 not found in %2").arg(PluginFile, tried.join(QStringLiteral(", ")))};
 }
 
 } // namespace

@@ -1,16 +1,20 @@
 #include "shell/ui/PortalPane.h"
 
 #include "foundation/LangConsts.h"
+#include "foundation/Log.h"
+#include "foundation/TextFormat.h"
+#include "foundation/TrustedCertificates.h"
 #include "shell/PortalPages.h"
-#include "shell/ui/PortalPage.h"
+#include "shell/ui/PortalBrowser.h"
+#include "shell/ui/PortalBrowserLoader.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QStackedLayout>
-#include <QWebEngineView>
 
 PortalPane::PortalPane(const QString &browserName, QWidget *parent)
-    : QWidget(parent), m_browserName(browserName), m_layout(new QStackedLayout(this)),
-      m_missing(new QLabel(this)) {
+    : QWidget(parent), m_browserName(browserName), m_source(&PortalBrowserLoader::factory),
+      m_layout(new QStackedLayout(this)), m_missing(new QLabel(this)) {
   m_layout->setContentsMargins(0, 0, 0, 0);
   m_missing->setObjectName(browserName + QStringLiteral("_missing"));
   m_missing->setAlignment(Qt::AlignCenter);
@@ -22,11 +26,11 @@ PortalPane::PortalPane(const QString &browserName, QWidget *parent)
 bool PortalPane::openPage(const QString &path) {
   const QUrl url = PortalPages::page(m_portal, path);
   if (!url.isValid() || url.isEmpty()) {
-    m_missing->setText(LangText(LangConst::portal_no_address));
-    m_layout->setCurrentWidget(m_missing);
+    showMissing(LangText(LangConst::portal_no_address));
     return false;
   }
-  makeBrowser();
+  if (!makeBrowser())
+    return false;
   m_browser->load(url);
   return true;
 }
@@ -35,15 +39,38 @@ QUrl PortalPane::currentUrl() const {
   return m_browser ? m_browser->url() : QUrl();
 }
 
-void PortalPane::makeBrowser() {
-  if (m_browser) {
-    return;
+QWidget *PortalPane::browser() const {
+  return m_browser ? m_browser->widget() : nullptr;
+}
+
+void PortalPane::showMissing(const QString &text) {
+  m_missing->setText(text);
+  m_layout->setCurrentWidget(m_missing);
+}
+
+bool PortalPane::makeBrowser() {
+  if (m_browser)
+    return true;
+  QString error;
+  PortalBrowserFactory *factory = m_source ? m_source(&error) : nullptr;
+  if (!factory) {
+    const QString text = FormatText(LangText(LangConst::portal_no_browser), {error});
+    showMissing(text);
+    if (!m_unavailable)
+      logWithTag(LogTagMain, false, text, 2);
+    m_unavailable = true;
+    return false;
   }
-  m_browser = new QWebEngineView(this);
-  m_browser->setObjectName(m_browserName);
-  m_page = new PortalPage(m_browser);
-  m_browser->setPage(m_page);
-  connect(m_page, &QWebEnginePage::loadFinished, this, &PortalPane::pageLoaded);
-  m_layout->addWidget(m_browser);
-  m_layout->setCurrentWidget(m_browser);
+  QPointer<PortalPane> self(this);
+  PortalBrowserFactory::Setup setup;
+  setup.ObjectName = m_browserName;
+  setup.Trusted = [] { return TrustedCertificates(); };
+  setup.Loaded = [self](bool ok) {
+    if (self)
+      emit self->pageLoaded(ok);
+  };
+  m_browser = factory->create(this, setup);
+  m_layout->addWidget(m_browser->widget());
+  m_layout->setCurrentWidget(m_browser->widget());
+  return true;
 }

@@ -4,14 +4,18 @@
 #include <QUrl>
 #include <QWidget>
 
-class PortalPage;
+#include <functional>
+
+class PortalBrowser;
+class PortalBrowserFactory;
 class QLabel;
 class QStackedLayout;
-class QWebEngineView;
 
 // A pane that shows pages of the provider's portal. Its browser is made on
-// the first page it opens (so a program that never shows the pane never
-// starts the browser); without a portal address the pane says so instead.
+// the first page it opens, from the browser plugin loaded then (so a program
+// that never shows the pane never loads Qt WebEngine); without a portal
+// address, or when the plugin cannot be loaded, the pane says so instead
+// (the latter in the log too).
 class PortalPane : public QWidget {
   Q_OBJECT
 public:
@@ -21,25 +25,34 @@ public:
   void setPortal(const QString &portal) { m_portal = portal; }
   const QString &portal() const { return m_portal; }
 
+  // Where the browser comes from: PortalBrowserLoader::factory unless set
+  // (null, with the reason, when it cannot be had).
+  using TBrowserSource = std::function<PortalBrowserFactory *(QString *Error)>;
+  void setBrowserSource(TBrowserSource Source) { m_source = std::move(Source); }
+
   // Opens the portal's page at path; false (and nothing opened) without a
-  // usable portal address.
+  // usable portal address or browser.
   bool openPage(const QString &path);
   // The page the browser shows (empty before the first).
   QUrl currentUrl() const;
-  QWebEngineView *browser() const { return m_browser; }
-  PortalPage *page() const { return m_page; }
+  // The browser's view; null before the first page.
+  QWidget *browser() const;
+  // The browser's page, with its form helpers; null before the first page.
+  PortalBrowser *page() const { return m_browser; }
 
 signals:
   // The browser finished loading its page (ok: without an error).
   void pageLoaded(bool ok);
 
 private:
-  void makeBrowser();
+  bool makeBrowser();
+  void showMissing(const QString &text);
 
   QString m_browserName;
   QString m_portal;
+  TBrowserSource m_source;
   QStackedLayout *m_layout;
   QLabel *m_missing;
-  QWebEngineView *m_browser = nullptr;
-  PortalPage *m_page = nullptr;
+  PortalBrowser *m_browser = nullptr; // owned by its view, a child of this
+  bool m_unavailable = false;         // the browser could not be had: said once
 };

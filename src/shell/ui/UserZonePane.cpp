@@ -1,7 +1,7 @@
 #include "shell/ui/UserZonePane.h"
 
 #include "shell/PortalPages.h"
-#include "shell/ui/PortalPage.h"
+#include "shell/ui/PortalBrowser.h"
 
 #include <QPointer>
 
@@ -54,15 +54,15 @@ void UserZonePane::fillLogin(std::function<void(bool)> done) {
     done(false);
     return;
   }
-  QPointer<PortalPage> form(page());
-  page()->SetWebFormField(QStringLiteral("nick"), account.user,
-                          [form, password = account.password, done](bool nick) {
-                            if (!nick || !form) {
-                              done(false);
-                              return;
-                            }
-                            form->SetWebFormField(QStringLiteral("password"), password, done);
-                          });
+  QPointer<UserZonePane> self(this);
+  page()->SetWebFormField(
+      QStringLiteral("nick"), account.user, [self, password = account.password, done](bool nick) {
+        if (!nick || !self || !self->page()) {
+          done(false);
+          return;
+        }
+        self->page()->SetWebFormField(QStringLiteral("password"), password, done);
+      });
 }
 
 void UserZonePane::documentComplete(bool ok) {
