@@ -21,7 +21,7 @@ class TMd5Context;
 class TMd5Pipeline {
 public:
   static constexpr qsizetype BlockSize = 1 << 20;
-  static constexpr size_t MaxPendingBlocks = 8;
+  static constexpr size_t MaxPendingBlocks = 3;
 
   TMd5Pipeline();
   ~TMd5Pipeline();
