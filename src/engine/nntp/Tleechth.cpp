@@ -337,7 +337,11 @@ void Tleechth::Tick() {
   const bool wantTask = m_tickState == 0 && m_task.isEmpty() &&
                         (cs == TNntpState::nntpReady ||
                          (cs == TNntpState::nntpNotConnected && !m_settings.ConnectedWhileIdle));
-  m_paused = ReadPauseAndAskForTask(wantTask);
+  // Only an idle worker acts on the Pause button: one in the middle of a task
+  // never waits for the main thread on its tick.
+  if (m_tickState == 0) {
+    m_paused = ReadPauseAndAskForTask(wantTask);
+  }
 
   switch (m_tickState) {
   case 0:

@@ -142,8 +142,11 @@ TEST_F(WorkerFixture, ArticleIsStoredInItsPartFile) {
 
 // Once a worker holds its task, the article travels and its result is queued
 // while the main thread is busy elsewhere: rows are queued to the main thread,
-// never waited for; the main thread then hears of each result.
+// never waited for, and the ticks during the transfer do not read the Pause
+// button; the main thread then hears of each result.
 TEST_F(WorkerFixture, ArticleArrivesWhileTheMainThreadIsBusy) {
+  // Slow enough that the worker's ticks come while the article travels.
+  server.addFault(QStringLiteral("slow rate=200000"));
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
   host.tasks.push_back(articleTask(2));
   startWorker();
