@@ -37,15 +37,6 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   }
 
-  void showTab(const QString &sheet) {
-    QTabWidget *pages = window->mainpagecontrol();
-    const int index = pages->indexOf(window->tabSheet(sheet));
-    ASSERT_GE(index, 0) << qPrintable(sheet);
-    pages->setTabVisible(index, true);
-    pages->setCurrentIndex(index);
-    QTest::qWait(30);
-  }
-
   // The focus on the tab strip: on none of the boxes and lists.
   QWidget *parkFocus() {
     QWidget *strip = window->mainpagecontrol()->tabBar();

@@ -34,15 +34,6 @@ protected:
   }
   ~KeysAndTray() override { search.reset(); }
 
-  void showTab(const QString &sheet) {
-    QTabWidget *pages = window->mainpagecontrol();
-    const int index = pages->indexOf(window->tabSheet(sheet));
-    ASSERT_GE(index, 0) << qPrintable(sheet);
-    pages->setTabVisible(index, true);
-    pages->setCurrentIndex(index);
-    QTest::qWait(20);
-  }
-
   SearchTabHost host;
   std::unique_ptr<SearchTabsWiring> search;
 };

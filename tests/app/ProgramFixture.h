@@ -18,7 +18,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -91,6 +93,16 @@ protected:
   }
 
   QAction *action(const char *name) const { return window->action(QString::fromLatin1(name)); }
+
+  // Shows the window's tab of that sheet and makes it current.
+  void showTab(const QString &sheet) {
+    QTabWidget *pages = window->mainpagecontrol();
+    const int index = pages->indexOf(window->tabSheet(sheet));
+    ASSERT_GE(index, 0) << qPrintable(sheet);
+    pages->setTabVisible(index, true);
+    pages->setCurrentIndex(index);
+    QTest::qWait(30);
+  }
 
   // The real program (ZENDRIK_PROGRAM, else the one built here), started
   // from outside in this fixture's home (the settings and servers written

@@ -52,13 +52,6 @@ QStringList ageItems() {
   return items;
 }
 
-QLabel *label(QToolBar *bar, const QString &name, const QString &text) {
-  auto *l = new QLabel(text, bar);
-  l->setObjectName(name);
-  bar->addWidget(l);
-  return l;
-}
-
 } // namespace
 
 namespace {

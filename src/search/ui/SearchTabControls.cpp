@@ -2,9 +2,9 @@
 
 #include "foundation/IniFile.h"
 #include "foundation/LangConsts.h"
+#include "foundation/SearchHistory.h"
 #include "foundation/ui/SkinColors.h"
 #include "foundation/ui/ThemeIcons.h"
-#include "foundation/SearchHistory.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchResultProxy.h"
 
@@ -38,6 +38,13 @@ QToolButton *button(QToolBar *bar, const QString &name, const QString &text, con
   b->setAutoRaise(true);
   bar->addWidget(b);
   return b;
+}
+
+QLabel *label(QToolBar *bar, const QString &name, const QString &text) {
+  auto *l = new QLabel(text, bar);
+  l->setObjectName(name);
+  bar->addWidget(l);
+  return l;
 }
 
 QComboBox *combo(QToolBar *bar, const QString &name, const QStringList &items, bool editable,

@@ -25,6 +25,7 @@ namespace SearchTabControls {
 
 QToolButton *button(QToolBar *bar, const QString &name, const QString &text,
                     const QString &hint = {}, bool checkable = false);
+QLabel *label(QToolBar *bar, const QString &name, const QString &text);
 QComboBox *combo(QToolBar *bar, const QString &name, const QStringList &items, bool editable,
                  int width);
 QStringList items(const QComboBox *box);

@@ -41,12 +41,6 @@ const QString ColumnSection = QStringLiteral("NZBidx tree");
 const QString ToolbarSection = QStringLiteral("NZBidxTB");
 const QString MiscSection = QStringLiteral("UIMisc");
 
-QLabel *label(QToolBar *bar, const QString &text) {
-  auto *l = new QLabel(text, bar);
-  bar->addWidget(l);
-  return l;
-}
-
 } // namespace
 
 namespace {
@@ -108,7 +102,7 @@ void TNZBIndexform::buildControls() {
   connect(m_sslButton, &QToolButton::toggled, this, [this](bool on) {
     m_sslButton->setText(on ? QStringLiteral("https") : QStringLiteral("http"));
   });
-  label(m_tb[0], QStringLiteral("Search for"))->setObjectName(QStringLiteral("NZBidx_searchlabel"));
+  label(m_tb[0], QStringLiteral("NZBidx_searchlabel"), QStringLiteral("Search for"));
   addSearchBox(m_tb[0], {});
   addSearchButton(m_tb[0]);
   addAbortButton(m_tb[0]);
@@ -120,11 +114,11 @@ void TNZBIndexform::buildControls() {
   addPageButtons(m_tb[0], m_pageEdit);
   addStatusLabel(m_tb[0]);
 
-  label(m_tb[1], QStringLiteral("Size min"))->setObjectName(QStringLiteral("NZBidx_minsizelabel"));
+  label(m_tb[1], QStringLiteral("NZBidx_minsizelabel"), QStringLiteral("Size min"));
   m_minSize = new QSpinBox(m_tb[1]);
   m_minSize->setObjectName(QStringLiteral("NZBidx_minsize_edit"));
   m_tb[1]->addWidget(m_minSize);
-  label(m_tb[1], QStringLiteral("max"))->setObjectName(QStringLiteral("NZBidx_maxsizelabel"));
+  label(m_tb[1], QStringLiteral("NZBidx_maxsizelabel"), QStringLiteral("max"));
   m_maxSize = new QSpinBox(m_tb[1]);
   m_maxSize->setObjectName(QStringLiteral("NZBidx_maxsize_edit"));
   m_tb[1]->addWidget(m_maxSize);
@@ -132,17 +126,16 @@ void TNZBIndexform::buildControls() {
     s->setRange(0, 99999999);
   }
   m_maxSize->setValue(10000);
-  label(m_tb[1], QStringLiteral("Age"))->setObjectName(QStringLiteral("NZBidx_agelabel"));
+  label(m_tb[1], QStringLiteral("NZBidx_agelabel"), QStringLiteral("Age"));
   m_ageCombo = combo(m_tb[1], QStringLiteral("NZBidx_maxage_combo"),
                      {"All", "30 days", "60 days", "100 days", "150 days", "200 days", "250 days",
                       "300 days", "350 days", "400 days", "450 days", "500 days"},
                      false, 70);
-  label(m_tb[1], QStringLiteral("Nr. of results"))
-      ->setObjectName(QStringLiteral("NZBidx_numreslabel"));
+  label(m_tb[1], QStringLiteral("NZBidx_numreslabel"), QStringLiteral("Nr. of results"));
   m_numResCombo =
       combo(m_tb[1], QStringLiteral("NZBidx_numres_combo"), {"25", "50", "100", "250"}, false, 50);
   m_numResCombo->setCurrentIndex(3);
-  label(m_tb[1], QStringLiteral("Sort by"))->setObjectName(QStringLiteral("NZBidx_sortlabel"));
+  label(m_tb[1], QStringLiteral("NZBidx_sortlabel"), QStringLiteral("Sort by"));
   m_sortCombo =
       combo(m_tb[1], QStringLiteral("NZBidx_sort_combo"),
             {"Age (newest)", "Age (oldest)", "Size (largest)", "Size (smallest)"}, false, 100);
@@ -152,7 +145,7 @@ void TNZBIndexform::buildControls() {
   m_spamButton = button(m_tb[1], QStringLiteral("nzbidx_spam_button"), QStringLiteral("Hide spam"),
                         QStringLiteral("Hide possible spam"), true);
 
-  label(m_tb[2], QStringLiteral("Group"))->setObjectName(QStringLiteral("NZBidx_grouplabel"));
+  label(m_tb[2], QStringLiteral("NZBidx_grouplabel"), QStringLiteral("Group"));
   m_groupsCombo = combo(m_tb[2], QStringLiteral("NZBidx_groups_combo"),
                         {LangText(LangConst::str_allgroup)}, false, 180);
   m_fetchButton = button(m_tb[2], QStringLiteral("NZBidx_fetch_button"), QStringLiteral("Fetch"),

@@ -4,12 +4,12 @@
 #include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
+#include "foundation/SearchHistory.h"
 #include "foundation/SubjectUtils.h"
 #include "foundation/WindowSettings.h"
 #include "foundation/ui/LanguageHook.h"
 #include "search/NzbKingPage.h"
 #include "search/NzbKingQuery.h"
-#include "foundation/SearchHistory.h"
 #include "search/SearchNfoRoad.h"
 #include "search/ui/SearchBoxKeys.h"
 #include "search/ui/SearchGroupFavourites.h"
@@ -48,13 +48,6 @@ QStringList headers() {
   return {QStringLiteral("Subject"), QStringLiteral("Size"),  QStringLiteral("Age"),
           QStringLiteral("Poster"),  QStringLiteral("Group"), QStringLiteral("%"),
           QStringLiteral("Nfo")};
-}
-
-QLabel *label(QToolBar *bar, const QString &name, const QString &text) {
-  auto *l = new QLabel(text, bar);
-  l->setObjectName(name);
-  bar->addWidget(l);
-  return l;
 }
 
 } // namespace
