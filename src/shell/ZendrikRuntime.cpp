@@ -746,6 +746,9 @@ void ZendrikRuntime::shutDown() {
     ConfigFile(Options, &m_learner).CFG_save(miscFolder(), QStringLiteral("config.zdk"));
     m_engine->queue().HistoryIndex.SaveToFile(miscFile(QStringLiteral("dhistory.zdk")));
   }
+  if (m_stats) {
+    m_stats->waitForWrites(); // their failures reach the log before it closes
+  }
   if (m_log) {
     m_log->shutdown();
   }
@@ -753,6 +756,9 @@ void ZendrikRuntime::shutDown() {
     m_engine->queue().DeleteOrphanTempFolders();
   }
   SaveMiscStats();
+  if (m_stats) {
+    m_stats->waitForWrites();
+  }
   ShutdownDone = true;
   emit shutdownFinished();
 }

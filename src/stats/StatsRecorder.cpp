@@ -64,6 +64,7 @@ void StatsRecorder::showError(const QString &line, const QString &detail) const 
 }
 
 StatsRecorder::SchemaState StatsRecorder::schemaState(const QString &file) const {
+  m_writer.waitUntilIdle(); // a file being written would look damaged
   if (!QFileInfo::exists(path(file))) {
     return SchemaState::Missing;
   }
@@ -113,6 +114,7 @@ bool StatsRecorder::prepareForCreation(const QString &file) const {
 bool StatsRecorder::createDatabase(const QString &file, const QStringList &statements,
                                    const std::function<void(SqliteDatabase &)> &firstRows,
                                    const QString &errorLine) {
+  m_writer.waitUntilIdle();
   if (!prepareForCreation(file)) {
     showError(errorLine, path(file));
     return false;
@@ -198,6 +200,7 @@ bool StatsRecorder::CreateDownloadHistoryDatabase() {
 }
 
 bool StatsRecorder::LoadMiscStats() {
+  m_writer.waitUntilIdle();
   try {
     SqliteDatabase db(path(MiscStatFile), OpenMode::ExistingOnly);
     inTransaction(db, [&] {
@@ -224,67 +227,83 @@ bool StatsRecorder::LoadMiscStats() {
   }
 }
 
-bool StatsRecorder::writeToDatabase(const QString &file, const QString &failure,
-                                    const std::function<void(SqliteDatabase &)> &write) const {
-  try {
-    SqliteDatabase db(path(file), OpenMode::ExistingOnly);
-    write(db);
-    return true;
-  } catch (const SqliteError &e) {
-    transmitmsg(false, failure + QString::fromStdString(e.what()), 2);
-    return false;
-  }
+void StatsRecorder::writeToDatabase(const QString &file, const QString &failure,
+                                    std::function<void(SqliteDatabase &)> write) {
+  m_writer.post([this, target = path(file), failure, write = std::move(write)] {
+    try {
+      SqliteDatabase db(target, OpenMode::ExistingOnly);
+      write(db);
+    } catch (const SqliteError &e) {
+      transmitmsg(false, failure + QString::fromStdString(e.what()), 2);
+      m_writeFailed = true;
+    }
+  });
 }
 
-bool StatsRecorder::SaveMiscStats() {
+bool StatsRecorder::waitForWrites() const {
+  m_writer.waitUntilIdle();
+  return !m_writeFailed.exchange(false);
+}
+
+void StatsRecorder::SaveMiscStats() {
   const qint64 now = nowSeconds();
   // A clock set back never makes the session negative, so the totals never
   // shrink below what was stored.
   const qint64 session = qMax<qint64>(0, now - m_stats.StartTime);
-  return writeToDatabase(
-      MiscStatFile, QStringLiteral("Statistics totals not saved: "), [&](SqliteDatabase &db) {
-        db.prepare(QStringLiteral("UPDATE main SET total_uptime=?, total_collections_nr=?, "
-                                  "total_downloaded_kbytes=?, total_rss_allowed_nr=?, "
-                                  "total_rss_denied_nr=?;"))
-            .bind(1, m_stats.TotalUptime + session)
-            .bind(2, m_stats.TotalCollections + m_stats.Collections)
-            .bind(3, m_stats.TotalKBytes + m_stats.TransferredBytes / 1000)
-            .bind(4, m_stats.TotalRSSAllowed + m_stats.RSSAllowed)
-            .bind(5, m_stats.TotalRSSDenied + m_stats.RSSDenied)
-            .step();
-        if (session > m_stats.LongestUptime) {
-          db.prepare(QStringLiteral("UPDATE main SET longest_uptime=?, "
-                                    "longest_uptime_date_start=?, longest_uptime_date_end=?;"))
-              .bind(1, session)
-              .bind(2, m_stats.StartTime)
-              .bind(3, now)
-              .step();
-        }
-      });
+  const qint64 uptime = m_stats.TotalUptime + session;
+  const qint64 collections = m_stats.TotalCollections + m_stats.Collections;
+  const qint64 kbytes = m_stats.TotalKBytes + m_stats.TransferredBytes / 1000;
+  const qint64 rssAllowed = m_stats.TotalRSSAllowed + m_stats.RSSAllowed;
+  const qint64 rssDenied = m_stats.TotalRSSDenied + m_stats.RSSDenied;
+  const bool longest = session > m_stats.LongestUptime;
+  const qint64 start = m_stats.StartTime;
+  writeToDatabase(MiscStatFile, QStringLiteral("Statistics totals not saved: "),
+                  [=](SqliteDatabase &db) {
+                    db.prepare(QStringLiteral("UPDATE main SET total_uptime=?, "
+                                              "total_collections_nr=?, total_downloaded_kbytes=?, "
+                                              "total_rss_allowed_nr=?, total_rss_denied_nr=?;"))
+                        .bind(1, uptime)
+                        .bind(2, collections)
+                        .bind(3, kbytes)
+                        .bind(4, rssAllowed)
+                        .bind(5, rssDenied)
+                        .step();
+                    if (longest) {
+                      db.prepare(QStringLiteral("UPDATE main SET longest_uptime=?, "
+                                                "longest_uptime_date_start=?, "
+                                                "longest_uptime_date_end=?;"))
+                          .bind(1, session)
+                          .bind(2, start)
+                          .bind(3, now)
+                          .step();
+                    }
+                  });
 }
 
-bool StatsRecorder::AddSpeedHistoryRecord(qint64 Speed, qint64 Bytes) {
-  return writeToDatabase(
-      SpeedHistoryFile, QStringLiteral("Speed history row not saved: "), [&](SqliteDatabase &db) {
+void StatsRecorder::AddSpeedHistoryRecord(qint64 Speed, qint64 Bytes) {
+  const qint64 now = nowSeconds();
+  writeToDatabase(
+      SpeedHistoryFile, QStringLiteral("Speed history row not saved: "), [=](SqliteDatabase &db) {
         db.prepare(QStringLiteral("INSERT INTO by_minute (date, speed, bytes) VALUES (?, ?, ?);"))
-            .bind(1, nowSeconds())
+            .bind(1, now)
             .bind(2, Speed)
             .bind(3, Bytes)
             .step();
       });
 }
 
-bool StatsRecorder::AddDownloadHistoryRecord(const QString &Name) {
-  return writeToDatabase(DownloadHistoryFile, QStringLiteral("Download history row not saved: "),
-                         [&](SqliteDatabase &db) {
-                           inTransaction(db, [&] {
-                             db.prepare(QStringLiteral("INSERT INTO history (Id, name, date) "
-                                                       "VALUES (NULL, ?, ?);"))
-                                 .bind(1, Name)
-                                 .bind(2, nowSeconds())
-                                 .step();
-                           });
-                         });
+void StatsRecorder::AddDownloadHistoryRecord(const QString &Name) {
+  const qint64 now = nowSeconds();
+  writeToDatabase(DownloadHistoryFile, QStringLiteral("Download history row not saved: "),
+                  [=](SqliteDatabase &db) {
+                    inTransaction(db, [&] {
+                      db.prepare(QStringLiteral("INSERT INTO history (Id, name, date) "
+                                                "VALUES (NULL, ?, ?);"))
+                          .bind(1, Name)
+                          .bind(2, now)
+                          .step();
+                    });
+                  });
 }
 
 void StatsRecorder::OpenDatabasesAtStart(qint64 transferredBytes) {

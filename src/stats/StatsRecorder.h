@@ -1,10 +1,12 @@
 #pragma once
 
 #include "foundation/Clock.h"
+#include "foundation/SerialWorker.h"
 #include "stats/TSessionStats.h"
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 // The error boxes of the statistics databases (translatable texts; these are
@@ -26,6 +28,12 @@ struct TStatsErrorTexts {
 // speed_history.zdk (one row a minute) and dwnld_history.zdk (one row per
 // finished collection). Each operation opens its own connection and closes it
 // again. Main thread only.
+//
+// The rows and totals are written on a writer thread of the recorder's own,
+// in the order they were recorded: a write waits for the disk (the journal's
+// sync, behind whatever the download has put in the page cache), and that
+// wait must not fall on the main thread. Everything else here, and every
+// reader of the files, first waits for the writes recorded before it.
 //
 // No recorder lets an error escape: a broken or locked database costs the row
 // or the totals write (logged), never the caller's timer tick.
@@ -54,9 +62,12 @@ public:
   bool LoadMiscStats();
   // Writes the totals of all sessions, and the longest session when this one
   // is longer than the longest read at start.
-  bool SaveMiscStats();
-  bool AddSpeedHistoryRecord(qint64 Speed, qint64 Bytes);
-  bool AddDownloadHistoryRecord(const QString &Name);
+  void SaveMiscStats();
+  void AddSpeedHistoryRecord(qint64 Speed, qint64 Bytes);
+  void AddDownloadHistoryRecord(const QString &Name);
+  // Returns when the writes recorded so far have reached their files (or
+  // failed); true when none of them failed since the last wait.
+  bool waitForWrites() const;
 
   // The start-up step: dwnld_history, speed_history and misc_stat created in
   // this order when their schema is not there (a missing file, or one left
@@ -76,10 +87,10 @@ private:
                       const std::function<void(class SqliteDatabase &)> &firstRows,
                       const QString &errorLine);
   void showError(const QString &line, const QString &detail) const;
-  // One write on the database file; a failure is logged (failure + the
-  // reason) and costs only this write.
-  bool writeToDatabase(const QString &file, const QString &failure,
-                       const std::function<void(class SqliteDatabase &)> &write) const;
+  // Queues one write on the database file for the writer thread; a failure
+  // is logged (failure + the reason) and costs only this write.
+  void writeToDatabase(const QString &file, const QString &failure,
+                       std::function<void(class SqliteDatabase &)> write);
   bool prepareForCreation(const QString &file) const;
 
   QString m_miscFolder;
@@ -87,4 +98,7 @@ private:
   const Clock &m_clock;
   ErrorBox m_errorBox;
   TStatsErrorTexts m_texts;
+  mutable std::atomic<bool> m_writeFailed = false;
+  // Last: it ends, after the writes still queued, before the rest goes.
+  mutable SerialWorker m_writer;
 };

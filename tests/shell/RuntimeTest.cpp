@@ -14,6 +14,7 @@
 #include "shell/MainTimer.h"
 #include "shell/ZendrikRuntime.h"
 #include "stats/SqliteDatabase.h"
+#include "stats/StatsRecorder.h"
 #include "support/PrivateHome.h"
 
 #include <QCoreApplication>
@@ -222,6 +223,7 @@ TEST_F(RuntimeFixture, BrokenStatisticsDatabasesNeverStallTheMainTimer) {
   EXPECT_EQ(rt.mainTimer().MinuteTicks, 20u);
   EXPECT_EQ(rt.mainTimer().LastTick, clock.tickCount());
   EXPECT_EQ(errorBoxes, 0); // logged, no box every minute
+  rt.stats().waitForWrites();
   locker.rollback();
   rt.terminate();
   const QString log = todaysLog();

@@ -59,6 +59,7 @@ public:
   void addHistory(const QString &name, qint64 date) {
     now = date;
     recorder.AddDownloadHistoryRecord(name);
+    recorder.waitForWrites();
   }
 
   // "date|bytes" rows of a table, oldest first.

@@ -4,6 +4,7 @@
 #include "stats/SqliteDatabase.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,6 +14,31 @@
 #include <sqlite3.h>
 
 namespace {
+
+// Another program's exclusive lock on a database file, held until released.
+class ExclusiveLock {
+public:
+  explicit ExclusiveLock(const QString &path) {
+    m_held = sqlite3_open(QFile::encodeName(path), &m_db) == SQLITE_OK &&
+             sqlite3_exec(m_db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~ExclusiveLock() { release(); }
+  ExclusiveLock(const ExclusiveLock &) = delete;
+  ExclusiveLock &operator=(const ExclusiveLock &) = delete;
+
+  bool held() const { return m_held; }
+  void release() {
+    if (m_db) {
+      sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+      sqlite3_close(m_db);
+      m_db = nullptr;
+    }
+  }
+
+private:
+  sqlite3 *m_db = nullptr;
+  bool m_held = false;
+};
 
 // A misc folder with a recorder on a clock the test moves by hand.
 class StatsFixture : public ::testing::Test {
@@ -88,9 +114,11 @@ TEST_F(StatsFixture, TotalsAddTheSessionToWhatWasReadAtStart) {
   stats.Collections = 2;
   stats.TransferredBytes = 7'999;
   now += 100;
-  ASSERT_TRUE(recorder.SaveMiscStats());
+  recorder.SaveMiscStats();
+  ASSERT_TRUE(recorder.waitForWrites());
   now += 50;
-  ASSERT_TRUE(recorder.SaveMiscStats()); // a second write repeats nothing twice
+  recorder.SaveMiscStats(); // a second write repeats nothing twice
+  ASSERT_TRUE(recorder.waitForWrites());
   EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT total_uptime FROM main"), 150);
   EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT total_collections_nr FROM main"), 2);
   EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT total_downloaded_kbytes FROM main"), 7);
@@ -101,7 +129,8 @@ TEST_F(StatsFixture, TotalsAddTheSessionToWhatWasReadAtStart) {
   const qint64 firstStart = stats.StartTime;
   start();
   now += 20;
-  ASSERT_TRUE(recorder.SaveMiscStats());
+  recorder.SaveMiscStats();
+  ASSERT_TRUE(recorder.waitForWrites());
   EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT total_uptime FROM main"), 170);
   EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT longest_uptime FROM main"), 150);
   EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT longest_uptime_date_start FROM main"),
@@ -109,15 +138,18 @@ TEST_F(StatsFixture, TotalsAddTheSessionToWhatWasReadAtStart) {
 
   // A clock set back does not shrink the totals.
   now -= 3600;
-  ASSERT_TRUE(recorder.SaveMiscStats());
+  recorder.SaveMiscStats();
+  ASSERT_TRUE(recorder.waitForWrites());
   EXPECT_EQ(scalar(StatsRecorder::MiscStatFile, "SELECT total_uptime FROM main"), 150);
 }
 
 TEST_F(StatsFixture, RowsKeepTheirValuesAndNamesAreBoundAsGiven) {
   start();
-  ASSERT_TRUE(recorder.AddSpeedHistoryRecord(1234, 99'000'000'000));
+  recorder.AddSpeedHistoryRecord(1234, 99'000'000'000);
+  ASSERT_TRUE(recorder.waitForWrites());
   const QString name = QString::fromUtf8("O'Brien \"x\" \xC3\xA4'); DROP TABLE history;--");
-  ASSERT_TRUE(recorder.AddDownloadHistoryRecord(name));
+  recorder.AddDownloadHistoryRecord(name);
+  ASSERT_TRUE(recorder.waitForWrites());
   EXPECT_EQ(scalar(StatsRecorder::SpeedHistoryFile, "SELECT bytes FROM by_minute"), 99'000'000'000);
   EXPECT_EQ(scalar(StatsRecorder::SpeedHistoryFile, "SELECT date FROM by_minute"), now);
   SqliteDatabase db(recorder.path(StatsRecorder::DownloadHistoryFile),
@@ -132,13 +164,16 @@ TEST_F(StatsFixture, BrokenDatabasesFailQuietlyAndNeverCreateEmptyFiles) {
   start();
   ASSERT_TRUE(QFile::remove(recorder.path(StatsRecorder::SpeedHistoryFile)));
   ASSERT_TRUE(QFile::remove(recorder.path(StatsRecorder::MiscStatFile)));
-  EXPECT_FALSE(recorder.AddSpeedHistoryRecord(1, 1));
-  EXPECT_FALSE(recorder.SaveMiscStats());
+  recorder.AddSpeedHistoryRecord(1, 1);
+  EXPECT_FALSE(recorder.waitForWrites());
+  recorder.SaveMiscStats();
+  EXPECT_FALSE(recorder.waitForWrites());
   EXPECT_FALSE(QFile::exists(recorder.path(StatsRecorder::SpeedHistoryFile)));
   EXPECT_FALSE(QFile::exists(recorder.path(StatsRecorder::MiscStatFile)));
 
   ASSERT_TRUE(QFile::remove(recorder.path(StatsRecorder::DownloadHistoryFile)));
-  EXPECT_FALSE(recorder.AddDownloadHistoryRecord("lost"));
+  recorder.AddDownloadHistoryRecord("lost");
+  EXPECT_FALSE(recorder.waitForWrites());
   EXPECT_TRUE(boxes.isEmpty()); // the recorders log, they raise no box
 }
 
@@ -192,16 +227,43 @@ TEST_F(StatsFixture, SchemaWithoutItsMainTableIsRecreated) {
 
 TEST_F(StatsFixture, LockedDatabaseFailsAfterTheRetries) {
   start();
-  sqlite3 *holder = nullptr;
-  ASSERT_EQ(
-      sqlite3_open(QFile::encodeName(recorder.path(StatsRecorder::SpeedHistoryFile)), &holder),
-      SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
-  EXPECT_FALSE(recorder.AddSpeedHistoryRecord(1, 1));
-  sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
-  sqlite3_close(holder);
-  EXPECT_TRUE(recorder.AddSpeedHistoryRecord(1, 1));
+  ExclusiveLock lock(recorder.path(StatsRecorder::SpeedHistoryFile));
+  ASSERT_TRUE(lock.held());
+  recorder.AddSpeedHistoryRecord(1, 1);
+  EXPECT_FALSE(recorder.waitForWrites());
+  lock.release();
+  recorder.AddSpeedHistoryRecord(1, 1);
+  EXPECT_TRUE(recorder.waitForWrites());
   EXPECT_EQ(scalar(StatsRecorder::SpeedHistoryFile, "SELECT count(*) FROM by_minute"), 1);
+}
+
+// The writes wait for the disk and for locks on the writer thread: the
+// recording thread goes on at once, and each row keeps the time it was
+// recorded at, not the time it reached the file.
+TEST_F(StatsFixture, RecordingNeverWaitsForALockedDatabase) {
+  start();
+  ExclusiveLock lock(recorder.path(StatsRecorder::DownloadHistoryFile));
+  ASSERT_TRUE(lock.held());
+  // Written where they are recorded, these would wait out the retries of
+  // each row in turn (20 x 80 ms).
+  QElapsedTimer recording;
+  recording.start();
+  for (int i = 0; i < 20; ++i) {
+    recorder.AddDownloadHistoryRecord(QStringLiteral("row %1").arg(i));
+    now += 60;
+  }
+  EXPECT_LT(recording.elapsed(), SqliteDatabase::BusyTries * SqliteDatabase::BusyPauseMs * 10);
+  lock.release();
+  recorder.waitForWrites(); // the first rows were lost to the lock, later ones may not be
+
+  recorder.AddDownloadHistoryRecord(QStringLiteral("after"));
+  const qint64 recordedAt = now;
+  now += 3600;
+  ASSERT_TRUE(recorder.waitForWrites());
+  EXPECT_EQ(
+      scalar(StatsRecorder::DownloadHistoryFile, "SELECT date FROM history WHERE Name = 'after'"),
+      recordedAt);
+  EXPECT_LE(scalar(StatsRecorder::DownloadHistoryFile, "SELECT count(*) FROM history"), 21);
 }
 
 TEST(LocalClockTime, CountsTheLocalDateAndTimeAsIfUtc) {

@@ -397,6 +397,7 @@ void TStatsForm::showRestored() {
 // --- Failures -----------------------------------------------------------------
 
 bool TStatsForm::guarded(const QString &boxText, const std::function<void()> &step) {
+  m_context.Recorder->waitForWrites(); // the rows recorded last are shown too
   try {
     step();
     return true;
@@ -430,6 +431,7 @@ void TStatsForm::flushFailures() {
 // --- Roll-up ------------------------------------------------------------------
 
 void TStatsForm::RollUp() {
+  m_context.Recorder->waitForWrites();
   const QStringList failures = m_speedHistory.RollUpSpeedHistory(now(), m_retention);
   for (const QString &failure : failures) {
     fail(LangText(LangConst::stats_errormsg1), failure);
