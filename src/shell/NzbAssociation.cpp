@@ -150,14 +150,10 @@ bool NzbAssociation::write(bool paused, QString *error) const {
                 error)) {
     return false;
   }
+  // Nothing here needs the refreshed cache, so the start does not wait for it.
   const QString update = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
   if (!update.isEmpty()) {
-    QProcess process;
-    process.start(update, {m_dataHome + QStringLiteral("/mime")});
-    if (!process.waitForFinished(10000)) {
-      process.kill();
-      process.waitForFinished(1000);
-    }
+    QProcess::startDetached(update, {m_dataHome + QStringLiteral("/mime")});
   }
   return true;
 }
