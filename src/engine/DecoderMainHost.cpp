@@ -5,6 +5,8 @@
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 
+#include <algorithm>
+
 TDecoderMainHost::TDecoderMainHost(DownloadResults &Results, QObject *MainContext)
     : m_results(Results), m_context(MainContext), m_settings([] { return TDecoderSettings{}; }) {}
 
@@ -51,12 +53,16 @@ void TDecoderMainHost::DecodeFailed(const QString &FileId, const QString &Error,
   m_results.DecodeFailed(FileId, Error, WaitsForSpace);
 }
 
+bool TDecoderMainHost::anyThreadWorking() const {
+  return std::any_of(m_threads.begin(), m_threads.end(),
+                     [](const TDecoderThread *thread) { return thread->isWorking(); });
+}
+
 void TDecoderMainHost::SetIdle() {
   // A thread of the pool that found the list empty while another still
   // assembles a file: the other says so when it is done.
-  for (const TDecoderThread *thread : m_threads)
-    if (thread->isWorking())
-      return;
+  if (anyThreadWorking())
+    return;
   DecoderIdle = true;
   if (m_idleNotice)
     m_idleNotice();

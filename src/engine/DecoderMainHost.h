@@ -73,6 +73,10 @@ public:
   // bytes of SpaceDrive exceed SpaceNeeded, logs "Resuming thread." (level 1),
   // clears the hold and SpaceDrive and wakes the thread.
   void WatchSpaceHold();
+  // A thread of the pool has taken a job and not yet reported it. A thread
+  // marks itself working before it takes a job off the list, so reading the
+  // list first and this second never misses a job in between.
+  bool anyThreadWorking() const;
 
   bool DecoderIdle = false;
   bool DecoderHeldForSpace = false;

@@ -171,8 +171,11 @@ void DownloadEngine::finishThreads() {
 }
 
 bool DownloadEngine::decoderIdle() const {
-  if (m_decoderHost && !m_decoderHost->DecoderIdle) {
+  // The idle flag alone is not enough with a pool: a thread may say it is
+  // idle just before another takes the job that came meanwhile. So the list
+  // is read first, then whether a thread still works on a job it took.
+  if (!DecoderJobs.isEmpty()) {
     return false;
   }
-  return DecoderJobs.isEmpty();
+  return !m_decoderHost || (m_decoderHost->DecoderIdle && !m_decoderHost->anyThreadWorking());
 }

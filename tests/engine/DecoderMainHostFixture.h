@@ -48,7 +48,16 @@ public:
       onProgress(Percent);
     TDecoderMainHost::DecodeProgress(FileId, Percent);
   }
+  // The report of a decoded file, which the thread waits for before it
+  // takes the next job.
+  void FileDecoded(const QString &FileId, bool NoPostProcessing, const QString &DecodedPath,
+                   const QByteArray &FileMD5, const QString &CRCHex) override {
+    if (onDecoded)
+      onDecoded();
+    TDecoderMainHost::FileDecoded(FileId, NoPostProcessing, DecodedPath, FileMD5, CRCHex);
+  }
   std::function<void(int Percent)> onProgress;
+  std::function<void()> onDecoded;
 };
 
 template <typename P> bool spinUntil(P pred, int ms = 10000) {

@@ -20,6 +20,26 @@ TEST_F(DecoderMainHostTest, LastPartQueuesTheFileAndItIsDecodedAndTakenOffTheQue
   EXPECT_TRUE(spinUntil([&] { return m_host.DecoderIdle; }));
 }
 
+// In a pool, one thread says it is idle while another may be in the middle
+// of a file (or about to take the job that came meanwhile): the decoder is
+// idle only when no thread works on a job it took.
+TEST_F(DecoderMainHostTest, AThreadInTheMiddleOfAFileKeepsTheDecoderBusy) {
+  bool working = false;
+  m_host.onDecoded = [&] {
+    // Another thread of the pool found the list empty just before this one
+    // took its job: the flag says idle, the thread still works.
+    m_host.SetIdle();
+    m_host.DecoderIdle = true;
+    working = m_host.anyThreadWorking();
+  };
+  addFile();
+  finishParts();
+  ASSERT_TRUE(decodedAndGone());
+  m_host.onDecoded = nullptr;
+  EXPECT_TRUE(working);
+  EXPECT_TRUE(spinUntil([&] { return !m_host.anyThreadWorking(); }));
+}
+
 // The parts of a decoded file are handed on only once the queue took the
 // file off (they go when the saved queue no longer lists it); without a
 // taker they go at once.
