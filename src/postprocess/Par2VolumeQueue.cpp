@@ -129,6 +129,16 @@ int Par2VolumeQueue::UnpauseMoreBlocks(const Job &job, const Par2SetBlocks &set,
   return qMax(0, resumed);
 }
 
+bool Par2VolumeQueue::CollectionStillComing(const QString &collectionId) const {
+  const QueueTreeNode *c = collection(collectionId);
+  for (int i = 0; c && i < c->childCount(); ++i) {
+    if (c->child(i)->State != FilePaused) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Par2VolumeQueue::FileStillComing(const QString &collectionId, const QString &name) const {
   const QueueTreeNode *c = collection(collectionId);
   const QString lower = name.toLower();

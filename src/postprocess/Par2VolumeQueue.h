@@ -53,6 +53,9 @@ public:
   // True while the collection has a file in the queue (any state) whose
   // subject names the file `name` (compared without regard to case).
   bool FileStillComing(const QString &collectionId, const QString &name) const;
+  // The collection still holds a file that is not paused: one to be fetched
+  // or decoded yet.
+  bool CollectionStillComing(const QString &collectionId) const;
 
   // A badly created set: resumes the smallest volume of base (any state,
   // count below 4,000,000) and moves it to the top of its collection.

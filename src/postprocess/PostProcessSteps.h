@@ -69,6 +69,9 @@ public:
   // Recovery blocks of the collection's PAR2 volumes still in the queue
   // (synchronised: reads the queue).
   virtual int QueuedRecoveryBlocks(TPar2thread &Thread, const QString &CollectionId) = 0;
+  // True while the queue holds a file of the collection that is not paused,
+  // one still to be fetched or decoded (synchronised: reads the queue).
+  virtual bool CollectionStillComing(TPar2thread &Thread, const QString &CollectionId) = 0;
   // The refund request and the pause of an unrecoverable collection
   // (synchronised).
   virtual void RefundAndPause(TPar2thread &Thread) = 0;
@@ -92,5 +95,6 @@ public:
   int UnpauseMoreBlocks(TPar2thread &, TPar2 &, int) override { return 0; }
   bool NameMayBeTaken(TPar2thread &, const QString &, const QString &) override { return true; }
   int QueuedRecoveryBlocks(TPar2thread &, const QString &) override { return 0; }
+  bool CollectionStillComing(TPar2thread &, const QString &) override { return false; }
   void RefundAndPause(TPar2thread &) override {}
 };

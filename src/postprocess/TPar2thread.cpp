@@ -803,7 +803,13 @@ bool TPar2thread::deferVerdict() {
 }
 
 void TPar2thread::endOfCollection() {
-  if (!m_current.LastOfCollection || deferVerdict()) {
+  if (!m_current.LastOfCollection) {
+    return;
+  }
+  // The job said nothing was left to fetch when its file was decoded; volumes
+  // resumed since then (for this set or by an earlier verdict) are still on
+  // their way, and the last of them brings the verdict.
+  if (m_steps->CollectionStillComing(*this, m_current.CollectionId) || deferVerdict()) {
     return;
   }
   for (size_t i = 0; i < m_sets.size(); ++i) {

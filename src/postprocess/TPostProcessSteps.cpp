@@ -412,6 +412,18 @@ bool TPostProcessSteps::NameMayBeTaken(TPar2thread &Thread, const QString &Colle
   return !coming;
 }
 
+bool TPostProcessSteps::CollectionStillComing(TPar2thread &Thread, const QString &CollectionId) {
+  if (!m_services.Queue || !m_services.Refunds) {
+    return false;
+  }
+  bool coming = false;
+  Thread.Sync([this, &Thread, &coming, CollectionId] {
+    coming = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Thread.Queues().Par2Jobs)
+                 .CollectionStillComing(CollectionId);
+  });
+  return coming;
+}
+
 int TPostProcessSteps::QueuedRecoveryBlocks(TPar2thread &Thread, const QString &CollectionId) {
   const TPar2 *set = Thread.CurrentSet();
   if (!m_services.Queue || !m_services.Refunds || !set) {

@@ -55,6 +55,7 @@ public:
   bool NameMayBeTaken(TPar2thread &Thread, const QString &CollectionId,
                       const QString &Name) override;
   int QueuedRecoveryBlocks(TPar2thread &Thread, const QString &CollectionId) override;
+  bool CollectionStillComing(TPar2thread &Thread, const QString &CollectionId) override;
   void RefundAndPause(TPar2thread &Thread) override;
 
   // What the volume decisions read of a set.

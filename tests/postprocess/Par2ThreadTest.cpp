@@ -44,7 +44,9 @@ public:
   void RefundAndPause(TPar2thread &Thread) override {
     refunds << Thread.CurrentFile().CollectionId;
   }
+  bool CollectionStillComing(TPar2thread &, const QString &) override { return stillComing; }
   QStringList repaired, extracted, commands, notEnough, refunds;
+  bool stillComing = false;
 };
 
 QStringList logTexts() {
@@ -204,6 +206,27 @@ TEST_F(Par2ThreadTest, TooFewBlocksAskForMoreAndAMissingFileIsUnrecoverable) {
   EXPECT_EQ(steps.refunds, QStringList{QStringLiteral("coll-1")});
   EXPECT_EQ(steps.notEnough, QStringList{QStringLiteral("set.par2")});
   EXPECT_EQ(setRow()->Status, 0);
+}
+
+// A job made when nothing was left to fetch is no verdict once the queue has
+// files of the collection on their way again (volumes resumed meanwhile,
+// files still being decoded): the last of those brings it.
+TEST_F(Par2ThreadTest, NoVerdictWhileFilesOfTheCollectionAreStillComing) {
+  makeSet(2);
+  auto t = makeThread();
+  t->ReadSettings();
+  run(*t, arrive(QStringLiteral("set.par2"), false));
+  run(*t, arrive(QStringLiteral("a.bin"), false));
+  QFile::remove(later + QStringLiteral("b.bin"));
+  steps.stillComing = true;
+  run(*t, decoded(QStringLiteral("b.bin"), randomBytes(90001, 99), true));
+  EXPECT_TRUE(steps.notEnough.isEmpty());
+  EXPECT_FALSE(logTexts().join('\n').contains(QStringLiteral("Damaged")));
+
+  steps.stillComing = false;
+  TPar2Job last = decoded(QStringLiteral("late.txt"), "unrelated", true);
+  run(*t, last);
+  EXPECT_EQ(steps.notEnough, QStringList{QStringLiteral("set.par2")});
 }
 
 TEST_F(Par2ThreadTest, SplitPiecesWithDefaultSettingsJoinAndAreNotUnrecoverable) {

@@ -269,6 +269,22 @@ TEST_F(VolumeQueueFixture, VolumesOnTheirWayCountAsComing) {
   }
 }
 
+// Whether the collection still has files on their way: every file that is
+// not paused counts, whether it waits, is fetched or is being decoded.
+TEST_F(VolumeQueueFixture, CollectionStillComingUntilOnlyPausedFilesAreLeft) {
+  Par2VolumeQueue volumes(m_queue, m_refunds, m_jobs);
+  EXPECT_TRUE(volumes.CollectionStillComing(m_collection->Id)); // the two data files wait
+  QueueTreeNode *data = m_collection->child(0);
+  data->DecodePending = true;
+  decode(m_collection->child(1), m_collection->Id);
+  EXPECT_TRUE(volumes.CollectionStillComing(m_collection->Id)); // one is being decoded
+  decode(data, m_collection->Id);
+  EXPECT_FALSE(volumes.CollectionStillComing(m_collection->Id)); // paused volumes only
+  m_queue.ResumeFile(file("movie.vol03+04.par2"));
+  EXPECT_TRUE(volumes.CollectionStillComing(m_collection->Id));
+  EXPECT_FALSE(volumes.CollectionStillComing("no such collection"));
+}
+
 TEST_F(VolumeQueueFixture, BadlyCreatedSetResumesTheSmallestVolumeAtTheTop) {
   Par2VolumeQueue volumes(m_queue, m_refunds, m_jobs);
   EXPECT_TRUE(volumes.UnpauseSmallestVolume(m_job.CollectionId, "movie"));
