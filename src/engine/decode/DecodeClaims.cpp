@@ -1,5 +1,11 @@
 #include "engine/decode/DecodeClaims.h"
 
+#include "engine/decode/DecodedFileName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 bool TDecodeClaims::acquire(const QString &FileId, const std::atomic<bool> &Stop) {
   std::unique_lock lock(m_lock);
   m_released.wait(lock, [&] { return !m_held.contains(FileId) || Stop; });
@@ -24,4 +30,22 @@ void TDecodeClaims::wake() {
     std::lock_guard guard(m_lock);
   }
   m_released.notify_all();
+}
+
+void TDecodeClaims::beginWorkFile(const QString &Path) {
+  std::lock_guard guard(m_lock);
+  const QFileInfo target(Path);
+  const QDir folder = target.absoluteDir();
+  for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+    const QString path = folder.filePath(name);
+    if (IsDecoderWorkFileName(name) && name != target.fileName() && !m_workFiles.contains(path))
+      QFile::remove(path);
+  }
+  m_workFiles.insert(folder.filePath(target.fileName()));
+}
+
+void TDecodeClaims::endWorkFile(const QString &Path) {
+  std::lock_guard guard(m_lock);
+  const QFileInfo target(Path);
+  m_workFiles.remove(target.absoluteDir().filePath(target.fileName()));
 }

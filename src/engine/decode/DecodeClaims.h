@@ -19,10 +19,37 @@ public:
   // Ends the waits, so that they look at their stop flag.
   void wake();
 
+  // A thread is about to write its work file at Path. Work files of the pool
+  // that no thread writes now, left in that folder by a run that ended in the
+  // middle of an assembly, are removed first: each thread overwrites only its
+  // own name, so nothing else would ever remove them.
+  void beginWorkFile(const QString &Path);
+  void endWorkFile(const QString &Path);
+
 private:
   std::mutex m_lock;
   std::condition_variable m_released;
   QSet<QString> m_held;
+  QSet<QString> m_workFiles; // being written
+};
+
+// One work file for the length of a scope.
+class TWorkFileClaim {
+public:
+  TWorkFileClaim(TDecodeClaims *Claims, const QString &Path) : m_claims(Claims), m_path(Path) {
+    if (m_claims)
+      m_claims->beginWorkFile(m_path);
+  }
+  ~TWorkFileClaim() {
+    if (m_claims)
+      m_claims->endWorkFile(m_path);
+  }
+  TWorkFileClaim(const TWorkFileClaim &) = delete;
+  TWorkFileClaim &operator=(const TWorkFileClaim &) = delete;
+
+private:
+  TDecodeClaims *m_claims;
+  QString m_path;
 };
 
 // One claim for the length of a scope.

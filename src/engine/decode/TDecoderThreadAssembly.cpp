@@ -3,6 +3,7 @@
 #include "engine/decode/ArticleCache.h"
 #include "engine/decode/ArticleDecoder.h"
 #include "engine/decode/ArticleFileName.h"
+#include "engine/decode/DecodeClaims.h"
 #include "engine/decode/DecodeSink.h"
 #include "engine/decode/DecodedFileName.h"
 #include "engine/decode/DecoderCrc.h"
@@ -291,6 +292,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   // The digest of the file's leading parts, when the hasher got to them
   // while the file downloaded: those parts are written but not fed again.
   Run.OutputPath = Run.DestDir + QLatin1Char('/') + DecoderWorkFileNameFor(m_slot);
+  const TWorkFileClaim workFile(m_claims, Run.OutputPath);
   TFileSink file;
   TDigestingSink sink(file, Md5);
   TLeadingTakeOver lead(m_leading, Run.Job.FileId, Run.Encoding,

@@ -82,6 +82,35 @@ TEST_F(DecoderPoolTest, AFileQueuedTwiceIsWrittenOnce) {
   EXPECT_EQ(fileBytes(m_dest + QStringLiteral("/twice.bin")), original);
 }
 
+// A run ended in the middle of an assembly leaves its work file; each thread
+// overwrites only its own name, so the next run's thread removes the others'
+// that no thread writes now, and leaves alone those being written.
+TEST_F(DecoderPoolTest, WorkFilesLeftByAnEndedRunGoWhileThoseBeingWrittenStay) {
+  ASSERT_TRUE(QDir().mkpath(m_dest));
+  const auto make = [&](const QString &name) {
+    QFile f(m_dest + QLatin1Char('/') + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("left over");
+  };
+  for (const char *name : {"zendrik.temp", "zendrik.1.temp", "zendrik.2.temp", "keep.bin"})
+    make(QString::fromLatin1(name));
+  {
+    const TWorkFileClaim writing(&m_claims, m_dest + QStringLiteral("/zendrik.1.temp"));
+    EXPECT_EQ(destFiles(), QStringList({"keep.bin", "zendrik.1.temp"}));
+    // Another thread of the pool begins its file meanwhile.
+    const TWorkFileClaim other(&m_claims, m_dest + QStringLiteral("/zendrik.2.temp"));
+    make(QStringLiteral("zendrik.2.temp"));
+    EXPECT_EQ(destFiles(), QStringList({"keep.bin", "zendrik.1.temp", "zendrik.2.temp"}));
+  }
+  // A whole assembly in that folder later: only its file and keep.bin stand.
+  const QByteArray original = post(QStringLiteral("f"), "file.bin", 2, 64 * 1024, 9);
+  queue(QStringLiteral("f"), 2);
+  startAll();
+  ASSERT_TRUE(m_host.waitReports(1));
+  EXPECT_EQ(fileBytes(m_dest + QStringLiteral("/file.bin")), original);
+  EXPECT_EQ(destFiles(), QStringList({"file.bin", "keep.bin"}));
+}
+
 TEST(DecoderWorkFileName, OneWorkFilePerThreadOfThePool) {
   EXPECT_EQ(DecoderWorkFileNameFor(0), QStringLiteral("zendrik.temp"));
   EXPECT_EQ(DecoderWorkFileNameFor(2), QStringLiteral("zendrik.2.temp"));
