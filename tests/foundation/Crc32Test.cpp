@@ -75,4 +75,24 @@ TEST(Crc32Test, AgreesWithZlibOnRandomData) {
   }
 }
 
+// Large buffers take another path than small ones: every length around the
+// switch and the 64- and 16-byte steps of the large path, from every
+// alignment, fed whole and split.
+TEST(Crc32Test, AgreesWithZlibAcrossTheLargeBufferPath) {
+  std::mt19937 rng(16122026);
+  const QByteArray data = randomBytes(rng, 1100);
+  for (qsizetype offset = 0; offset < 16; ++offset) {
+    for (qsizetype size = 200; size <= 1084; size += offset == 0 ? 1 : 37) {
+      const char *start = data.constData() + offset;
+      const auto *bytes = reinterpret_cast<const Bytef *>(start);
+      const quint32 seed = quint32(rng());
+      const quint32 expected = quint32(crc32(seed, bytes, uInt(size)));
+      ASSERT_EQ(UpdateCRC32(seed, start, size), expected) << offset << " " << size;
+      const qsizetype split = size / 3;
+      ASSERT_EQ(UpdateCRC32(UpdateCRC32(seed, start, split), start + split, size - split), expected)
+          << offset << " " << size;
+    }
+  }
+}
+
 } // namespace
