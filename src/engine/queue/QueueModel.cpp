@@ -11,8 +11,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
-QueueModel::QueueModel(QObject *parent) : QAbstractItemModel(parent) {}
+QueueModel::QueueModel(QObject *parent) : QAbstractItemModel(parent) {
+  m_rowRefresh.setSingleShot(true);
+  m_rowRefresh.setInterval(RowRefreshMs);
+  connect(&m_rowRefresh, &QTimer::timeout, this, &QueueModel::FlushNodeChanges);
+}
 
 QueueModel::~QueueModel() = default;
 
@@ -306,7 +311,20 @@ void QueueModel::NodeChanged(QueueTreeNode *node) {
   if (!node || m_updateDepth > 0) {
     return;
   }
-  emit dataChanged(indexForNode(node, 0), indexForNode(node, ColumnCount - 1));
+  m_changedIds.insert(node->Id);
+  if (!m_rowRefresh.isActive()) {
+    m_rowRefresh.start();
+  }
+}
+
+void QueueModel::FlushNodeChanges() {
+  m_rowRefresh.stop();
+  const QSet<QString> ids = std::exchange(m_changedIds, {});
+  for (const QString &id : ids) {
+    if (const QueueTreeNode *node = FindNodeById(id)) {
+      emit dataChanged(indexForNode(node, 0), indexForNode(node, ColumnCount - 1));
+    }
+  }
 }
 
 void QueueModel::BeginUpdate() {
@@ -317,6 +335,7 @@ void QueueModel::BeginUpdate() {
 
 void QueueModel::EndUpdate() {
   if (m_updateDepth > 0 && --m_updateDepth == 0) {
+    m_changedIds.clear(); // the reset shows every row anew
     endResetModel();
   }
 }
@@ -492,6 +511,7 @@ void QueueModel::Clear() {
   beginResetModel();
   m_collections.clear();
   m_ids.clear();
+  m_changedIds.clear();
   QueueIndex.Clear();
   DecodeIndex.Clear();
   QueueRemainingBytes = 0;

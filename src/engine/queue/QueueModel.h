@@ -10,6 +10,8 @@
 #include <QAbstractItemModel>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -133,8 +135,13 @@ public:
   static QueueTreeNode *nodeForIndex(const QModelIndex &index);
   // True for the index of a file row (read from the index alone).
   static bool isFileIndex(const QModelIndex &index);
-  // Repaints the node's row.
+  // Repaints the node's row: the rows changed within RowRefreshMs are told
+  // to the views together, once each (a download changes the same rows
+  // hundreds of times a second; the view's look at them is not free).
   void NodeChanged(QueueTreeNode *node);
+  // Tells the views of the rows changed since the last refresh, now.
+  void FlushNodeChanges();
+  static constexpr int RowRefreshMs = 50;
   // An update bracket: one reset of the view around a large change.
   void BeginUpdate();
   void EndUpdate();
@@ -371,6 +378,10 @@ private:
   int m_collectionCursor = 0;
   qint64 m_activeWaiting = 0; // WaitingParts()
   int m_updateDepth = 0;
+  // Ids of the rows NodeChanged marked; ids, so a node freed meanwhile is
+  // simply not found.
+  QSet<QString> m_changedIds;
+  QTimer m_rowRefresh;
   int m_sortColumn = -1;
   Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
   QHash<int, QString> m_headerTexts; // section * 2 (+1 for the hint)

@@ -3,7 +3,9 @@
 #include "QueueTestSupport.h"
 #include "engine/queue/QueueTime.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,54 @@ TEST(QueueModel, ItemModelShowsTheTwoLevelTree) {
   model.JoinCollections({model.collection(0), model.collection(2)});
   model.DeleteNodes({model.collection(0)->child(0)});
   EXPECT_TRUE(model.CheckIndex());
+}
+
+TEST(QueueModel, RowChangesReachTheViewOncePerRefresh) {
+  QueueModel model;
+  QueueTreeNode *a = addCollection(model, QStringLiteral("a"), 2, 3);
+  QueueTreeNode *b = addCollection(model, QStringLiteral("b"), 2, 3);
+  QList<QModelIndex> told;
+  QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex &from, const QModelIndex &to) {
+                     EXPECT_EQ(from.row(), to.row());
+                     EXPECT_EQ(from.parent(), to.parent());
+                     EXPECT_EQ(from.column(), 0);
+                     EXPECT_EQ(to.column(), QueueModel::ColumnCount - 1);
+                     told.append(from);
+                   });
+  // A burst of changes, as the results of a download bring them.
+  for (int i = 0; i < 100; ++i) {
+    model.NodeChanged(a->child(1));
+    model.NodeChanged(a);
+  }
+  model.NodeChanged(b->child(0));
+  model.NodeChanged(b);
+  model.RemoveNode(b); // marked, then freed: not told
+  EXPECT_TRUE(told.isEmpty());
+  QElapsedTimer waited;
+  waited.start();
+  while (told.isEmpty() && waited.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  ASSERT_EQ(told.size(), 2);
+  EXPECT_TRUE(told.contains(model.indexForNode(a)));
+  EXPECT_TRUE(told.contains(model.indexForNode(a->child(1))));
+
+  // Told at once when asked; nothing is left for the timer then.
+  told.clear();
+  model.NodeChanged(a->child(0));
+  model.FlushNodeChanges();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told.first(), model.indexForNode(a->child(0)));
+  model.FlushNodeChanges();
+  EXPECT_EQ(told.size(), 1);
+
+  // A reset shows every row anew: what was marked before it is dropped.
+  model.NodeChanged(a);
+  model.BeginUpdate();
+  model.EndUpdate();
+  model.FlushNodeChanges();
+  EXPECT_EQ(told.size(), 1);
 }
 
 TEST(QueueLookupMaps, QueueListKeepsArraysInOrder) {
