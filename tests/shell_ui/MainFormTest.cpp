@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
@@ -181,6 +182,52 @@ TEST_F(MainFormTest, LogTabCopiesAndClears) {
   EXPECT_EQ(log.rowCount(), 0);
   tree->LOG_popupPopup();
   EXPECT_FALSE(tree->popup()->actions().first()->isEnabled());
+}
+
+TEST_F(MainFormTest, LogFollowsTheNewestRowAndLaysOutNothingWhileHidden) {
+  form->resize(900, 600);
+  form->show();
+  QTabWidget *tabs = form->mainpagecontrol();
+  LogTree *tree = form->logtree();
+  const int logTab = tabs->indexOf(tabs->findChild<QWidget *>(QStringLiteral("log_tabsheet")));
+  ASSERT_GE(logTab, 0);
+  tabs->setCurrentIndex(logTab);
+  for (int i = 0; i < 200; ++i) {
+    log.appendRow(QStringLiteral("shown %1").arg(i), 0);
+  }
+  QApplication::processEvents();
+  QScrollBar *bar = tree->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_GE(bar->value(), bar->maximum() - 1); // followed while shown (the list's own test)
+
+  // Another tab in front: rows keep coming, the hidden list stays as it was.
+  tabs->setCurrentIndex(2);
+  ASSERT_FALSE(tree->isVisible());
+  const int maximumWhenHidden = bar->maximum();
+  for (int i = 0; i < 200; ++i) {
+    log.appendRow(QStringLiteral("hidden %1").arg(i), 0);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(bar->maximum(), maximumWhenHidden);
+
+  // Shown again, it is at the newest row.
+  tabs->setCurrentIndex(logTab);
+  QApplication::processEvents();
+  EXPECT_GT(bar->maximum(), maximumWhenHidden);
+  EXPECT_GE(bar->value(), bar->maximum() - 1);
+  const QRect last = tree->visualRect(log.index(log.rowCount() - 1, 0));
+  EXPECT_TRUE(tree->viewport()->rect().intersects(last));
+
+  // Scrolled up by the user, it stays put, hidden or not.
+  bar->setValue(0);
+  tabs->setCurrentIndex(2);
+  log.appendRow(QStringLiteral("later"), 0);
+  tabs->setCurrentIndex(logTab);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), 0);
+  log.appendRow(QStringLiteral("later still"), 0);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(MainFormTest, ConnectionPanelTogglesAndDeferredWarningShows) {

@@ -58,13 +58,29 @@ LogTree::LogTree(LogModel &model, QWidget *parent) : QTreeView(parent), m_model(
   connect(m_popup, &QMenu::aboutToShow, this, &LogTree::LOG_popupPopup);
   connect(this, &QWidget::customContextMenuRequested, this,
           [this](const QPoint &pos) { m_popup->popup(viewport()->mapToGlobal(pos)); });
-  // Follow the newest row while the view is at the bottom.
+  // Follow the newest row while the view is at the bottom. A hidden view
+  // (another tab in front) does it when it shows: scrolling lays out every
+  // row, and a download adds rows many times a second. Its scroll bar stays
+  // as it was last seen, so the test still tells whether it followed.
   connect(&model, &QAbstractItemModel::rowsInserted, this, [this] {
     QScrollBar *bar = verticalScrollBar();
-    if (bar->value() >= bar->maximum() - 1) {
+    if (bar->value() < bar->maximum() - 1) {
+      return;
+    }
+    if (isVisible()) {
       scrollToBottom();
+    } else {
+      m_followWhenShown = true;
     }
   });
+}
+
+void LogTree::showEvent(QShowEvent *event) {
+  QTreeView::showEvent(event);
+  if (m_followWhenShown) {
+    m_followWhenShown = false;
+    scrollToBottom();
+  }
 }
 
 void LogTree::LOG_popupPopup() {

@@ -20,8 +20,12 @@ public:
   void log_Copy_menuitemClick();
   void log_clear_menuitemClick();
 
+protected:
+  void showEvent(QShowEvent *event) override;
+
 private:
   LogModel &m_model;
+  bool m_followWhenShown = false;
   QMenu *m_popup;
   QAction *m_copy;
   QAction *m_clear;
