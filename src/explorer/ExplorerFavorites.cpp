@@ -1,6 +1,7 @@
 #include "explorer/ExplorerFavorites.h"
 
 #include "foundation/AtomicFileWriter.h"
+#include "foundation/BoundedFileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,7 @@ ExplorerFavorites::LoadResult ExplorerFavorites::load(const QString &path) {
   }
   QByteArray data;
   if (result.Reason.isEmpty()) {
-    data = file.read(MaxFileSize + 1);
+    data = readAtMost(file, MaxFileSize + 1);
     if (data.contains('\0')) {
       result.Reason = QStringLiteral("it holds binary data");
     }

@@ -1,5 +1,6 @@
 #include "foundation/ServersFile.h"
 
+#include "foundation/BoundedFileRead.h"
 #include "foundation/FileOps.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
@@ -278,7 +279,7 @@ bool loadServersFrom(const QString &FileName, TMultiservers &servers, quint16 ke
         2);
     return false;
   }
-  const QByteArray data = file.read(kMaxFileSize);
+  const QByteArray data = readAtMost(file, kMaxFileSize);
   const TServersLoadResult result = serversFromBytes(data, servers, key);
   if (!result.Complete) {
     transmitmsg(false,

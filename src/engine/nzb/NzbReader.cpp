@@ -1,6 +1,7 @@
 #include "engine/nzb/NzbReader.h"
 
 #include "engine/nzb/NzbArchiveExtract.h"
+#include "foundation/BoundedFileRead.h"
 
 #include <QFile>
 
@@ -365,7 +366,7 @@ bool NzbReader::readFile(const QString &path, TNzbDocument &doc, QString *error)
   if (file.size() > MaxNzbFileBytes) {
     return failWith(tooLarge);
   }
-  QByteArray data = file.read(MaxNzbFileBytes + 1);
+  QByteArray data = readAtMost(file, MaxNzbFileBytes + 1);
   if (data.size() > MaxNzbFileBytes) {
     return failWith(tooLarge);
   }

@@ -1,5 +1,6 @@
 #include "shell/ui/NfoWindowList.h"
 
+#include "foundation/BoundedFileRead.h"
 #include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
@@ -35,7 +36,7 @@ bool NfoWindowList::openFile(const QString &path, bool hideSave, QString *error)
   } else if (file.size() > NfoText::MaxFileBytes) {
     reason = LangText(LangConst::str_nfo_too_large);
   } else {
-    bytes = file.read(NfoText::MaxFileBytes + 1);
+    bytes = readAtMost(file, NfoText::MaxFileBytes + 1);
     if (bytes.size() > NfoText::MaxFileBytes) {
       reason = LangText(LangConst::str_nfo_too_large);
     }

@@ -1,5 +1,6 @@
 #include "engine/nzb/NzbReader.h"
 
+#include "support/AddressSpaceLimit.h"
 #include "support/ArchiveFixtures.h"
 
 #include <QDir>
@@ -203,6 +204,24 @@ TEST(NzbReader, MissingOrOversizedFile) {
   QString error;
   EXPECT_FALSE(NzbReader::readFile(QStringLiteral("/nonexistent/x.nzb"), doc, &error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// The bound on an NZB's size is no allocation: with little address space
+// left, a small NZB is still read.
+TEST(NzbReaderDeathTest, ASmallFileReadsWhereTheBoundCouldNotBeReserved) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("basic.nzb"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(Basic);
+  file.close();
+  EXPECT_EXIT(
+      {
+        limitAddressSpace(128 << 20);
+        TNzbDocument doc;
+        std::_Exit(NzbReader::readFile(path, doc, nullptr) ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // Texts from an NZB are bounded at lengths no real NZB reaches, with a
