@@ -5,6 +5,7 @@
 #include "engine/nzb/NzbImportJob.h"
 #include "engine/queue/QueueModel.h"
 #include "explorer/ui/ExplorerTabWiring.h"
+#include "foundation/AllocatorTuning.h"
 #include "foundation/AppPaths.h"
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
@@ -38,6 +39,7 @@
 
 int main(int argc, char *argv[]) {
   markPhase("start");
+  tuneAllocator();
   // A write beyond a file-size limit fails (EFBIG) like one on a full disk,
   // and is handled as such, instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
