@@ -55,8 +55,17 @@ void TMd5Pipeline::take(QByteArray &Buffer, qsizetype Len) {
   if (m_current.Used > 0) // copied bytes come first
     handOver(std::exchange(m_current, Block()));
   const qsizetype size = Buffer.size();
-  if (Len > 0)
-    handOver(Block{std::exchange(Buffer, freeBuffer(size)), std::min(Len, size)});
+  if (Len <= 0)
+    return;
+  // The buffer in place of this one is taken once there is room: by then
+  // a block digested meanwhile can be it, in place of a new one.
+  waitForRoom();
+  handOver(Block{std::exchange(Buffer, freeBuffer(size)), std::min(Len, size)});
+}
+
+void TMd5Pipeline::waitForRoom() {
+  std::unique_lock lock(m_lock);
+  m_changed.wait(lock, [&] { return m_pending.size() < MaxPendingBlocks; });
 }
 
 void TMd5Pipeline::handOver(Block Full) {

@@ -20,8 +20,11 @@ class TMd5Context;
 // bounded. One feeding thread.
 class TMd5Pipeline {
 public:
-  static constexpr qsizetype BlockSize = 1 << 20;
-  static constexpr size_t MaxPendingBlocks = 3;
+  // The digest is the slowest step: one block waiting keeps it busy, more
+  // would only hold memory (with several decoder threads, most of the peak
+  // above the connections' buffers).
+  static constexpr qsizetype BlockSize = 1 << 19;
+  static constexpr size_t MaxPendingBlocks = 1;
 
   TMd5Pipeline();
   ~TMd5Pipeline();
@@ -48,6 +51,7 @@ private:
     qsizetype Used = 0;
   };
   void handOver(Block Full); // queues a block for the digest
+  void waitForRoom();        // until fewer than MaxPendingBlocks wait
   QByteArray freeBuffer(qsizetype AtLeast);
   void run();
 

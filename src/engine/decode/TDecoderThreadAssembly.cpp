@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -201,6 +202,9 @@ struct TDecoderThread::TJobRun {
   QByteArray FileMD5;
   QString CRCHex;
   bool NoPostProcessing = true;
+  // The body of the part decoded last, whose room the next part file is
+  // read into: one buffer per file instead of a fresh one per part.
+  QByteArray ReadBuffer;
 };
 
 void TDecoderThread::DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder, TMd5Pipeline &Md5) {
@@ -329,6 +333,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
       const qint64 endBefore = sink.end();
       const quint32 crcBefore = state.FileCRC;
       const TDecodeResult r = Decoder.Decode(Run.Encoding, *part.Body, sink, state, params);
+      Run.ReadBuffer = std::move(*part.Body);
       part.Body.reset();
       if (r.WriteFailed)
         failOutput("write", file);
@@ -580,11 +585,15 @@ TDecoderThread::TPart TDecoderThread::fetchPart(TJobRun &Run, int N) {
   for (int attempt = 1;; ++attempt) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-      QByteArray body = file.readAll();
-      if (file.error() == QFileDevice::NoError) {
+      QByteArray body = std::exchange(Run.ReadBuffer, QByteArray());
+      body.resize(qsizetype(std::max<qint64>(file.size(), 0)));
+      const qint64 got = file.read(body.data(), body.size());
+      if (got >= 0 && file.error() == QFileDevice::NoError) {
+        body.resize(qsizetype(got));
         part.Body = std::move(body);
         return part;
       }
+      Run.ReadBuffer = std::move(body);
     }
     if (attempt >= m_timings.ReadAttempts || terminating())
       break;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -45,6 +46,23 @@ TEST(Md5PipelineTest, HandedOverBuffersMixWithCopiedPieces) {
     std::memset(buffer.data(), 0xAB, size_t(buffer.size())); // scribbling is harmless
   }
   EXPECT_EQ(md5.finish(), Md5Of(data));
+}
+
+// The blocks handed over come back for the next ones: a long stream goes
+// through a few blocks (the writer's, the one waiting, the one digested),
+// never through one per block fed.
+TEST(Md5PipelineTest, AFewBlocksCarryAnyLengthOfStream) {
+  const QByteArray data = RandomBytes(TMd5Pipeline::BlockSize * 40, 5);
+  TMd5Pipeline md5;
+  QByteArray buffer(TMd5Pipeline::BlockSize, Qt::Uninitialized);
+  std::set<const char *> blocks;
+  for (qsizetype at = 0; at < data.size(); at += TMd5Pipeline::BlockSize) {
+    blocks.insert(buffer.constData());
+    std::memcpy(buffer.data(), data.constData() + at, size_t(TMd5Pipeline::BlockSize));
+    md5.take(buffer, TMd5Pipeline::BlockSize);
+  }
+  EXPECT_EQ(md5.finish(), Md5Of(data));
+  EXPECT_LE(blocks.size(), TMd5Pipeline::MaxPendingBlocks + 2);
 }
 
 TEST(Md5PipelineTest, ResetForgetsWhatWasFed) {
