@@ -574,6 +574,10 @@ void TNntpCli::onReadyRead() {
     }
     const qsizetype old = m_in.size();
     const qint64 want = std::clamp(avail, MinReadChunk, ReadChunk);
+    // Room for a chunk behind a partial line, reserved once: growing by
+    // resize would round the buffer up to twice the chunk.
+    if (m_in.capacity() < old + want)
+      m_in.reserve(std::max<qsizetype>(old + want, ReadChunk + MinReadChunk));
     m_in.resize(old + want);
     const qint64 got = m_socket->read(m_in.data() + old, want);
     m_in.resize(old + std::max<qint64>(got, 0));
