@@ -379,25 +379,28 @@ TEST_F(WorkerFixture, RefusedCertificatesSayWhatAndForWhichHost) {
       cs.CaFile = s.caCertificatePath();
     Tleechth w(0, ws, cs, &host, queues);
     w.start();
+    const QString where = QStringLiteral("localhost:") + QString::number(s.tlsPort());
+    // The worker logs the refusal, then shows it in its row: both are waited
+    // for before it is told to quit.
     QString line;
+    bool rowSays = false;
     spinUntil(
         [&] {
           for (const auto &e : LogQueue.takeAll())
             if (e->Text.contains(QLatin1String("Could not connect")))
               line = e->Text;
-          return !line.isEmpty();
+          for (const auto &row : host.rows)
+            rowSays =
+                rowSays || (row.Name.contains(where) && row.Name.toLower().contains(k.reason));
+          return !line.isEmpty() && rowSays;
         },
         8000);
     w.requestQuit();
     EXPECT_TRUE(w.waitForEnd(6000));
-    const QString where = QStringLiteral("localhost:") + QString::number(s.tlsPort());
     EXPECT_TRUE(line.contains(QStringLiteral("Error 10200 - TLS certificate of ") + where +
                               QStringLiteral(" refused")))
         << line.toStdString();
     EXPECT_TRUE(line.toLower().contains(k.reason)) << line.toStdString();
-    bool rowSays = false;
-    for (const auto &row : host.rows)
-      rowSays = rowSays || (row.Name.contains(where) && row.Name.toLower().contains(k.reason));
     EXPECT_TRUE(rowSays);
     EXPECT_EQ(s.commandLog().filter(QStringLiteral("CMD ")).size(), 0);
   }
