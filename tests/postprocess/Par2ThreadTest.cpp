@@ -115,6 +115,20 @@ protected:
     QFile::remove(later + name);
     return decoded(name, bytes, last, unpack);
   }
+  // A set with two recovery blocks whose index and a.bin have arrived; b.bin
+  // is still to come.
+  std::unique_ptr<TPar2thread> setWithARecoveryOfTwo() {
+    makeSet(2);
+    auto t = makeThread();
+    t->ReadSettings();
+    run(*t, arrive(QStringLiteral("set.par2"), false));
+    run(*t, arrive(QStringLiteral("a.bin"), false));
+    QFile::remove(later + QStringLiteral("b.bin"));
+    return t;
+  }
+  // b.bin as the collection's last file, arrived as garbage: none of its
+  // blocks is in it.
+  TPar2Job garbageB() { return decoded(QStringLiteral("b.bin"), randomBytes(90001, 99), true); }
   void run(TPar2thread &t, const TPar2Job &job) {
     queues.Par2Jobs.push(job);
     while (t.RunPass()) {
@@ -192,14 +206,8 @@ TEST_F(Par2ThreadTest, DamagedFileMeansRepairAndTheCommandRunsOnce) {
 }
 
 TEST_F(Par2ThreadTest, TooFewBlocksAskForMoreAndAMissingFileIsUnrecoverable) {
-  makeSet(2);
-  auto t = makeThread();
-  t->ReadSettings();
-  run(*t, arrive(QStringLiteral("set.par2"), false));
-  run(*t, arrive(QStringLiteral("a.bin"), false));
-  QFile::remove(later + QStringLiteral("b.bin"));
-  // b.bin arrives as garbage: none of its blocks is in it.
-  run(*t, decoded(QStringLiteral("b.bin"), randomBytes(90001, 99), true));
+  auto t = setWithARecoveryOfTwo();
+  run(*t, garbageB());
   const TPar2 &set = *t->Sets()[0];
   EXPECT_TRUE(set.Files[1].Name == QStringLiteral("b.bin") ? set.Files[1].Missing
                                                            : set.Files[0].Missing);
@@ -212,14 +220,9 @@ TEST_F(Par2ThreadTest, TooFewBlocksAskForMoreAndAMissingFileIsUnrecoverable) {
 // files of the collection on their way again (volumes resumed meanwhile,
 // files still being decoded): the last of those brings it.
 TEST_F(Par2ThreadTest, NoVerdictWhileFilesOfTheCollectionAreStillComing) {
-  makeSet(2);
-  auto t = makeThread();
-  t->ReadSettings();
-  run(*t, arrive(QStringLiteral("set.par2"), false));
-  run(*t, arrive(QStringLiteral("a.bin"), false));
-  QFile::remove(later + QStringLiteral("b.bin"));
+  auto t = setWithARecoveryOfTwo();
   steps.stillComing = true;
-  run(*t, decoded(QStringLiteral("b.bin"), randomBytes(90001, 99), true));
+  run(*t, garbageB());
   EXPECT_TRUE(steps.notEnough.isEmpty());
   EXPECT_FALSE(logTexts().join('\n').contains(QStringLiteral("Damaged")));
 

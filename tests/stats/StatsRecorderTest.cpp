@@ -11,34 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace {
-
-// Another program's exclusive lock on a database file, held until released.
-class ExclusiveLock {
-public:
-  explicit ExclusiveLock(const QString &path) {
-    m_held = sqlite3_open(QFile::encodeName(path), &m_db) == SQLITE_OK &&
-             sqlite3_exec(m_db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK;
-  }
-  ~ExclusiveLock() { release(); }
-  ExclusiveLock(const ExclusiveLock &) = delete;
-  ExclusiveLock &operator=(const ExclusiveLock &) = delete;
-
-  bool held() const { return m_held; }
-  void release() {
-    if (m_db) {
-      sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
-      sqlite3_close(m_db);
-      m_db = nullptr;
-    }
-  }
-
-private:
-  sqlite3 *m_db = nullptr;
-  bool m_held = false;
-};
 
 // A misc folder with a recorder on a clock the test moves by hand.
 class StatsFixture : public ::testing::Test {
@@ -227,11 +201,13 @@ TEST_F(StatsFixture, SchemaWithoutItsMainTableIsRecreated) {
 
 TEST_F(StatsFixture, LockedDatabaseFailsAfterTheRetries) {
   start();
-  ExclusiveLock lock(recorder.path(StatsRecorder::SpeedHistoryFile));
-  ASSERT_TRUE(lock.held());
+  // Another program holds the database.
+  SqliteDatabase lock(recorder.path(StatsRecorder::SpeedHistoryFile),
+                      SqliteDatabase::OpenMode::ExistingOnly);
+  lock.exec("BEGIN EXCLUSIVE;");
   recorder.AddSpeedHistoryRecord(1, 1);
   EXPECT_FALSE(recorder.waitForWrites());
-  lock.release();
+  lock.rollback();
   recorder.AddSpeedHistoryRecord(1, 1);
   EXPECT_TRUE(recorder.waitForWrites());
   EXPECT_EQ(scalar(StatsRecorder::SpeedHistoryFile, "SELECT count(*) FROM by_minute"), 1);
@@ -242,8 +218,10 @@ TEST_F(StatsFixture, LockedDatabaseFailsAfterTheRetries) {
 // recorded at, not the time it reached the file.
 TEST_F(StatsFixture, RecordingNeverWaitsForALockedDatabase) {
   start();
-  ExclusiveLock lock(recorder.path(StatsRecorder::DownloadHistoryFile));
-  ASSERT_TRUE(lock.held());
+  // Another program holds the database.
+  SqliteDatabase lock(recorder.path(StatsRecorder::DownloadHistoryFile),
+                      SqliteDatabase::OpenMode::ExistingOnly);
+  lock.exec("BEGIN EXCLUSIVE;");
   // Written where they are recorded, these would wait out the retries of
   // each row in turn (20 x 80 ms).
   QElapsedTimer recording;
@@ -253,7 +231,7 @@ TEST_F(StatsFixture, RecordingNeverWaitsForALockedDatabase) {
     now += 60;
   }
   EXPECT_LT(recording.elapsed(), SqliteDatabase::BusyTries * SqliteDatabase::BusyPauseMs * 10);
-  lock.release();
+  lock.rollback();
   recorder.waitForWrites(); // the first rows were lost to the lock, later ones may not be
 
   recorder.AddDownloadHistoryRecord(QStringLiteral("after"));
