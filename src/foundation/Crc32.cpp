@@ -77,7 +77,7 @@ __attribute__((target("pclmul,sse2"))) quint32 foldedCrc(quint32 crc, const unsi
 }
 
 bool cpuFolds() {
-  static const bool folds = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+  static const bool folds = __builtin_cpu_supports("pclmul"); // SSE2 is in every x86-64
   return folds;
 }
 
