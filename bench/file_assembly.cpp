@@ -11,7 +11,8 @@
 // beyond the cached parts themselves, cpu_s the CPU seconds of all threads,
 // sync_s the wait for the disk after the file was reported. BM_Md5OneStream
 // is the ceiling: MD5 over one stream runs on one core, so no assembly that
-// computes the digest while writing can beat it.
+// computes the digest while writing can beat it; BM_Md5Lanes digests several
+// streams side by side on that one core.
 //
 // BM_AssembleHashedParts: the same, but the parts were admitted with the
 // leading-parts hasher running and it caught up before the job was queued
@@ -30,6 +31,7 @@
 #include "engine/decode/ArticleCache.h"
 #include "engine/decode/DecoderHost.h"
 #include "engine/decode/LeadingDigest.h"
+#include "engine/decode/Md5Compress.h"
 #include "engine/decode/Md5Context.h"
 #include "engine/decode/TDecoderThread.h"
 #include "support/ArticleEncoder.h"
@@ -47,6 +49,7 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -317,6 +320,32 @@ void BM_Md5OneStream(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * block.size());
 }
 BENCHMARK(BM_Md5OneStream);
+
+// MD5 of N streams side by side in the processor's vector lanes, as the
+// decoder pool's shared helper digests the files being assembled at once:
+// bytes_per_second counts all the streams.
+void BM_Md5Lanes(benchmark::State &state) {
+  const int lanes = int(state.range(0));
+  if (lanes > md5compress::laneWidth()) {
+    state.SkipWithError("this processor has fewer lanes");
+    return;
+  }
+  constexpr size_t Blocks = (1 << 20) / 64;
+  std::vector<QByteArray> data;
+  md5compress::TState states[16] = {};
+  md5compress::TState *statePtrs[16];
+  const unsigned char *dataPtrs[16];
+  for (int i = 0; i < lanes; ++i) {
+    data.push_back(RandomBytes(Blocks * 64, quint32(20 + i)));
+    statePtrs[i] = &states[i];
+    dataPtrs[i] = reinterpret_cast<const unsigned char *>(data.back().constData());
+  }
+  for (auto _ : state)
+    md5compress::lanes(statePtrs, dataPtrs, lanes, Blocks);
+  benchmark::DoNotOptimize(states);
+  state.SetBytesProcessed(state.iterations() * lanes * qint64(Blocks * 64));
+}
+BENCHMARK(BM_Md5Lanes)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(8)->Arg(16);
 
 void registerPairs() {
   const std::pair<TPlace, const char *> places[] = {

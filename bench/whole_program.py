@@ -12,13 +12,13 @@ folder, until it exits on its own:
                                              the move to the destination are done)
 
 Per run it measures wall time (spawn to wait4), CPU time (user + sys from
-wait4's rusage) and peak RSS (ru_maxrss); from the news server's timing log
-(--timing-log) the first article request, the last article reply sent and the
-bytes sent; and for Zendrik the phases from its own timestamps
-(ZENDRIK_PHASE_LOG, see src/foundation/PhaseMarks.h). Every download is
-compared byte for byte with the generated files. It prints medians of the
-runs, Zendrik and NZBGet side by side with the ratios, and writes all figures
-to results.json in the work folder.
+wait4's rusage), peak RSS (ru_maxrss) and minor page faults (ru_minflt); from
+the news server's timing log (--timing-log) the first article request, the
+last article reply sent and the bytes sent; and for Zendrik the phases from
+its own timestamps (ZENDRIK_PHASE_LOG, see src/foundation/PhaseMarks.h).
+Every download is compared byte for byte with the generated files. It prints
+medians of the runs, Zendrik and NZBGet side by side with the ratios, and
+writes all figures to results.json in the work folder.
 
 A Python driver rather than a C++ one: it only starts processes, reads
 rusage (os.wait4), talks a few lines of NNTP for the warm-up and prints a
@@ -189,7 +189,8 @@ def run_measured(args, env, cwd, stdout_path, timeout_s):
     process.returncode = os.waitstatus_to_exitcode(status)
     return {"t0": t0, "wall_s": (t1 - t0) / 1000.0, "cpu_s": usage.ru_utime + usage.ru_stime,
             "user_s": usage.ru_utime, "sys_s": usage.ru_stime,
-            "rss_mib": usage.ru_maxrss / 1024.0, "exit_code": process.returncode}
+            "rss_mib": usage.ru_maxrss / 1024.0, "minor_faults_k": usage.ru_minflt / 1000.0,
+            "exit_code": process.returncode}
 
 
 def compare_files(manifest, folder):
@@ -430,7 +431,8 @@ def print_table(results, runs, manifest):
         f"server, medians of {runs}")
     say(f"{'conn':>4}  {'':<28}{'Zendrik':>9}{'NZBGet':>9}{'Z/N':>7}")
     rows = [("wall s", "wall_s", True), ("CPU s (user+sys)", "cpu_s", True),
-            ("peak RSS MiB", "rss_mib", True), ("start-up to 1st request s", "startup_s", False),
+            ("peak RSS MiB", "rss_mib", True), ("page faults (minor) 1000s", "minor_faults_k", True),
+            ("start-up to 1st request s", "startup_s", False),
             ("server sending s", "sending_s", False), ("server MiB/s", "mib_per_s", False),
             ("last article sent to exit s", "tail_s", False)]
     for connections, by_client in results.items():
@@ -523,7 +525,8 @@ def main():
                         r = runners[name](ctx, run, c)
                         results[c][name].append(r)
                         say(f"  {name:<8} {c:>2} connections, run {i + 1}: wall {r['wall_s']:.2f} s"
-                            f", CPU {r['cpu_s']:.2f} s, RSS {r['rss_mib']:.0f} MiB")
+                            f", CPU {r['cpu_s']:.2f} s, RSS {r['rss_mib']:.0f} MiB"
+                            f", {r['minor_faults_k']:.0f}k page faults")
                         if not options.keep:
                             shutil.rmtree(run / "downloads", ignore_errors=True)
                             shutil.rmtree(run / "nzbget/dst", ignore_errors=True)

@@ -4,6 +4,8 @@
 #include "engine/DownloadResults.h"
 #include "engine/decode/DecodeClaims.h"
 #include "engine/decode/LeadingDigest.h"
+#include "engine/decode/Md5Compress.h"
+#include "engine/decode/Md5Lanes.h"
 #include "engine/decode/TDecoderThread.h"
 #include "engine/nntp/ConnectionControl.h"
 #include "engine/nzb/NzbImportEntry.h"
@@ -58,6 +60,7 @@ DownloadEngine::~DownloadEngine() {
     (void)m_decoderHost.release();
     (void)m_leadingDigest.release();
     (void)m_claims.release();
+    (void)m_md5Lanes.release();
   }
   m_queue->setServices(nullptr);
 }
@@ -116,11 +119,17 @@ void DownloadEngine::startThreads(NzbNamingStep naming, int decodePriority) {
   m_leadingDigest = std::make_unique<TLeadingDigest>(m_cache);
   m_leadingDigest->start();
   m_claims = std::make_unique<TDecodeClaims>();
+  // The threads' MD5 streams share one helper where the processor digests
+  // several side by side; elsewhere each thread keeps its own, one core for
+  // each stream.
+  if (md5compress::laneWidth() > 1)
+    m_md5Lanes = std::make_unique<TMd5Lanes>();
   m_decoderHost->DecoderIdle = true;
   for (int slot = 0; slot < decoderThreadCount(); ++slot) {
     auto decoder = std::make_unique<TDecoderThread>(*m_decoderHost, DecoderJobs, m_cache);
     decoder->setLeadingDigest(m_leadingDigest.get());
     decoder->joinPool(slot, m_claims.get());
+    decoder->setMd5Lanes(m_md5Lanes.get());
     m_decoderHost->addThread(decoder.get());
     m_decoders.push_back(std::move(decoder));
   }

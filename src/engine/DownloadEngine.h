@@ -32,6 +32,7 @@ class TDecoderMainHost;
 class TDecoderThread;
 class TImportnzbThread;
 class TLeadingDigest;
+class TMd5Lanes;
 class TaskHandout;
 
 // The download engine in one place: the queue model with its store and
@@ -124,6 +125,7 @@ private:
   std::unique_ptr<TDecoderMainHost> m_decoderHost;
   std::unique_ptr<TLeadingDigest> m_leadingDigest; // outlives the decoder threads
   std::unique_ptr<TDecodeClaims> m_claims;         // likewise
+  std::unique_ptr<TMd5Lanes> m_md5Lanes;           // likewise
   std::vector<std::unique_ptr<TDecoderThread>> m_decoders;
   std::function<TDecoderSettings()> m_decoderSettings;
   std::function<TImportSettings()> m_importSettings;

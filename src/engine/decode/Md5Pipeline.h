@@ -1,32 +1,35 @@
 #pragma once
 
+#include "engine/decode/Md5Lanes.h"
+
 #include <QByteArray>
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
 
 class TMd5Context;
 
 // The MD5 of a byte stream, computed on a helper thread, so the digest (far
-// slower than decoding) runs beside the decoding and the writes. The writer
-// of a large file hands over the buffer it has just written (take): the
-// pipeline keeps it until digested and gives back a free one in its place,
-// so no byte is copied. Small or borrowed pieces go through update, which
-// copies them into a block. At most MaxPendingBlocks wait, so memory stays
-// bounded. One feeding thread.
+// slower than decoding) runs beside the decoding and the writes. The helper
+// is a TMd5Lanes, shared by the pipelines of a decoder pool so that their
+// streams are digested side by side, or one of the pipeline's own.
+//
+// The writer of a large file hands over the buffer it has just written
+// (take): the pipeline keeps it until digested and gives back a free one in
+// its place, so no byte is copied. Small or borrowed pieces go through
+// update, which copies them into a block. At most MaxPendingBlocks wait, so
+// memory stays bounded. One feeding thread.
 class TMd5Pipeline {
 public:
   // The digest is the slowest step: one block waiting keeps it busy, more
   // would only hold memory (with several decoder threads, most of the peak
   // above the connections' buffers).
   static constexpr qsizetype BlockSize = 1 << 19;
-  static constexpr size_t MaxPendingBlocks = 1;
+  static constexpr size_t MaxPendingBlocks = TMd5Lanes::MaxPendingBlocks;
 
-  TMd5Pipeline();
+  // Lanes: the shared helper (it must outlive the pipeline); without one the
+  // pipeline starts its own.
+  explicit TMd5Pipeline(TMd5Lanes *Lanes = nullptr);
   ~TMd5Pipeline();
   TMd5Pipeline(const TMd5Pipeline &) = delete;
   TMd5Pipeline &operator=(const TMd5Pipeline &) = delete;
@@ -46,24 +49,11 @@ public:
   void reset(const TMd5Context *Seed = nullptr);
 
 private:
-  struct Block {
-    QByteArray Bytes;
-    qsizetype Used = 0;
-  };
-  void handOver(Block Full); // queues a block for the digest
-  void waitForRoom();        // until fewer than MaxPendingBlocks wait
+  void handOver(); // queues the block update copies into
   QByteArray freeBuffer(qsizetype AtLeast);
-  void run();
 
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  std::deque<Block> m_pending;
-  std::vector<QByteArray> m_free;
-  Block m_current;                     // the block update copies into
-  bool m_finish = false;               // finish() waits for the digest
-  bool m_restart = false;              // reset() asks for a fresh context
-  const TMd5Context *m_seed = nullptr; // ... or one that goes on from this
-  bool m_quit = false;
-  QByteArray m_digest;
-  std::thread m_thread;
+  std::unique_ptr<TMd5Lanes> m_ownLanes;
+  TMd5Lanes &m_lanes;
+  TMd5Lanes::TStream *m_stream;
+  TMd5Lanes::TBlock m_current; // the block update copies into
 };

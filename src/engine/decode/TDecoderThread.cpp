@@ -106,8 +106,8 @@ void TDecoderThread::Log(const QString &Text, quint8 Level) {
 }
 
 void TDecoderThread::run() {
-  TArticleDecoder decoder; // owns the 1 MB decode buffer
-  TMd5Pipeline md5;        // the file's MD5 beside the decoding
+  TArticleDecoder decoder;      // owns the 1 MB decode buffer
+  TMd5Pipeline md5(m_md5Lanes); // the file's MD5 beside the decoding
   while (!terminating()) {
     if (m_jobs.isEmpty()) {
       sync([this] { m_host.SetIdle(); });

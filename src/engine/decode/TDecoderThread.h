@@ -20,6 +20,7 @@ class TDecodeClaims;
 class TFileDecodeState;
 class TFileSink;
 class TLeadingDigest;
+class TMd5Lanes;
 class TMd5Pipeline;
 struct TDecodeParams;
 
@@ -63,6 +64,10 @@ public:
   // The hasher of the files' leading cached parts, whose digest a job takes
   // over (set before start; it must outlive the thread's loop).
   void setLeadingDigest(TLeadingDigest *Hasher) { m_leading = Hasher; }
+  // The helper that digests the files' MD5 beside those of the pool's other
+  // threads (set before start; it must outlive the thread's loop). Without
+  // one the thread digests on a helper of its own.
+  void setMd5Lanes(TMd5Lanes *Lanes) { m_md5Lanes = Lanes; }
   // One of a pool of threads on the same job queue (set before start):
   // Slot names its work file, Claims keeps two threads off one file.
   void joinPool(int Slot, TDecodeClaims *Claims) {
@@ -125,6 +130,7 @@ private:
   TArticleCache &m_cache;
   TFreeSpace m_freeSpace;
   TLeadingDigest *m_leading = nullptr;
+  TMd5Lanes *m_md5Lanes = nullptr;
   int m_slot = 0;
   TDecodeClaims *m_claims = nullptr;
   TDecoderTimings m_timings;

@@ -1,0 +1,94 @@
+// Several MD5 pipelines on one shared helper: each stream gets its own
+// digest, whatever its pieces and however the feeders interleave, and the
+// streams that have bytes at the same time are digested side by side.
+#include "engine/decode/Md5Lanes.h"
+
+#include "engine/decode/Md5Compress.h"
+#include "engine/decode/Md5Context.h"
+#include "engine/decode/Md5Pipeline.h"
+#include "support/ArticleEncoder.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Each feeder alternates copied pieces of odd sizes (so no block ends on a
+// 64-byte boundary) with handed-over buffers, on a thread of its own.
+void feed(TMd5Pipeline &Md5, const QByteArray &Data, int Seed) {
+  QByteArray buffer(TMd5Pipeline::BlockSize, Qt::Uninitialized);
+  qsizetype at = 0;
+  for (int round = 0; at < Data.size(); ++round) {
+    const qsizetype copied =
+        std::min<qsizetype>((round * 7919 + Seed * 31) % 5000 + 1, Data.size() - at);
+    Md5.update(Data.constData() + at, size_t(copied));
+    at += copied;
+    const qsizetype len = std::min(buffer.size() - (round + Seed) % 5 * 999, Data.size() - at);
+    std::memcpy(buffer.data(), Data.constData() + at, size_t(len));
+    Md5.take(buffer, len);
+    at += len;
+  }
+}
+
+TEST(Md5Lanes, StreamsFedAtOnceEachGetTheirOwnDigest) {
+  TMd5Lanes lanes;
+  constexpr int Streams = 5;
+  std::vector<QByteArray> data;
+  std::vector<std::unique_ptr<TMd5Pipeline>> pipelines;
+  for (int i = 0; i < Streams; ++i) {
+    // Different lengths: streams end while others still run.
+    data.push_back(RandomBytes(TMd5Pipeline::BlockSize * (6 + i) + 4321 * i + 13, quint32(i + 1)));
+    pipelines.push_back(std::make_unique<TMd5Pipeline>(&lanes));
+  }
+  std::vector<QByteArray> digests(Streams);
+  for (int pass = 0; pass < 2; ++pass) { // the second pass reuses the streams
+    std::vector<std::thread> feeders;
+    for (int i = 0; i < Streams; ++i)
+      feeders.emplace_back([&, i] {
+        feed(*pipelines[size_t(i)], data[size_t(i)], i + pass);
+        digests[size_t(i)] = pipelines[size_t(i)]->finish();
+      });
+    for (std::thread &t : feeders)
+      t.join();
+    for (int i = 0; i < Streams; ++i) {
+      EXPECT_EQ(digests[size_t(i)], Md5Of(data[size_t(i)])) << "pass " << pass << ", stream " << i;
+    }
+  }
+  if (md5compress::laneWidth() > 1) {
+    EXPECT_GT(lanes.sharedRounds(), 0u);
+  }
+}
+
+// A stream that goes on from a seed (the take-over of a file's leading
+// parts) or starts again, while another stream of the same helper runs on.
+TEST(Md5Lanes, ResetWithASeedWhileAnotherStreamRuns) {
+  TMd5Lanes lanes;
+  const QByteArray other = RandomBytes(TMd5Pipeline::BlockSize * 12 + 5, 3);
+  const QByteArray data = RandomBytes(TMd5Pipeline::BlockSize * 4 + 99, 4);
+  TMd5Pipeline background(&lanes);
+  QByteArray backgroundDigest;
+  std::thread t([&] {
+    feed(background, other, 2);
+    backgroundDigest = background.finish();
+  });
+
+  TMd5Pipeline md5(&lanes);
+  const QByteArray junk = RandomBytes(TMd5Pipeline::BlockSize * 2 + 3, 5);
+  md5.update(junk.constData(), size_t(junk.size()));
+  TMd5Context seed;
+  seed.update(data.constData(), 1000); // the leading parts, hashed elsewhere
+  md5.reset(&seed);
+  md5.update(data.constData() + 1000, size_t(data.size() - 1000));
+  EXPECT_EQ(md5.finish(), Md5Of(data));
+  md5.update(junk.constData(), 10);
+  md5.reset();
+  EXPECT_EQ(md5.finish(), Md5Of(QByteArray()));
+
+  t.join();
+  EXPECT_EQ(backgroundDigest, Md5Of(other));
+}
+
+} // namespace
