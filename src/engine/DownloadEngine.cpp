@@ -145,10 +145,13 @@ std::vector<TDecoderThread *> DownloadEngine::decoders() const {
 }
 
 int DownloadEngine::decoderThreadCount() {
-  // Each thread keeps one core busy (decoding, with its writes and its MD5
-  // on helper threads beside it); half the cores leave the rest to the
-  // connections and the desktop.
-  return std::clamp(QThread::idealThreadCount() / 2, 1, 3);
+  // With a helper of its own for the MD5, each thread keeps about one core
+  // busy; half the cores leave the rest to the connections and the desktop.
+  // With the MD5s side by side on one shared helper, a thread decodes and
+  // writes at the pace of its lane, a fraction of a core, and one more file
+  // at once fills one more lane of the same helper.
+  const int most = md5compress::laneWidth() > 1 ? 4 : 3;
+  return std::clamp(QThread::idealThreadCount() / 2, 1, most);
 }
 
 void DownloadEngine::requestStop() {

@@ -14,7 +14,7 @@ inline constexpr qint64 MaxYencFileSize = qint64(1) << 44; // 16 TiB
 inline constexpr qint64 MaxYencPartNumber = 10'000'000;
 // The decode buffer of the decoder thread: decoded bytes are flushed to the
 // sink, the CRC-32 and the MD5 in blocks of this size.
-inline constexpr qsizetype DecodeBufferSize = 524'288;
+inline constexpr qsizetype DecodeBufferSize = 262'144;
 
 // A file size taken from an article header, bounded by what the caller knows
 // of the file's parts: a part never decodes to more bytes than it holds, so a

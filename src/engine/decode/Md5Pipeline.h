@@ -24,7 +24,7 @@ public:
   // The digest is the slowest step: one block waiting keeps it busy, more
   // would only hold memory (with several decoder threads, most of the peak
   // above the connections' buffers).
-  static constexpr qsizetype BlockSize = 1 << 19;
+  static constexpr qsizetype BlockSize = 1 << 18;
   static constexpr size_t MaxPendingBlocks = TMd5Lanes::MaxPendingBlocks;
 
   // Lanes: the shared helper (it must outlive the pipeline); without one the
