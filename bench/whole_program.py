@@ -193,15 +193,6 @@ def run_measured(args, env, cwd, stdout_path, timeout_s):
             "exit_code": process.returncode}
 
 
-def forget_tcp_metrics():
-    """The kernel keeps what it learnt of each peer's connections (window,
-    slow-start threshold) and starts the next connection to that address from
-    it: after the warm-up's or NZBGet's connections, a Zendrik run's transfers
-    took about 1.3 s more system time than after another Zendrik run. Each run
-    starts from none, as on a fresh machine."""
-    subprocess.run(["ip", "tcp_metrics", "flush", "all"], check=False, capture_output=True)
-
-
 def compare_files(manifest, folder):
     """Every generated data file and the PAR2 index file, byte for byte."""
     found = {p.name: p for p in Path(folder).rglob("*") if p.is_file()}
@@ -531,7 +522,6 @@ def main():
                         run = work / f"{name}-{c}-{i + 1}"
                         run.mkdir()
                         os.sync()  # the last run's writes are not flushed during this one
-                        forget_tcp_metrics()
                         r = runners[name](ctx, run, c)
                         results[c][name].append(r)
                         say(f"  {name:<8} {c:>2} connections, run {i + 1}: wall {r['wall_s']:.2f} s"
@@ -549,7 +539,6 @@ def main():
             run = work / "profile-zendrik-8"
             run.mkdir()
             os.sync()
-            forget_tcp_metrics()
             profile_zendrik(ctx, run, 8)
     except Failure as e:
         say(f"whole_program: {e}")
