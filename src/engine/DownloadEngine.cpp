@@ -119,13 +119,14 @@ void DownloadEngine::startThreads(NzbNamingStep naming, int decodePriority) {
   m_leadingDigest = std::make_unique<TLeadingDigest>(m_cache);
   m_leadingDigest->start();
   m_claims = std::make_unique<TDecodeClaims>();
-  // The threads' MD5 streams share one helper where the processor digests
-  // several side by side; elsewhere each thread keeps its own, one core for
-  // each stream.
-  if (md5compress::laneWidth() > 1)
-    m_md5Lanes = std::make_unique<TMd5Lanes>();
+  // The threads' MD5 streams share helpers that digest several at once:
+  // one helper for all where the vector lanes keep each stream's pace,
+  // otherwise one for each pair of threads.
+  const int threads = decoderThreadCount();
+  const int width = md5compress::helperWidth();
+  m_md5Lanes = std::make_unique<TMd5Lanes>((threads + width - 1) / width, width);
   m_decoderHost->DecoderIdle = true;
-  for (int slot = 0; slot < decoderThreadCount(); ++slot) {
+  for (int slot = 0; slot < threads; ++slot) {
     auto decoder = std::make_unique<TDecoderThread>(*m_decoderHost, DecoderJobs, m_cache);
     decoder->setLeadingDigest(m_leadingDigest.get());
     decoder->joinPool(slot, m_claims.get());
@@ -145,13 +146,10 @@ std::vector<TDecoderThread *> DownloadEngine::decoders() const {
 }
 
 int DownloadEngine::decoderThreadCount() {
-  // With a helper of its own for the MD5, each thread keeps about one core
-  // busy; half the cores leave the rest to the connections and the desktop.
-  // With the MD5s side by side on one shared helper, a thread decodes and
-  // writes at the pace of its lane, a fraction of a core, and one more file
-  // at once fills one more lane of the same helper.
-  const int most = md5compress::laneWidth() > 1 ? 4 : 3;
-  return std::clamp(QThread::idealThreadCount() / 2, 1, most);
+  // A thread decodes and writes beside the shared MD5 helpers, a fraction
+  // of a core each; half the cores leave the rest to the connections and
+  // the desktop.
+  return std::clamp(QThread::idealThreadCount() / 2, 1, 4);
 }
 
 void DownloadEngine::requestStop() {

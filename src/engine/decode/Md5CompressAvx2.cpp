@@ -17,6 +17,7 @@ struct TXmmOps {
   using V = __m128i;
   static constexpr int Lanes = 4;
   static constexpr bool SplitG = true;
+  static void pin(V &x) { asm("" : "+v"(x)); }
   static V add(V a, V b) { return _mm_add_epi32(a, b); }
   static V andNot(V x, V y) { return _mm_andnot_si128(x, y); }
   static V bitAnd(V x, V y) { return _mm_and_si128(x, y); }
@@ -40,6 +41,7 @@ struct TYmmOps {
   using V = __m256i;
   static constexpr int Lanes = 8;
   static constexpr bool SplitG = true;
+  static void pin(V &x) { asm("" : "+v"(x)); }
   static V add(V a, V b) { return _mm256_add_epi32(a, b); }
   static V andNot(V x, V y) { return _mm256_andnot_si256(x, y); }
   static V bitAnd(V x, V y) { return _mm256_and_si256(x, y); }

@@ -23,6 +23,7 @@ struct TXmmOps {
   using V = __m128i;
   static constexpr int Lanes = 4;
   static constexpr bool SplitG = false;
+  static void pin(V &x) { asm("" : "+v"(x)); }
   static V add(V a, V b) { return _mm_add_epi32(a, b); }
   static V splat(uint32_t k) { return _mm_set1_epi32(int(k)); }
   static V F(V b, V c, V d) { return _mm_ternarylogic_epi32(b, c, d, Select); }
@@ -41,6 +42,7 @@ struct TYmmOps {
   using V = __m256i;
   static constexpr int Lanes = 8;
   static constexpr bool SplitG = false;
+  static void pin(V &x) { asm("" : "+v"(x)); }
   static V add(V a, V b) { return _mm256_add_epi32(a, b); }
   static V splat(uint32_t k) { return _mm256_set1_epi32(int(k)); }
   static V F(V b, V c, V d) { return _mm256_ternarylogic_epi32(b, c, d, Select); }
@@ -61,6 +63,7 @@ struct TZmmOps {
   using V = __m512i;
   static constexpr int Lanes = 16;
   static constexpr bool SplitG = false;
+  static void pin(V &x) { asm("" : "+v"(x)); }
   static V add(V a, V b) { return _mm512_add_epi32(a, b); }
   static V splat(uint32_t k) { return _mm512_set1_epi32(int(k)); }
   static V F(V b, V c, V d) { return _mm512_ternarylogic_epi32(b, c, d, Select); }

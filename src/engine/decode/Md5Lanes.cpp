@@ -35,15 +35,19 @@ public:
   bool Closing = false;
 };
 
-TMd5Lanes::TMd5Lanes() : m_thread([this] { run(); }) {}
+TMd5Lanes::TMd5Lanes(int Helpers, int Width) : m_width(size_t(std::max(1, Width))) {
+  for (int i = 0; i < std::max(1, Helpers); ++i)
+    m_helpers.emplace_back([this] { run(); });
+}
 
 TMd5Lanes::~TMd5Lanes() {
   {
     std::lock_guard guard(m_lock);
     m_quit = true;
-    m_work.notify_one();
+    m_work.notify_all();
   }
-  m_thread.join();
+  for (std::thread &helper : m_helpers)
+    helper.join();
 }
 
 TMd5Lanes::TStream *TMd5Lanes::open() {
@@ -140,11 +144,10 @@ void TMd5Lanes::serveControls() {
 
 std::vector<TMd5Lanes::TStream *> TMd5Lanes::gather() {
   std::vector<TStream *> active;
-  const size_t width = size_t(md5compress::laneWidth());
   const size_t count = m_streams.size();
-  for (size_t k = 0; k < count && active.size() < width; ++k) {
+  for (size_t k = 0; k < count && active.size() < m_width; ++k) {
     TStream &s = *m_streams[(m_next + k) % count];
-    if (s.Restart)
+    if (s.Restart || s.InHand)
       continue;
     if (!s.Holding && !s.Pending.empty()) {
       s.Current = std::move(s.Pending.front());

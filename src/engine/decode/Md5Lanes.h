@@ -12,24 +12,26 @@
 
 class TMd5Context;
 
-// One helper thread that digests the MD5 streams of several writers at once.
-// A stream's bytes form one long chain of dependent steps, so one stream
-// cannot use more than a sliver of a core; the streams that have bytes
-// waiting are digested side by side in the processor's vector lanes
-// (md5compress::lanes), for little more than the cost of one. A stream
-// alone is digested on its own.
+// Helper threads that digest the MD5 streams of several writers. A stream's
+// bytes form one long chain of dependent steps, so one stream cannot use
+// more than a sliver of a core; each helper takes up to Width of the streams
+// that have bytes waiting and digests them at once (md5compress::lanes: two
+// interleaved in general-purpose registers, more side by side in vector
+// lanes), for little more than the cost of one. A stream alone is digested
+// on its own.
 //
 // The writers' side is TMd5Pipeline: the decoder threads of a pool share
 // one TMd5Lanes. Each stream keeps at most MaxPendingBlocks blocks waiting,
 // so memory stays bounded, and gets its digested blocks back for reuse.
 //
-//   TMd5Lanes lanes;
+//   TMd5Lanes lanes(2, md5compress::helperWidth()); // two helpers
 //   TMd5Pipeline a(&lanes), b(&lanes);   // each fed by its own thread
 class TMd5Lanes {
 public:
   static constexpr size_t MaxPendingBlocks = 1;
 
-  TMd5Lanes();
+  // Width: 1 .. md5compress::laneWidth(), or 2.
+  explicit TMd5Lanes(int Helpers = 1, int Width = 2);
   // Every stream must be closed first.
   ~TMd5Lanes();
   TMd5Lanes(const TMd5Lanes &) = delete;
@@ -56,15 +58,15 @@ public:
   // before this returns), or starts again.
   void reset(TStream &Stream, const TMd5Context *Seed);
 
-  // Rounds in which two streams or more were digested side by side, and
-  // rounds of one stream alone (for tests and the benchmarks).
+  // Rounds in which two streams or more were digested at once, and rounds
+  // of one stream alone (for tests and the benchmarks).
   size_t sharedRounds() const;
   size_t soloRounds() const;
 
 private:
   void run();
-  void serveControls(); // resets and finishes that can be done now
-  std::vector<TStream *> gather();
+  void serveControls();            // resets and finishes that can be done now
+  std::vector<TStream *> gather(); // streams that no helper has in hand
   static void digest(const std::vector<TStream *> &Active, size_t &Shared, size_t &Solo);
 
   mutable std::mutex m_lock;
@@ -73,6 +75,7 @@ private:
   size_t m_next = 0; // where the next gathering starts, when lanes are short
   size_t m_sharedRounds = 0;
   size_t m_soloRounds = 0;
+  const size_t m_width;
   bool m_quit = false;
-  std::thread m_thread;
+  std::vector<std::thread> m_helpers;
 };

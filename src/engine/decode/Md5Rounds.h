@@ -3,10 +3,11 @@
 // The 64 steps of the MD5 compression (RFC 1321) over one 64-byte block,
 // written once for any vector of 32-bit lanes: Ops supplies the lane type V
 // and its operations (add, the four round functions, rotl<S>, splat), so the
-// same code digests one stream in general-purpose registers or several
-// independent streams side by side in vector registers. Include it only in
-// a file of its own kernel: the instantiations carry that file's target
-// options.
+// same code digests one stream or two interleaved ones in general-purpose
+// registers, or several independent streams side by side in vector
+// registers. Ops::pin(x) keeps the compiler from regrouping a sum (an empty
+// asm on x). Include it only in a file of its own kernel: the instantiations
+// carry that file's target options.
 
 #include <cstddef>
 #include <cstdint>
@@ -68,10 +69,7 @@ template <class Ops, int I> inline void step(typename Ops::V (&v)[4], const type
     f = Ops::I(b, c, d);
   // Kept apart, or the compiler regroups the sum with f first, which puts
   // one more addition on the chain.
-  if constexpr (sizeof(V) == sizeof(uint32_t))
-    asm("" : "+r"(early));
-  else
-    asm("" : "+v"(early));
+  Ops::pin(early);
   const V sum = Ops::add(early, f);
   a = Ops::add(b, Ops::template rotl<Shift[round][I % 4]>(sum));
 }

@@ -7,6 +7,7 @@
 #include "engine/decode/Md5Context.h"
 #include "support/ArticleEncoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -48,9 +49,10 @@ struct TStreams {
   const unsigned char *DataPtrs[16];
 };
 
+// Two streams go interleaved in general-purpose registers on any processor.
 TEST(Md5Compress, EveryNumberOfLanesGivesEachStreamItsOwnDigest) {
   constexpr size_t Blocks = 37;
-  for (int count = 1; count <= md5compress::laneWidth(); ++count) {
+  for (int count = 1; count <= std::max(2, md5compress::laneWidth()); ++count) {
     SCOPED_TRACE(count);
     TStreams streams(count, Blocks);
     md5compress::lanes(streams.StatePtrs, streams.DataPtrs, count, Blocks);
@@ -58,6 +60,11 @@ TEST(Md5Compress, EveryNumberOfLanesGivesEachStreamItsOwnDigest) {
       EXPECT_EQ(digestAfter(streams.States[i], Blocks), Md5Of(streams.Data[i])) << "stream " << i;
     }
   }
+}
+
+TEST(Md5Compress, AHelperTakesAPairOrTheWidestVector) {
+  const int width = md5compress::helperWidth();
+  EXPECT_TRUE(width == 2 || width == md5compress::laneWidth()) << width;
 }
 
 // Each vector kernel on its own, at each of its widths, where the processor

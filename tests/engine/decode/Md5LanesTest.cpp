@@ -11,6 +11,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,8 +34,16 @@ void feed(TMd5Pipeline &Md5, const QByteArray &Data, int Seed) {
   }
 }
 
-TEST(Md5Lanes, StreamsFedAtOnceEachGetTheirOwnDigest) {
-  TMd5Lanes lanes;
+// One helper with the widest lanes, or several helpers with a pair each.
+struct TLanesShape {
+  int Helpers;
+  int Width;
+};
+
+class Md5LanesShapes : public testing::TestWithParam<TLanesShape> {};
+
+TEST_P(Md5LanesShapes, StreamsFedAtOnceEachGetTheirOwnDigest) {
+  TMd5Lanes lanes(GetParam().Helpers, GetParam().Width);
   constexpr int Streams = 5;
   std::vector<QByteArray> data;
   std::vector<std::unique_ptr<TMd5Pipeline>> pipelines;
@@ -57,15 +66,21 @@ TEST(Md5Lanes, StreamsFedAtOnceEachGetTheirOwnDigest) {
       EXPECT_EQ(digests[size_t(i)], Md5Of(data[size_t(i)])) << "pass " << pass << ", stream " << i;
     }
   }
-  if (md5compress::laneWidth() > 1) {
-    EXPECT_GT(lanes.sharedRounds(), 0u);
-  }
+  EXPECT_GT(lanes.sharedRounds(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Md5LanesShapes,
+                         testing::Values(TLanesShape{1, md5compress::laneWidth()},
+                                         TLanesShape{1, 2}, TLanesShape{2, 2}, TLanesShape{3, 2}),
+                         [](const testing::TestParamInfo<TLanesShape> &info) {
+                           return std::to_string(info.param.Helpers) + "x" +
+                                  std::to_string(info.param.Width);
+                         });
 
 // A stream that goes on from a seed (the take-over of a file's leading
 // parts) or starts again, while another stream of the same helper runs on.
 TEST(Md5Lanes, ResetWithASeedWhileAnotherStreamRuns) {
-  TMd5Lanes lanes;
+  TMd5Lanes lanes(2, 2);
   const QByteArray other = RandomBytes(TMd5Pipeline::BlockSize * 12 + 5, 3);
   const QByteArray data = RandomBytes(TMd5Pipeline::BlockSize * 4 + 99, 4);
   TMd5Pipeline background(&lanes);
