@@ -5,7 +5,7 @@
 #if defined(__x86_64__)
 
 #include "engine/decode/Md5Rounds.h"
-#include "engine/decode/Md5Transpose.h"
+#include "engine/decode/Md5VectorParts.h"
 
 #include <immintrin.h>
 
@@ -13,15 +13,10 @@ namespace md5compress {
 
 namespace {
 
-struct TXmmOps {
-  using V = __m128i;
-  static constexpr int Lanes = 4;
+struct TXmmOps : md5vector::TXmmParts {
   static constexpr bool SplitG = true;
-  static void pin(V &x) { asm("" : "+v"(x)); }
-  static V add(V a, V b) { return _mm_add_epi32(a, b); }
   static V andNot(V x, V y) { return _mm_andnot_si128(x, y); }
   static V bitAnd(V x, V y) { return _mm_and_si128(x, y); }
-  static V splat(uint32_t k) { return _mm_set1_epi32(int(k)); }
   static V F(V b, V c, V d) { return _mm_xor_si128(d, _mm_and_si128(b, _mm_xor_si128(c, d))); }
   static V H(V b, V c, V d) { return _mm_xor_si128(_mm_xor_si128(b, c), d); }
   static V I(V b, V c, V d) {
@@ -30,22 +25,12 @@ struct TXmmOps {
   template <int S> static V rotl(V x) {
     return _mm_or_si128(_mm_slli_epi32(x, S), _mm_srli_epi32(x, 32 - S));
   }
-  static V loadColumn(const uint32_t *p) { return _mm_load_si128(reinterpret_cast<const V *>(p)); }
-  static void storeColumn(uint32_t *p, V v) { _mm_store_si128(reinterpret_cast<V *>(p), v); }
-  static void loadWords(const unsigned char *const *Data, size_t At, V *W) {
-    md5transpose::words4(Data, At, W);
-  }
 };
 
-struct TYmmOps {
-  using V = __m256i;
-  static constexpr int Lanes = 8;
+struct TYmmOps : md5vector::TYmmParts {
   static constexpr bool SplitG = true;
-  static void pin(V &x) { asm("" : "+v"(x)); }
-  static V add(V a, V b) { return _mm256_add_epi32(a, b); }
   static V andNot(V x, V y) { return _mm256_andnot_si256(x, y); }
   static V bitAnd(V x, V y) { return _mm256_and_si256(x, y); }
-  static V splat(uint32_t k) { return _mm256_set1_epi32(int(k)); }
   static V F(V b, V c, V d) {
     return _mm256_xor_si256(d, _mm256_and_si256(b, _mm256_xor_si256(c, d)));
   }
@@ -55,13 +40,6 @@ struct TYmmOps {
   }
   template <int S> static V rotl(V x) {
     return _mm256_or_si256(_mm256_slli_epi32(x, S), _mm256_srli_epi32(x, 32 - S));
-  }
-  static V loadColumn(const uint32_t *p) {
-    return _mm256_load_si256(reinterpret_cast<const V *>(p));
-  }
-  static void storeColumn(uint32_t *p, V v) { _mm256_store_si256(reinterpret_cast<V *>(p), v); }
-  static void loadWords(const unsigned char *const *Data, size_t At, V *W) {
-    md5transpose::words8(Data, At, W);
   }
 };
 

@@ -7,7 +7,7 @@
 #if defined(__x86_64__)
 
 #include "engine/decode/Md5Rounds.h"
-#include "engine/decode/Md5Transpose.h"
+#include "engine/decode/Md5VectorParts.h"
 
 #include <immintrin.h>
 
@@ -19,44 +19,22 @@ namespace {
 // same with the inputs reordered), b ^ c ^ d, c ^ (b | ~d).
 constexpr int Select = 0xCA, Parity = 0x96, RoundI = 0x39;
 
-struct TXmmOps {
-  using V = __m128i;
-  static constexpr int Lanes = 4;
+struct TXmmOps : md5vector::TXmmParts {
   static constexpr bool SplitG = false;
-  static void pin(V &x) { asm("" : "+v"(x)); }
-  static V add(V a, V b) { return _mm_add_epi32(a, b); }
-  static V splat(uint32_t k) { return _mm_set1_epi32(int(k)); }
   static V F(V b, V c, V d) { return _mm_ternarylogic_epi32(b, c, d, Select); }
   static V G(V b, V c, V d) { return _mm_ternarylogic_epi32(d, b, c, Select); }
   static V H(V b, V c, V d) { return _mm_ternarylogic_epi32(b, c, d, Parity); }
   static V I(V b, V c, V d) { return _mm_ternarylogic_epi32(b, c, d, RoundI); }
   template <int S> static V rotl(V x) { return _mm_rol_epi32(x, S); }
-  static V loadColumn(const uint32_t *p) { return _mm_load_si128(reinterpret_cast<const V *>(p)); }
-  static void storeColumn(uint32_t *p, V v) { _mm_store_si128(reinterpret_cast<V *>(p), v); }
-  static void loadWords(const unsigned char *const *Data, size_t At, V *W) {
-    md5transpose::words4(Data, At, W);
-  }
 };
 
-struct TYmmOps {
-  using V = __m256i;
-  static constexpr int Lanes = 8;
+struct TYmmOps : md5vector::TYmmParts {
   static constexpr bool SplitG = false;
-  static void pin(V &x) { asm("" : "+v"(x)); }
-  static V add(V a, V b) { return _mm256_add_epi32(a, b); }
-  static V splat(uint32_t k) { return _mm256_set1_epi32(int(k)); }
   static V F(V b, V c, V d) { return _mm256_ternarylogic_epi32(b, c, d, Select); }
   static V G(V b, V c, V d) { return _mm256_ternarylogic_epi32(d, b, c, Select); }
   static V H(V b, V c, V d) { return _mm256_ternarylogic_epi32(b, c, d, Parity); }
   static V I(V b, V c, V d) { return _mm256_ternarylogic_epi32(b, c, d, RoundI); }
   template <int S> static V rotl(V x) { return _mm256_rol_epi32(x, S); }
-  static V loadColumn(const uint32_t *p) {
-    return _mm256_load_si256(reinterpret_cast<const V *>(p));
-  }
-  static void storeColumn(uint32_t *p, V v) { _mm256_store_si256(reinterpret_cast<V *>(p), v); }
-  static void loadWords(const unsigned char *const *Data, size_t At, V *W) {
-    md5transpose::words8(Data, At, W);
-  }
 };
 
 struct TZmmOps {

@@ -1,13 +1,18 @@
 #pragma once
 
-// The message words of 4 or 8 streams' blocks, turned from rows (one
-// stream's block each) into columns (one word of every stream each), for the
-// vector kernels of the MD5 lanes. Include it only in a kernel's own file.
+// What the vector kernels of the MD5 lanes share at 4 and 8 lanes, whatever
+// logic instructions they use: the lane type, additions, loads, and the
+// message words of the streams' blocks turned from rows (one stream's block
+// each) into columns (one word of every stream each). Include it only in a
+// kernel's own file: everything here is local to that file, so each gets
+// the code its own target options make.
 
 #include <cstddef>
+#include <cstdint>
 #include <immintrin.h>
 
-namespace md5transpose {
+namespace md5vector {
+namespace {
 
 // 4 streams: W[j] holds word j of streams 0 .. 3.
 inline void words4(const unsigned char *const *Data, size_t At, __m128i *W) {
@@ -53,4 +58,31 @@ inline void words8(const unsigned char *const *Data, size_t At, __m256i *W) {
 }
 #endif
 
-} // namespace md5transpose
+struct TXmmParts {
+  using V = __m128i;
+  static constexpr int Lanes = 4;
+  static void pin(V &x) { asm("" : "+v"(x)); }
+  static V add(V a, V b) { return _mm_add_epi32(a, b); }
+  static V splat(uint32_t k) { return _mm_set1_epi32(int(k)); }
+  static V loadColumn(const uint32_t *p) { return _mm_load_si128(reinterpret_cast<const V *>(p)); }
+  static void storeColumn(uint32_t *p, V v) { _mm_store_si128(reinterpret_cast<V *>(p), v); }
+  static void loadWords(const unsigned char *const *Data, size_t At, V *W) { words4(Data, At, W); }
+};
+
+#if defined(__AVX2__)
+struct TYmmParts {
+  using V = __m256i;
+  static constexpr int Lanes = 8;
+  static void pin(V &x) { asm("" : "+v"(x)); }
+  static V add(V a, V b) { return _mm256_add_epi32(a, b); }
+  static V splat(uint32_t k) { return _mm256_set1_epi32(int(k)); }
+  static V loadColumn(const uint32_t *p) {
+    return _mm256_load_si256(reinterpret_cast<const V *>(p));
+  }
+  static void storeColumn(uint32_t *p, V v) { _mm256_store_si256(reinterpret_cast<V *>(p), v); }
+  static void loadWords(const unsigned char *const *Data, size_t At, V *W) { words8(Data, At, W); }
+};
+#endif
+
+} // namespace
+} // namespace md5vector
