@@ -35,7 +35,7 @@ public:
   bool Closing = false;
 };
 
-TMd5Lanes::TMd5Lanes(int Helpers, int Width) : m_width(size_t(std::max(1, Width))) {
+TMd5Lanes::TMd5Lanes(int Helpers, int Width) : m_width(size_t(std::clamp(Width, 1, MaxWidth))) {
   for (int i = 0; i < std::max(1, Helpers); ++i)
     m_helpers.emplace_back([this] { run(); });
 }
@@ -188,8 +188,8 @@ void TMd5Lanes::digest(const std::vector<TStream *> &Active, size_t &Shared, siz
     lanes.front()->Ctx.update(at(lanes.front()), blocks * 64);
     ++Solo;
   } else if (lanes.size() > 1) {
-    md5compress::TState *states[16];
-    const unsigned char *data[16];
+    md5compress::TState *states[MaxWidth];
+    const unsigned char *data[MaxWidth];
     for (size_t i = 0; i < lanes.size(); ++i) {
       states[i] = &lanes[i]->Ctx.state();
       data[i] = at(lanes[i]);

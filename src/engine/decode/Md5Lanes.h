@@ -29,8 +29,9 @@ class TMd5Context;
 class TMd5Lanes {
 public:
   static constexpr size_t MaxPendingBlocks = 1;
+  static constexpr int MaxWidth = 16;
 
-  // Width: 1 .. md5compress::laneWidth(), or 2.
+  // Width: 1 .. md5compress::laneWidth(), or 2 (at most MaxWidth).
   explicit TMd5Lanes(int Helpers = 1, int Width = 2);
   // Every stream must be closed first.
   ~TMd5Lanes();
@@ -70,7 +71,7 @@ private:
   static void digest(const std::vector<TStream *> &Active, size_t &Shared, size_t &Solo);
 
   mutable std::mutex m_lock;
-  std::condition_variable m_work; // the helper waits on it
+  std::condition_variable m_work; // the helpers wait on it
   std::vector<std::unique_ptr<TStream>> m_streams;
   size_t m_next = 0; // where the next gathering starts, when lanes are short
   size_t m_sharedRounds = 0;
