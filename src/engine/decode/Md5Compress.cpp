@@ -13,18 +13,33 @@ namespace md5compress {
 
 namespace {
 
+uint32_t littleEndianWord(const unsigned char *p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  if constexpr (std::endian::native == std::endian::big)
+    w = __builtin_bswap32(w);
+  return w;
+}
+
 struct TScalarOps {
   using V = uint32_t;
+  static constexpr int Lanes = 1;
+  static constexpr bool SplitG = true;
   static void pin(V &x) { asm("" : "+r"(x)); }
   static V add(V a, V b) { return a + b; }
   static V splat(uint32_t k) { return k; }
   static V F(V b, V c, V d) { return d ^ (b & (c ^ d)); }
-  static constexpr bool SplitG = true;
   static V andNot(V x, V y) { return ~x & y; }
   static V bitAnd(V x, V y) { return x & y; }
   static V H(V b, V c, V d) { return b ^ c ^ d; }
   static V I(V b, V c, V d) { return c ^ (b | ~d); }
   template <int S> static V rotl(V x) { return std::rotl(x, S); }
+  static V loadColumn(const uint32_t *p) { return *p; }
+  static void storeColumn(uint32_t *p, V v) { *p = v; }
+  static void loadWords(const unsigned char *const *Data, size_t At, V *W) {
+    for (int j = 0; j < 16; ++j)
+      W[j] = littleEndianWord(Data[0] + At + 4 * j);
+  }
 };
 
 // Two streams interleaved step by step in general-purpose registers: each
@@ -56,13 +71,6 @@ struct TPairOps {
       W[j].Q = littleEndianWord(Data[1] + At + 4 * j);
     }
   }
-  static uint32_t littleEndianWord(const unsigned char *p) {
-    uint32_t w;
-    std::memcpy(&w, p, 4);
-    if constexpr (std::endian::native == std::endian::big)
-      w = __builtin_bswap32(w);
-    return w;
-  }
 };
 
 enum class TKernel { Scalar, Avx2, Avx512 };
@@ -85,16 +93,8 @@ TKernel kernel() {
 } // namespace
 
 void blocks(TState &State, const unsigned char *Data, size_t Blocks) {
-  uint32_t h[4] = {State[0], State[1], State[2], State[3]};
-  for (; Blocks > 0; --Blocks, Data += 64) {
-    uint32_t w[16];
-    std::memcpy(w, Data, sizeof w); // the words are little-endian, as here
-    if constexpr (std::endian::native == std::endian::big)
-      for (uint32_t &word : w)
-        word = __builtin_bswap32(word);
-    md5rounds::compress<TScalarOps>(h, w);
-  }
-  std::memcpy(State, h, sizeof h);
+  TState *state = &State;
+  md5rounds::lanes<TScalarOps>(&state, &Data, Blocks);
 }
 
 int laneWidth() {
