@@ -49,15 +49,6 @@ void NzbImportEntry::QueueNZBImport(const QString &Name, const QString &NzbPath,
   m_jobs.push(std::move(job));
 }
 
-void NzbImportEntry::AddtoNZBThread(const QString &Name, const QString &NzbPath,
-                                    const QString &Options, const QString &FileIntoNzbDir,
-                                    const QString &DownloadDir, const QString &UnrarDir,
-                                    const QString &ExecuteCommand, const QString &Password,
-                                    const QString &Unpack, const QString &NoRefund) {
-  QueueNZBImport(Name, NzbPath, Options, FileIntoNzbDir, DownloadDir, UnrarDir, ExecuteCommand,
-                 Password, Unpack == QLatin1String("1"), NoRefund == QLatin1String("1"));
-}
-
 TNzbNaming NzbImportEntry::naming(const QString &name) const {
   if (m_naming) {
     return m_naming(name);

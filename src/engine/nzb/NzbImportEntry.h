@@ -38,11 +38,6 @@ public:
                       const QString &FileIntoNzbDir, const QString &DownloadDir,
                       const QString &UnrarDir, const QString &ExecuteCommand,
                       const QString &Password, bool Unpack, bool NoRefund);
-  // The same with every value as text ("1" or "0" for the two flags).
-  void AddtoNZBThread(const QString &Name, const QString &NzbPath, const QString &Options,
-                      const QString &FileIntoNzbDir, const QString &DownloadDir,
-                      const QString &UnrarDir, const QString &ExecuteCommand,
-                      const QString &Password, const QString &Unpack, const QString &NoRefund);
 
   // Queues one NZB file: name from the file name, clean-up, naming step.
   void QueueOneNzb(const QString &nzbPath, const QString &jobOptions,
