@@ -68,6 +68,13 @@ TEST_F(QueueCommandsTest, PopupEnablingAndTicks) {
   act("DQ_delarch1")->trigger();
   EXPECT_EQ(a->DeleteArchives, 2);
   EXPECT_TRUE(a->Dirty);
+  view->DQ_popupPopup();
+  EXPECT_FALSE(act("DQ_delarch1")->isChecked());
+  act("DQ_delarch1")->trigger(); // ticked again, now whatever the setting says
+  EXPECT_EQ(a->DeleteArchives, 1);
+  options.DeleteUnraredFiles = false;
+  view->DQ_popupPopup();
+  EXPECT_TRUE(act("DQ_delarch1")->isChecked());
 
   select({a->child(0)});
   view->DQ_popupPopup();
@@ -197,6 +204,60 @@ TEST_F(QueueCommandsTest, TooLongDownloadFolderPausesAndWarns) {
   ASSERT_EQ(warnings.size(), 1);
   EXPECT_TRUE(warnings.first().contains(QStringLiteral("A"))) << warnings.first().toStdString();
   EXPECT_TRUE(warnings.first().contains(QStringLiteral("paused")));
+}
+
+// The picked folder is normalised and gets the collection's safe name; an
+// unrar folder equal to the old download folder follows it, another stays.
+// With the alternate method one collection opens the rename dialog instead.
+TEST_F(QueueCommandsTest, FolderNamesAndTheRenameDialog) {
+  QTemporaryDir dir;
+  options.BasedOnNZBName = true;
+  a->Name = QStringLiteral("A: one");
+  a->UnrarDir = a->DownloadDir;
+  b->UnrarDir = QStringLiteral("/elsewhere/");
+  select({a, b});
+  dialogs.folder = dir.path() + QStringLiteral("//place");
+  act("DQ_changefolderbutton")->trigger();
+  EXPECT_EQ(a->DownloadDir, dir.path() + QStringLiteral("/place/A one/"));
+  EXPECT_EQ(a->UnrarDir, a->DownloadDir);
+  EXPECT_EQ(b->DownloadDir, dir.path() + QStringLiteral("/place/B/"));
+  EXPECT_EQ(b->UnrarDir, QStringLiteral("/elsewhere/"));
+
+  options.AlternateRenameMethod = true;
+  const int asked = dialogs.asked;
+  dialogs.folder = QStringLiteral("/two");
+  act("DQ_changefolderbutton")->trigger(); // two collections: still the picker
+  EXPECT_EQ(dialogs.asked, asked + 1);
+  EXPECT_EQ(a->DownloadDir, QStringLiteral("/two/A one/"));
+
+  // The dialog shows a folder ending in the name as its parent plus the flag;
+  // "$GROUP" becomes the first file's group, a bare name in lower case.
+  a->Name = QStringLiteral("A one");
+  a->child(0)->Groups = QStringLiteral("Alt.Binaries/../X");
+  dialogs.renameAnswer = TRenameValues{QStringLiteral("N"),
+                                       QStringLiteral("/d/$GROUP/"),
+                                       false,
+                                       QStringLiteral("/u/$GROUP"),
+                                       false,
+                                       true,
+                                       QStringLiteral("pw")};
+  a->Dirty = false;
+  select({a});
+  act("DQ_changefoldermenuitem")->trigger();
+  EXPECT_EQ(dialogs.renameShown.DownloadDir, QStringLiteral("/two/"));
+  EXPECT_TRUE(dialogs.renameShown.AddNameToDownloadDir);
+  EXPECT_EQ(a->Name, QStringLiteral("N"));
+  EXPECT_EQ(a->DownloadDir, QStringLiteral("/d/alt.binaries..x/"));
+  EXPECT_EQ(a->UnrarDir, QStringLiteral("/u/alt.binaries..x/"));
+  EXPECT_EQ(a->Password, QStringLiteral("pw"));
+  EXPECT_TRUE(a->Unpack);
+  EXPECT_TRUE(a->Dirty);
+  EXPECT_EQ(a->State, CollectionActive);
+
+  dialogs.renameAnswer.reset(); // cancelled: nothing changes
+  act("dq_unrarfolderbutton")->trigger();
+  EXPECT_EQ(a->UnrarDir, QStringLiteral("/u/alt.binaries..x/"));
+  EXPECT_EQ(a->Name, QStringLiteral("N"));
 }
 
 TEST_F(QueueCommandsTest, RenameInPlaceMovesMatchingFolders) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 // Dialog answers chosen by the test, and a count of what was asked.
 class ScriptedDialogs : public QueueViewDialogs {
@@ -24,6 +25,8 @@ public:
   QStringList openFiles;
   QStringList errors;
   QStringList opened;
+  std::optional<TRenameValues> renameAnswer; // cancelled when unset
+  TRenameValues renameShown;
   int asked = 0;
 
   bool ConfirmDelete(QWidget *, bool &showAgain) override {
@@ -42,9 +45,13 @@ public:
     }
     return textAccepted;
   }
-  bool Rename(QWidget *, TRenameValues &) override {
+  bool Rename(QWidget *, TRenameValues &values) override {
     ++asked;
-    return false;
+    renameShown = values;
+    if (renameAnswer) {
+      values = *renameAnswer;
+    }
+    return renameAnswer.has_value();
   }
   QString SaveNzbFile(QWidget *, const QString &, const QString &) override {
     ++asked;

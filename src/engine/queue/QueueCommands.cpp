@@ -214,93 +214,12 @@ bool QueueModel::checkPathLength(QueueTreeNode *collection) {
     return false;
   }
   if (m_services) {
-    m_services->ShowImportWarning(
-        TImportWarning::PathTooLong,
-        ImportWarningText(TImportWarning::PathTooLong, collection->Name),
-        collection->State == CollectionPaused, collection);
+    m_services->ShowImportWarning(TImportWarning::PathTooLong,
+                                  ImportWarningText(TImportWarning::PathTooLong, collection->Name),
+                                  collection->State == CollectionPaused, collection);
   }
   PauseResumeCollection(collection, false, true);
   return true;
-}
-
-void QueueModel::PauseSelection(const QList<QueueTreeNode *> &selection, bool pause) {
-  const QList<QueueTreeNode *> nodes = topmostSelection(selection);
-  if (nodes.isEmpty()) {
-    return;
-  }
-  const bool files = nodes.first()->isFile();
-  BeginUpdate();
-  for (QueueTreeNode *node : nodes) {
-    if (files && node->isFile()) {
-      pause ? PauseFile(node) : ResumeFile(node);
-    } else if (!files && node->isCollection()) {
-      PauseResumeCollection(node, false, pause);
-    }
-  }
-  EndUpdate();
-  if (m_services) {
-    m_services->Updatequeuesizepanel();
-  }
-}
-
-void QueueModel::ChangeDownloadFolder(const QList<QueueTreeNode *> &selection,
-                                      const QString &folder) {
-  const QString base = folderWithSlash(folder);
-  for (QueueTreeNode *node : topmostSelection(selection)) {
-    if (!node->isCollection()) {
-      continue;
-    }
-    node->Dirty = true;
-    const bool unrarFollows = node->DownloadDir == node->UnrarDir;
-    node->DownloadDir =
-        settings().BasedOnNZBName ? join(base, SafeFilePath(node->Name)) + QLatin1Char('/') : base;
-    if (unrarFollows) {
-      node->UnrarDir = node->DownloadDir;
-    }
-    checkPathLength(node);
-    NodeChanged(node);
-  }
-  if (m_services) {
-    m_services->Updatequeuesizepanel();
-  }
-}
-
-void QueueModel::ChangeUnrarFolder(const QList<QueueTreeNode *> &selection, const QString &folder) {
-  const QString base = folderWithSlash(folder);
-  for (QueueTreeNode *node : topmostSelection(selection)) {
-    if (!node->isCollection()) {
-      continue;
-    }
-    node->UnrarDir = settings().CreateDirNZBName
-                         ? join(base, SafeFilePath(node->Name)) + QLatin1Char('/')
-                         : base;
-    node->Dirty = true;
-    NodeChanged(node);
-  }
-}
-
-void QueueModel::ApplyRenameDialog(QueueTreeNode *collection, const QString &name,
-                                   const QString &downloadDir, const QString &unrarDir,
-                                   const QString &password, bool unpack) {
-  if (!collection || !collection->isCollection()) {
-    return;
-  }
-  collection->Name = name;
-  collection->DownloadDir = downloadDir;
-  collection->UnrarDir = unrarDir;
-  collection->Password = password;
-  collection->Unpack = unpack;
-  collection->Dirty = true;
-  if (collection->childCount() > 0) {
-    // The group comes from the NZB: only its bare name may become a folder.
-    const QString group = SafeFileName(collection->child(0)->Groups.toLower());
-    collection->DownloadDir.replace(QStringLiteral("$GROUP"), group);
-    collection->UnrarDir.replace(QStringLiteral("$GROUP"), group);
-  }
-  NodeChanged(collection);
-  if (checkPathLength(collection) && m_services) {
-    m_services->Updatequeuesizepanel();
-  }
 }
 
 void QueueModel::SetPassword(QueueTreeNode *collection, const QString &password) {
@@ -309,43 +228,4 @@ void QueueModel::SetPassword(QueueTreeNode *collection, const QString &password)
     collection->Dirty = true;
     NodeChanged(collection);
   }
-}
-
-bool QueueModel::DeleteArchivesTicked(const QueueTreeNode *collection) const {
-  return collection->DeleteArchives == 1 ||
-         (collection->DeleteArchives == 0 && settings().DeleteUnraredFiles);
-}
-
-void QueueModel::ToggleDeleteArchives(QueueTreeNode *collection) {
-  if (collection && collection->isCollection()) {
-    collection->DeleteArchives = DeleteArchivesTicked(collection) ? 2 : 1;
-    collection->Dirty = true;
-    NodeChanged(collection);
-  }
-}
-
-qint64 QueueModel::SelectionRemainingBytes(const QList<QueueTreeNode *> &selection) {
-  qint64 sum = 0;
-  for (const QueueTreeNode *node : selection) {
-    if (node) {
-      sum += node->Remaining;
-    }
-  }
-  return sum;
-}
-
-QueueModel::CommandStates
-QueueModel::downtreeChange(const QList<QueueTreeNode *> &selection) const {
-  CommandStates s;
-  s.ExpandCollapse = !m_collections.empty();
-  if (selection.isEmpty() || !selection.first()) {
-    return s;
-  }
-  s.Any = true;
-  const bool collections = selection.first()->isCollection();
-  s.Collections = collections;
-  s.Join = collections && selection.size() >= 2;
-  s.Split = !collections;
-  s.OneCollection = collections && selection.size() == 1;
-  return s;
 }

@@ -255,39 +255,7 @@ public:
   // Removes every collection with Percent 100 and nothing remaining, as the
   // deletion does; returns how many.
   int CleanupQueue();
-  // Pause / Unpause: the selected files when the first selected row is a
-  // file, else the selected collections.
-  void PauseSelection(const QList<QueueTreeNode *> &selection, bool pause);
-  // Change download folder: each selected collection's DownloadDir becomes
-  // `folder` (normalised, closing '/'), plus its safe name when
-  // BasedOnNZBName is on; an UnrarDir equal to the old DownloadDir follows.
-  // A folder longer than Max_Path_Length pauses the collection and warns.
-  void ChangeDownloadFolder(const QList<QueueTreeNode *> &selection, const QString &folder);
-  // Change unrar folder: the same with CreateDirNZBName, without the check.
-  void ChangeUnrarFolder(const QList<QueueTreeNode *> &selection, const QString &folder);
-  // The rename dialog accepted: the values are taken, "$GROUP" in both
-  // folders becomes the first file's group (a safe name, lower case), and
-  // the download folder's length is checked as above.
-  void ApplyRenameDialog(QueueTreeNode *collection, const QString &name, const QString &downloadDir,
-                         const QString &unrarDir, const QString &password, bool unpack);
   void SetPassword(QueueTreeNode *collection, const QString &password);
-  // "Delete archives after unraring": ticked for DeleteArchives 1, or 0 while
-  // DeleteUnraredFiles is on; the command flips the tick (1 or 2).
-  bool DeleteArchivesTicked(const QueueTreeNode *collection) const;
-  void ToggleDeleteArchives(QueueTreeNode *collection);
-  // "ETA on selected": the sum of the selected rows' Remaining.
-  static qint64 SelectionRemainingBytes(const QList<QueueTreeNode *> &selection);
-
-  // Which queue commands a selection allows (the toolbar and popup menu).
-  struct CommandStates {
-    bool ExpandCollapse = false; // the queue holds a collection
-    bool Any = false;            // pause, unpause, moves, export, delete, ETA
-    bool Collections = false;    // multiple NZBs, unrar flags, folders, category
-    bool Join = false;           // two or more collections
-    bool Split = false;          // files
-    bool OneCollection = false;  // rename, execute, password, play, open, delete archives
-  };
-  CommandStates downtreeChange(const QList<QueueTreeNode *> &selection) const;
 
   // --- What the queue view's events do ---
   // The file name column 0 shows for a file in FilenameMode, taken from the

@@ -569,9 +569,7 @@ void DownloadQueueView::DQ_passbuttonClick() {
   QString text = c->Password;
   if (m_dialogs->EnterText(this, LangText(LangConst::main_enterunrarpass_caption),
                            LangText(LangConst::main_enterunrarpass_text), false, text)) {
-    c->Password = text;
-    c->Dirty = true;
-    m_model.NodeChanged(c);
+    m_model.SetPassword(c, text);
   }
 }
 
@@ -736,8 +734,8 @@ void DownloadQueueView::DQ_delarch1Click() {
   if (!c) {
     return;
   }
-  const bool ticked =
-      c->DeleteArchives == 1 || (c->DeleteArchives == 0 && m_options.DeleteUnraredFiles);
+  const bool ticked = ComputeQueueEnabling(m_model, {c}, TQueueSettings::fromOptions(m_options))
+                          .DeleteArchivesChecked;
   c->DeleteArchives = ticked ? 2 : 1;
   c->Dirty = true;
   m_model.NodeChanged(c);
