@@ -1,6 +1,6 @@
 #include "engine/nzb/NzbWriter.h"
 
-#include <QSaveFile>
+#include "foundation/AtomicFileWriter.h"
 
 namespace {
 
@@ -105,19 +105,7 @@ QByteArray NzbWriter::write(const QList<TNzbExportEntry> &entries, const QString
 
 bool NzbWriter::writeFile(const QString &path, const QList<TNzbExportEntry> &entries,
                           QString *error, const QString &versionText) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error) {
-      *error = file.errorString();
-    }
-    return false;
-  }
-  const QByteArray data = write(entries, versionText);
-  if (file.write(data) != data.size() || !file.commit()) {
-    if (error) {
-      *error = file.errorString();
-    }
-    return false;
-  }
-  return true;
+  // Flushed and checked before the rename: a write cut short (a full disk)
+  // keeps the old file and reports the failure.
+  return SaveFile(path, write(entries, versionText), error);
 }

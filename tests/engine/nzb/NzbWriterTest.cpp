@@ -1,7 +1,9 @@
 #include "engine/nzb/NzbWriter.h"
 
 #include "engine/nzb/NzbReader.h"
+#include "support/FileSizeLimit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -50,14 +52,49 @@ TEST(NzbWriter, NonLatin1TextSurvivesARoundTrip) {
   EXPECT_EQ(doc.Files[0].Segments.value(0).MessageId, "a&b@h");
 }
 
-TEST(NzbWriter, WriteFileReplacesAtomically) {
+namespace {
+
+QByteArray fileBytes(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// An existing export is replaced whole; a write that fails on its way (the
+// disk full) leaves the previous file as it was and no temporary file beside
+// it; a missing folder fails.
+TEST(NzbWriterDeathTest, WriteFileReplacesAtomically) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("out.nzb"));
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older export, longer than the new one will be ........................");
+  }
+  TNzbExportEntry entry;
+  entry.Subject = QStringLiteral("new.rar");
+  entry.Group = QStringLiteral("alt.test");
+  entry.MessageIds = {"a@h"};
+  entry.PartSizes = {5};
   QString error;
-  ASSERT_TRUE(NzbWriter::writeFile(path, {}, &error)) << error.toStdString();
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(file.readAll().endsWith("</nzb>\r\n"));
+  ASSERT_TRUE(NzbWriter::writeFile(path, {entry}, &error)) << error.toStdString();
+  const QByteArray written = fileBytes(path);
+  EXPECT_EQ(written, NzbWriter::write({entry}));
+
+  entry.MessageIds = QList<QByteArray>(200, "another-segment@h");
+  entry.PartSizes = QList<qint64>(200, 5);
+  EXPECT_EXIT(
+      {
+        limitFileSize(1000);
+        QString e;
+        std::_Exit(NzbWriter::writeFile(path, {entry}, &e) ? 0 : 1);
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_EQ(fileBytes(path), written);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("out.nzb")});
+
   EXPECT_FALSE(NzbWriter::writeFile(dir.filePath(QStringLiteral("missing/out.nzb")), {}, &error));
 }
 

@@ -1,7 +1,9 @@
 #include "engine/queue/QueueTime.h"
 #include "engine/queue/TDownlist.h"
 #include "foundation/Clock.h"
+#include "support/FileSizeLimit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -100,21 +102,26 @@ TEST(QueueHistory, SavesInKeyOrderAndReloads) {
   EXPECT_EQ(back.entries(), list.entries());
 }
 
-TEST(QueueHistory, FailedSaveKeepsTheOldFile) {
+// A save that cannot be written whole (the folder missing, the disk full)
+// fails and leaves the old file as it was, with no temporary file beside it.
+TEST(QueueHistoryDeathTest, FailedSaveKeepsTheOldFile) {
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("sub/dhistory.zdk"));
   TDownlist list;
   list.Add(1, 45000.0);
-  EXPECT_FALSE(list.SaveToFile(path)); // the folder does not exist
+  list.Add(2, 45001.0);
+  EXPECT_FALSE(list.SaveToFile(dir.filePath(QStringLiteral("sub/dhistory.zdk"))));
   const QString good = dir.filePath(QStringLiteral("dhistory.zdk"));
-  writeFile(good, QByteArray("Ver\0", 4) + record(5, 1.0));
-  QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  const bool saved = list.SaveToFile(good);
-  QFile::setPermissions(dir.path(),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  if (!saved) { // root may write anyway
-    EXPECT_EQ(readFile(good), QByteArray("Ver\0", 4) + record(5, 1.0));
-  }
+  const QByteArray old = QByteArray("Ver\0", 4) + record(5, 1.0);
+  writeFile(good, old);
+  EXPECT_EXIT(
+      {
+        limitFileSize(old.size()); // the new list is longer
+        std::_Exit(list.SaveToFile(good) ? 0 : 1);
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_EQ(readFile(good), old);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("dhistory.zdk")});
 }
 
 TEST(QueueHistory, PruneRemovesEntriesUpToTheCutOff) {
