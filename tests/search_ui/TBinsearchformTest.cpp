@@ -297,7 +297,10 @@ TEST_F(BinsearchTab, GroupListsBrowseAndCollections) {
 }
 
 TEST_F(BinsearchTab, FilterAndSorting) {
-  server.setRoute(SearchPath, 200, SearchServicePages::binsearchSearchPage(sampleRows()));
+  // Rows in an order that is neither sorting of the sizes.
+  QList<BinsearchRow> rows = sampleRows();
+  rows.swapItemsAt(0, 1);
+  server.setRoute(SearchPath, 200, SearchServicePages::binsearchSearchPage(rows));
   search(QStringLiteral("a b"));
   QAbstractItemModel *m = form->tree()->model();
   auto *filter = form->findChild<QLineEdit *>("bs_filteredit");
@@ -324,7 +327,7 @@ TEST_F(BinsearchTab, FilterAndSorting) {
   emit header->sectionClicked(1);
   EXPECT_EQ(sizes(), (QStringList{"1.5 GB", "700 MB", "12 kB"}));
   emit header->sectionClicked(1);
-  EXPECT_EQ(sizes(), (QStringList{"1.5 GB", "700 MB", "12 kB"})); // the order they came in
+  EXPECT_EQ(sizes(), (QStringList{"700 MB", "1.5 GB", "12 kB"})); // the order they came in
 }
 
 TEST_F(BinsearchTab, SettingsFileKeepsOptionsAndHistory) {

@@ -142,6 +142,142 @@ TEST(QueueStore, SaveAndReloadKeepStatesCountersAndRemainingBytes) {
   EXPECT_EQ(dump(back), dump(model));
 }
 
+namespace {
+
+// Little-endian fields one after another, as the collection file's table
+// gives them: a string is a signed 32-bit byte count and the bytes.
+class HandMadeRecord {
+public:
+  HandMadeRecord &u8(quint8 v) {
+    m_bytes.append(char(v));
+    return *this;
+  }
+  HandMadeRecord &i32(qint32 v) { return raw(&v, 4); }
+  HandMadeRecord &i64(qint64 v) { return raw(&v, 8); }
+  HandMadeRecord &date(double v) { return raw(&v, 8); }
+  HandMadeRecord &str(const QByteArray &s) {
+    i32(qint32(s.size()));
+    m_bytes.append(s);
+    return *this;
+  }
+  const QByteArray &bytes() const { return m_bytes; }
+
+private:
+  HandMadeRecord &raw(const void *v, int n) {
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    m_bytes.append(static_cast<const char *>(v), n);
+    return *this;
+  }
+  QByteArray m_bytes;
+};
+
+} // namespace
+
+// A folder written by hand from the format's table, not by the writer: the
+// load takes every field from its place, and the writer gives back the same
+// bytes.
+TEST(QueueStore, AFileMadeByHandFromTheFormatLoadsAndIsWrittenTheSame) {
+  const QByteArray id = "0123456789abcdef0123456789abcdef";
+  const QByteArray fileId = "fedcba9876543210fedcba9876543210";
+  HandMadeRecord f;
+  f.u8(99)                      // State: paused
+      .str("Hand Made")         // Name
+      .str("30 kB")             // SizeText
+      .i64(1000)                // ReceivedBytes
+      .i64(30000)               // Remaining
+      .i64(31000)               // Size
+      .date(46000.5)            // PostDate
+      .str("1/2")               // PartsText
+      .u8(1)                    // Unpack
+      .str(id)                  // Id
+      .str("/dl/Hand Made/")    // DownloadDir
+      .str("")                  // Password: an empty string is four zero bytes
+      .str("/unrar/")           // UnrarDir
+      .i32(3)                   // Percent
+      .u8(2)                    // DeleteArchives
+      .str("run $col")          // ExecuteCommand
+      .u8(1)                    // CompletionRecorded
+      .u8(0)                    // HasSmallPar2
+      .u8(1);                   // RefundEligible
+  f.u8(2)                       // file State: paused
+      .str("a.rar")             // Name
+      .str("30 kB")             // SizeText
+      .i64(1000)                // ReceivedBytes
+      .i64(30000)               // Remaining
+      .i64(31000)               // Size
+      .date(46000.25)           // PostDate
+      .i32(qint32(0xCAFEF00Du)) // ItemKey
+      .u8(1)                    // DownloadedBefore
+      .u8(0)                    // Incomplete
+      .str("1/2")               // PartsText
+      .str("alt.test")          // Groups
+      .str("me@x")              // Poster
+      .i32(3)                   // Percent
+      .str(fileId)              // Id
+      .i32(2)                   // AvailableParts
+      .i32(2)                   // N part slots
+      .str("one@x")
+      .str("two@x") // MessageIds
+      .str("3")
+      .str("1") // PartStates
+      .str("1000")
+      .str("30000") // PartSizes, as decimal text
+      .i32(0)
+      .date(0)
+      .i32(0)
+      .date(0) // retry count and time per slot
+      .u8(0);  // DecodePending
+  ASSERT_EQ(f.bytes().mid(f.bytes().indexOf("/dl/Hand Made/") + 14, 4), QByteArray(4, '\0'));
+
+  QTemporaryDir dir;
+  writeFile(dir.filePath(QString::fromLatin1(id) + QStringLiteral(".zdk")), f.bytes());
+  writeFile(dir.filePath(QStringLiteral("queue.idx")), "4\r\n123456789012\r\n" + id + "\r\n");
+  QueueModel back;
+  const QueueLoadResult r = loadInto(back, dir.path());
+  EXPECT_EQ(r.Version, 4);
+  EXPECT_EQ(back.TransferredBytes, 123456789012);
+  ASSERT_EQ(back.collectionCount(), 1);
+  const QueueTreeNode *c = back.collection(0);
+  EXPECT_EQ(c->State, CollectionPaused);
+  EXPECT_EQ(c->Name, QStringLiteral("Hand Made"));
+  EXPECT_EQ(c->SizeText, QStringLiteral("30 kB"));
+  EXPECT_EQ(c->ReceivedBytes, 1000);
+  EXPECT_EQ(c->Remaining, 30000);
+  EXPECT_EQ(c->Size, 31000);
+  EXPECT_EQ(c->PostDate, 46000.5);
+  EXPECT_EQ(c->PartsText, QStringLiteral("1/2"));
+  EXPECT_TRUE(c->Unpack);
+  EXPECT_EQ(c->Id, QString::fromLatin1(id));
+  EXPECT_EQ(c->DownloadDir, QStringLiteral("/dl/Hand Made/"));
+  EXPECT_TRUE(c->Password.isEmpty());
+  EXPECT_EQ(c->UnrarDir, QStringLiteral("/unrar/"));
+  EXPECT_EQ(c->Percent, 3);
+  EXPECT_EQ(c->DeleteArchives, 2);
+  EXPECT_EQ(c->ExecuteCommand, QStringLiteral("run $col"));
+  EXPECT_TRUE(c->CompletionRecorded);
+  EXPECT_FALSE(c->HasSmallPar2);
+  EXPECT_TRUE(c->RefundEligible);
+  ASSERT_EQ(c->childCount(), 1);
+  const QueueTreeNode *file = c->child(0);
+  EXPECT_EQ(file->State, FilePaused);
+  EXPECT_EQ(file->Name, QStringLiteral("a.rar"));
+  EXPECT_EQ(file->PostDate, 46000.25);
+  EXPECT_EQ(file->ItemKey, 0xCAFEF00Du);
+  EXPECT_TRUE(file->DownloadedBefore);
+  EXPECT_FALSE(file->Incomplete);
+  EXPECT_EQ(file->Groups, QStringLiteral("alt.test"));
+  EXPECT_EQ(file->Poster, QStringLiteral("me@x"));
+  EXPECT_EQ(file->Id, QString::fromLatin1(fileId));
+  EXPECT_EQ(file->AvailableParts, 2);
+  EXPECT_EQ(file->MessageIds, (QList<QByteArray>{"one@x", "two@x"}));
+  EXPECT_EQ(file->PartStates, QByteArray("31"));
+  EXPECT_EQ(file->PartSizes, (QList<qint64>{1000, 30000}));
+  EXPECT_FALSE(file->DecodePending);
+  EXPECT_EQ(back.QueueRemainingBytes, 0); // a paused collection counts nothing
+
+  EXPECT_EQ(QueueFile::WriteCollection(*c), f.bytes());
+}
+
 TEST(QueueStore, FilesWaitingForTheDecoderAreHandedOnAgain) {
   QTemporaryDir dir;
   QueueModel model;
