@@ -1,8 +1,6 @@
-// ReadLn over a 100 MB article file (yEnc-style lines of 128 characters with
-// CR LF), through a file stream and through a memory stream.
+// ReadLn over a 100 MB article (yEnc-style lines of 128 characters with
+// CR LF): from a file through the read-ahead buffer, and in memory in place.
 #include "foundation/BufferedStreamReader.h"
-#include "foundation/FileStream.h"
-#include "foundation/MyMemoryStream.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,49 +47,32 @@ ArticleFile &articleFile() {
   return f;
 }
 
-void readAllLines(benchmark::State &state, TStream &stream, qint64 size) {
-  TBufferedStreamReader reader(&stream, false, 61440);
-  QByteArray line;
+void countLines(benchmark::State &state, TBufferedStreamReader &reader) {
+  QByteArrayView line;
   qint64 lines = 0;
   while (reader.ReadLn(line) >= 0) {
     ++lines;
   }
   benchmark::DoNotOptimize(lines);
   state.counters["lines"] = double(lines);
-  (void)size;
 }
 
 void BM_ReadLnFile(benchmark::State &state) {
   ArticleFile &f = articleFile();
   for (auto _ : state) {
-    TFileStream stream(f.file.fileName(), TFileStream::Mode::OpenRead);
-    readAllLines(state, stream, f.text.size());
+    QFile file(f.file.fileName());
+    file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    TBufferedStreamReader reader(file);
+    countLines(state, reader);
   }
   state.SetBytesProcessed(state.iterations() * f.text.size());
 }
 
 void BM_ReadLnMemory(benchmark::State &state) {
   ArticleFile &f = articleFile();
-  TMyMemoryStream stream;
-  stream.Write(f.text.constData(), f.text.size());
   for (auto _ : state) {
-    stream.Seek(0, soFromBeginning);
-    readAllLines(state, stream, f.text.size());
-  }
-  state.SetBytesProcessed(state.iterations() * f.text.size());
-}
-
-// GetChar byte by byte, for scale.
-void BM_GetCharFile(benchmark::State &state) {
-  ArticleFile &f = articleFile();
-  for (auto _ : state) {
-    TFileStream stream(f.file.fileName(), TFileStream::Mode::OpenRead);
-    TBufferedStreamReader reader(&stream, false, 61440);
-    qint64 newlines = 0;
-    for (int c = reader.GetChar(); c >= 0; c = reader.GetChar()) {
-      newlines += c == '\n';
-    }
-    benchmark::DoNotOptimize(newlines);
+    TBufferedStreamReader reader(f.text);
+    countLines(state, reader);
   }
   state.SetBytesProcessed(state.iterations() * f.text.size());
 }
@@ -100,5 +81,4 @@ void BM_GetCharFile(benchmark::State &state) {
 
 BENCHMARK(BM_ReadLnFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLnMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetCharFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

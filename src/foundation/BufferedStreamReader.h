@@ -1,66 +1,86 @@
 #pragma once
 
-#include "foundation/BufferedStream.h"
+#include <QByteArray>
+#include <QByteArrayView>
 
-#include <memory>
+#include <cstring>
+#include <limits>
 
-// A read-only, line-oriented reader over any stream with a read-ahead buffer.
-// The decoders, the encoding detection and the SFV reader read their input
-// line by line through it. The first read fills the buffer from the stream's
-// current position.
-class TBufferedStreamReader : public TBufferedStream {
+class QIODevice;
+
+// The line reader of the article decoders, the encoding detection and the
+// SFV reader. LF ends a line and a CR is dropped wherever it stands, so CR LF,
+// LF and LF CR breaks all give the same lines; a last line without LF is a
+// line too. It reads bytes already in memory in place (an article body), or a
+// device (a file) through a read-ahead buffer.
+class TBufferedStreamReader {
 public:
   static constexpr qint64 DefaultBufferSize = 61440;
 
-  // A null Stream raises EBufferedStreamReader. With OwnsStream the reader
-  // deletes the stream when it is destroyed. A BufferSize <= 0 takes the
+  // Memory must outlive the reader.
+  explicit TBufferedStreamReader(QByteArrayView Memory);
+  // Reads from the device's current position; a BufferSize <= 0 takes the
   // default.
-  TBufferedStreamReader(TStream *Stream, bool OwnsStream = false,
-                        qint64 BufferSize = DefaultBufferSize);
-  ~TBufferedStreamReader() override;
+  explicit TBufferedStreamReader(QIODevice &Device, qint64 BufferSize = DefaultBufferSize);
+  TBufferedStreamReader(const TBufferedStreamReader &) = delete;
+  TBufferedStreamReader &operator=(const TBufferedStreamReader &) = delete;
 
-  // The next byte (0 to 255), or -1 at the end of the input.
-  int GetChar() override;
-  // One line into Line; returns its length, or -1 (Line empty) at the end of
-  // the input. Lines end at LineEnd (LF); a CR is dropped wherever it stands,
-  // so CR LF, LF and LF CR breaks all give the same lines; a last line
-  // without LF is returned as it is. With StripLineEnd the terminator is cut.
-  qint64 ReadLn(QByteArray &Line, bool StripLineEnd = true) override;
-  // The offset in the stream of the next byte GetChar delivers.
-  qint64 ReadPosition();
+  // The next line without its end: returns its length (0 for an empty line),
+  // or -1 at the end of the input. Line is valid until the next call.
+  qint64 ReadLn(QByteArrayView &Line) {
+    // Inline for a line that ends in the buffer: the decoders' loop.
+    const char *lf = static_cast<const char *>(std::memchr(m_pos, '\n', size_t(m_end - m_pos)));
+    if (lf && lf - m_pos <= m_plainLine) {
+      const char *begin = m_pos;
+      m_pos = lf + 1;
+      return deliver(begin, lf, Line);
+    }
+    return readLnSlow(Line);
+  }
 
-  // Count bytes, from the buffer first; fewer at the end of the stream.
-  qint64 Read(void *Buffer, qint64 Count) override;
-  QByteArray ReadString(qint64 Count) override;
-  // The whole stream from offset 0; the buffer is emptied and the stream left
-  // at its end.
-  QByteArray ReadAll() override;
-  // Empties the buffer and seeks the stream; soFromCurrent counts from
-  // ReadPosition (an offset of 0 only reports it and keeps the buffer).
-  qint64 Seek(qint64 Offset, int Origin) override;
-  qint64 GetSize() override;
-
-  void SetLineEnd(const QByteArray &Text) override;
-  QByteArray GetLineEnd() const override { return m_lineEnd; }
-
-  // Not for a reader: each raises EBufferedStreamReader.
-  qint64 Write(const void *Buffer, qint64 Count) override;
-  void SetSize(qint64 NewSize) override;
-  void WriteString(const QByteArray &Text) override;
-  void PutChar(char Ch) override;
-  void PutLine(const QByteArray &Line) override;
-  void Flush() override;
-  virtual void FlushBuffer();
+  // A line of a device longer than Max bytes is cut to its first Max bytes
+  // and the rest of it skipped (input from outside bounds what it takes);
+  // 0, the default, sets no limit.
+  void setMaxLineLength(qsizetype Max) {
+    m_maxLine = Max;
+    m_plainLine = plainLine();
+  }
+  // A read of the device failed; the input ended there.
+  bool failed() const { return m_failed; }
 
 private:
-  void fillBuffer();
-  qint64 readLnAnyLineEnd(QByteArray &Line, bool StripLineEnd);
+  qint64 readLnSlow(QByteArrayView &Line);
+  // The longest line the inline step takes (-1 while a cut line's rest is
+  // skipped).
+  qsizetype plainLine() const {
+    return m_skipping ? -1 : m_maxLine > 0 ? m_maxLine : std::numeric_limits<qsizetype>::max();
+  }
+  void refill();
+  // The line between Begin and End, its CRs dropped.
+  qint64 deliver(const char *Begin, const char *End, QByteArrayView &Line) {
+    while (End > Begin && End[-1] == '\r') {
+      --End;
+    }
+    while (Begin < End && *Begin == '\r') {
+      ++Begin;
+    }
+    if (Begin < End && std::memchr(Begin, '\r', size_t(End - Begin))) {
+      return deliverWithoutCRs(Begin, End, Line);
+    }
+    Line = QByteArrayView(Begin, End - Begin);
+    return Line.size();
+  }
+  qint64 deliverWithoutCRs(const char *Begin, const char *End, QByteArrayView &Line);
 
-  TStream *m_stream;
-  std::unique_ptr<char[]> m_buffer;
-  const char *m_cursor;
-  bool m_ownsStream;
-  qint64 m_bufferSize;
-  qint64 m_avail = 0;
-  QByteArray m_lineEnd;
+  const char *m_pos = "";
+  const char *m_end = m_pos;
+  QIODevice *m_device = nullptr;
+  QByteArray m_buffer;  // device input: the line begun and what follows it
+  QByteArray m_scratch; // a line with a CR inside, without it
+  qint64 m_bufferSize = DefaultBufferSize;
+  qsizetype m_maxLine = 0;
+  bool m_skipping = false; // the rest of a line that was cut
+  qsizetype m_plainLine = plainLine();
+  bool m_atEnd = false;
+  bool m_failed = false;
 };

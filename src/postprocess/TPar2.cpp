@@ -1,5 +1,6 @@
 #include "postprocess/TPar2.h"
 
+#include "foundation/BufferedStreamReader.h"
 #include "foundation/FileOps.h"
 #include "foundation/FileProbes.h"
 #include "foundation/Stream.h"
@@ -16,6 +17,9 @@
 #include <cstring>
 
 namespace {
+
+// No SFV line is this long; a file from outside may hold one.
+constexpr qsizetype MaxSfvLineLength = 65536;
 
 quint32 le32(const char *p) {
   return quint32(quint8(p[0])) | quint32(quint8(p[1])) << 8 | quint32(quint8(p[2])) << 16 |
@@ -251,7 +255,7 @@ void TPar2::LoadRecoveryVolume(const QString &FileName, TPar2LoadResult &Result)
 
 bool TPar2::LoadSfvFile(const QString &FileName) {
   QFile file(FileName);
-  if (!file.open(QIODevice::ReadOnly)) {
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
     throw EStreamError(QStringLiteral("Cannot open file \"%1\".").arg(FileName));
   }
   struct Entry {
@@ -261,13 +265,12 @@ bool TPar2::LoadSfvFile(const QString &FileName) {
   std::vector<Entry> entries;
   QStringList comments;
   int lineNo = 0;
-  while (!file.atEnd()) {
-    QByteArray raw = file.readLine(65536);
+  TBufferedStreamReader lines(file);
+  // A longer line keeps its start; its rest never counts as a line.
+  lines.setMaxLineLength(MaxSfvLineLength);
+  QByteArrayView raw;
+  while (lines.ReadLn(raw) >= 0) {
     ++lineNo;
-    raw.replace('\r', QByteArray());
-    if (raw.endsWith('\n')) {
-      raw.chop(1);
-    }
     const QString line = QString::fromUtf8(raw);
     QString item = line;
     const qsizetype semi = line.indexOf(QLatin1Char(';'));

@@ -209,6 +209,11 @@ TEST_F(Par2SetTest, SfvLists) {
       {"creator and size",
        "; made by me\n; 1048576  12:00.00 2010-01-01 file.rar\nfile.rar 1234abcd\n", 1,
        QStringLiteral("made by me")},
+      {"a CR anywhere is dropped", "fi\rle.rar 1234abcd\r\n", 1, QString()},
+      // The rest of an over-long comment line is never read as an entry.
+      {"over-long line",
+       "; made by me\n; " + QByteArray(70000, 'x') + " evil.rar deadbeef\nfile.rar 1234abcd\n", 1,
+       QStringLiteral("made by me")},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,10 +1,10 @@
 #include "engine/decode/ArticleDecoder.h"
 
 #include "engine/decode/ArticleFileName.h"
-#include "engine/decode/ArticleLines.h"
 #include "engine/decode/DecoderCrc.h"
 #include "engine/decode/YencHeader.h"
 #include "engine/decode/YencKernel.h"
+#include "foundation/BufferedStreamReader.h"
 
 #include <QFile>
 
@@ -399,9 +399,9 @@ TDecodeResult TArticleDecoder::decodeUUFamily(TUUAlphabet Alphabet, QByteArrayVi
   TPartWriter writer(m_buffer, Sink, State, Params, res);
   TLineSleeper sleeper(Params);
   const unsigned char *value = Alphabet == TUUAlphabet::UU ? tables.uu : tables.xx;
-  TArticleLines lines(Input);
+  TBufferedStreamReader lines(Input);
   QByteArrayView line;
-  while (lines.next(line)) {
+  while (lines.ReadLn(line) >= 0) {
     sleeper.lines(1);
     if (line.isEmpty())
       continue;
@@ -456,9 +456,9 @@ TDecodeResult TArticleDecoder::DecodeBase64(QByteArrayView Input, TDecodeSink &S
   res.Encoding = TArticleEncoding::Base64;
   TPartWriter writer(m_buffer, Sink, State, Params, res);
   TLineSleeper sleeper(Params);
-  TArticleLines lines(Input);
+  TBufferedStreamReader lines(Input);
   QByteArrayView line;
-  while (lines.next(line)) {
+  while (lines.ReadLn(line) >= 0) {
     sleeper.lines(1);
     if (line.isEmpty())
       continue;

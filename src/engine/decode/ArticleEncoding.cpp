@@ -1,8 +1,8 @@
 #include "engine/decode/ArticleEncoding.h"
 
 #include "engine/decode/ArticleFileName.h"
-#include "engine/decode/ArticleLines.h"
 #include "engine/decode/YencHeader.h"
+#include "foundation/BufferedStreamReader.h"
 
 #include <QFile>
 
@@ -68,12 +68,10 @@ TLineVerdict detectLine(QByteArrayView line, TDetectResult &res) {
   return TLineVerdict::Continue;
 }
 
-// Runs the rules over the complete lines of Chunk; returns true once decided.
-// Lines are judged as TArticleLines gives them (CRs dropped).
-bool detectLines(QByteArrayView chunk, TDetectResult &res) {
-  TArticleLines lines(chunk);
+// Runs the rules over the lines of the reader; returns true once decided.
+bool detectLines(TBufferedStreamReader &lines, TDetectResult &res) {
   QByteArrayView line;
-  while (lines.next(line)) {
+  while (lines.ReadLn(line) >= 0) {
     if (!line.isEmpty() && detectLine(line, res) == TLineVerdict::Decided)
       return true;
   }
@@ -100,57 +98,24 @@ QString EncodingName(TArticleEncoding Encoding) {
 
 TDetectResult DetectEncodingInBuffer(QByteArrayView Body) {
   TDetectResult res;
-  detectLines(Body, res);
+  TBufferedStreamReader lines(Body);
+  detectLines(lines, res);
   return res;
 }
 
 TDetectResult DetectEncodingInFile(const QString &FileName) {
   TDetectResult res;
   QFile file(FileName);
-  if (!file.open(QIODevice::ReadOnly)) {
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
     res.Status = TDetectStatus::ReadFailed;
     return res;
   }
-  // Read in blocks; a line that runs over a block boundary is carried into
-  // the next round. A line is never judged before its LF (or the end).
-  constexpr qint64 block = 61'440;
-  constexpr qsizetype longestJudged = 1 << 20; // longer lines are judged on their start
-  QByteArray carry;
-  bool carryCut = false;
-  for (;;) {
-    const QByteArray chunk = file.read(block);
-    if (file.error() != QFileDevice::NoError) {
-      res.Status = TDetectStatus::ReadFailed;
-      return res;
-    }
-    if (chunk.isEmpty())
-      break;
-    const qsizetype lastLf = chunk.lastIndexOf('\n');
-    if (lastLf < 0) {
-      if (!carryCut)
-        carry.append(chunk);
-      if (carry.size() > longestJudged) {
-        carry.truncate(longestJudged);
-        carryCut = true;
-      }
-      continue;
-    }
-    QByteArray lines = carry;
-    if (carryCut) {
-      // The start of an over-long line: only its beginning can matter, and
-      // its length can match no fixed-length rule.
-      lines.append('\n');
-      carryCut = false;
-      lines.append(chunk.constData() + chunk.indexOf('\n') + 1, lastLf - chunk.indexOf('\n'));
-    } else {
-      lines.append(chunk.constData(), lastLf + 1);
-    }
-    if (detectLines(lines, res))
-      return res;
-    carry = chunk.sliced(lastLf + 1);
-  }
-  if (!carry.isEmpty())
-    detectLines(carry, res);
+  TBufferedStreamReader lines(file);
+  // Longer lines are judged on their start: no rule needs more, and a part
+  // file without line breaks is not held in memory whole.
+  lines.setMaxLineLength(1 << 20);
+  if (!detectLines(lines, res) && lines.failed())
+    res.Status = TDetectStatus::ReadFailed;
   return res;
 }
 
