@@ -1,10 +1,10 @@
-// The queue's filter box: words typed into it hide and show rows 500 ms after
-// the last change, by file names or collection names, including or
-// excluding; rows added later follow the last run.
+// The queue's filter box: words typed into it hide and show rows at the run
+// the window's filter timer makes, by file names or collection names,
+// including or excluding; rows added later follow the last run.
 #include "QueueViewFixture.h"
 #include "foundation/ui/FilterLineEdit.h"
 
-#include <QTimer>
+#include <QSignalSpy>
 
 namespace {
 
@@ -66,23 +66,27 @@ TEST_F(QueueFilterTest, WordsAndModesChooseTheVisibleRows) {
   EXPECT_EQ(visibleRows(), "B2");
 }
 
-TEST_F(QueueFilterTest, TypingWaitsForAPauseAndDoubleClickShowsAll) {
+TEST_F(QueueFilterTest, TypingAsksForARunAndDoubleClickShowsAll) {
+  QSignalSpy changes(view.get(), &DownloadQueueView::filterChanged);
   view->filterEdit()->setText("file2");
-  EXPECT_TRUE(view->filterTimer()->isActive());
-  EXPECT_EQ(view->filterTimer()->interval(), 500);
-  EXPECT_EQ(visibleRows(), "A012 B012 C012"); // nothing yet
-  view->filterTimer()->stop();
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(visibleRows(), "A012 B012 C012"); // nothing until the run
   view->OnFiltertimerTimer();
   EXPECT_EQ(visibleRows(), "A2 B2 C2");
   EXPECT_EQ(view->QueueFilterWords, QStringList{"file2"});
 
-  // The toggle moves through the four modes and starts a new run.
+  // The toggle moves through the four modes (any other goes to 20) and asks
+  // for a new run.
   const int modes[] = {21, 23, 24, 20};
   for (int mode : modes) {
     view->dq_filtertoggleClick();
     EXPECT_EQ(view->FilterMode, mode);
-    EXPECT_TRUE(view->filterTimer()->isActive());
   }
+  EXPECT_EQ(changes.count(), 5);
+  view->FilterMode = 22;
+  view->dq_filtertoggleClick();
+  EXPECT_EQ(view->FilterMode, 20);
+  view->OnFiltertimerTimer();
 
   // A collection added later follows the words of the last run.
   QueueTreeNode *d = queuetest::addCollection(model, QStringLiteral("D"), 3, 4);

@@ -4,9 +4,9 @@
 #include "engine/nntp/DownloadQueues.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/TaskHandout.h"
+#include "foundation/FilterTimer.h"
 #include "foundation/Options.h"
 #include "foundation/ui/FilterLineEdit.h"
-#include "newsgroups/FilterDebounce.h"
 #include "newsgroups/GroupListFilter.h"
 #include "newsgroups/GroupListModel.h"
 #include "newsgroups/XpatResultFilter.h"
@@ -48,7 +48,7 @@ protected:
   DownloadQueues queues;
   TaskHandout handout{queue, queues};
   XpatSearch search{queues, handout.XPATButtons, nullptr};
-  FilterDebounce filter;
+  FilterTimer filter;
   GroupListModel groups;
   XpatResultModel rows{&queue, options};
   NewsgroupsTab newsgroups{groups, filter, true};

@@ -4,12 +4,12 @@
 #include "engine/nntp/DownloadQueues.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/TaskHandout.h"
+#include "foundation/FilterTimer.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/Options.h"
 #include "foundation/ui/LanguageHook.h"
 #include "foundation/ui/SkinColors.h"
-#include "newsgroups/FilterDebounce.h"
 #include "newsgroups/GroupListModel.h"
 #include "newsgroups/XpatResultModel.h"
 #include "newsgroups/XpatSearch.h"
@@ -62,7 +62,7 @@ protected:
   DownloadQueues queues;
   TaskHandout handout{queue, queues};
   XpatSearch search{queues, handout.XPATButtons, nullptr};
-  FilterDebounce filter;
+  FilterTimer filter;
 };
 
 TEST_P(NewsgroupTabsPictures, NewsgroupList) {

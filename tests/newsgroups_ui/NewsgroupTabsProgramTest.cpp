@@ -6,6 +6,7 @@
 #include "engine/DownloadEngine.h"
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/queue/QueueModel.h"
+#include "engine/ui/DownloadQueueView.h"
 #include "foundation/Crc32.h"
 #include "foundation/IniFile.h"
 #include "foundation/Log.h"
@@ -134,6 +135,46 @@ TEST_F(NewsgroupTabsProgram, FetchedListIsShownAndKeptWithItsFavourites) {
   }
   EXPECT_EQ(favourites, 1);
   EXPECT_EQ(saved.Groups.size(), names.size());
+}
+
+// The window has one filter timer for its boxes: typing in the queue's box
+// and, before its 500 ms are out, in the newsgroup box filters only the
+// newsgroups; the other way round only the queue.
+TEST_F(NewsgroupTabsProgram, OneFilterTimerRunsOnlyTheBoxChangedLast) {
+  startWith(9); // no server is reached
+  tabs->groups().setGroups({{false, QStringLiteral("alt.binaries.tv"), 10, true},
+                            {false, QStringLiteral("comp.lang.c"), 10, true}});
+  NewsgroupsTab *ng = tabs->newsgroupsTab();
+  DownloadQueueView *queue = window->queueView();
+  ASSERT_NE(queue, nullptr);
+  const auto pause = [](int ms) { spinUntil([] { return false; }, ms); };
+  const auto groupsShown = [ng] {
+    QStringList names;
+    const QAbstractItemModel *m = ng->groupstree()->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+      names << m->index(r, 0).data().toString();
+    }
+    names.sort();
+    return names;
+  };
+  const QStringList both = {"alt.binaries.tv", "comp.lang.c"};
+  queue->filterEdit()->setText(QStringLiteral("sample"));
+  pause(200);
+  ng->filterEdit()->setText(QStringLiteral("binaries"));
+  pause(200);
+  EXPECT_EQ(groupsShown(), both); // not yet: 500 ms after the last change
+  pause(600);
+  EXPECT_EQ(groupsShown(), QStringList{"alt.binaries.tv"});
+  EXPECT_EQ(ng->statusLabel()->text(), QStringLiteral("1/2"));
+  EXPECT_TRUE(queue->QueueFilterWords.isEmpty()); // typed, not applied
+
+  ng->filterEdit()->setText(QStringLiteral("lang"));
+  pause(200);
+  queue->filterEdit()->setText(QStringLiteral("sample holiday"));
+  pause(800);
+  EXPECT_EQ(queue->QueueFilterWords, (QStringList{"sample", "holiday"}));
+  EXPECT_EQ(groupsShown(), QStringList{"alt.binaries.tv"}); // "lang" waits for its change
+  EXPECT_EQ(ng->statusLabel()->text(), QStringLiteral("1/2"));
 }
 
 TEST_F(NewsgroupTabsProgram, LayoutKeysReachTheTabsAndAreWrittenBack) {

@@ -12,6 +12,7 @@
 #include "engine/ui/QueueViewDialogs.h"
 #include "foundation/Categories.h"
 #include "foundation/FileNames.h"
+#include "foundation/FilterWords.h"
 #include "foundation/LangConsts.h"
 #include "foundation/Options.h"
 #include "foundation/SubjectUtils.h"
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QMenu>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -140,12 +140,6 @@ void DownloadQueueView::buildFilterBar() {
   m_filterEdit->setFixedWidth(200);
   m_filterBar->addWidget(m_filterEdit);
   m_dock->addToolBar(Qt::TopToolBarArea, m_filterBar);
-  m_filterTimer = new QTimer(this);
-  m_filterTimer->setObjectName(QStringLiteral("Filtertimer"));
-  m_filterTimer->setSingleShot(true);
-  m_filterTimer->setInterval(500);
-  m_filterTimer->setTimerType(Qt::PreciseTimer);
-  connect(m_filterTimer, &QTimer::timeout, this, &DownloadQueueView::OnFiltertimerTimer);
   connect(m_filterEdit, &QLineEdit::textChanged, this,
           &DownloadQueueView::downtoolfiltereditChange);
   connect(m_filterEdit, &FilterLineEdit::doubleClicked, this,
@@ -154,8 +148,7 @@ void DownloadQueueView::buildFilterBar() {
 }
 
 void DownloadQueueView::downtoolfiltereditChange() {
-  // The run follows 500 ms after the last change.
-  m_filterTimer->start();
+  emit filterChanged();
 }
 
 void DownloadQueueView::downtoolfiltereditDblClick() {
@@ -185,12 +178,7 @@ void DownloadQueueView::dq_filtertoggleClick() {
 }
 
 void DownloadQueueView::OnFiltertimerTimer() {
-  m_filterTimer->stop();
-  QueueFilterWords = m_filterEdit->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  for (QString &w : QueueFilterWords) {
-    w = w.trimmed();
-  }
-  QueueFilterWords.removeAll(QString());
+  QueueFilterWords = FilterWords(m_filterEdit->text());
   ApplyQueueFilter();
 }
 

@@ -11,7 +11,6 @@ class QAction;
 class QMainWindow;
 class QMenu;
 class QModelIndex;
-class QTimer;
 class QToolBar;
 class QueueItemDelegate;
 class QueueModel;
@@ -88,14 +87,16 @@ public:
   void DownloadqueueAge();
 
   // --- The filter box `downtoolfilteredit` and its toggle `dq_filtertoggle` ---
+  // A change of either: filterChanged; the window's filter timer then runs
+  // OnFiltertimerTimer once the typing pauses.
   void downtoolfiltereditChange();
   void downtoolfiltereditDblClick();
   void dq_filtertoggleClick();
+  // The filter run: the box's words and the mode decide the visible rows.
   void OnFiltertimerTimer();
   // Hides and shows rows by the words of the last run and the mode.
   void ApplyQueueFilter();
   FilterLineEdit *filterEdit() const { return m_filterEdit; }
-  QTimer *filterTimer() const { return m_filterTimer; }
   // 20 file names include, 21 exclude, 23 collection names include, 24 exclude.
   int FilterMode = 20;
   QStringList QueueFilterWords;
@@ -113,6 +114,8 @@ signals:
   void warningRequested(const QString &text);
   void selectionEtaRequested(qint64 bytes);
   void playRequested(QueueTreeNode *collection);
+  // The filter box or its toggle changed.
+  void filterChanged();
 
 private:
   void buildActions();
@@ -141,7 +144,6 @@ private:
   QToolBar *m_filterBar = nullptr;
   QAction *m_filterToggle = nullptr;
   FilterLineEdit *m_filterEdit = nullptr;
-  QTimer *m_filterTimer = nullptr;
   DownTree *m_tree = nullptr;
   QueueItemDelegate *m_delegate = nullptr;
   QMenu *m_popup = nullptr;

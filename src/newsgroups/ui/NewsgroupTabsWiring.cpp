@@ -15,7 +15,6 @@
 #include "foundation/TextFormat.h"
 #include "foundation/ui/DropDownLimit.h"
 #include "newsgroups/AllGroupsFile.h"
-#include "newsgroups/FilterDebounce.h"
 #include "newsgroups/GroupListModel.h"
 #include "newsgroups/XpatExport.h"
 #include "newsgroups/XpatResultModel.h"
@@ -61,10 +60,10 @@ NewsgroupTabsWiring::NewsgroupTabsWiring(TZendrikMainForm &window, const Newsgro
   m_results = std::make_unique<XpatResultModel>(parts.Queue, options);
   m_search =
       std::make_unique<XpatSearch>(*parts.Downloads, parts.Handout->XPATButtons, parts.Connections);
-  m_filter = std::make_unique<FilterDebounce>();
-
-  m_newsgroupsTab = new NewsgroupsTab(*m_groups, *m_filter, options.CaseInsensitiveSubjectfilters);
-  m_xpatTab = new XpatTab(*m_results, m_groups->favourites(), *m_search, *m_filter, options);
+  // The boxes share the window's one filter timer with the queue's box.
+  FilterTimer &filter = window.filterTimer();
+  m_newsgroupsTab = new NewsgroupsTab(*m_groups, filter, options.CaseInsensitiveSubjectfilters);
+  m_xpatTab = new XpatTab(*m_results, m_groups->favourites(), *m_search, filter, options);
   window.setTabContent(NewsgroupsSheet, m_newsgroupsTab);
   window.setTabContent(XpatSheet, m_xpatTab);
   // The tabs' columns, toolbars and XPAT choices kept in config.zdk.

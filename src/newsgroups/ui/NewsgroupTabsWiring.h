@@ -11,7 +11,6 @@
 #include <memory>
 
 class ConnectionControl;
-class FilterDebounce;
 class GroupListModel;
 class MainWorkerHost;
 class NewsgroupsTab;
@@ -58,7 +57,6 @@ public:
   GroupListModel &groups() { return *m_groups; }
   XpatResultModel &results() { return *m_results; }
   XpatSearch &search() { return *m_search; }
-  FilterDebounce &filter() { return *m_filter; }
   NewsgroupsTab *newsgroupsTab() const;
   XpatTab *xpatTab() const;
   QString groupListPath() const;
@@ -92,7 +90,6 @@ private:
   std::unique_ptr<GroupListModel> m_groups;
   std::unique_ptr<XpatResultModel> m_results;
   std::unique_ptr<XpatSearch> m_search;
-  std::unique_ptr<FilterDebounce> m_filter;
   QPointer<NewsgroupsTab> m_newsgroupsTab;
   QPointer<XpatTab> m_xpatTab;
   QTimer m_resultTimer;

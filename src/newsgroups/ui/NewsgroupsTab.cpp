@@ -1,11 +1,11 @@
 #include "newsgroups/ui/NewsgroupsTab.h"
 
+#include "foundation/FilterTimer.h"
+#include "foundation/FilterWords.h"
 #include "foundation/LangConsts.h"
 #include "foundation/TextFormat.h"
 #include "foundation/ui/FilterLineEdit.h"
 #include "foundation/ui/LanguageHook.h"
-#include "newsgroups/FilterDebounce.h"
-#include "newsgroups/FilterWords.h"
 #include "newsgroups/GroupListFilter.h"
 #include "newsgroups/GroupListModel.h"
 #include "newsgroups/ui/TabControls.h"
@@ -19,7 +19,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-NewsgroupsTab::NewsgroupsTab(GroupListModel &groups, FilterDebounce &filter, bool caseInsensitive,
+NewsgroupsTab::NewsgroupsTab(GroupListModel &groups, FilterTimer &filter, bool caseInsensitive,
                              QWidget *parent)
     : QWidget(parent), m_groups(groups), m_filter(filter), m_caseInsensitive(caseInsensitive) {
   setObjectName(QStringLiteral("NewsgroupsTab"));
@@ -72,10 +72,10 @@ NewsgroupsTab::NewsgroupsTab(GroupListModel &groups, FilterDebounce &filter, boo
   connect(m_fav, &QToolButton::clicked, this, [this] { NG_allbuttonClick(true); });
   connect(m_fetch, &QToolButton::clicked, this, &NewsgroupsTab::NG_getgroupsbuttonClick);
   connect(m_filterEdit, &QLineEdit::textChanged, this,
-          [this] { m_filter.changed(FilterDebounce::Target::Newsgroups); });
+          [this] { m_filter.changed(FilterTimer::Newsgroups); });
   connect(m_filterEdit, &FilterLineEdit::doubleClicked, m_filterEdit, &QLineEdit::clear);
-  connect(&m_filter, &FilterDebounce::run, this, [this](FilterDebounce::Target target) {
-    if (target == FilterDebounce::Target::Newsgroups) {
+  connect(&m_filter, &FilterTimer::filterDue, this, [this](FilterTimer::Target target) {
+    if (target == FilterTimer::Newsgroups) {
       runFilter();
     }
   });

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class FilterDebounce;
+class FilterTimer;
 class FilterLineEdit;
 class GroupListFilter;
 class GroupListModel;
@@ -16,7 +16,7 @@ class QTreeView;
 class NewsgroupsTab : public QWidget {
   Q_OBJECT
 public:
-  NewsgroupsTab(GroupListModel &groups, FilterDebounce &filter, bool caseInsensitive,
+  NewsgroupsTab(GroupListModel &groups, FilterTimer &filter, bool caseInsensitive,
                 QWidget *parent = nullptr);
 
   QTreeView *groupstree() const { return m_tree; }
@@ -43,7 +43,7 @@ private:
   void applyLanguage();
 
   GroupListModel &m_groups;
-  FilterDebounce &m_filter;
+  FilterTimer &m_filter;
   bool m_caseInsensitive;
   GroupListFilter *m_view;
   QTreeView *m_tree;

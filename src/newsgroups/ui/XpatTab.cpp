@@ -1,12 +1,12 @@
 #include "newsgroups/ui/XpatTab.h"
 
+#include "foundation/FilterTimer.h"
+#include "foundation/FilterWords.h"
 #include "foundation/Options.h"
 #include "foundation/SearchHistory.h"
 #include "foundation/ui/FilterLineEdit.h"
 #include "foundation/ui/LanguageHook.h"
 #include "newsgroups/FavouriteGroups.h"
-#include "newsgroups/FilterDebounce.h"
-#include "newsgroups/FilterWords.h"
 #include "newsgroups/XpatResultFilter.h"
 #include "newsgroups/XpatResultModel.h"
 #include "newsgroups/ui/TabControls.h"
@@ -59,7 +59,7 @@ QLabel *caption(QToolBar *bar, const QString &name, const QString &text) {
 } // namespace
 
 XpatTab::XpatTab(XpatResultModel &results, FavouriteGroups &favourites, XpatSearch &search,
-                 FilterDebounce &filter, const TOptions &options, QWidget *parent)
+                 FilterTimer &filter, const TOptions &options, QWidget *parent)
     : QWidget(parent), m_results(results), m_favourites(favourites), m_search(search),
       m_filter(filter), m_options(options) {
   setObjectName(QStringLiteral("XpatTab"));
@@ -111,8 +111,8 @@ XpatTab::XpatTab(XpatResultModel &results, FavouriteGroups &favourites, XpatSear
     XPAT_popupPopup();
     m_popup->popup(m_tree->viewport()->mapToGlobal(pos));
   });
-  connect(&m_filter, &FilterDebounce::run, this, [this](FilterDebounce::Target target) {
-    if (target == FilterDebounce::Target::Xpat) {
+  connect(&m_filter, &FilterTimer::filterDue, this, [this](FilterTimer::Target target) {
+    if (target == FilterTimer::XpatResults) {
       runFilter();
     }
   });
@@ -181,7 +181,7 @@ void XpatTab::buildToolbars() {
   connect(m_typeCombo, &QComboBox::currentIndexChanged, this, &XpatTab::XPAT_typecomboChange);
   connect(m_filterToggle, &QToolButton::clicked, this, &XpatTab::XPAT_filtertoggleClick);
   connect(m_filterEdit, &QLineEdit::textChanged, this,
-          [this] { m_filter.changed(FilterDebounce::Target::Xpat); });
+          [this] { m_filter.changed(FilterTimer::XpatResults); });
   connect(m_filterEdit, &FilterLineEdit::doubleClicked, m_filterEdit, &QLineEdit::clear);
 }
 
@@ -306,7 +306,7 @@ void XpatTab::XPAT_groupbuttonClick(bool down) {
 void XpatTab::XPAT_filtertoggleClick() {
   m_include = !m_include;
   m_filterToggle->setIcon(filterIcon(m_include));
-  m_filter.changed(FilterDebounce::Target::Xpat);
+  m_filter.changed(FilterTimer::XpatResults);
 }
 
 void XpatTab::runFilter() {

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 class FavouriteGroups;
-class FilterDebounce;
+class FilterTimer;
 class FilterLineEdit;
 class QAction;
 class QComboBox;
@@ -30,7 +30,7 @@ class XpatTab : public QWidget, public SearchTarget {
   Q_OBJECT
 public:
   XpatTab(XpatResultModel &results, FavouriteGroups &favourites, XpatSearch &search,
-          FilterDebounce &filter, const TOptions &options, QWidget *parent = nullptr);
+          FilterTimer &filter, const TOptions &options, QWidget *parent = nullptr);
 
   QComboBox *searchCombo() const { return m_searchCombo; }
   QToolButton *searchButton() const { return m_searchButton; }
@@ -92,7 +92,7 @@ private:
   XpatResultModel &m_results;
   FavouriteGroups &m_favourites;
   XpatSearch &m_search;
-  FilterDebounce &m_filter;
+  FilterTimer &m_filter;
   const TOptions &m_options;
   XpatResultFilter *m_view = nullptr;
   QComboBox *m_searchCombo = nullptr;

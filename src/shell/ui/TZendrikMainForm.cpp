@@ -6,6 +6,7 @@
 #include "engine/ui/QueueViewDialogs.h"
 #include "foundation/ConfigFile.h"
 #include "foundation/DisplayFormats.h"
+#include "foundation/FilterTimer.h"
 #include "foundation/IniFile.h"
 #include "foundation/LangConsts.h"
 #include "foundation/Log.h"
@@ -232,6 +233,7 @@ void TZendrikMainForm::buildTabs() {
     sheet->layout()->addWidget(label);
   }
 
+  m_filterTimer = new FilterTimer(this);
   // The queue tab: the queue above the connections panel.
   QWidget *queueSheet = tabSheet(QStringLiteral("download_queue_tabsheet"));
   m_queueSplitter = new QSplitter(Qt::Vertical, queueSheet);
@@ -247,6 +249,13 @@ void TZendrikMainForm::buildTabs() {
     connect(m_queueView, &DownloadQueueView::warningRequested, this, [this](const QString &text) {
       DeferredWarningText = text;
       StartDeferredWarning();
+    });
+    connect(m_queueView, &DownloadQueueView::filterChanged, m_filterTimer,
+            [this] { m_filterTimer->changed(FilterTimer::DownloadQueue); });
+    connect(m_filterTimer, &FilterTimer::filterDue, m_queueView, [this](FilterTimer::Target t) {
+      if (t == FilterTimer::DownloadQueue) {
+        m_queueView->OnFiltertimerTimer();
+      }
     });
   }
   m_threadsPanel = new QWidget(m_queueSplitter);

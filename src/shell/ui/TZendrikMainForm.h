@@ -13,6 +13,7 @@
 
 class ConnectionControl;
 class DownloadQueueView;
+class FilterTimer;
 class LogModel;
 class MainFormLayout;
 class MainQueueDialogs;
@@ -69,6 +70,8 @@ public:
   QTabWidget *mainpagecontrol() const { return m_pages; }
   QToolBar *maintoolbar() const { return m_toolbar; }
   DownloadQueueView *queueView() const { return m_queueView; }
+  // The one filter timer of the queue's, the newsgroups' and the XPAT box.
+  FilterTimer &filterTimer() const { return *m_filterTimer; }
   Par2Tab *par2Tab() const { return m_par2Tab; }
   LogTree *logtree() const { return m_logTree; }
   QSystemTrayIcon *trayicon() const { return m_tray; }
@@ -269,6 +272,7 @@ private:
   MainStatusBar *m_statusBar = nullptr;
   SpeedGraphView *m_speedGraph = nullptr;
   DownloadQueueView *m_queueView = nullptr;
+  FilterTimer *m_filterTimer = nullptr;
   Par2Tab *m_par2Tab = nullptr;
   LogTree *m_logTree = nullptr;
   QSplitter *m_queueSplitter = nullptr;
