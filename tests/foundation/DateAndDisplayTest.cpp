@@ -1,8 +1,11 @@
 #include "foundation/DateUtils.h"
 #include "foundation/DisplayFormats.h"
+#include "support/SystemLocale.h"
 
 #include <QLocale>
 
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,10 +88,28 @@ TEST(DateUtils, FormatAge) {
   }
 }
 
-TEST(DateUtils, DateTimeToLocaleStrHasDateAndTime) {
-  const QString text = DateTimeToLocaleStr(QDateTime(QDate(2026, 12, 15), QTime(4, 5, 6)));
-  EXPECT_TRUE(text.contains("05")) << text.toStdString();
-  EXPECT_TRUE(text.contains("06")) << text.toStdString();
+// The user's short date and long time, without the zone the long format of
+// some locales ends in.
+TEST(DateUtilsDeathTest, DateTimeToLocaleStrIsTheShortDateAndTheLongTime) {
+  const struct {
+    const char *locale;
+    const char *text;
+  } cases[] = {
+      {"en_US.UTF-8", "12/15/26 4:05:06 AM"},
+      {"de_DE.UTF-8", "15.12.26 04:05:06"},
+      {"C.UTF-8", "15 Dec 2026 04:05:06"},
+  };
+  for (const auto &c : cases) {
+    SystemLocale locale(c.locale);
+    EXPECT_EXIT(
+        {
+          const QString text = DateTimeToLocaleStr(QDateTime(QDate(2026, 12, 15), QTime(4, 5, 6)));
+          std::fprintf(stderr, "%s\n", qPrintable(text));
+          std::_Exit(text == QLatin1String(c.text) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "")
+        << c.locale;
+  }
 }
 
 TEST(DisplayFormats, FormatByteSize) {

@@ -4,6 +4,7 @@
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "support/ManualClock.h"
+#include "support/SystemLocale.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,8 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -78,17 +81,34 @@ protected:
   std::unique_ptr<LogBook> m_book;
 };
 
-TEST(LogLineTest, FormatOfTheLine) {
-  const QLocale locale = QLocale::system();
-  const QDate day(2026, 3, 14);
-  const QString date = locale.toString(day, locale.dateFormat(QLocale::ShortFormat));
-  EXPECT_EQ(formatLogLine(QDateTime(day, QTime(0, 0)), LogTagDecoder, "x"),
-            "[" + date + "] [Dec] x")
-      << "the time is left out at exactly midnight";
-  const QString line = formatLogLine(QDateTime(day, QTime(13, 5, 9)), workerLogTag(17), "text");
-  EXPECT_TRUE(line.startsWith("[" + date + " ")) << qPrintable(line);
-  EXPECT_TRUE(line.endsWith("] [T17] text")) << qPrintable(line);
-  EXPECT_TRUE(line.contains("05")) << qPrintable(line);
+// "[", the short date and the long time of the user's locale (no time at
+// exactly midnight, no zone), "] [", the tag, "] " and the text.
+TEST(LogLineDeathTest, FormatOfTheLine) {
+  const struct {
+    const char *locale;
+    const char *midnight;
+    const char *afternoon;
+  } cases[] = {
+      {"en_US.UTF-8", "[3/14/26] [Dec] x", "[3/14/26 1:05:09 PM] [T17] text"},
+      {"de_DE.UTF-8", "[14.03.26] [Dec] x", "[14.03.26 13:05:09] [T17] text"},
+      {"C.UTF-8", "[14 Mar 2026] [Dec] x", "[14 Mar 2026 13:05:09] [T17] text"},
+  };
+  for (const auto &c : cases) {
+    SystemLocale locale(c.locale);
+    EXPECT_EXIT(
+        {
+          const QDate day(2026, 3, 14);
+          const QString midnight = formatLogLine(QDateTime(day, QTime(0, 0)), LogTagDecoder, "x");
+          const QString afternoon =
+              formatLogLine(QDateTime(day, QTime(13, 5, 9)), workerLogTag(17), "text");
+          std::fprintf(stderr, "%s\n%s\n", qPrintable(midnight), qPrintable(afternoon));
+          std::_Exit(
+              midnight == QLatin1String(c.midnight) && afternoon == QLatin1String(c.afternoon) ? 0
+                                                                                               : 1);
+        },
+        testing::ExitedWithCode(0), "")
+        << c.locale;
+  }
 }
 
 // Text from outside reaches neither the view nor the file raw: control
