@@ -15,9 +15,12 @@ PACKAGES=(
   dbus-daemon shared-mime-info
   adwaita-icon-theme
 )
+# RARLAB's unrar (the extractor the program prefers) and rar (the test
+# corpus's maker) come from Debian's non-free component.
+NON_FREE_PACKAGES=(unrar rar)
 
 missing=()
-for pkg in "${PACKAGES[@]}"; do
+for pkg in "${PACKAGES[@]}" "${NON_FREE_PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$pkg")
   fi
@@ -30,6 +33,30 @@ fi
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
+
+# The non-free component of the bookworm archive this machine already uses
+# (its URIs and key taken from the existing main entry), as a deb822 entry.
+NON_FREE_LIST=/etc/apt/sources.list.d/debian-non-free.sources
+if [ ! -e "$NON_FREE_LIST" ]; then
+  uris="" key=""
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    entry="$(awk 'BEGIN{RS=""} /Suites:[^\n]*[[:space:]]bookworm([[:space:]]|$)/ && /Components:[^\n]*main/ {print; exit}' "$f")"
+    if [ -n "$entry" ]; then
+      uris="$(printf '%s\n' "$entry" | sed -n 's/^URIs:[[:space:]]*//p')"
+      key="$(printf '%s\n' "$entry" | sed -n 's/^Signed-By:[[:space:]]*//p')"
+      break
+    fi
+  done
+  if [ -z "$uris" ] && [ -e /etc/apt/sources.list ]; then
+    uris="$(awk '$1=="deb" && $3=="bookworm" {print $2; exit}' /etc/apt/sources.list)"
+  fi
+  uris="${uris:-http://deb.debian.org/debian}"
+  key="${key:-/usr/share/keyrings/debian-archive-keyring.gpg}"
+  printf 'Types: deb\nURIs: %s\nSuites: bookworm\nComponents: non-free\nSigned-By: %s\n' \
+    "$uris" "$key" | $SUDO tee "$NON_FREE_LIST" >/dev/null
+fi
+
 echo "Installing: ${missing[*]}"
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

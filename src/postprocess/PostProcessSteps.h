@@ -34,7 +34,8 @@ public:
   // Deletes what a successful repair leaves behind.
   virtual void CleanupAfterRepair(TPar2thread &Thread, TPar2 &Set) = 0;
   // Extracts the set's archives, with CurrentFile()'s delete choice and
-  // command.
+  // command. The outcome is the set's UnrarState: 3 extracted (or nothing to
+  // extract), 4 failed with UnrarFailure saying why, 2 stopped.
   virtual void ExtractSet(TPar2thread &Thread, TPar2 &Set) = 0;
   // The user command of a set done without extraction (on the main thread,
   // inside the completion rules).

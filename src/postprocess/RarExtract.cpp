@@ -114,7 +114,6 @@ void RarExtractor::attachEvents(RarArchive &rar, const RarExtractJob &job,
   rar.events.onPasswordRequired = [this, &passwords, &passwordIndex](const QString &,
                                                                      QString &password) {
     if (passwordIndex >= passwords.size()) {
-      m_hooks.Log(false, QStringLiteral("Missing password!"), 2);
       m_failed = true;
       m_passwordFailed = true;
       return false;
@@ -158,6 +157,12 @@ void RarExtractor::attachEvents(RarArchive &rar, const RarExtractJob &job,
   rar.events.onFileProcessed = [this, &rar, &written,
                                 &badPassword](const QString &entry, const QString &outPath,
                                               RarArchive::Operation operation, int result) {
+    if (result == RarArchive::ErrUnsafeEntry) {
+      // Skipped, the others still come out; the set is not whole.
+      m_hooks.Log(false, rar.lastError(), 2);
+      m_failed = true;
+      return;
+    }
     if (result != 0) {
       if (operation == RarArchive::roExtract) {
         m_hooks.Log(true,
@@ -165,7 +170,8 @@ void RarExtractor::attachEvents(RarArchive &rar, const RarExtractJob &job,
                         " failed at extracting",
                     2);
       }
-      badPassword = badPassword || result == RarArchive::ErrBadPassword;
+      badPassword = badPassword || result == RarArchive::ErrBadPassword ||
+                    result == RarArchive::ErrMissingPassword;
       m_failed = true;
       rar.abort();
       return;
@@ -197,15 +203,25 @@ bool RarExtractor::extractVolume(const RarExtractJob &job, const QString &volume
     }
     int passwordIndex = 0;
     QStringList written; // entries already out, never extracted twice
+    bool passwordTrouble = false;
+    QString reason;
     for (;;) {
       bool badPassword = false;
       RarArchive rar;
+      rar.UnrarPath = m_settings.UnrarPath;
       rar.ForceTestToEnd = true;
       attachEvents(rar, job, passwords, passwordIndex, written, badPassword);
       if (passwordIndex < passwords.size()) {
         rar.setPassword(passwords[passwordIndex]);
       }
       bool ok = rar.openAndList(volume);
+      badPassword = badPassword || (!ok && rar.HeaderEncrypted());
+      if (ok && rar.files().isEmpty()) {
+        // Nothing listed is nothing extracted, never a success.
+        reason = QStringLiteral("it holds no files");
+        m_hooks.Log(false, quoted(volume) + " holds no files", 2);
+        ok = false;
+      }
       if (ok) {
         QStringList names;
         if (!written.isEmpty()) {
@@ -227,6 +243,7 @@ bool RarExtractor::extractVolume(const RarExtractJob &job, const QString &volume
       m_failed = m_failed || !ok;
       if (m_failed && !rar.lastError().isEmpty()) {
         m_hooks.Log(true, quoted(volume) + ": " + rar.lastError(), 2);
+        reason = reason.isEmpty() ? rar.lastError() : reason;
       }
       // A wrong password: the next one of the list takes the entries still missing.
       if (m_failed && badPassword && passwordIndex + 1 < passwords.size() &&
@@ -236,11 +253,39 @@ bool RarExtractor::extractVolume(const RarExtractJob &job, const QString &volume
         m_hooks.Log(true, quoted(volume) + " trying the next password", 1);
         continue;
       }
-      m_passwordFailed = m_passwordFailed || (m_failed && badPassword);
+      passwordTrouble = m_failed && badPassword;
+      m_passwordFailed = m_passwordFailed || passwordTrouble;
+      if (!m_failed) {
+        // Every file the archive lists must be out (a reader may end early).
+        int files = 0;
+        int out = 0;
+        for (const RarArchive::FileItem &item : rar.files()) {
+          if (!item.directory) {
+            ++files;
+            out += written.contains(item.name) ? 1 : 0;
+          }
+        }
+        if (out < files) {
+          reason = QStringLiteral("%1 of %2 files extracted").arg(out).arg(files);
+          m_hooks.Log(false, quoted(volume) + ": " + reason, 2);
+          m_failed = true;
+        }
+      }
       break;
+    }
+    if (passwordTrouble) {
+      // A password that is missing or does not fit: never asked for here.
+      m_hooks.Log(false, QStringLiteral("Missing password!"), 2);
+      reason = QStringLiteral("missing or wrong password");
+    }
+    if (m_failed && m_failureReason.isEmpty()) {
+      m_failureReason = QFileInfo(volume).fileName() + ": " + reason;
     }
   }
   if (m_failed) {
+    if (m_failureReason.isEmpty()) {
+      m_failureReason = QFileInfo(volume).fileName() + ": the file does not exist";
+    }
     m_failedVolumes << volume;
     m_hooks.Log(false, quoted(volume) + " unrar failed", 2);
     m_extractedVolumes.clear();
@@ -291,6 +336,19 @@ RarExtractor::Result RarExtractor::ExtractSet(const RarExtractJob &job) {
       job.FirstVolumes.isEmpty() ? FindFirstVolumes(folder, job.Files) : job.FirstVolumes;
   m_failedVolumes.clear();
   m_passwordFailed = false;
+  m_failureReason.clear();
+  const QString orphan =
+      firstVolumes.isEmpty() ? LaterVolumeWithoutFirst(folder, job.Files) : QString();
+  if (!orphan.isEmpty()) {
+    // Volumes of a set whose first volume is not there: nothing can come
+    // out, which is not "nothing to unrar".
+    m_failureReason = orphan + ": the first volume of its set is missing";
+    m_hooks.Log(false,
+                quoted(folder + '/' + orphan) + " unrar failed - its first volume is missing", 2);
+    m_failedVolumes << folder + '/' + orphan;
+    m_hooks.ReportUnrarState(4, false, QString());
+    return Result::Failed;
+  }
   if (firstVolumes.isEmpty()) {
     m_hooks.ReportProgress(6, 0);
     bool moved = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/archive/UnrarProgram.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,8 @@ struct RarExtractSettings {
   QStringList MovePatterns;   // lower-cased masks: moved to the extraction folder
   QStringList DeletePatterns; // lower-cased masks: deleted after a good extraction
   QStringList PasswordList;   // tried in order after the set's own password
+  // RARLAB's unrar (installed: found on PATH); empty: libarchive and unar.
+  QString UnrarPath = UnrarProgram::installed();
 };
 
 // One set to extract, as the post-processing thread knows it.
@@ -59,6 +63,8 @@ public:
   // wrong password failed any of them.
   const QStringList &FailedVolumes() const { return m_failedVolumes; }
   bool PasswordFailed() const { return m_passwordFailed; }
+  // Why the set failed (the first failure: volume and cause), for the verdict.
+  QString FailureReason() const { return m_failureReason; }
 
   // The extraction folder for a volume: the set's folder, or UnrarDir (+ the
   // archive's base name with CreateDirArchiveName), created with its parents.
@@ -78,5 +84,6 @@ private:
   QStringList m_failedVolumes;
   bool m_failed = false;
   bool m_passwordFailed = false;
+  QString m_failureReason;
   int m_lastPercent = -1;
 };

@@ -1,29 +1,40 @@
 #include "postprocess/RarVolumes.h"
 
+#include "engine/archive/RarHeaderScan.h"
 #include "foundation/FileNames.h"
 #include "foundation/FileProbes.h"
 #include "foundation/SubjectUtils.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
-bool matchesAny(const QString &name, std::initializer_list<const char *> patterns) {
-  for (const char *p : patterns) {
-    if (MatchWildcard(name, QLatin1String(p))) {
-      return true;
-    }
+// "name.partN.rar" with N of any number of digits; the number, or -1.
+int partNumber(const QString &lower) {
+  static const QRegularExpression part(QStringLiteral("\\.part(\\d+)\\.rar$"));
+  const QRegularExpressionMatch m = part.match(lower);
+  if (!m.hasMatch()) {
+    return -1;
   }
-  return false;
+  bool ok = false;
+  const int n = m.captured(1).toInt(&ok);
+  return ok ? n : 0;
 }
 
 bool isFirstPart(const QString &lower) {
-  return matchesAny(lower, {"*.part1.rar", "*.part01.rar", "*.part001.rar"});
+  return partNumber(lower) == 1;
 }
 
 bool isNumberedPart(const QString &lower) {
-  return matchesAny(lower,
-                    {"*.part[0-9].rar", "*.part[0-9][0-9].rar", "*.part[0-9][0-9][0-9].rar"});
+  return partNumber(lower) >= 0;
+}
+
+// A self-extracting archive under a program's name.
+bool isSelfExtracting(const QString &lower, const QString &path) {
+  return (MatchWildcard(lower, QStringLiteral("*.exe")) ||
+          MatchWildcard(lower, QStringLiteral("*.sfx"))) &&
+         isSelfExtractingRar(path);
 }
 
 QString joinPath(const QString &folder, const QString &name) {
@@ -37,20 +48,23 @@ bool IsFirstVolume(const QString &Path) {
   if (MatchWildcard(lower, QStringLiteral("*.001")) || isFirstPart(lower)) {
     return true;
   }
-  return MatchWildcard(lower, QStringLiteral("*.rar")) &&
-         !matchesAny(lower, {"*.part?.rar", "*.part??.rar", "*.part???.rar"});
+  return MatchWildcard(lower, QStringLiteral("*.rar")) && !isNumberedPart(lower) &&
+         !MatchWildcard(lower, QStringLiteral("*.part?.rar")) &&
+         !MatchWildcard(lower, QStringLiteral("*.part??.rar")) &&
+         !MatchWildcard(lower, QStringLiteral("*.part???.rar"));
 }
 
 QString ArchiveBaseName(const QString &VolumePath) {
   QString name = QFileInfo(VolumePath).fileName();
-  const struct {
-    const char *ending;
-    int cut;
-  } endings[] = {
-      {".part1.rar", 10}, {".part01.rar", 11}, {".part001.rar", 12}, {".rar", 4}, {".001", 4}};
-  for (const auto &e : endings) {
-    if (name.toLower().endsWith(QLatin1String(e.ending))) {
-      name.chop(e.cut);
+  static const QRegularExpression firstPart(QStringLiteral("\\.part0*1\\.rar$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = firstPart.match(name);
+  if (m.hasMatch()) {
+    name.chop(m.capturedLength());
+  }
+  for (const char *ending : {".rar", ".001"}) {
+    if (name.toLower().endsWith(QLatin1String(ending))) {
+      name.chop(4);
     }
   }
   return name;
@@ -74,6 +88,8 @@ QStringList FindFirstVolumes(const QString &folder, const QStringList &names) {
       add(name);
     } else if (MatchWildcard(lower, QStringLiteral("*.rar")) && !isNumberedPart(lower)) {
       add(name);
+    } else if (isSelfExtracting(lower, joinPath(folder, name))) {
+      add(name);
     }
   }
   if (!found.isEmpty()) {
@@ -94,4 +110,16 @@ QStringList FindFirstVolumes(const QString &folder, const QStringList &names) {
     }
   }
   return found;
+}
+
+QString LaterVolumeWithoutFirst(const QString &folder, const QStringList &names) {
+  static const QRegularExpression later(QStringLiteral("\\.([r-z]\\d\\d|\\d{3})$"));
+  for (const QString &name : names) {
+    const QString lower = name.toLower();
+    if ((isNumberedPart(lower) || later.match(lower).hasMatch()) &&
+        hasRarSignature(joinPath(folder, name))) {
+      return name;
+    }
+  }
+  return {};
 }

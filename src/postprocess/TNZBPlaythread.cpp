@@ -95,7 +95,8 @@ void TNZBPlaythread::Execute() {
 
 void TNZBPlaythread::startPlayerOnce() {
   const QString media = mediaFile();
-  if (m_playerStarted || media.isEmpty()) {
+  // Once the first bytes of the video are out, never on a file not there yet.
+  if (m_playerStarted || media.isEmpty() || QFileInfo(media).size() <= 0) {
     return;
   }
   m_playerStarted = true;
@@ -128,6 +129,7 @@ bool TNZBPlaythread::extractEncrypted(const QString &firstVolume) {
     return false;
   }
   RarArchive rar;
+  rar.UnrarPath.clear();
   rar.AutoNextVolumeOnList = true;
   rar.ReadMultiVolumeToEnd = true;
   rar.setPassword(m_password);
@@ -163,6 +165,51 @@ bool TNZBPlaythread::extractEncrypted(const QString &firstVolume) {
   return true;
 }
 
+bool TNZBPlaythread::extractWithUnrar(const QString &firstVolume, const RarArchive &listed) {
+  const bool encrypted = listed.Encryption() || listed.HeaderEncrypted();
+  if (encrypted && m_password.isEmpty()) {
+    Log(false, QStringLiteral("Missing password!"), 2);
+    return false;
+  }
+  for (const RarArchive::FileItem &item : listed.files()) {
+    const QString path = m_extractFolder + '/' + ArchiveFiles::safeRelativePath(item.name);
+    if (!item.directory && (QFileInfo::exists(path) || QFileInfo(path).isSymLink())) {
+      Log(false, path + " already exists - playing aborted", 2);
+      return false;
+    }
+  }
+  const UnrarProgram::Run run =
+      UnrarProgram(m_settings.UnrarPath)
+          .extractArriving(
+              firstVolume, encrypted ? m_password : QString(), m_extractFolder,
+              [this](const QString &volume) {
+                if (!waitForVolume(volume)) {
+                  return false;
+                }
+                m_volumes << volume;
+                return true;
+              },
+              [this] {
+                startPlayerOnce();
+                return !m_wake.terminated();
+              });
+  if (m_wake.terminated()) {
+    return false;
+  }
+  if (run.exitCode == UnrarProgram::BadPassword) {
+    Log(false, QStringLiteral("Missing password!"), 2);
+    return false;
+  }
+  if (!run.started || run.stopped || run.exitCode != UnrarProgram::Success) {
+    Log(false,
+        "Error[" + QString::number(run.exitCode) + "]" +
+            (run.errorText.isEmpty() ? QString() : ' ' + run.errorText),
+        2);
+    return false;
+  }
+  return true;
+}
+
 void TNZBPlaythread::extractOne(const QString &firstVolume) {
   m_aborted = false;
   m_playerStarted = false;
@@ -179,21 +226,30 @@ void TNZBPlaythread::extractOne(const QString &firstVolume) {
 
   // The listing of the first volume names the video (the last one listed).
   RarArchive list;
+  list.UnrarPath = m_settings.UnrarPath;
+  list.setPassword(m_password); // encrypted headers need it to list
   list.events.onListFile = [&](const RarArchive::FileItem &item) {
     if (!item.directory && isVideoName(item.name)) {
       std::lock_guard lock(m_settingsLock);
       m_mediaFile = m_extractFolder + '/' + ArchiveFiles::safeRelativePath(item.name);
     }
   };
-  if (!list.openAndList(firstVolume) && !list.HeaderEncrypted()) {
+  const bool listed = list.openAndList(firstVolume);
+  if (!listed && (!list.HeaderEncrypted() || !m_settings.UnrarPath.isEmpty())) {
     m_aborted = true;
-    Log(false, "Cannot open " + firstVolume + ": " + list.lastError(), 2);
+    Log(false,
+        m_password.isEmpty() && list.HeaderEncrypted()
+            ? QStringLiteral("Missing password!")
+            : "Cannot open " + firstVolume + ": " + list.lastError(),
+        2);
     return;
   }
   const bool encrypted = list.Encryption() || list.HeaderEncrypted();
 
   bool ok = false;
-  if (encrypted) {
+  if (!m_settings.UnrarPath.isEmpty()) {
+    ok = extractWithUnrar(firstVolume, list);
+  } else if (encrypted) {
     ok = extractEncrypted(firstVolume);
   } else {
     RarStreamExtractor extractor;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/archive/UnrarProgram.h"
 #include "foundation/JobQueue.h"
 #include "foundation/WakeSignal.h"
 #include "postprocess/PlayQueueEntry.h"
@@ -13,16 +14,22 @@
 #include <optional>
 #include <thread>
 
+class RarArchive;
+
 // The settings the play thread reads before each extraction.
 struct PlaySettings {
   QString PathToPlayerExe;
   bool DeleteRarsAfterExtract = false;
+  // RARLAB's unrar, which extracts every kind of set as its volumes arrive;
+  // empty: libarchive streams unencrypted sets and unar extracts encrypted
+  // ones once all their volumes are there.
+  QString UnrarPath = UnrarProgram::installed();
 };
 
 // Extracts a RAR set of a collection that plays while it downloads: takes
 // first volumes from the play queue, extracts each set volume by volume as
 // the volumes arrive (waiting for the next one, woken by resume()), and
-// starts the player once the first volume is out. A stop request also ends a
+// starts the player once the first bytes of the video are out. A stop request also ends a
 // wait for a volume; the owner never waits for the thread on the main thread
 // (see NzbPlayControl), only stop() and the destructor join it.
 class TNZBPlaythread {
@@ -69,6 +76,8 @@ private:
   void startPlayerOnce();
   void Log(bool Detail, const QString &Text, quint8 Level);
   bool extractEncrypted(const QString &firstVolume);
+  // Through unrar, for every kind of set: listed is the first volume's listing.
+  bool extractWithUnrar(const QString &firstVolume, const RarArchive &listed);
 
   const QString m_password;
   JobQueue<PlayQueueEntry> &m_queue;

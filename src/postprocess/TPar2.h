@@ -139,6 +139,8 @@ public:
   bool IsSfv = false;
   QString CollectionId;
   qint32 UnrarState = 0;
+  // Why the last extraction failed (UnrarState 4), for the run's verdict.
+  QString UnrarFailure;
   QString Password;
   QString UnrarDir;
   QString ExecuteCommand;

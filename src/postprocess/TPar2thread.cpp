@@ -269,7 +269,7 @@ void TPar2thread::ProcessCommand(const TPar2Command &Command) {
   case TPar2Command::Unrar:
     m_current.DeleteArchives = set->DeleteArchives;
     m_current.ExecuteCommand = set->ExecuteCommand;
-    m_steps->ExtractSet(*this, *set);
+    extractSet(*set);
     break;
   case TPar2Command::SetUnrarFolder:
     Sync([this, set] {

@@ -139,6 +139,9 @@ private:
   void completionRules(TPar2 &Set, bool Par2FormOnly);
   void deletePar2Files(const QString &Folder, const QString &SetFileName);
   void runExtractAfterSync();
+  // Extracts the set; its PAR2 files go (when the settings say so) only
+  // after a good extraction.
+  void extractSet(TPar2 &Set);
   int findSet(const TPar2 *Set) const;
   int findSetById(const TPar2Digest &Id, const QString &Folder) const;
   int addSet(std::unique_ptr<TPar2> Set);

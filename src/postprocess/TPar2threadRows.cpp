@@ -186,7 +186,8 @@ void TPar2thread::completionRules(TPar2 &Set, bool Par2FormOnly) {
   if (!complete && !m_steps->OnlyUnimportantDamaged(*this, Set)) {
     return;
   }
-  if (m_settings.DeletePar2OfCompleteSets) {
+  // A set still to be extracted keeps its PAR2 files until that succeeded.
+  if (m_settings.DeletePar2OfCompleteSets && row->UnrarState != 1) {
     deletePar2Files(Set.Folder, Set.SetFileName);
   }
   if (row->UnrarState == 1) {
@@ -229,7 +230,14 @@ void TPar2thread::runExtractAfterSync() {
   }
   m_extractAfterSync = false;
   if (TPar2 *set = CurrentSet()) {
-    m_steps->ExtractSet(*this, *set);
+    extractSet(*set);
+  }
+}
+
+void TPar2thread::extractSet(TPar2 &Set) {
+  m_steps->ExtractSet(*this, Set);
+  if (Set.UnrarState == 3 && m_settings.DeletePar2OfCompleteSets) {
+    deletePar2Files(Set.Folder, Set.SetFileName);
   }
 }
 

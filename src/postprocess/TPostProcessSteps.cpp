@@ -15,62 +15,14 @@
 #include "postprocess/TPar2thread.h"
 #include "postprocess/UserCommand.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
 namespace {
-
-// The answer to the password question after a failed extraction, handed
-// from the main thread to the waiting post-processing thread.
-class PasswordReply {
-public:
-  void set(bool given, const QString &password) {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_answered) {
-        return;
-      }
-      m_answered = true;
-      m_given = given;
-      m_password = password;
-    }
-    m_changed.notify_all();
-  }
-
-  // Waits for the answer until the thread is told to stop (then no password
-  // is given). Called on the main thread itself (a thread run in place), it
-  // serves the event loop meanwhile, where the answer comes from.
-  bool wait(const TPar2thread &thread, QString &password) {
-    const bool onMainThread = QThread::currentThread() == qApp->thread();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    while (!m_answered && !thread.Terminated()) {
-      if (onMainThread) {
-        lock.unlock();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        lock.lock();
-      } else {
-        m_changed.wait_for(lock, std::chrono::milliseconds(20));
-      }
-    }
-    password = m_password;
-    return m_answered && m_given;
-  }
-
-private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  bool m_answered = false;
-  bool m_given = false;
-  QString m_password;
-};
 
 // Forwards what a repair or an extraction reports to the thread's rows, log
 // and busy indication (the main-thread parts through synchronised calls).
@@ -245,42 +197,10 @@ void TPostProcessSteps::ExtractSet(TPar2thread &Thread, TPar2 &Set) {
   }
   ThreadHooks hooks(Thread, Set);
   RarExtractor extractor(hooks, settings);
-  if (extractor.ExtractSet(job) != RarExtractor::Result::Failed || !extractor.PasswordFailed() ||
-      !m_services.AskForPassword || Thread.Terminated()) {
-    return;
-  }
-  // A password was missing or wrong: the user is asked once, and the
-  // archives that failed are tried again with the answer. Cancel leaves the
-  // set failed as reported.
-  const QString id = Thread.CurrentFile().CollectionId;
-  const QString name = Set.CollectionName;
-  QueueModel *queue = m_services.Queue;
-  const auto ask = m_services.AskForPassword;
-  // The answer may come after this thread stopped waiting: it is kept in a
-  // shared record, never on this stack.
-  auto reply = std::make_shared<PasswordReply>();
-  Thread.Sync([reply, ask, queue, id, name] {
-    ask(name,
-        [reply, queue = QPointer<QueueModel>(queue), id](bool accepted, const QString &typed) {
-          const bool given = accepted && !typed.isEmpty();
-          if (given && queue) {
-            if (QueueTreeNode *collection = queue->FindCollectionById(id)) {
-              queue->SetPassword(collection, typed);
-            }
-          }
-          reply->set(given, typed);
-        });
-  });
-  QString password;
-  const bool given = reply->wait(Thread, password);
-  if (!given) {
-    return;
-  }
-  Set.Password = password;
-  job.Password = password;
-  job.FirstVolumes = extractor.FailedVolumes();
-  RarExtractor retry(hooks, settings);
-  retry.ExtractSet(job);
+  // A missing or wrong password fails the set like any other fault: the
+  // thread goes on with the next collection, nobody is asked here.
+  const bool failed = extractor.ExtractSet(job) == RarExtractor::Result::Failed;
+  Set.UnrarFailure = failed ? extractor.FailureReason() : QString();
 }
 
 void TPostProcessSteps::ApplyPasswordAnswer(QueueModel &Queue, const QString &CollectionId,

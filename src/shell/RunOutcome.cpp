@@ -68,6 +68,13 @@ TRunOutcome RunOutcome::outcome() const {
     if (!line.isEmpty()) {
       out.DamagedSets << line;
     }
+    if (row->UnrarState == 4) {
+      out.Unfinished << QStringLiteral("Not done: set \"%1\" of collection \"%2\" could not be "
+                                       "extracted (%3); its archives are kept.")
+                            .arg(row->Name, row->Set->CollectionName,
+                                 row->Set->UnrarFailure.isEmpty() ? QStringLiteral("unrar failed")
+                                                                  : row->Set->UnrarFailure);
+    }
   }
   return out;
 }

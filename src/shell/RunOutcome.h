@@ -11,7 +11,8 @@ struct TPar2Row;
 
 // What a run left undone, in lines for the user: collections that wait for
 // an answer or that the program left paused, files that could not be
-// written (their parts kept for a later decode), and the sets the
+// written (their parts kept for a later decode), sets whose extraction
+// failed (their archives kept), and the sets the
 // post-processing reports damaged (repair failed, not enough blocks), with
 // their damaged and missing files.
 struct TRunOutcome {

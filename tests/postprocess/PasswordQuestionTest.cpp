@@ -1,7 +1,7 @@
 // The question for a protected collection's password: after the probe (the
 // collection paused, the question asked later from the main loop, its answer
-// applied to the queue) and after an extraction that failed for a missing or
-// wrong password (asked once, the answer used for one more try).
+// applied to the queue), never during an extraction: a missing or wrong
+// password fails the set with "Missing password!" and the thread goes on.
 #include "PostProcessTestSupport.h"
 #include "engine/QueueTestSupport.h"
 #include "foundation/LangConsts.h"
@@ -18,9 +18,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -110,41 +108,36 @@ protected:
   QueueTreeNode *m_collection = nullptr;
 };
 
-TEST_F(ExtractPasswordQuestion, AskedOnceAndTheAnswerIsTriedOnce) {
+TEST_F(ExtractPasswordQuestion, NeverAskedAMissingOrWrongPasswordFailsTheSet) {
   struct Case {
     const char *label;
     const char *setPassword;
-    bool accept;
-    const char *reply;
     int unrarState;
-    const char *logged; // an error line of the first try
   };
   const Case cases[] = {
-      {"right_answer", "", true, "right one", 3, "Missing password!"},
-      {"right_after_wrong", "wrong", true, "right one", 3, nullptr},
-      {"wrong_answer", "", true, "still wrong", 4, "Missing password!"},
-      {"cancelled", "", false, "right one", 4, "Missing password!"},
-      {"empty_answer", "", true, "", 4, "Missing password!"},
+      {"no_password", "", 4},
+      {"wrong_password", "wrong", 4},
+      {"right_password", "right one", 3},
   };
   for (const Case &c : cases) {
     QDir(m_dir.filePath("out")).removeRecursively();
     m_set.Password = c.setPassword;
-    m_queue.SetPassword(m_collection, QString());
-    Answerer answerer{c.accept, c.reply, {}};
+    Answerer answerer{true, "right one", {}};
     TPostProcessSteps steps(answerer.services(&m_queue));
+    QElapsedTimer took;
+    took.start();
     extract(steps);
     const QStringList log = logTexts();
-    EXPECT_EQ(answerer.askedFor, QStringList{"Locked Movie"}) << c.label;
+    EXPECT_LT(took.elapsed(), 10000) << c.label;
+    EXPECT_TRUE(answerer.askedFor.isEmpty()) << c.label;
     EXPECT_EQ(m_set.UnrarState, c.unrarState) << c.label << log.join('|').toStdString();
     const bool extracted = c.unrarState == 3;
     EXPECT_EQ(RarFixtureRead(m_dir.filePath("out/movie.mkv")),
               extracted ? RarFixturePattern(12000, 'm') : QByteArray("<missing>"))
         << c.label;
-    // A password typed becomes the collection's, as the user gave it.
-    EXPECT_EQ(m_collection->Password, c.accept ? QString(c.reply) : QString()) << c.label;
-    if (c.logged) {
-      EXPECT_TRUE(log.contains(c.logged)) << c.label << log.join('|').toStdString();
-    }
+    EXPECT_EQ(log.contains("Missing password!"), !extracted)
+        << c.label << log.join('|').toStdString();
+    EXPECT_EQ(m_set.UnrarFailure.isEmpty(), extracted) << c.label;
     for (const QString &line : log) {
       EXPECT_FALSE(line.contains("right one")) << line.toStdString(); // never logged
     }
@@ -164,63 +157,6 @@ TEST_F(ExtractPasswordQuestion, NotAskedWhenTheFailureIsNoPasswordMatter) {
   EXPECT_TRUE(answerer.askedFor.isEmpty());
   EXPECT_EQ(m_set.UnrarState, 4);
   EXPECT_TRUE(logTexts().contains("Error, file is missing: movie.part2.rar"));
-}
-
-// The question is put from the post-processing thread while the main loop
-// runs on: nobody answers it (a dialog left open), and the thread told to
-// stop ends its wait at once; an answer arriving afterwards is harmless.
-TEST_F(ExtractPasswordQuestion, UnansweredQuestionDoesNotHoldTheThreadAtShutDown) {
-  TPostProcessSteps::Services::PasswordAnswer pending;
-  TPostProcessSteps::Services services;
-  services.Queue = &m_queue;
-  services.AskForPassword = [&pending](const QString &,
-                                       TPostProcessSteps::Services::PasswordAnswer answer) {
-    pending = std::move(answer); // returns at once, answers later
-  };
-  TPostProcessSteps steps(services);
-  QObject mainObject;
-  TPar2thread::Context ctx;
-  ctx.DataDir = m_dir.filePath("data/");
-  ctx.Settings = [settings = &m_options, data = ctx.DataDir] {
-    return ReadPar2Settings(*settings, data);
-  };
-  ctx.Steps = &steps;
-  ctx.MainObject = &mainObject;
-  TPar2thread thread(ctx, m_queues);
-  thread.ReadSettings();
-  thread.CurrentFile().CollectionId = m_collection->Id;
-
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    steps.ExtractSet(thread, m_set);
-    done = true;
-  });
-  // The main loop stays free while the question is open.
-  QElapsedTimer clock;
-  clock.start();
-  while (!pending && clock.elapsed() < 20000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  ASSERT_TRUE(pending) << "never asked";
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  EXPECT_FALSE(done); // waiting for the answer, not given up on its own
-
-  thread.Terminate();
-  clock.restart();
-  while (!done && clock.elapsed() < 5000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  const bool ended = done;
-  EXPECT_TRUE(ended) << "the thread still waits for the answer";
-  if (!ended) {
-    pending(false, {}); // let the worker end before the fixture goes
-  }
-  worker.join();
-  EXPECT_LT(clock.elapsed(), 1000);
-  EXPECT_EQ(m_set.UnrarState, 4);
-  EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("out/movie.mkv")));
-  pending(true, QStringLiteral("right one")); // the dialog closed late
-  EXPECT_EQ(m_collection->Password, QStringLiteral("right one"));
 }
 
 class ProbePasswordQuestion : public ExtractPasswordQuestion {

@@ -61,6 +61,9 @@ TEST(RarVolumes, FirstVolumesAndBaseNames) {
       {"movie.part02.rar", false, "movie.part02"},
       {"Movie.Part1.RAR", true, "Movie"},
       {"movie.part001.rar", true, "movie"},
+      {"movie.part0001.rar", true, "movie"},
+      {"movie.part0002.rar", false, "movie.part0002"},
+      {"movie.part0010.rar", false, "movie.part0010"},
       {"movie.rar", true, "movie"},
       {"movie.r00", false, "movie.r00"},
       {"movie.001", true, "movie"},
@@ -84,6 +87,7 @@ TEST(RarVolumes, FirstVolumesOfASet) {
   };
   const Case cases[] = {
       {{"movie.part01.rar", "movie.part02.rar"}, {"movie.part01.rar"}},
+      {{"movie.part0001.rar", "movie.part0002.rar", "movie.part0003.rar"}, {"movie.part0001.rar"}},
       {{"movie.rar", "movie.r00", "movie.r01"}, {"movie.rar"}},
       {{"movie.part1.rar", "movie.part1.r00"}, {"movie.part1.rar"}},
       {{"movie.part2.rar", "movie.part2.r00"}, {"movie.part2.rar"}},
@@ -332,17 +336,26 @@ TEST_F(RarExtractFixture, PasswordsFromTheCollectionOrTheList) {
   }
 }
 
-TEST_F(RarExtractFixture, HostileEntryNamesStayInsideAndArchiveNameFolder) {
+TEST_F(RarExtractFixture, HostileEntryNamesAreSkippedAndFailTheSet) {
   RarFixtureOptions o;
-  makeSet(o, {{"../../escape.txt", "a"}, {"/abs/evil.txt", "b"}, {"..\\win.txt", "c"}}, "evil");
+  const QStringList volumes = makeSet(o,
+                                      {{"../../escape.txt", "a"},
+                                       {"/abs/evil.txt", "b"},
+                                       {"..\\win.txt", "c"},
+                                       {"fine/inside.txt", "d"}},
+                                      "evil");
   m_settings.CreateDirArchiveName = true;
-  ASSERT_EQ(run(), RarExtractor::Result::Extracted) << m_hooks.lines.join('\n').toStdString();
+  ASSERT_EQ(run(), RarExtractor::Result::Failed) << m_hooks.lines.join('\n').toStdString();
   EXPECT_EQ(m_destination, m_dir.filePath("out/evil"));
-  EXPECT_EQ(readFile(out("evil/escape.txt")), "a");
-  EXPECT_EQ(readFile(out("evil/abs/evil.txt")), "b");
-  EXPECT_EQ(readFile(out("evil/win.txt")), "c");
-  EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("escape.txt")));
-  EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("dl/escape.txt")));
+  EXPECT_EQ(readFile(out("evil/fine/inside.txt")), "d"); // the others still come out
+  for (const QString &name : RarFixtureFilesUnder(m_dir.path())) {
+    EXPECT_FALSE(name.endsWith("escape.txt") || name.endsWith("evil.txt") ||
+                 name.endsWith("win.txt"))
+        << name.toStdString();
+  }
+  EXPECT_TRUE(m_hooks.logged("../../escape.txt: a path that leaves the folder: skipped"))
+      << m_hooks.lines.join('\n').toStdString();
+  EXPECT_TRUE(QFileInfo::exists(volumes.first())); // the archive stays
 }
 
 TEST_F(RarExtractFixture, NothingToUnrarMovesJoinedFilesAndRunsTheCommand) {

@@ -27,6 +27,20 @@ QString safeBareName(const QString &entryName) {
   return safeRelativePath(entryName).section('/', -1);
 }
 
+bool leavesFolder(const QString &entryName) {
+  QString unified = entryName;
+  unified.replace('\\', '/');
+  if (unified.startsWith('/') || (unified.size() >= 2 && unified[1] == ':')) {
+    return true;
+  }
+  for (const QString &part : unified.split('/')) {
+    if (part.trimmed() == QLatin1String("..")) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool liesInside(const QString &folder, const QString &path) {
   const QString root = QFileInfo(folder).canonicalFilePath();
   if (root.isEmpty()) {
@@ -43,6 +57,25 @@ bool liesInside(const QString &folder, const QString &path) {
   const QString resolved = QDir::cleanPath(
       (info.isSymLink() || info.exists() ? info.canonicalFilePath() : existing) + rest);
   return resolved.startsWith(root + '/');
+}
+
+bool linkStaysInside(const QString &folder, const QString &linkPath, const QString &target) {
+  if (target.isEmpty() || target.startsWith('/') || target.contains('\\')) {
+    return false;
+  }
+  const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  // Step by step: "a/../../x" must not pass through a place outside.
+  QString at = QDir::cleanPath(QFileInfo(linkPath).absolutePath());
+  for (const QString &part : target.split('/', Qt::SkipEmptyParts)) {
+    if (part == QLatin1String(".")) {
+      continue;
+    }
+    at = QDir::cleanPath(at + '/' + part);
+    if (at != root && !at.startsWith(root + '/')) {
+      return false;
+    }
+  }
+  return at == root || liesInside(folder, at);
 }
 
 QString uniqueName(const QString &folder, const QString &name) {

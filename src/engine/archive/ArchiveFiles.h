@@ -21,8 +21,18 @@ QString safeRelativePath(const QString &entryName);
 // The last component of safeRelativePath (empty when nothing is left).
 QString safeBareName(const QString &entryName);
 
+// True when an entry name climbs out of the folder it is extracted to (a
+// ".." component, a root or a drive): such an entry is skipped, never
+// extracted under another name.
+bool leavesFolder(const QString &entryName);
+
 // True when path, resolved through existing symbolic links, lies inside folder.
 bool liesInside(const QString &folder, const QString &path);
+
+// True when a symbolic link at linkPath (inside folder) holding target
+// leads to a place inside folder: a relative target whose every step stays
+// inside, through links that already exist too.
+bool linkStaysInside(const QString &folder, const QString &linkPath, const QString &target);
 
 // "name(1).ext", "name(2).ext", ... : the first name that does not exist in
 // folder (the plain name when free). Existing names are compared exactly.

@@ -16,7 +16,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <limits>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,10 +33,15 @@ bool isNumberedName(const QString &path) {
 
 } // namespace
 
-struct RarArchive::Progress {
-  qint64 total = 0;
-  qint64 done = 0;
-};
+namespace {
+
+// Sizes read from an archive may be anything: their sum saturates.
+qint64 addSizes(qint64 a, qint64 b) {
+  const quint64 sum = quint64(std::max<qint64>(0, a)) + quint64(std::max<qint64>(0, b));
+  return qint64(std::min<quint64>(sum, quint64(std::numeric_limits<qint64>::max())));
+}
+
+} // namespace
 
 void RarArchive::reset() {
   m_first.clear();
@@ -44,6 +51,7 @@ void RarArchive::reset() {
   m_missingVolume.clear();
   m_lastError.clear();
   m_opened = false;
+  m_viaUnrar = false;
   m_rawSplit = false;
   m_newNumbering = false;
   m_encryption = false;
@@ -90,6 +98,9 @@ bool RarArchive::appendVolume(const QString &path, const RarHeaderScan &scan,
     item.hasCrc = part.hasCrc;
     item.encrypted = part.encrypted;
     item.directory = part.directory;
+    item.symlink = part.symlink;
+    item.hardlink = part.hardlink;
+    item.linkTarget = part.linkTarget;
     // A part continued from a volume before the first one cannot be extracted.
     item.complete = !part.splitBefore && !part.splitAfter;
     item.firstVolume = item.lastVolume = volume;
@@ -153,17 +164,24 @@ bool RarArchive::openAndList(const QString &path) {
     }
   }
   const RarHeaderScan scan = scanRarHeaders(pieces);
-  if (!scan.ok) {
+  if (!UnrarPath.isEmpty() && !m_rawSplit) {
+    if (!listThroughUnrar(scan)) {
+      return false;
+    }
+  } else if (!scan.ok) {
     fail(ErrBadArchive, roOpenArchive, QStringLiteral("%1 is not a RAR archive").arg(path));
     return false;
   }
   m_newNumbering = scan.format == 5 || scan.newNumbering;
-  if (scan.headersEncrypted) {
+  if (m_viaUnrar) {
+    // listed above
+  } else if (scan.headersEncrypted) {
     m_headerEncrypted = true;
     m_encryption = true;
     // The chain cannot be read from encrypted headers: take what the names give.
     m_volumes = pieces;
-    if (!m_rawSplit && scan.isVolume) {
+    // The main header is encrypted too: a name of a volume scheme says more.
+    if (!m_rawSplit && (scan.isVolume || !nextRarVolumeName(path, m_newNumbering).isEmpty())) {
       for (QString next = nextRarVolumeName(path, m_newNumbering);
            !next.isEmpty() && QFileInfo::exists(next);
            next = nextRarVolumeName(next, m_newNumbering)) {
@@ -205,6 +223,7 @@ bool RarArchive::listThroughLsar() {
     args << QStringLiteral("-p") << m_password;
   }
   args << m_volumes.first();
+  lsar.setStandardInputFile(QProcess::nullDevice()); // never waits for a question
   lsar.start(LsarProgram, args);
   if (!lsar.waitForStarted() || !lsar.waitForFinished(kToolTimeoutMs)) {
     lsar.kill();
@@ -307,6 +326,24 @@ bool RarArchive::handleIncomplete(const FileItem &item) {
 int RarArchive::openTarget(const FileItem &item, const QString &destDir, bool withFolders,
                            QString &outPath, bool &replace,
                            std::unique_ptr<ArchiveFiles::PendingFile> &file) {
+  const int resolved = resolveTarget(item, destDir, withFolders, outPath, replace);
+  if (resolved != Success) {
+    return resolved;
+  }
+  file = std::make_unique<ArchiveFiles::PendingFile>(outPath);
+  if (!file->open()) {
+    m_lastError = file->errorString();
+    return ErrCreate;
+  }
+  return Success;
+}
+
+int RarArchive::resolveTarget(const FileItem &item, const QString &destDir, bool withFolders,
+                              QString &outPath, bool &replace) {
+  if (withFolders && ArchiveFiles::leavesFolder(item.name)) {
+    m_lastError = QStringLiteral("%1: a path that leaves the folder: skipped").arg(item.name);
+    return ErrUnsafeEntry;
+  }
   const QString rel = withFolders ? ArchiveFiles::safeRelativePath(item.name)
                                   : ArchiveFiles::safeBareName(item.name);
   if (rel.isEmpty()) {
@@ -346,11 +383,6 @@ int RarArchive::openTarget(const FileItem &item, const QString &destDir, bool wi
     }
   }
   outPath = target;
-  file = std::make_unique<ArchiveFiles::PendingFile>(target);
-  if (!file->open()) {
-    m_lastError = file->errorString();
-    return ErrCreate;
-  }
   return Success;
 }
 
@@ -431,10 +463,13 @@ bool RarArchive::extract(const QString &destDir, bool withFolders, const QString
   for (int i = 0; i < m_files.size(); ++i) {
     if (selected(m_files[i], names, masks)) {
       picks.append(i);
-      progress.total += m_files[i].unpackedSize;
+      progress.total = addSizes(progress.total, m_files[i].unpackedSize);
     }
   }
   m_currentVolume = 0;
+  if (m_viaUnrar) {
+    return extractWithUnrar(dest, withFolders, picks, progress);
+  }
   return m_encryption || m_headerEncrypted
              ? extractWithUnar(dest, withFolders, picks, progress)
              : extractWithLibarchive(dest, withFolders, picks, progress);
@@ -467,6 +502,21 @@ ArchivePtr openLibarchive(const QStringList &volumes, std::vector<QByteArray> &s
 }
 
 } // namespace
+
+bool RarArchive::reportEntry(const FileItem &item, const QString &outPath, int result, bool &ok) {
+  reachVolume(item.lastVolume);
+  if (result < 0) {
+    return true; // skipped by the replace policy
+  }
+  if (events.onFileProcessed) {
+    events.onFileProcessed(item.name, outPath, roExtract, result);
+  }
+  if (result != Success) {
+    ok = false;
+    return ForceTestToEnd && !m_aborted;
+  }
+  return true;
+}
 
 bool RarArchive::storedReadable(int index) const {
   const FileItem &item = m_files[index];
@@ -513,6 +563,48 @@ int RarArchive::writeStoredEntry(int index, const QString &destDir, bool withFol
     return reader.failure() == RarStoredReader::Failure::Write ? ErrWrite : ErrBadData;
   }
   return finishEntry(item, *file, written, crc, replace);
+}
+
+int RarArchive::writeLinkEntry(const FileItem &item, QString symlink, QString hardlink,
+                               const QString &destDir, bool withFolders, QString &outPath) {
+  if (symlink.isEmpty() && item.symlink) {
+    symlink = item.linkTarget;
+  }
+  if (hardlink.isEmpty() && item.hardlink) {
+    hardlink = item.linkTarget;
+  }
+  bool replace = false;
+  const int resolved = resolveTarget(item, destDir, withFolders, outPath, replace);
+  if (resolved != Success) {
+    return resolved;
+  }
+  if (replace) {
+    QFile::remove(outPath);
+  }
+  if (!hardlink.isEmpty()) {
+    // A second name of a file extracted before it: a copy of it.
+    const QString rel = ArchiveFiles::safeRelativePath(hardlink);
+    const QString source = destDir + '/' + rel;
+    if (rel.isEmpty() || ArchiveFiles::leavesFolder(hardlink) ||
+        !ArchiveFiles::liesInside(destDir, source) || !QFile::copy(source, outPath)) {
+      m_lastError =
+          QStringLiteral("%1: a link to %2, which is not there: skipped").arg(item.name, hardlink);
+      return ErrUnsafeEntry;
+    }
+    return Success;
+  }
+  if (!ArchiveFiles::linkStaysInside(destDir, outPath, symlink)) {
+    m_lastError =
+        QStringLiteral("%1: a link to %2, outside the folder: skipped").arg(item.name, symlink);
+    outPath.clear();
+    return ErrUnsafeEntry;
+  }
+  if (::symlink(QFile::encodeName(symlink).constData(), QFile::encodeName(outPath).constData()) !=
+      0) {
+    m_lastError = QStringLiteral("cannot create the link %1").arg(outPath);
+    return ErrCreate;
+  }
+  return Success;
 }
 
 bool RarArchive::extractWithLibarchive(const QString &destDir, bool withFolders,
@@ -591,34 +683,31 @@ bool RarArchive::extractWithLibarchive(const QString &destDir, bool withFolders,
         }
         ++index;
       }
-      result = writeEntry(
-          item, destDir, withFolders,
-          [&](const char *&data) -> qint64 {
-            const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
-            if (n < 0) {
-              m_lastError = QString::fromUtf8(archive_error_string(a.get()));
-            }
-            data = buffer.data();
-            return n;
-          },
-          progress, outPath);
+      const char *symlink = archive_entry_symlink(entry);
+      const char *hardlink = archive_entry_hardlink(entry);
+      if (item.symlink || item.hardlink || symlink || hardlink) {
+        result = writeLinkEntry(item, QString::fromUtf8(symlink ? symlink : ""),
+                                QString::fromUtf8(hardlink ? hardlink : ""), destDir, withFolders,
+                                outPath);
+      } else
+        result = writeEntry(
+            item, destDir, withFolders,
+            [&](const char *&data) -> qint64 {
+              const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
+              if (n < 0) {
+                m_lastError = QString::fromUtf8(archive_error_string(a.get()));
+              }
+              data = buffer.data();
+              return n;
+            },
+            progress, outPath);
     }
-    reachVolume(item.lastVolume);
-    if (result < 0) {
-      continue; // skipped by the replace policy
+    if (!reportEntry(item, outPath, result, ok)) {
+      return false;
     }
-    if (events.onFileProcessed) {
-      events.onFileProcessed(item.name, outPath, roExtract, result);
-    }
-    if (result != Success) {
-      ok = false;
-      if (!ForceTestToEnd || m_aborted) {
-        return false;
-      }
-      // The reader may stand inside the failed entry's data: go on from a fresh one.
-      if (!direct && !reopen(m_volumes)) {
-        return false;
-      }
+    // The reader may stand inside a failed entry's data: go on from a fresh one.
+    if (result > Success && !direct && !reopen(m_volumes)) {
+      return false;
     }
   }
   return ok && !m_aborted;
@@ -711,18 +800,8 @@ bool RarArchive::extractWithUnar(const QString &destDir, bool withFolders, const
         }
       }
     }
-    reachVolume(item.lastVolume);
-    if (result < 0) {
-      continue;
-    }
-    if (events.onFileProcessed) {
-      events.onFileProcessed(item.name, outPath, roExtract, result);
-    }
-    if (result != Success) {
-      ok = false;
-      if (!ForceTestToEnd || m_aborted) {
-        return false;
-      }
+    if (!reportEntry(item, outPath, result, ok)) {
+      return false;
     }
   }
   return ok && !m_aborted;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/archive/UnrarProgram.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,18 +16,25 @@ class PendingFile;
 
 struct RarHeaderScan;
 
-// A RAR set (RAR4 or RAR5, one or more volumes named name.rar + name.r00...,
-// name.partN.rar or name.001...) opened, listed and extracted.
+// A RAR set (RAR 1.5 to 5.0, one or more volumes named name.rar + name.r00...,
+// name.partN.rar or name.001..., or self-extracting) opened, listed and
+// extracted.
 //
-// libarchive reads the data of unencrypted archives; the block headers are
-// read by our own scanner for the encryption flags and the volume chain, and
-// every entry's size and CRC-32 is checked here while it is written (libarchive
-// does not check stored entries, and it ends a RAR5 set with a missing volume
-// silently). Archives with encrypted entries or headers are read through the
-// `unar`/`lsar` programs with the password as an argument. Entry names become
-// safe relative paths inside the destination; an entry appears under its
-// final name only once complete and checked, and an existing file is replaced
-// only when the replace event says so.
+// RARLAB's `unrar` program reads the archives when it is installed (see
+// UnrarProgram): it extracts into a private folder inside the destination,
+// from where every entry the listing names is checked and moved into place.
+// Without it, libarchive reads the data of unencrypted archives and the
+// `unar`/`lsar` programs the encrypted ones (with the password as an
+// argument: they take it no other way); the block headers are read by our own
+// scanner for the encryption flags and the volume chain, and every entry's
+// size and CRC-32 is checked here while it is written (libarchive does not
+// check stored entries, and it ends a RAR5 set with a missing volume
+// silently). Either way the block headers give the encryption flags, entry
+// names become safe relative paths inside the destination, an entry appears
+// under its final name only once complete and checked, a symbolic link stays
+// a link only when it points inside the destination, and an existing file is
+// replaced only when the replace event says so. An extraction succeeds only
+// when every entry asked for came out.
 //
 // The events run synchronously in the calling thread.
 class RarArchive {
@@ -50,6 +59,7 @@ public:
     ErrMissingPassword = 22,
     ErrReference = 23,
     ErrBadPassword = 24, // the password does not decrypt the entry
+    ErrUnsafeEntry = 25, // a path or a link that leads out of the destination: skipped
   };
 
   struct FileItem {
@@ -60,6 +70,9 @@ public:
     bool hasCrc = false;
     bool encrypted = false;
     bool directory = false;
+    bool symlink = false;  // a symbolic link to linkTarget
+    bool hardlink = false; // a hard link to the entry named linkTarget
+    QString linkTarget;
     bool complete = true; // every part lies in the volumes at hand
     int firstVolume = 0;
     int lastVolume = 0;
@@ -89,6 +102,9 @@ public:
   bool AutoNextVolumeOnList = false; // ask for a missing volume while listing
   bool ForceTestToEnd = false;       // go on after a failed entry (unless aborted)
   qint64 MaxEntrySize = -1;          // larger entries fail with ErrTooLarge; -1 no limit
+  // RARLAB's unrar (UnrarProgram::installed() where it is wanted); empty:
+  // libarchive and unar/lsar read the archives.
+  QString UnrarPath;
   QString UnarProgram = QStringLiteral("unar");
   QString LsarProgram = QStringLiteral("lsar");
 
@@ -114,13 +130,28 @@ public:
   QString lastError() const { return m_lastError; }
 
 private:
-  struct Progress;
+  struct Progress {
+    qint64 total = 0;
+    qint64 done = 0;
+  };
   void reset();
   void fail(int code, Operation op, const QString &text);
   bool appendVolume(const QString &path, const RarHeaderScan &scan,
                     const QString &expectedName = {});
   bool followChain(bool askForMissing);
   bool listThroughLsar();
+  bool listThroughUnrar(const RarHeaderScan &scan);
+  bool extractWithUnrar(const QString &destDir, bool withFolders, const QList<int> &picks,
+                        Progress &progress);
+  // Moves an entry that unrar wrote into the private folder `staging` to
+  // its place in destDir; Success, an error code, or -1 when skipped.
+  int placeStagedEntry(const FileItem &item, const QString &staging, const QString &destDir,
+                       bool withFolders, bool verify, QString &outPath);
+  // The entry's path inside destDir after the replace policy (outPath) and
+  // whether it may replace an existing file; Success, an error code, or -1
+  // when the entry is skipped.
+  int resolveTarget(const FileItem &item, const QString &destDir, bool withFolders,
+                    QString &outPath, bool &replace);
   bool askPassword(const QString &entryName);
   bool selected(const FileItem &item, const QStringList &names, const QStringList &masks) const;
   void reachVolume(int volume);
@@ -139,6 +170,14 @@ private:
   int writeEntry(const FileItem &item, const QString &destDir, bool withFolders,
                  const std::function<qint64(const char *&)> &source, Progress &progress,
                  QString &outPath);
+  // A symbolic link kept as a link when it stays inside destDir, a hard link
+  // as a copy of the file it names; the targets as libarchive or the
+  // headers give them.
+  int writeLinkEntry(const FileItem &item, QString symlink, QString hardlink,
+                     const QString &destDir, bool withFolders, QString &outPath);
+  // Reports an entry's end (a result below 0: skipped, nothing to report);
+  // false when the extraction stops there.
+  bool reportEntry(const FileItem &item, const QString &outPath, int result, bool &ok);
   // True when the entry's data can be copied straight from the volumes.
   bool storedReadable(int index) const;
   int writeStoredEntry(int index, const QString &destDir, bool withFolders, Progress &progress,
@@ -169,6 +208,7 @@ private:
   QString m_chainName; // the scheme's name of the last volume (a stand-in may differ)
   QString m_lastError;
   bool m_opened = false;
+  bool m_viaUnrar = false; // listed (and so extracted) by unrar
   bool m_rawSplit = false;
   bool m_newNumbering = false;
   bool m_encryption = false;

@@ -1,5 +1,7 @@
 #include "engine/archive/RarHeaderScan.h"
 
+#include "foundation/Crc32.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QUtf8StringView>
@@ -26,10 +28,14 @@ public:
     }
   }
 
-  qint64 size() const { return m_total; }
+  // Offsets count from `base` on (the archive behind a self-extracting stub).
+  void setBase(qint64 base) { m_base = base; }
+  qint64 base() const { return m_base; }
+  qint64 size() const { return m_total - m_base; }
 
   // Up to len bytes from offset; fewer at the end of the stream.
   QByteArray read(qint64 offset, qint64 len) {
+    offset += m_base;
     QByteArray out;
     if (offset < 0 || len <= 0 || offset >= m_total) {
       return out;
@@ -52,7 +58,13 @@ private:
   std::vector<std::unique_ptr<QFile>> m_files;
   std::vector<qint64> m_starts;
   qint64 m_total = 0;
+  qint64 m_base = 0;
 };
+
+const QByteArray kRar4Signature("Rar!\x1a\x07\x00", 7);
+const QByteArray kRar5Signature("Rar!\x1a\x07\x01\x00", 8);
+// unrar looks this far into a file for the archive behind a stub.
+constexpr qint64 kMaxSfxSize = 4 * 1024 * 1024;
 
 // Little-endian and variable-length integers over a header's bytes; every
 // read past the end sets the failure flag and yields 0.
@@ -186,13 +198,19 @@ void scanRar4(ConcatReader &in, RarHeaderScan &scan) {
   while (pos + 7 <= in.size()) {
     const QByteArray base = in.read(pos, 11);
     Fields f(base);
-    f.le(2); // header CRC: the headers we rely on are cross-checked by libarchive
+    const quint32 headCrc = quint32(f.le(2));
     const int type = int(f.le(1));
     const quint32 flags = quint32(f.le(2));
     const qint64 headSize = qint64(f.le(2));
     if (headSize < 7) {
       scan.truncated = true;
+      scan.damaged = true;
       return;
+    }
+    const QByteArray whole = in.read(pos, headSize);
+    if (whole.size() == headSize &&
+        (UpdateCRC32(0, whole.constData() + 2, headSize - 2) & 0xffff) != headCrc) {
+      scan.damaged = true;
     }
     qint64 addSize = 0;
     if ((flags & 0x8000) && base.size() >= 11) {
@@ -264,6 +282,7 @@ void scanRar5(ConcatReader &in, RarHeaderScan &scan) {
     const qint64 headerSize = qint64(sf.vint());
     if (sf.failed() || headerSize <= 0 || headerSize > kMaxHeaderSize) {
       scan.truncated = true;
+      scan.damaged = true;
       return;
     }
     const qint64 bodyStart = pos + 4 + sf.pos();
@@ -271,6 +290,14 @@ void scanRar5(ConcatReader &in, RarHeaderScan &scan) {
     if (body.size() < headerSize) {
       scan.truncated = true;
       return;
+    }
+    {
+      Fields crcField(in.read(pos, 4));
+      const quint32 stored = quint32(crcField.le(4));
+      const QByteArray covered = in.read(pos + 4, sf.pos() + headerSize);
+      if (UpdateCRC32(0, covered.constData(), covered.size()) != stored) {
+        scan.damaged = true;
+      }
     }
     Fields h(body);
     const quint64 type = h.vint();
@@ -327,6 +354,18 @@ void scanRar5(ConcatReader &in, RarHeaderScan &scan) {
         const quint64 recType = x.vint();
         if (recType == 0x05) {
           e.redirect = true;
+          const quint64 kind = x.vint();
+          x.vint(); // flags
+          const QByteArray target = x.bytes(qint64(x.vint()));
+          e.symlink = kind >= 1 && kind <= 3;
+          e.hardlink = kind == 4;
+          e.linkTarget = QString::fromUtf8(target);
+        } else if (recType == 0x04) {
+          x.vint(); // flags
+          const quint64 version = x.vint();
+          if (!x.failed() && version > 0) {
+            e.name += ';' + QString::number(version); // an old version, as unrar names it
+          }
         } else if (recType == 0x01) {
           e.encrypted = true;
           x.vint(); // version
@@ -360,22 +399,53 @@ bool hasRarSignature(const QString &path) {
     return false;
   }
   const QByteArray head = f.read(8);
-  return head.startsWith(QByteArray("Rar!\x1a\x07\x00", 7)) ||
-         head == QByteArray("Rar!\x1a\x07\x01\x00", 8);
+  return head.startsWith(kRar4Signature) || head == kRar5Signature;
 }
+
+namespace {
+
+void scanAt(ConcatReader &in, qint64 base, RarHeaderScan &scan) {
+  in.setBase(base);
+  const QByteArray sig = in.read(0, 8);
+  if (sig == kRar5Signature) {
+    scan.format = 5;
+    scanRar5(in, scan);
+  } else if (sig.startsWith(kRar4Signature)) {
+    scan.format = 4;
+    scanRar4(in, scan);
+  }
+  for (RarHeaderEntry &e : scan.entries) {
+    e.dataOffset = e.dataOffset < 0 ? e.dataOffset : e.dataOffset + base;
+  }
+  scan.archiveOffset = base;
+}
+
+} // namespace
 
 RarHeaderScan scanRarHeaders(const QStringList &pieces) {
   RarHeaderScan scan;
   ConcatReader in(pieces);
-  const QByteArray sig = in.read(0, 8);
-  if (sig == QByteArray("Rar!\x1a\x07\x01\x00", 8)) {
-    scan.format = 5;
-    scanRar5(in, scan);
-  } else if (sig.startsWith(QByteArray("Rar!\x1a\x07\x00", 7))) {
-    scan.format = 4;
-    scanRar4(in, scan);
+  scanAt(in, 0, scan);
+  if (scan.format != 0 || pieces.size() != 1) {
+    return scan;
+  }
+  // A self-extracting archive: the first signature behind the stub that
+  // starts a readable archive (the stub's code may hold the bytes too).
+  const QByteArray head = in.read(0, kMaxSfxSize);
+  for (qsizetype at = head.indexOf("Rar!\x1a\x07"); at > 0;
+       at = head.indexOf("Rar!\x1a\x07", at + 1)) {
+    RarHeaderScan candidate;
+    scanAt(in, at, candidate);
+    if (candidate.ok) {
+      return candidate;
+    }
   }
   return scan;
+}
+
+bool isSelfExtractingRar(const QString &path) {
+  const RarHeaderScan scan = scanRarHeaders({path});
+  return scan.ok && scan.archiveOffset > 0;
 }
 
 QString nextRarVolumeName(const QString &current, bool newNumbering) {

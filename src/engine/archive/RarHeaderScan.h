@@ -19,7 +19,10 @@ struct RarHeaderEntry {
   bool splitBefore = false;
   bool splitAfter = false;
   bool stored = false;
-  bool redirect = false;  // a symbolic or hard link, its target kept as data or in a record
+  bool redirect = false; // a symbolic or hard link, its target kept as data or in a record
+  bool symlink = false;  // RAR5: a symbolic link (or junction) to linkTarget
+  bool hardlink = false; // RAR5: a hard link to the entry named linkTarget
+  QString linkTarget;
   qint64 dataOffset = -1; // where this part's data starts in the volume (-1 unknown)
 };
 
@@ -31,6 +34,9 @@ struct RarHeaderScan {
   bool headersEncrypted = false; // file headers cannot be read without a password
   bool moreVolumes = false;      // the end block (or a split entry) says a volume follows
   bool truncated = false;        // the file ends inside a block
+  bool damaged = false;          // a header's CRC does not match, or a header cannot be
+                                 // (its size is zero or its fields run over it)
+  qint64 archiveOffset = 0;      // where the archive starts (behind a self-extracting stub)
   QList<RarHeaderEntry> entries;
 };
 
@@ -41,6 +47,10 @@ RarHeaderScan scanRarHeaders(const QStringList &pieces);
 
 // True when the file starts with a RAR4 or RAR5 signature.
 bool hasRarSignature(const QString &path);
+
+// True when the file is a self-extracting RAR archive: a readable archive
+// behind a program stub (within the first 4 MiB, as unrar looks).
+bool isSelfExtractingRar(const QString &path);
 
 // The name of the volume after `current`: with new numbering (RAR5, or the
 // RAR4 main header flag) name.partN.rar -> name.part(N+1).rar (width kept);

@@ -259,15 +259,18 @@ TEST_F(RarPassword, WrongOrMissingPasswordFailsClearly) {
   EXPECT_EQ(QDir(m_dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).size(), 0);
 }
 
-TEST(RarArchive, HostileNamesLandInsideTheDestination) {
+// Names are made safe; one that climbs out of the folder (a "..", a root, a
+// drive) is skipped when the archive's folders are kept, and lands under its
+// bare name when they are not.
+TEST(RarArchive, HostileNamesLandInsideTheDestinationOrAreSkipped) {
   struct Case {
     const char *name;
-    const char *withFolders;
+    const char *withFolders; // nullptr: skipped
     const char *bare;
   };
   const Case cases[] = {
-      {"../x.txt", "x.txt", "x.txt"},        {"/etc/passwd", "etc/passwd", "passwd"},
-      {"a/../../b.txt", "a/b.txt", "b.txt"}, {"C:/win/evil.txt", "win/evil.txt", "evil.txt"},
+      {"../x.txt", nullptr, "x.txt"},        {"/etc/passwd", nullptr, "passwd"},
+      {"a/../../b.txt", nullptr, "b.txt"},   {"C:/win/evil.txt", nullptr, "evil.txt"},
       {"con.txt", "_con.txt", "_con.txt"},   {"dir/LPT1", "dir/_LPT1", "_LPT1"},
       {"what?.nzb", "what.nzb", "what.nzb"},
   };
@@ -279,9 +282,14 @@ TEST(RarArchive, HostileNamesLandInsideTheDestination) {
       ASSERT_TRUE(rar.openAndList(path));
       EXPECT_EQ(rar.files().first().name, QString(c.name));
       const Outcome out = extractAll(rar, dir.filePath("dest/inner"), withFolders);
-      ASSERT_TRUE(out.ok) << c.name;
-      const QString expected =
-          QDir(dir.filePath("dest/inner")).filePath(withFolders ? c.withFolders : c.bare);
+      const char *kept = withFolders ? c.withFolders : c.bare;
+      ASSERT_EQ(out.ok, kept != nullptr) << c.name;
+      if (!kept) {
+        EXPECT_EQ(out.failures, QList<int>{RarArchive::ErrUnsafeEntry}) << c.name;
+        EXPECT_TRUE(RarFixtureFilesUnder(dir.path()).filter("dest").isEmpty()) << c.name;
+        continue;
+      }
+      const QString expected = QDir(dir.filePath("dest/inner")).filePath(kept);
       EXPECT_EQ(out.written, QStringList{expected}) << c.name;
       EXPECT_EQ(RarFixtureRead(expected), "x") << c.name;
     }

@@ -26,7 +26,7 @@ constexpr qint64 kVolumeData = 1024 * 1024;
 QList<RarFixtureEntry> spanningEntries() {
   return {{"small.txt", "tiny\n"},
           {"video/a.mkv", RarFixtureNoise(2'500'000, 1)},
-          {"../escape/b.bin", RarFixtureNoise(1'300'000, 2)}};
+          {"escape/b.bin", RarFixtureNoise(1'300'000, 2)}};
 }
 
 struct Extraction {
