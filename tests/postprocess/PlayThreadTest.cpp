@@ -2,6 +2,7 @@
 #include "foundation/JobQueue.h"
 #include "postprocess/PlayerCommand.h"
 #include "postprocess/TNZBPlaythread.h"
+#include "support/RarCorpus.h"
 #include "support/RarWriter.h"
 
 #include <QDeadlineTimer>
@@ -214,3 +215,74 @@ TEST(PlayerCommand, APlayerThatCannotStartSaysWhy) {
 }
 
 } // namespace
+
+// Encrypted sets of the RAR corpus (data or headers, RAR4 and RAR5), the
+// password from the collection: the player is started once the first bytes
+// of the video are out, never on a file not there yet. With unrar that is
+// while the later volumes are still missing; the fallback extracts an
+// encrypted set only once it is whole.
+class EncryptedPlay : public PlayThreadFixture,
+                      public ::testing::WithParamInterface<std::tuple<const char *, bool>> {};
+
+TEST_P(EncryptedPlay, PlayerStartsOnceTheVideoHasBytes) {
+  const auto [caseName, withUnrar] = GetParam();
+  PlaySettings settings;
+  if (withUnrar && settings.UnrarPath.isEmpty()) {
+    GTEST_SKIP() << "RARLAB's unrar is not installed";
+  }
+  if (!withUnrar) {
+    settings.UnrarPath.clear();
+  }
+  RarCorpusCase corpusCase;
+  for (const RarCorpusCase &c : LoadRarCorpus()) {
+    if (c.name == QLatin1String(caseName)) {
+      corpusCase = c;
+    }
+  }
+  const QStringList volumes = corpusCase.volumes();
+  ASSERT_GE(volumes.size(), 3) << caseName;
+  for (const QString &v : volumes) {
+    ASSERT_TRUE(QFile::copy(corpusCase.folder + '/' + v, m_dir.filePath("staging/" + v)));
+  }
+  std::atomic<qint64> sizeAtStart{-1};
+  std::atomic<int> starts{0};
+  arrive(volumes[0]);
+  m_queue.push({dl(volumes[0])});
+  TNZBPlaythread thread(corpusCase.password, settings, m_queue,
+                        [&](const QString &, const QString &media, QString *) {
+                          sizeAtStart = QFileInfo(media).size();
+                          ++starts;
+                          return true;
+                        });
+  if (withUnrar) {
+    ASSERT_TRUE(waitUntil([&] { return thread.playerStarted(); })) << caseName;
+    EXPECT_FALSE(QFileInfo::exists(dl(volumes[1])));
+  } else {
+    QThread::msleep(300);
+  }
+  for (int i = 1; i < volumes.size(); ++i) {
+    arrive(volumes[i]);
+    thread.resume();
+  }
+  ASSERT_TRUE(waitUntil([&] { return thread.idle(); })) << caseName;
+  if (withUnrar) {
+    EXPECT_FALSE(thread.aborted()) << caseName;
+    EXPECT_EQ(CheckRarCorpusOutput(corpusCase, m_dir.filePath("dl")), QString()) << caseName;
+  }
+  EXPECT_EQ(starts, thread.playerStarted() ? 1 : 0) << caseName;
+  if (starts > 0) {
+    EXPECT_GT(sizeAtStart, 0) << caseName << ": started on a file without bytes";
+  }
+  EXPECT_EQ(thread.playerStarted() || thread.aborted(), true) << caseName;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, EncryptedPlay,
+    ::testing::Combine(::testing::Values("rar5-play-encrypted", "rar5-play-encrypted-headers",
+                                         "rar4-play-encrypted", "rar4-play-encrypted-headers"),
+                       ::testing::Bool()),
+    [](const auto &info) {
+      QString name = QString::fromLatin1(std::get<0>(info.param));
+      name.replace('-', '_');
+      return (name + (std::get<1>(info.param) ? "_unrar" : "_fallback")).toStdString();
+    });
