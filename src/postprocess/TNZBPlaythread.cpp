@@ -2,6 +2,7 @@
 
 #include "engine/archive/ArchiveFiles.h"
 #include "engine/archive/RarArchive.h"
+#include "engine/archive/RarHeaderScan.h"
 #include "foundation/FileNames.h"
 #include "foundation/Log.h"
 #include "postprocess/PlayerCommand.h"
@@ -9,6 +10,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +97,13 @@ void TNZBPlaythread::Execute() {
   m_idle = true;
 }
 
+void TNZBPlaythread::noteVideo(const RarArchive::FileItem &item) {
+  if (!item.directory && isVideoName(item.name)) {
+    std::lock_guard lock(m_settingsLock);
+    m_mediaFile = m_extractFolder + '/' + ArchiveFiles::safeRelativePath(item.name);
+  }
+}
+
 void TNZBPlaythread::startPlayerOnce() {
   const QString media = mediaFile();
   // Once the first bytes of the video are out, never on a file not there yet.
@@ -141,6 +152,8 @@ bool TNZBPlaythread::extractEncrypted(const QString &firstVolume) {
     return true;
   };
   rar.events.onVolumeChanged = [this](const QString &v) { m_volumes << v; };
+  // Encrypted headers may have hidden the video from the first listing.
+  rar.events.onListFile = [this](const RarArchive::FileItem &item) { noteVideo(item); };
   rar.events.onProgress = [this, &rar](qint64, qint64, qint64, qint64) {
     if (m_wake.terminated()) {
       rar.abort();
@@ -178,18 +191,59 @@ bool TNZBPlaythread::extractWithUnrar(const QString &firstVolume, const RarArchi
       return false;
     }
   }
+  // unrar reads second names of the volumes in a private folder, each made
+  // as soon as its volume is there: the post-processing of the collection
+  // may delete the volumes meanwhile.
+  QTemporaryDir own(m_extractFolder + QStringLiteral("/.zendrik-play-XXXXXX"));
+  const auto ownName = [&own](const QString &volume) {
+    return own.filePath(QFileInfo(volume).fileName());
+  };
+  const auto keep = [&](const QString &volume) {
+    const QString name = ownName(volume);
+    return QFileInfo::exists(name) ||
+           ::link(QFile::encodeName(volume).constData(), QFile::encodeName(name).constData()) ==
+               0 ||
+           QFile::copy(volume, name);
+  };
+  const bool partNaming = !nextRarVolumeName(firstVolume, true).endsWith(QLatin1String(".r00"));
+  QString lastKept = firstVolume;
+  const auto keepArrived = [&] {
+    for (QString next = nextRarVolumeName(lastKept, partNaming);
+         !next.isEmpty() && RarStreamExtractor::volumeComplete(next) && keep(next);
+         next = nextRarVolumeName(next, partNaming)) {
+      lastKept = next;
+    }
+  };
+  if (!own.isValid() || !keep(firstVolume)) {
+    Log(false, "Cannot read " + firstVolume, 2);
+    return false;
+  }
   const UnrarProgram::Run run =
       UnrarProgram(m_settings.UnrarPath)
           .extractArriving(
-              firstVolume, encrypted ? m_password : QString(), m_extractFolder,
-              [this](const QString &volume) {
-                if (!waitForVolume(volume)) {
-                  return false;
+              ownName(firstVolume), encrypted ? m_password : QString(), m_extractFolder,
+              [&](const QString &asked) {
+                const QString volume = m_extractFolder + '/' + QFileInfo(asked).fileName();
+                while (!m_wake.terminated()) {
+                  keepArrived();
+                  if (RarStreamExtractor::volumeComplete(volume)) {
+                    keep(volume); // a name the guess above did not follow
+                  }
+                  if (QFileInfo::exists(ownName(volume))) {
+                    m_volumes << volume;
+                    return true;
+                  }
+                  startPlayerOnce();
+                  // A resume sent after the look above is kept, never lost.
+                  if (!m_wake.suspend()) {
+                    break;
+                  }
                 }
-                m_volumes << volume;
-                return true;
+                m_aborted = true;
+                return false;
               },
-              [this] {
+              [&] {
+                keepArrived();
                 startPlayerOnce();
                 return !m_wake.terminated();
               });
@@ -228,12 +282,7 @@ void TNZBPlaythread::extractOne(const QString &firstVolume) {
   RarArchive list;
   list.UnrarPath = m_settings.UnrarPath;
   list.setPassword(m_password); // encrypted headers need it to list
-  list.events.onListFile = [&](const RarArchive::FileItem &item) {
-    if (!item.directory && isVideoName(item.name)) {
-      std::lock_guard lock(m_settingsLock);
-      m_mediaFile = m_extractFolder + '/' + ArchiveFiles::safeRelativePath(item.name);
-    }
-  };
+  list.events.onListFile = [this](const RarArchive::FileItem &item) { noteVideo(item); };
   const bool listed = list.openAndList(firstVolume);
   if (!listed && (!list.HeaderEncrypted() || !m_settings.UnrarPath.isEmpty())) {
     m_aborted = true;

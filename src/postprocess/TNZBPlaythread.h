@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/archive/RarArchive.h"
 #include "engine/archive/UnrarProgram.h"
 #include "foundation/JobQueue.h"
 #include "foundation/WakeSignal.h"
@@ -13,8 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-
-class RarArchive;
 
 // The settings the play thread reads before each extraction.
 struct PlaySettings {
@@ -74,6 +73,8 @@ private:
   void extractOne(const QString &firstVolume);
   bool waitForVolume(const QString &volume);
   void startPlayerOnce();
+  // A listed entry that is a video becomes the file to play (the last one).
+  void noteVideo(const RarArchive::FileItem &item);
   void Log(bool Detail, const QString &Text, quint8 Level);
   bool extractEncrypted(const QString &firstVolume);
   // Through unrar, for every kind of set: listed is the first volume's listing.

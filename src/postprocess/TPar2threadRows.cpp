@@ -186,8 +186,9 @@ void TPar2thread::completionRules(TPar2 &Set, bool Par2FormOnly) {
   if (!complete && !m_steps->OnlyUnimportantDamaged(*this, Set)) {
     return;
   }
-  // A set still to be extracted keeps its PAR2 files until that succeeded.
-  if (m_settings.DeletePar2OfCompleteSets && row->UnrarState != 1) {
+  // A set still to be extracted keeps its PAR2 files until that succeeded,
+  // one whose extraction failed keeps them for good.
+  if (m_settings.DeletePar2OfCompleteSets && (row->UnrarState == 0 || row->UnrarState == 3)) {
     deletePar2Files(Set.Folder, Set.SetFileName);
   }
   if (row->UnrarState == 1) {

@@ -149,7 +149,9 @@ TEST_F(PlayWhileDownloading, ImportOptionPlaysTheVideoWhileItsVolumesArrive) {
         QFile file(video);
         return file.open(QIODevice::ReadOnly) && file.readAll() == m_video;
       },
-      20000));
+      20000))
+      << QFileInfo(video).size() << " bytes\n"
+      << qPrintable(todaysLog());
 }
 
 TEST_F(PlayWhileDownloading, PlayButtonMarksTheSelectedCollectionAndAgainUnmarksIt) {

@@ -69,10 +69,9 @@ ProcessResult runUnrar(const QString &program, const QStringList &arguments,
     }
     return go;
   };
-  while (!process.waitForFinished(kPollMs)) {
-    if (process.state() == QProcess::NotRunning) {
-      break;
-    }
+  // Woken by each piece of output, so a question is answered at once.
+  while (process.state() != QProcess::NotRunning) {
+    process.waitForReadyRead(kPollMs);
     if (!drain() || silent.elapsed() > kSilenceLimitMs) {
       result.stopped = true;
       process.kill();
