@@ -5,8 +5,10 @@ namespace {
 constexpr quint16 kMultiplier = 52845;
 constexpr quint16 kAddend = 22719;
 
+// The running value is a 16-bit word: the arithmetic is unsigned 32-bit
+// (the product reaches 3.5e9, past an int) and keeps the low 16 bits.
 quint16 advance(quint16 r, quint8 scrambled) {
-  return static_cast<quint16>((r + scrambled) * kMultiplier + kAddend);
+  return static_cast<quint16>((quint32(r) + scrambled) * kMultiplier + kAddend);
 }
 
 } // namespace

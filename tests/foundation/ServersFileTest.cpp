@@ -111,6 +111,27 @@ TEST(PasswordScrambler, RoundTripsEveryByteValue) {
   EXPECT_NE(UnscramblePassword(scrambled, DefaultServerPasswordKey + 1), all);
 }
 
+// Stored servers.zdk files hold these bytes: the running value is a 16-bit
+// word, so its products are taken modulo 2^16 (they overflow an int for
+// almost every password, which the arithmetic must not depend on).
+TEST(PasswordScrambler, GivesTheBytesStoredFilesHold) {
+  const struct {
+    QByteArray plain;
+    quint16 key;
+    QByteArray scrambled; // hexadecimal
+  } cases[] = {
+      {"password", DefaultServerPasswordKey, "1bea21f9b0fa8e47"},
+      {"p\xc3\xa4ssword!", DefaultServerPasswordKey, "1b481555911e3bc63128"},
+      {"zzzzzzzzzzzzzzzz", DefaultServerPasswordKey, "110112f3d71b5965f5370c094c97aee5"},
+      {"secret", 65535, "8c087dc70609"},
+      {"\xff\xff\xff\xff", 0, "ff08e9b2"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(ScramblePassword(c.plain, c.key).toHex(), c.scrambled) << c.plain.toStdString();
+    EXPECT_EQ(UnscramblePassword(QByteArray::fromHex(c.scrambled), c.key), c.plain);
+  }
+}
+
 TEST(ServersFile, EveryVersionLoadsWithTheFieldsItHas) {
   const Tserver full = makeServer("Alpha", true);
   for (int version = 0; version <= 3; ++version) {
