@@ -247,6 +247,13 @@ void scanRar4(ConcatReader &in, RarHeaderScan &scan) {
         scan.truncated = true;
         return;
       }
+      // A 64-bit size past 2^63 - 1 is no size: taken as it stands, the
+      // packed one would move the scan backwards, for ever.
+      if (pack < 0 || unpack < 0) {
+        scan.truncated = true;
+        scan.damaged = true;
+        return;
+      }
       e.name = rar4Name(rawName, flags & 0x0200);
       e.packedSize = pack;
       e.unpackedSize = unpack;
