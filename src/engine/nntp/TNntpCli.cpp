@@ -451,7 +451,21 @@ void TNntpCli::SendRequest() {
   m_firstReplyLine.clear();
   QByteArray line = m_requestText;
   line.append("\r\n");
-  m_socket->write(line);
+  if (m_socket->write(line) < 0) {
+    // A plain socket writes at once: a connection the peer reset shows here
+    // before the read side reports it, and the reply will never come. The
+    // request fails now (later, as every end is reported).
+    const int generation = m_generation;
+    const int error = mapSocketError(m_socket->error());
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, error] {
+          if (generation == m_generation && m_phase == Phase::Open &&
+              m_state == TNntpState::nntpWaitingResponse)
+            failAndClose(error);
+        },
+        Qt::QueuedConnection);
+  }
   m_sentCount = (m_sentCount + qint32(line.size())) & CounterMask;
 }
 
@@ -753,7 +767,7 @@ void TNntpCli::handleLine(QByteArrayView line) {
     while (e < line.size() && line[e] != ' ' && line[e] != '\t')
       ++e;
     m_groupName = protocolText(line.sliced(pos, e - pos));
-    TriggerRequestDone(m_statusCode == 211 ? 0 : m_statusCode);
+    TriggerRequestDone(m_statusCode == 211 ? 0 : replyError());
     return;
   }
   case Step::Quit:
@@ -763,7 +777,7 @@ void TNntpCli::handleLine(QByteArrayView line) {
   case Step::ArticleFirst: {
     m_statusCode = readNumber(line, pos);
     if (!isMultiLineCode(m_statusCode)) {
-      TriggerRequestDone(m_statusCode ? m_statusCode : nntperror::SocketError);
+      TriggerRequestDone(replyError());
       return;
     }
     m_articleNumber = readNumber(line, pos);
@@ -791,12 +805,12 @@ void TNntpCli::handleLine(QByteArrayView line) {
       m_nextStep = Step::AuthPass;
       SendRequest();
     } else {
-      TriggerRequestDone(m_statusCode == 281 ? 0 : m_statusCode);
+      TriggerRequestDone(m_statusCode == 281 ? 0 : replyError());
     }
     return;
   case Step::AuthPass:
     m_statusCode = readNumber(line, pos);
-    TriggerRequestDone(m_statusCode == 281 ? 0 : m_statusCode);
+    TriggerRequestDone(m_statusCode == 281 ? 0 : replyError());
     return;
   case Step::MultiLine:
     return; // handled by handleMultiLine

@@ -157,6 +157,9 @@ private:
   void throttleTick();
   void resumeReceiving();
   static int readNumber(QByteArrayView line, qsizetype &pos);
+  // The error of a refusing reply: its status, or SocketError for a line
+  // that holds no status at all (never 0, which means success).
+  int replyError() const { return m_statusCode ? m_statusCode : nntperror::SocketError; }
   quint16 portNumber() const;
 
   QPointer<QTcpSocket> m_socket;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/socket.h>
 
 namespace {
 
@@ -416,4 +417,78 @@ TEST(NntpClient, Socks5ThroughMicrosocks) {
   EXPECT_EQ(body, expectedBody(posting(), 1));
   proxy.kill();
   proxy.waitForFinished();
+}
+
+namespace {
+
+// A peer on loopback that greets with its first reply and answers each
+// command line with the next one.
+struct ScriptedPeer {
+  QTcpServer server;
+  std::unique_ptr<QTcpSocket> socket;
+  QList<QByteArray> replies;
+
+  explicit ScriptedPeer(QList<QByteArray> script) : replies(std::move(script)) {
+    server.listen(QHostAddress::LocalHost);
+    QObject::connect(&server, &QTcpServer::newConnection, [this] {
+      socket.reset(server.nextPendingConnection());
+      socket->write(replies.takeFirst());
+      QObject::connect(socket.get(), &QTcpSocket::readyRead, [this] {
+        while (socket->canReadLine() && !replies.isEmpty()) {
+          socket->readLine();
+          socket->write(replies.takeFirst());
+        }
+      });
+    });
+  }
+};
+
+} // namespace
+
+// A reply line that holds no status is never a success.
+TEST(NntpClient, RepliesWithoutAStatusFail) {
+  for (const bool login : {false, true}) {
+    SCOPED_TRACE(login ? "AUTHINFO PASS" : "GROUP");
+    ScriptedPeer peer(login ? QList<QByteArray>{"200 ready\r\n", "381 more\r\n", "welcome\r\n"}
+                            : QList<QByteArray>{"200 ready\r\n", "alt.test selected\r\n"});
+    Client c(peer.server.serverPort());
+    ASSERT_EQ(c.connect(), 0);
+    c.cli.UserName = "user";
+    c.cli.PassWord = "secret";
+    const int err = c.run([&] {
+      if (login) {
+        c.cli.Authenticate();
+      } else {
+        c.cli.Group("alt.test");
+      }
+    });
+    EXPECT_NE(err, 0);
+  }
+}
+
+// The peer resets the connection while the client's thread is busy: the
+// next command cannot be written, and its request ends at once instead of
+// waiting for a reply that never comes (the socket reports nothing more).
+TEST(NntpClient, ACommandOnAResetConnectionFails) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  Client c(server.serverPort());
+  c.cli.Connect();
+  ASSERT_TRUE(spinUntil([&] { return server.hasPendingConnections(); }, 5000));
+  std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+  peer->write("200 ready\r\n");
+  ASSERT_TRUE(spinUntil([&] { return c.done.has_value(); }, 5000));
+  ASSERT_EQ(c.done->second, 0);
+  // A close with no lingering is a reset; the client's thread sees no event
+  // before its next command.
+  const int fd = int(peer->socketDescriptor());
+  const linger noLinger{1, 0};
+  ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger), 0);
+  peer->abort();
+  QThread::msleep(50);
+  c.done.reset();
+  QByteArray body;
+  c.cli.BodyByID("a@b", &body);
+  EXPECT_TRUE(spinUntil([&] { return c.done.has_value(); }, 5000)) << "no end reported";
+  EXPECT_NE(c.done.value_or(std::make_pair(TNntpRequest::nntpBodyByID, 0)).second, 0);
 }
