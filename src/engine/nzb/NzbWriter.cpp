@@ -94,7 +94,15 @@ QByteArray NzbWriter::write(const QList<TNzbExportEntry> &entries, const QString
       const qint64 size = k < entry.PartSizes.size() ? entry.PartSizes.at(k) : 1;
       out += "\t\t\t<segment bytes=\"" + QByteArray::number(size) + "\" number=\"" +
              QByteArray::number(k + 1) + "\">";
-      appendEscapedBytes(out, id);
+      // The reader gives an id as the UTF-8 of the document's text: an id
+      // that is UTF-8 is written as its characters, so it reads back as the
+      // same bytes; other bytes can only stand as they are.
+      const QString text = QString::fromUtf8(id);
+      if (text.toUtf8() == id) {
+        appendEscapedText(out, text);
+      } else {
+        appendEscapedBytes(out, id);
+      }
       out += "</segment>\r\n";
     }
     out += "\t\t</segments>\r\n\t</file>\r\n\r\n";

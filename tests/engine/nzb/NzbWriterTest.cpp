@@ -43,13 +43,16 @@ TEST(NzbWriter, NonLatin1TextSurvivesARoundTrip) {
   entry.Subject = QStringLiteral("\u00e4\u65e5\U0001F600 & co");
   entry.Poster = QStringLiteral("p");
   entry.Group = QStringLiteral("g");
-  entry.MessageIds = {"a&b@h"};
-  entry.PartSizes = {5};
+  // Ids are bytes: one in UTF-8 beyond ISO-8859-1 comes back as it went.
+  entry.MessageIds = {"a&b@h", "caf\xc3\xa9\xe2\x82\xac@h"};
+  entry.PartSizes = {5, 6};
   TNzbDocument doc;
   ASSERT_TRUE(NzbReader::readData(NzbWriter::write({entry}), doc));
   ASSERT_EQ(doc.Files.size(), 1);
-  EXPECT_EQ(doc.Files[0].Subject, entry.Subject + QStringLiteral(" (1/1)"));
-  EXPECT_EQ(doc.Files[0].Segments.value(0).MessageId, "a&b@h");
+  EXPECT_EQ(doc.Files[0].Subject, entry.Subject + QStringLiteral(" (1/2)"));
+  ASSERT_EQ(doc.Files[0].Segments.size(), 2);
+  EXPECT_EQ(doc.Files[0].Segments[0].MessageId, "a&b@h");
+  EXPECT_EQ(doc.Files[0].Segments[1].MessageId, entry.MessageIds[1]);
 }
 
 namespace {
