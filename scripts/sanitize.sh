@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The test suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (gcc; undefined behaviour stops the program) in build-sanitize/, then run:
+#   scripts/sanitize.sh [ctest arguments...]
+# It costs about twice the normal build and suite, so CI does not run it on
+# every change; run it after changes to code that reads outside input.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${SANITIZE_BUILD_DIR:-build-sanitize}
+JOBS=${SANITIZE_JOBS:-$(nproc)}
+
+bash scripts/install-deps.sh
+bash scripts/start-inn2.sh || echo "inn2 could not be started; its tests will be skipped" >&2
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+generator=()
+if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  cmake -S . -B "$BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZENDRIK_SANITIZE=ON -DZENDRIK_BUILD_BENCH=OFF
+fi
+cmake --build "$BUILD_DIR" --parallel "$JOBS"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export QT_QPA_PLATFORM=offscreen
+cd "$BUILD_DIR"
+ctest --output-on-failure --parallel "$JOBS" --timeout 900 "$@"
