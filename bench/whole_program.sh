@@ -1,27 +1,37 @@
 #!/usr/bin/env bash
-# The whole-program benchmark: Zendrik and NZBGet download the same generated
-# 1 GB posting (10 files of 100,000,000 bytes and a 5 % PAR2 set made by
-# `par2 create`, 1,475 yEnc articles of 700 KiB) from the project's loopback
-# news server, as fresh processes with fresh data folders, until they exit on
-# their own; 8 and 20 connections, medians of 3 runs. It prints wall time, CPU
-# time (user + sys), peak RSS, the news server's sending time and rate, and
-# Zendrik's phases from its own timestamps, side by side with the ratios
-# Zendrik/NZBGet, and checks every download byte for byte.
+# The whole-program benchmark: Zendrik and NZBGet do the same work against the
+# project's loopback news server, as fresh processes with fresh data folders,
+# medians of 3 runs:
+# - large: a generated 1 GB posting (10 files of 100,000,000 bytes and a 5 %
+#   PAR2 set made by `par2 create`, 1,475 yEnc articles of 700 KiB), 8 and 20
+#   connections, until they exit on their own;
+# - many: 30 and 300 small NZBs at once (3 files of 1,000,000 bytes and a 5 %
+#   PAR2 set each), 8 connections, until every file is checked;
+# - queue: 2,000 paused NZBs (160,000 segments) added, then a start with
+#   them in the saved queue, until the program answers and until it is idle.
+# It prints wall time, CPU time (user + sys), peak RSS, the news server's
+# sending time and rate, and Zendrik's phases from its own timestamps, side
+# by side with the ratios Zendrik/NZBGet, and checks every download byte for
+# byte.
 #
-#   bash bench/whole_program.sh                       # the table (a few minutes)
+#   bash bench/whole_program.sh                       # the tables (about half an hour)
+#   bash bench/whole_program.sh --scenarios large     # the 1 GB posting only (minutes)
 #   bash bench/whole_program.sh --profile             # and a perf profile of one
 #                                                     # Zendrik run, 8 connections
+#   bash bench/whole_program.sh --scenarios many --profile many --collections 300
 #   bash bench/whole_program.sh --runs 1 --connections 8 --clients zendrik
+#   ZENDRIK_BINARY=/path/to/old/zendrik bash bench/whole_program.sh   # another build
 #   bash bench/whole_program.sh --help                # every option
 #
 # Set-up, here only (never in the test suite or scripts/install-deps.sh):
 # installs Debian's nzbget, and linux-perf for --profile, with apt-get when
 # missing (as root, or through sudo). Builds the programs it needs in build/
-# (BUILD_DIR); the posting is made once into build/bench-cache/ and reused;
+# (BUILD_DIR); the postings are made once into build/bench-cache/ and reused;
 # each run's folder is build/bench-whole-program/. When `unshare --net` is
 # allowed (root), everything runs in a network namespace of its own with only
 # the loopback device, so no program can reach another address.
-# Driver: bench/whole_program.py.
+# Driver: bench/whole_program.py (scenarios with many NZBs:
+# bench/whole_program_many.py; peers and measurements: bench/whole_program_peers.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +39,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 
 packages=(nzbget par2 python3)
 for arg in "$@"; do
-  case "$arg" in --profile | --profile-only) packages+=(linux-perf) ;; esac
+  case "$arg" in --profile*) packages+=(linux-perf) ;; esac
 done
 missing=()
 for pkg in "${packages[@]}"; do

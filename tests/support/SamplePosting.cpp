@@ -147,6 +147,7 @@ bool SamplePosting::postSpoolFile(const QString &path, const QString &idPrefix, 
   SpoolFile spooled{name, {}};
   for (int part = 1; part <= total; ++part) {
     const QString id =
+        m_layout.MessageIdPrefix +
         QStringLiteral("%1.%2.%3@zendrik.test").arg(idPrefix).arg(fileNumber).arg(part);
     TYencFixture options;
     options.Name = name.toUtf8();
@@ -204,6 +205,17 @@ bool SamplePosting::writeNzb(QString *error) {
   }
   for (const SpoolFile &f : m_spooled) {
     fileElement(f.name, f.segments);
+  }
+  for (int volume = 0; volume <= m_layout.ListedPar2Volumes; ++volume) {
+    const QString name =
+        volume == 0 ? m_layout.BaseName + QStringLiteral(".par2")
+                    : m_layout.BaseName + QStringLiteral(".vol%1+%2.par2")
+                                              .arg((1 << (volume - 1)) - 1, 2, 10, QLatin1Char('0'))
+                                              .arg(1 << (volume - 1), 2, 10, QLatin1Char('0'));
+    const qint64 bytes = volume == 0 ? 20'000 : 100'000 << (volume - 1);
+    const QString id =
+        m_layout.MessageIdPrefix + QStringLiteral("listed.%1@zendrik.test").arg(volume);
+    fileElement(name, {{id, bytes}});
   }
   xml += "</nzb>\n";
   QFile out(nzbPath());

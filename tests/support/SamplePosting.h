@@ -36,6 +36,12 @@ struct TSampleLayout {
   // Keep the source files and the PAR2 set of an earlier build of the same
   // layout in the work folder (large postings made once for many runs).
   bool ReuseSource = false;
+  // Put before the message ids of the spooled articles, so that postings
+  // served side by side by one server keep their ids apart.
+  QString MessageIdPrefix;
+  // Entries only in the NZB, never made or served (for a queue that is not
+  // fetched): a PAR2 index "<BaseName>.par2" and this many volumes; -1: none.
+  int ListedPar2Volumes = -1;
 };
 
 class SamplePosting {
@@ -45,6 +51,9 @@ public:
   // Writes the source files, makes the PAR2 set (when par2 is installed),
   // writes its articles into spoolFolder() and the NZB of everything.
   bool build(QString *error);
+  // Writes the NZB alone: of the generated files only, unless build() ran
+  // (then with the spooled ones). Nothing needs to be written for it.
+  bool writeNzb(QString *error);
 
   QString spoolFolder() const { return m_work + QStringLiteral("/spool"); }
   QString sourceFolder() const { return m_work + QStringLiteral("/source"); }
@@ -61,7 +70,6 @@ private:
   bool runPar2Create(const QString &par2, QString *error);
   QByteArray layoutKey() const;
   bool postSpoolFile(const QString &path, const QString &idPrefix, int fileNumber);
-  bool writeNzb(QString *error);
 
   QString m_work;
   TSampleLayout m_layout;
