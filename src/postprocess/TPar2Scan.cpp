@@ -84,6 +84,11 @@ private:
   qint64 m_read = 0;
 };
 
+// The scan buffer's room for blocks of size S, before the padding behind it.
+qint64 scanCapacity(qint64 S) {
+  return qMax<qint64>(2 * S, S + ReadChunk);
+}
+
 quint32 blockCrc(const char *Data, qint64 Len) {
   return UpdateCRC32(0, Data, Len);
 }
@@ -313,14 +318,16 @@ void TPar2::ScanFile(const QString &FilePath, TPar2LoadResult &Result) {
   if (fileSize == 0) {
     return;
   }
-  // Buffer of at least two blocks; W is the window start, valid the end of
-  // the bytes read; behind them zeros, so windows past the end are padded.
-  // The allocation reaches S + 1 bytes behind the capacity, so that the
-  // slide may read the entering byte of every window up to the file's end.
-  const qint64 capacity = qMax<qint64>(2 * S, S + ReadChunk);
+  // Buffer of at least two blocks, or of the whole file when it is smaller;
+  // W is the window start, valid the end of the bytes read; behind them
+  // zeros, so windows past the end are padded. The allocation reaches S + 1
+  // bytes behind the capacity, so that the slide may read the entering byte
+  // of every window up to the file's end.
+  const qint64 capacity = qMin(scanCapacity(S), fileSize);
   const qint64 allocated = capacity + S + 1;
   // Not cleared: every byte a window reads was read from the file, or lies
-  // behind its end, which the last refill clears.
+  // behind its end, which the last refill clears (no window reads more
+  // than S + 1 bytes behind the end).
   const std::unique_ptr<char[]> buffer(new char[size_t(allocated)]);
   char *buf = buffer.get();
   qint64 valid = 0;
@@ -334,7 +341,7 @@ void TPar2::ScanFile(const QString &FilePath, TPar2LoadResult &Result) {
       valid += n;
     }
     if (in.readSoFar() >= fileSize) {
-      std::memset(buf + valid, 0, size_t(allocated - valid));
+      std::memset(buf + valid, 0, size_t(qMin(allocated - valid, S + 1)));
     }
   };
   // Makes Need bytes from W available (read or zero padding).
