@@ -24,13 +24,9 @@ Par2VolumeQueue::Par2VolumeQueue(QueueModel &queue, RefundRequests &refunds,
     : m_queue(queue), m_refunds(refunds), m_decodedJobs(decodedJobs) {}
 
 QueueTreeNode *Par2VolumeQueue::collection(const QString &id) const {
-  for (int row = 0; row < m_queue.collectionCount(); ++row) {
-    QueueTreeNode *c = m_queue.collection(row);
-    if (c->Id == id) {
-      return c;
-    }
-  }
-  return nullptr;
+  // By the queue's id index: the post-processing thread asks this several
+  // times per file, and a walk over the collections grows with the queue.
+  return m_queue.FindCollectionById(id);
 }
 
 int Par2VolumeQueue::CountQueuedVolumeBlocks(const QString &collectionId,

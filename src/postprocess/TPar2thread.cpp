@@ -444,11 +444,16 @@ void TPar2thread::ProcessJob(const TPar2Job &Job) {
           m_lastResult = TPar2LoadResult{0, 0, index, true};
           AdoptJob(index, true);
           AddSetRow();
-          const TPar2 &sfv = *m_sets[size_t(index)];
+          TPar2 &sfv = *m_sets[size_t(index)];
+          bool matched = false;
           for (const Tfileinfo &f : sfv.Files) {
             const QString actual = Par2FindInFolder(sfv.Folder, f.Name);
             if (!actual.isEmpty() && !IsFileInUse(actual)) {
-              QueueCheckJob(sfv, Par2BaseName(actual), true);
+              if (matchByDigest(sfv, actual)) {
+                matched = true;
+              } else {
+                QueueCheckJob(sfv, Par2BaseName(actual), true);
+              }
             }
             for (const QString &piece :
                  Par2ListFolder(sfv.Folder, f.Name + QStringLiteral(".???"))) {
@@ -456,6 +461,10 @@ void TPar2thread::ProcessJob(const TPar2Job &Job) {
                 QueueCheckJob(sfv, piece, true);
               }
             }
+          }
+          if (matched) {
+            m_currentSet = index;
+            RefreshAfterScan();
           }
           if (m_settings.PauseCollonUnrecoverable) {
             CheckUnrecoverable();
@@ -574,14 +583,21 @@ void TPar2thread::processPar2File(int) {
 }
 
 void TPar2thread::collectSetFiles(int SetIndex) {
-  const TPar2 &set = *m_sets[size_t(SetIndex)];
+  TPar2 &set = *m_sets[size_t(SetIndex)];
   m_seenNames = QStringList{Par2BaseName(m_current.FilePath).toLower()};
+  // Files decoded before the set came are matched by their digests, as if
+  // the set had been there; only the others are read again by a check job.
+  bool matched = false;
   auto take = [&](const QString &name) {
     const QString lower = name.toLower();
     if (m_seenNames.contains(lower) || IsFileInUse(set.Folder + name)) {
       return;
     }
     m_seenNames << lower;
+    if (matchByDigest(set, set.Folder + name)) {
+      matched = true;
+      return;
+    }
     QueueCheckJob(set, name, true);
   };
   for (const Tfileinfo &f : set.Files) {
@@ -603,11 +619,38 @@ void TPar2thread::collectSetFiles(int SetIndex) {
     if (m_seenNames.contains(name.toLower()) || IsFileInUse(set.Folder + name)) {
       continue;
     }
-    if (HasFirst16KMD5(SetIndex, MD5OfFirst16K(set.Folder + name))) {
+    if (matchByDigest(set, set.Folder + name)) {
+      matched = true;
+    } else if (HasFirst16KMD5(SetIndex, MD5OfFirst16K(set.Folder + name))) {
       QueueCheckJob(set, name, true);
     }
   }
   m_seenNames.clear();
+  if (matched) {
+    m_currentSet = SetIndex;
+    RefreshAfterScan();
+  }
+}
+
+bool TPar2thread::matchByDigest(TPar2 &Set, const QString &Path) {
+  const std::optional<DecodedDigests::Entry> digest = m_decodedDigests.take(Path, Set.CollectionId);
+  if (!digest) {
+    return false;
+  }
+  // The steps a decoded file takes when its set is known (MatchDataFile).
+  bool intact = false;
+  int marked = 0;
+  if (Set.IsSfv) {
+    if (digest->CRC32) {
+      marked = Set.MarkFileByNameAndCRC(*digest->CRC32, Path, &intact);
+    }
+  } else {
+    marked = Set.MarkFileByNameAndMD5(digest->MD5, Path, &intact);
+    if (marked == 0 && !intact) {
+      marked = Set.MarkFileByMD5(digest->MD5, Path, &intact);
+    }
+  }
+  return marked > 0 || intact;
 }
 
 void TPar2thread::MatchDataFile(const QString &FilePath) {
@@ -673,6 +716,12 @@ void TPar2thread::MatchDataFile(const QString &FilePath) {
       }
       return;
     }
+  }
+  // No set took it: a set of its collection that comes later matches it by
+  // this digest instead of reading it again.
+  if (!Par2DigestIsZero(m_current.FileMD5) && !m_current.CollectionId.isEmpty()) {
+    m_decodedDigests.remember(FilePath,
+                              {m_current.CollectionId, m_current.FileMD5, m_current.CRC32});
   }
   if (!m_settings.PauseCollonUnrecoverable) {
     return;
@@ -812,6 +861,7 @@ void TPar2thread::endOfCollection() {
   if (m_steps->CollectionStillComing(*this, m_current.CollectionId) || deferVerdict()) {
     return;
   }
+  m_decodedDigests.dropCollection(m_current.CollectionId);
   for (size_t i = 0; i < m_sets.size(); ++i) {
     if (m_sets[i]->CollectionId != m_current.CollectionId) {
       continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Par2Settings.h"
+#include "postprocess/DecodedDigests.h"
 #include "postprocess/Par2Queues.h"
 #include "postprocess/Par2RepairJournal.h"
 #include "postprocess/TPar2.h"
@@ -106,6 +107,8 @@ public:
 
   static TPar2Digest MD5OfFirst16K(const QString &FilePath);
   bool HasFirst16KMD5(int SetIndex, const TPar2Digest &Digest) const;
+  // Digests of decoded files that wait for their set (see DecodedDigests).
+  qsizetype RememberedDigests() const { return m_decodedDigests.size(); }
   QString StateFilePath() const;
 
 signals:
@@ -121,6 +124,10 @@ private:
   void refreshBeforeItem();
   void processPar2File(int FileKind);
   void collectSetFiles(int SetIndex);
+  // Marks the file at Path in Set by the digest its decoding gave, when it
+  // came before the set (remembered in m_decodedDigests); true when the
+  // set took it (then it need not be read).
+  bool matchByDigest(TPar2 &Set, const QString &Path);
   void endOfCollection();
   // True when the end of the collection must wait for jobs still queued for
   // it (the job is then queued again, see the definition).
@@ -164,5 +171,6 @@ private:
   bool m_extractAfterSync = false;
   bool m_idleCopy = false;
   int m_queuedRecoveryBlocks = 0;
+  DecodedDigests m_decodedDigests;
   TPar2LoadResult m_lastResult;
 };

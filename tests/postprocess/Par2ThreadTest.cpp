@@ -429,3 +429,45 @@ TEST_F(Par2ThreadTest, RecheckAfterStartForgetsFoundBlocksOfDeletedFiles) {
   EXPECT_EQ(set.FoundBlocks, set.Files[size_t(b)].BlockCount);
   EXPECT_EQ(set.Files[size_t(1 - b)].FoundCount, 0);
 }
+
+// Files decoded before their set's index are matched by the digests their
+// decoding gave once the index comes, as they would have been had it come
+// first: no check job reads them again. A file whose digest is not the set's
+// is still read, and its damage found. What is remembered for a collection
+// goes with its end.
+TEST_F(Par2ThreadTest, FilesBeforeTheirIndexAreMatchedByTheirDecodedDigests) {
+  makeSet();
+  auto t = makeThread();
+  t->ReadSettings();
+  run(*t, arrive(QStringLiteral("a.bin"), false));
+  QByteArray damagedB = readFile(later + QStringLiteral("b.bin"));
+  damagedB[50000] = char(damagedB[50000] ^ 0x55);
+  QFile::remove(later + QStringLiteral("b.bin"));
+  run(*t, decoded(QStringLiteral("b.bin"), damagedB, false));
+  EXPECT_EQ(t->RememberedDigests(), 2);
+
+  t->ProcessJob(arrive(QStringLiteral("set.par2"), false));
+  QStringList checked;
+  queues.Par2Jobs.withLock([&](const std::deque<TPar2Job> &jobs) {
+    for (const TPar2Job &job : jobs) {
+      checked << Par2BaseName(job.FilePath);
+    }
+  });
+  EXPECT_EQ(checked, QStringList{QStringLiteral("b.bin")});
+  ASSERT_NE(setRow(), nullptr);
+  EXPECT_EQ(setRow()->Children[0]->Status, 2); // a.bin intact, from its digest
+  while (t->RunPass()) {
+  }
+  EXPECT_EQ(setRow()->Children[1]->Status, 1); // b.bin read: one block damaged
+  EXPECT_EQ(setRow()->Children[1]->Blocks, setRow()->Children[1]->Needed - 1);
+
+  // A collection without a set: its digests wait until its end, then go.
+  for (const bool last : {false, true}) {
+    TPar2Job other =
+        decoded(last ? QStringLiteral("y.bin") : QStringLiteral("x.bin"), "bytes", last);
+    other.CollectionId = QStringLiteral("coll-2");
+    other.CollectionName = QStringLiteral("Other");
+    run(*t, other);
+    EXPECT_EQ(t->RememberedDigests(), last ? 0 : 1);
+  }
+}
