@@ -255,7 +255,9 @@ TEST_F(Par2ScanEdges, WithoutBlockSizeOrForAnSfvSetNothingIsFound) {
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("copy.mkv")));
 }
 
-TEST_F(Par2ScanEdges, OneWindowMarksBlocksWithTheSameContent) {
+// Blocks of the same content: a window over an extra file finds one of them,
+// as par2 itself counts it, not all.
+TEST_F(Par2ScanEdges, OneWindowFindsOneOfTheBlocksWithTheSameContentAsPar2Does) {
   QTemporaryDir other;
   const QString f = other.path() + QLatin1Char('/');
   ASSERT_TRUE(writeFile(f + QStringLiteral("z1.bin"), QByteArray(8192, '\0')));

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace par2fixture;
@@ -30,9 +31,18 @@ class RecordingSteps : public TNoPostProcessSteps {
 public:
   TRepairOutcome RepairSet(TPar2thread &, TPar2 &Set) override {
     repaired << Set.SetFileName;
-    return {};
+    return repair ? repair() : TRepairOutcome{};
   }
-  void ExtractSet(TPar2thread &, TPar2 &Set) override { extracted << Set.SetFileName; }
+  // Reports the set extracted, as the real step does when it is done.
+  void ExtractSet(TPar2thread &Thread, TPar2 &Set) override {
+    extracted << Set.SetFileName;
+    Set.UnrarState = 3;
+    Set.Finished = true;
+    if (TPar2Row *row = Thread.Rows() ? Thread.Rows()->RowOfSet(&Set) : nullptr) {
+      row->UnrarState = 3;
+      row->Finished = true;
+    }
+  }
   void RunUserProgram(TPar2thread &, const QString &Command, const QString &, const QString &,
                       const QString &) override {
     commands << Command;
@@ -47,6 +57,7 @@ public:
   bool CollectionStillComing(TPar2thread &, const QString &) override { return stillComing; }
   QStringList repaired, extracted, commands, notEnough, refunds;
   bool stillComing = false;
+  std::function<TRepairOutcome()> repair; // what par2 does; unset: it fails
 };
 
 QStringList logTexts() {
@@ -135,6 +146,41 @@ protected:
     }
   }
   const TPar2Row *setRow() const { return rows.SetRowAt(0); }
+  // A collection with a command whose b.bin arrives with one damaged byte,
+  // then the volumes (but the last with holdBack) and a last file; the repair
+  // makes b.bin whole again when repairable, else it fails. One "Repairing"
+  // line either way.
+  std::unique_ptr<TPar2thread> damagedCollection(bool repairable, bool holdBack = false) {
+    makeSet();
+    command = QStringLiteral("notify $col");
+    options.PauseCollonUnrecoverable = false;
+    auto t = makeThread();
+    t->ReadSettings();
+    run(*t, arrive(QStringLiteral("set.par2"), false));
+    const QByteArray good = readFile(later + QStringLiteral("b.bin"));
+    QByteArray damaged = good;
+    damaged[20000] = char(damaged[20000] ^ 1);
+    QFile::remove(later + QStringLiteral("b.bin"));
+    if (repairable) {
+      steps.repair = [this, good] {
+        writeFile(folder + QStringLiteral("b.bin"), good); // what par2 writes
+        return TRepairOutcome{true};
+      };
+    }
+    run(*t, arrive(QStringLiteral("a.bin"), false));
+    run(*t, decoded(QStringLiteral("b.bin"), damaged, false));
+    QStringList volumes = QDir(later).entryList({QStringLiteral("set.vol*.par2")}, QDir::Files);
+    if (holdBack) {
+      volumes.removeLast();
+    }
+    for (const QString &v : volumes) {
+      run(*t, arrive(v, false));
+    }
+    logTexts();
+    run(*t, decoded(QStringLiteral("done.nfo"), "x", true));
+    EXPECT_EQ(logTexts().filter(QStringLiteral("] [PAR2&Unrar] Repairing set.par2")).size(), 1);
+    return t;
+  }
 
   Par2Queues queues;
   QTemporaryDir dir;
@@ -176,31 +222,40 @@ TEST_F(Par2ThreadTest, CompleteCollectionIsExtractedOnce) {
   EXPECT_EQ(setRow()->Children[0]->Status, 2);
   // A further volume refreshes the row, but the set is not extracted again.
   steps.extracted.clear();
+  const QStringList volumes = QDir(later).entryList({QStringLiteral("set.vol*.par2")}, QDir::Files);
+  ASSERT_FALSE(volumes.isEmpty());
+  run(*t, arrive(volumes.first(), false, TPar2Job::DoUnpack));
+  EXPECT_GT(t->Sets()[0]->RecoveryBlocks, 0);
+  EXPECT_EQ(setRow()->Status, 2);
+  EXPECT_TRUE(steps.extracted.isEmpty());
 }
 
+// A damaged file starts one repair; the set's command runs once the repair
+// made it whole, and not again afterwards.
 TEST_F(Par2ThreadTest, DamagedFileMeansRepairAndTheCommandRunsOnce) {
-  makeSet();
-  command = QStringLiteral("notify $col");
-  options.PauseCollonUnrecoverable = false;
-  auto t = makeThread();
-  t->ReadSettings();
-  run(*t, arrive(QStringLiteral("set.par2"), false));
-  QByteArray damaged = readFile(later + QStringLiteral("b.bin"));
-  damaged[20000] = char(damaged[20000] ^ 1);
-  QFile::remove(later + QStringLiteral("b.bin"));
-  run(*t, arrive(QStringLiteral("a.bin"), false));
-  run(*t, decoded(QStringLiteral("b.bin"), damaged, false));
-  for (const QString &v : QDir(later).entryList({QStringLiteral("set.vol*.par2")}, QDir::Files)) {
-    run(*t, arrive(v, false));
-  }
-  logTexts();
-  run(*t, decoded(QStringLiteral("done.nfo"), "x", true));
+  auto t = damagedCollection(true, true);
+  const TPar2 &set = *t->Sets()[0];
+  EXPECT_EQ(steps.repaired, QStringList{QStringLiteral("set.par2")});
+  EXPECT_EQ(set.FoundBlocks, set.TotalBlocks);
+  EXPECT_EQ(setRow()->Status, 2);
+  EXPECT_EQ(steps.commands, QStringList{command});
+  // A volume that comes later refreshes the finished set.
+  const QStringList held = QDir(later).entryList({QStringLiteral("set.vol*.par2")}, QDir::Files);
+  ASSERT_EQ(held.size(), 1);
+  run(*t, arrive(held.first(), true));
+  EXPECT_EQ(set.RecoveryBlocks, 6);
+  EXPECT_EQ(setRow()->Status, 2);
+  EXPECT_EQ(steps.commands, QStringList{command});
+  EXPECT_TRUE(steps.notEnough.isEmpty());
+}
+
+TEST_F(Par2ThreadTest, DamagedFileWhoseRepairFailsRunsNoCommand) {
+  auto t = damagedCollection(false);
   const TPar2 &set = *t->Sets()[0];
   EXPECT_EQ(set.FoundBlocks, set.TotalBlocks - 1);
   EXPECT_EQ(set.RecoveryBlocks, 6);
   EXPECT_EQ(steps.repaired, QStringList{QStringLiteral("set.par2")});
-  EXPECT_EQ(setRow()->Status, 4); // repairing, then the repair failed
-  EXPECT_TRUE(logTexts().filter(QStringLiteral("] [PAR2&Unrar] Repairing set.par2")).size() == 1);
+  EXPECT_EQ(setRow()->Status, 4);        // repairing, then the repair failed
   EXPECT_TRUE(steps.commands.isEmpty()); // not complete: nothing runs
   EXPECT_TRUE(steps.notEnough.isEmpty());
 }
