@@ -297,7 +297,7 @@ void MainWindowWiring::showStatus() {
     graph->showGraph(timer.Graph); // repaints only when a second was added
   }
   w.setTrayImage(m_runtime.TrayIconList, timer.TrayIconIndex);
-  m_busy->show(m_runtime.TrayIconList, Options.TaskIconChange, timer.Taskbar,
+  m_busy->show(m_runtime.ApplicationIconList, timer.Taskbar,
                m_runtime.engine().queue().collectionCount());
   if (!timer.SpeedPanelText.isEmpty()) {
     setPanel(w, "msb_speed", timer.SpeedPanelText);

@@ -269,7 +269,10 @@ public:
 
   // IPostProcessDesktop
   void SetTrayIconList(const QString &name) override;
-  void SetApplicationIcon(const QString &name) override { ApplicationIconList = name; }
+  void SetApplicationIcon(const QString &name) override {
+    ApplicationIconList = name;
+    emit statusUpdated();
+  }
   void SetTaskbarProgress(Progress state, int position) override;
   void SetOverlayIcon(int index) override;
   void SetTaskbarProgressPosition(int percent) override;
@@ -298,6 +301,8 @@ public:
   void QuotaAnswered(qint64 bytes) override;
   void ShowQuotaError(const QString &text) override;
 
+  // The post-processing's application icon (empty: the window's own); the
+  // window shows it.
   QString ApplicationIconList;
 
 signals:

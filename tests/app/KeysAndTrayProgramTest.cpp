@@ -1,14 +1,17 @@
-// The main window's tray click and tab change in the running program with
-// its web search tabs: a single click on the tray icon brings the window back
-// only when the settings say so, and a change to the queue's tab refreshes
-// stale ages and shows the connections panel.
+// The main window's tray click, window icon and tab change in the running
+// program with its web search tabs: a single click on the tray icon brings
+// the window back only when the settings say so, the window icon is the one
+// the post-processing's busy indication chose, and a change to the queue's
+// tab refreshes stale ages and shows the connections panel.
 #include "../engine/QueueTestSupport.h"
 #include "ProgramFixture.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/DownTree.h"
 #include "engine/ui/DownloadQueueView.h"
+#include "postprocess/PostProcessIndication.h"
 #include "search/ui/SearchTabsWiring.h"
 #include "shell/ui/LogTab.h"
+#include "shell/ui/TrayIconImages.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -59,6 +62,25 @@ TEST_F(KeysAndTray, SingleTrayClickBringsTheWindowBackOnlyWhenSetSo) {
     QTest::qWait(20);
     EXPECT_EQ(window->isVisible(), c.shown);
   }
+}
+
+TEST_F(KeysAndTray, WindowIconFollowsThePostProcessingIndication) {
+  startProgram();
+  const auto picture = [](const QIcon &icon) {
+    return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+  };
+  const QImage own = picture(window->windowIcon());
+  TPostProcessIndication indication(runtime.get());
+  indication.ShowRepairing(false);
+  EXPECT_EQ(picture(window->windowIcon()), picture(TrayIconImage("OrangeZ16", 0)));
+  indication.ShowIdle();
+  EXPECT_EQ(picture(window->windowIcon()), own);
+  indication.ShowUnraring(true); // the setting keeps the task icon
+  EXPECT_EQ(picture(window->windowIcon()), own);
+  indication.ShowUnraring(false);
+  EXPECT_EQ(picture(window->windowIcon()), picture(TrayIconImage("PurpleZ16", 0)));
+  indication.ShowIdle();
+  EXPECT_EQ(picture(window->windowIcon()), own);
 }
 
 TEST_F(KeysAndTray, TabChangeRefreshesStaleQueueAgesAndMovesTheConnectionsPanel) {

@@ -26,16 +26,12 @@ TEST(BusyIndication, WindowIconFollowsThePostProcessing) {
   BusyIndication busy(&window, nullptr);
   TaskbarProgress taskbar;
 
-  busy.show(QStringLiteral("OrangeZ16"), false, taskbar, 1);
+  busy.show(QStringLiteral("OrangeZ16"), taskbar, 1);
   EXPECT_TRUE(busy.busyIconShown());
   EXPECT_EQ(pictureOf(window.windowIcon()), pictureOf(TrayIconImage("OrangeZ16", 0)));
-  busy.show(QStringLiteral("PurpleZ16"), false, taskbar, 1);
+  busy.show(QStringLiteral("PurpleZ16"), taskbar, 1);
   EXPECT_EQ(pictureOf(window.windowIcon()), pictureOf(TrayIconImage("PurpleZ16", 0)));
-  busy.show(QStringLiteral("GreenZ16"), false, taskbar, 1);
-  EXPECT_FALSE(busy.busyIconShown());
-  EXPECT_EQ(pictureOf(window.windowIcon()), ownPicture);
-  // The setting that keeps the task icon leaves the window's own icon.
-  busy.show(QStringLiteral("OrangeZ16"), true, taskbar, 1);
+  busy.show(QString(), taskbar, 1);
   EXPECT_FALSE(busy.busyIconShown());
   EXPECT_EQ(pictureOf(window.windowIcon()), ownPicture);
 }

@@ -6,16 +6,16 @@
 BusyIndication::BusyIndication(QWidget *window, LauncherEntry *launcher)
     : m_window(window), m_launcher(launcher) {}
 
-void BusyIndication::show(const QString &iconList, bool keepTaskIcon,
-                          const TaskbarProgress &taskbar, qint64 queuedCollections) {
+void BusyIndication::show(const QString &applicationIcon, const TaskbarProgress &taskbar,
+                          qint64 queuedCollections) {
   if (m_window) {
-    const bool busy = iconList != QLatin1String("GreenZ16") && !keepTaskIcon;
-    if (busy && (!m_busyIcon || m_shownList != iconList)) {
+    const bool busy = !applicationIcon.isEmpty();
+    if (busy && (!m_busyIcon || m_shownList != applicationIcon)) {
       if (!m_busyIcon) {
         m_ownIcon = m_window->windowIcon();
       }
-      m_window->setWindowIcon(TrayIconImage(iconList, 0));
-      m_shownList = iconList;
+      m_window->setWindowIcon(TrayIconImage(applicationIcon, 0));
+      m_shownList = applicationIcon;
       m_busyIcon = true;
     } else if (!busy && m_busyIcon) {
       m_window->setWindowIcon(m_ownIcon);

@@ -8,16 +8,18 @@
 
 class TaskbarProgress;
 
-// The busy indication beyond the tray: while a repair or an extraction runs
-// the window's icon (which the taskbar button shows) takes the tray's
-// orange or purple picture, unless the setting keeps the task icon; and the
-// launcher shows the taskbar progress and the number of queued collections.
+// The busy indication beyond the tray: the window's icon (which the taskbar
+// button shows) is the application icon the post-processing chose (the
+// tray's orange or purple picture while a repair or an extraction runs,
+// unless the setting keeps the task icon); and the launcher shows the
+// taskbar progress and the number of queued collections.
 class BusyIndication {
 public:
   BusyIndication(QWidget *window, LauncherEntry *launcher);
 
-  // iconList: "GreenZ16" idle, "OrangeZ16" repairing, "PurpleZ16" extracting.
-  void show(const QString &iconList, bool keepTaskIcon, const TaskbarProgress &taskbar,
+  // applicationIcon: the picture list of the application icon, "OrangeZ16"
+  // or "PurpleZ16"; empty: the window's own icon.
+  void show(const QString &applicationIcon, const TaskbarProgress &taskbar,
             qint64 queuedCollections);
   bool busyIconShown() const { return m_busyIcon; }
 
