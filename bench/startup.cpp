@@ -1,13 +1,16 @@
-// Start-up to the first shown window with a saved queue of 100,000 segments,
-// as the program runs it: the runtime's creation (data folder, settings,
-// servers, the import, decoder and post-processing threads, the queue load,
-// the databases, the download history), the main window with its queue view,
-// connection list, log and PAR2 list joined to it, its showing and the
-// runtime's first-show work, up to the first paint (offscreen).
+// Start-up to the first shown window with a saved queue of 100,000 segments
+// in 100 collections (argument 100) or of 160,000 in 2,000 (argument 2000),
+// as the program runs it (with its allocator and time-zone set-up): the runtime's creation (data
+// folder, settings, servers, the import, decoder and post-processing threads, the queue load, the
+// databases, the download history), the main window with its queue view, connection list, log and
+// PAR2 list joined to it, its showing and the runtime's first-show work, up to the first paint
+// (offscreen).
 #include "app/MainWindowWiring.h"
 #include "engine/QueueTestSupport.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueueStore.h"
+#include "foundation/AllocatorTuning.h"
+#include "foundation/LocalTimeZone.h"
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "shell/ZendrikRuntime.h"
@@ -33,11 +36,16 @@ void BM_StartupWithSavedQueue(benchmark::State &state) {
   const QString queueFolder = home.dataFolder() + QStringLiteral("/queue");
   QDir().mkpath(queueFolder);
   {
-    // 100 collections of 20 files of 50 segments: 100,000 segments.
+    // 100 collections of 20 files of 50 segments, or 2,000 of 4 files of 20.
+    const int count = int(state.range(0));
+    const int files = count <= 100 ? 20 : 4;
+    const int segments = count <= 100 ? 50 : 20;
     QueueModel model;
-    for (int c = 0; c < 100; ++c) {
-      queuetest::addCollection(model, QStringLiteral("collection %1").arg(c), 20, 50, 500'000);
+    for (int c = 0; c < count; ++c) {
+      queuetest::addCollection(model, QStringLiteral("collection %1").arg(c), files, segments,
+                               500'000);
     }
+    state.counters["segments"] = count * files * segments;
     QueueStore store(model);
     if (!store.downloadtreeSave(queueFolder, true)) {
       state.SkipWithError("queue not saved");
@@ -67,11 +75,21 @@ void BM_StartupWithSavedQueue(benchmark::State &state) {
     delete window;
     state.ResumeTiming();
   }
-  state.counters["segments"] = 100'000;
   state.counters["collections"] = collections;
 }
-BENCHMARK(BM_StartupWithSavedQueue)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartupWithSavedQueue)
+    ->Arg(100)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  tuneAllocator();
+  pinLocalTimeZone();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -7,6 +7,7 @@
 #include "explorer/ui/ExplorerTabWiring.h"
 #include "foundation/AllocatorTuning.h"
 #include "foundation/AppPaths.h"
+#include "foundation/LocalTimeZone.h"
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "foundation/PhaseMarks.h"
@@ -40,6 +41,7 @@
 int main(int argc, char *argv[]) {
   markPhase("start");
   tuneAllocator();
+  pinLocalTimeZone();
   // A write beyond a file-size limit fails (EFBIG) like one on a full disk,
   // and is handled as such, instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
