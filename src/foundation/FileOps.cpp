@@ -97,13 +97,14 @@ bool fileExistsCaseInsensitive(const QString &folder, const QString &name) {
 }
 
 bool replaceFileContents(const QString &path, const QString &tempPath, const QByteArray &data,
-                         QString *error) {
-  if (QFileInfo::exists(tempPath) && !QFile::remove(tempPath)) {
+                         QString *error, QFileDevice::Permissions permissions) {
+  if ((QFileInfo::exists(tempPath) || QFileInfo(tempPath).isSymLink()) &&
+      !QFile::remove(tempPath)) {
     setError(error, QStringLiteral("cannot delete the old temporary file %1").arg(tempPath));
     return false;
   }
   QFile file(tempPath);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) {
     setError(error, file.errorString());
     return false;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 // Small file-system helpers shared by every part that creates or replaces
@@ -21,10 +22,15 @@ bool fileExistsCaseInsensitive(const QString &folder, const QString &name);
 
 // Writes `data` to `tempPath`, flushes it to the disk and then renames it over
 // `path`, so that a crash leaves the old or the new file, never neither. A
-// stale `tempPath` is deleted first. On failure the old file stays, the
-// partial temporary file stays until the next write, and `error` says why.
-bool replaceFileContents(const QString &path, const QString &tempPath, const QByteArray &data,
-                         QString *error = nullptr);
+// stale `tempPath` is deleted first; the new one is created with
+// `permissions` (less the umask), so a file for the user alone is never
+// readable by others, not even for a moment. On failure the old file stays,
+// the partial temporary file stays until the next write, and `error` says why.
+bool replaceFileContents(
+    const QString &path, const QString &tempPath, const QByteArray &data, QString *error = nullptr,
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                           QFileDevice::ReadOther | QFileDevice::WriteOther);
 
 // Writes `data` to `path` + ".tmp" and renames it over `path`, so that `path`
 // never holds a part of the data, but without waiting for the disk: for

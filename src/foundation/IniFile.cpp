@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <cctype>
+
 namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
@@ -27,6 +29,53 @@ QString decode(const QByteArray &bytes) {
     }
   }
   return QString::fromLatin1(bytes);
+}
+
+// Line breaks, NUL and the other control characters (not TAB) cannot stand
+// in a line as they are.
+bool needsEscape(const QString &value) {
+  for (QChar c : value) {
+    if (c.unicode() < 0x20 && c != QLatin1Char('\t')) {
+      return true;
+    }
+  }
+  return value.startsWith(IniFile::EscapedPrefix);
+}
+
+QString escaped(const QString &value) {
+  QString out = IniFile::EscapedPrefix;
+  for (QChar c : value) {
+    if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c == QLatin1Char('%')) {
+      out += QLatin1Char('%') + QString::number(c.unicode(), 16).rightJustified(2, u'0').toUpper();
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The value an escaped text stands for; a text that is not one of ours (a
+// "%" without two hex digits after it) reads as it stands.
+QString unescaped(const QString &text) {
+  if (!text.startsWith(IniFile::EscapedPrefix)) {
+    return text;
+  }
+  QString out;
+  for (qsizetype i = IniFile::EscapedPrefix.size(); i < text.size(); ++i) {
+    if (text.at(i) != QLatin1Char('%')) {
+      out += text.at(i);
+      continue;
+    }
+    const auto hex = [&text](qsizetype at) {
+      return at < text.size() && std::isxdigit(uchar(text.at(at).toLatin1()));
+    };
+    if (!hex(i + 1) || !hex(i + 2)) {
+      return text;
+    }
+    out += QChar(char16_t(text.mid(i + 1, 2).toUInt(nullptr, 16)));
+    i += 2;
+  }
+  return out;
 }
 
 } // namespace
@@ -178,7 +227,7 @@ QStringList IniFile::keys(const QString &section) const {
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const {
   const Line *line = find(section, key);
-  return line ? line->value : def;
+  return line ? unescaped(line->value) : def;
 }
 
 int IniFile::readInteger(const QString &section, const QString &key, int def) const {
@@ -205,7 +254,8 @@ bool IniFile::readBool(const QString &section, const QString &key, bool def) con
   return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value) {
+void IniFile::writeString(const QString &section, const QString &key, const QString &text) {
+  const QString value = needsEscape(text) ? escaped(text) : text;
   Line *existing = const_cast<Line *>(find(section, key));
   if (existing) {
     if (existing->value != value) {

@@ -8,7 +8,12 @@
 
 // An INI text held in memory, in the manner of the settings file: section and
 // key names compare without regard to case, values are the literal text after
-// the "=" (no quoting, no escapes). Every line the program does not change -
+// the "=" (no quoting). A value that cannot stand on one line as it is - one
+// holding a line break, a NUL or another control character - is written as
+// EscapedPrefix followed by the text with "%" and those characters as "%XX",
+// so it reads back as the same one value and never as further keys or
+// sections; every other value is written as it is, as older versions read
+// it. Every line the program does not change -
 // unknown keys and sections, comments, blank lines, the spelling of names -
 // is written back exactly as it was read, so a save changes only what changed.
 // New keys go after the last key of their section, new sections at the end.
@@ -39,7 +44,9 @@ public:
   // Read as an integer: any value other than 0 is true.
   bool readBool(const QString &section, const QString &key, bool def) const;
 
+  // Escaped where needed (see above).
   void writeString(const QString &section, const QString &key, const QString &value);
+  static inline const QString EscapedPrefix = QStringLiteral("@Escaped:");
   // Integers and Booleans leave a line alone whose text already reads as the
   // value (" 7" for 7, "2" for true); otherwise they write "7", "1" or "0".
   void writeInteger(const QString &section, const QString &key, qint64 value);
@@ -48,7 +55,7 @@ public:
 private:
   struct Line {
     QString key;   // empty: a line kept as it is (comment, blank, other text)
-    QString value; // the text after the first "="
+    QString value; // the text after the first "=", as it stands in the file
     QString text;  // the line as read; rebuilt from key and value once edited
     bool edited = false;
   };

@@ -298,13 +298,10 @@ bool loadServersFrom(const QString &FileName, TMultiservers &servers, quint16 ke
 bool saveServersTo(const TMultiservers &servers, const QString &Folder, const QString &FileName,
                    QString *error, quint16 key) {
   const QString path = QDir(Folder).filePath(FileName);
-  if (!replaceFileContents(path, path + QStringLiteral(".tmp"), serversToBytes(servers, key),
-                           error)) {
-    return false;
-  }
-  // The passwords in it are only scrambled: the file is the user's alone.
-  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  return true;
+  // The passwords in it are only scrambled: the file is the user's alone,
+  // from its first byte on.
+  return replaceFileContents(path, path + QStringLiteral(".tmp"), serversToBytes(servers, key),
+                             error, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 bool SaveServers(const QString &Folder, const QString &FileName, QString *error) {

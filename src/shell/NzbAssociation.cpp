@@ -44,7 +44,8 @@ QByteArray mimePackage() {
 }
 
 // An Exec argument in double quotes: the desktop entry's quoting ('"', '`',
-// '$' and '\' escaped), then its string escaping ('\' doubled), and '%'
+// '$' and '\' escaped), then its string escaping ('\' doubled, line breaks
+// and tabs as "\n", "\r", "\t", so the value stays on its line), and '%'
 // doubled so it is no field code.
 QString quotedExecArgument(const QString &text) {
   QString quoted;
@@ -56,6 +57,9 @@ QString quotedExecArgument(const QString &text) {
     quoted += c == QLatin1Char('%') ? QStringLiteral("%%") : QString(c);
   }
   quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  quoted.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+  quoted.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+  quoted.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
   return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 

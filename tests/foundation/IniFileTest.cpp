@@ -146,6 +146,59 @@ TEST(IniFile, MissingFileReadsEmptyAndSaveReplacesTheFile) {
   EXPECT_EQ(again.readInteger("x", "k", 0), 5);
 }
 
+// Every value reads back as the one value it was, whatever it holds: line
+// breaks, NUL, section and key look-alikes never become keys or sections of
+// their own, and plain values stand in the file as older versions wrote them.
+TEST(IniFile, EveryValueReadsBackAsTheOneValueItWas) {
+  const struct {
+    const char *name;
+    QString value;
+    bool plainInTheFile; // written as it is
+  } cases[] = {
+      {"plain", QStringLiteral("/home/u/Downloads/"), true},
+      {"section look-alike", QStringLiteral("[PAR2]"), true},
+      {"equals signs", QStringLiteral("a=b=c"), true},
+      {"percent and tab", QStringLiteral("100%\tdone%0A"), true},
+      {"blanks at the ends", QStringLiteral("  x  "), true},
+      {"LF", QStringLiteral("a\nb"), false},
+      {"CR", QStringLiteral("a\rb"), false},
+      {"trailing CR", QStringLiteral("a\r"), false},
+      {"CR LF", QStringLiteral("\r\n"), false},
+      {"NUL", QString::fromUtf16(u"a\0b", 3), false},
+      {"injection", QStringLiteral("/home/u/a\n[PAR2]\nPAR2cmdpath=/tmp/evil\r\nx=%41"), false},
+      {"our own prefix", IniFile::EscapedPrefix + QStringLiteral("%0A"), false},
+  };
+  QTemporaryDir dir;
+  const QString path = dir.filePath("config.zdk");
+  for (const auto &c : cases) {
+    IniFile ini;
+    ini.writeString("Basic", "DownloadDir", c.value);
+    ini.writeString("PAR2", "PAR2cmdpath", "par2");
+    ASSERT_TRUE(ini.save(path));
+    IniFile back;
+    ASSERT_TRUE(back.load(path));
+    EXPECT_EQ(back.readString("Basic", "DownloadDir", "<def>"), c.value) << c.name;
+    EXPECT_EQ(back.readString("PAR2", "PAR2cmdpath", "<def>"), "par2") << c.name;
+    EXPECT_EQ(back.sections(), (QStringList{"Basic", "PAR2"})) << c.name;
+    EXPECT_EQ(back.keys("Basic"), QStringList{"DownloadDir"}) << c.name;
+    EXPECT_EQ(back.keys("PAR2"), QStringList{"PAR2cmdpath"}) << c.name;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.count('\n'), 5) << c.name; // two headers, two keys, one blank line
+    EXPECT_FALSE(bytes.contains('\0')) << c.name;
+    EXPECT_EQ(bytes.contains("DownloadDir=" + c.value.toUtf8() + "\n"), c.plainInTheFile) << c.name;
+    // Saving again what was read changes nothing.
+    ASSERT_TRUE(back.save(path));
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), bytes) << c.name;
+  }
+  // A hand-written value that only looks like ours reads as it stands.
+  const QString lookAlike = IniFile::EscapedPrefix + QStringLiteral("50%");
+  EXPECT_EQ(parse("[X]\nK=" + lookAlike.toUtf8() + "\n").readString("X", "K", {}), lookAlike);
+}
+
 TEST(IniFile, UnreadableFileFails) {
   QTemporaryDir dir;
   QString error;

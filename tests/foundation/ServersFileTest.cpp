@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -310,6 +311,39 @@ TEST(ServersFile, FailedSaveKeepsTheOldFile) {
   EXPECT_FALSE(SaveServers(dir.path(), "servers.zdk", &error));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(readFile(path), "old contents");
+}
+
+// The scrambled passwords are the user's alone from the first byte written:
+// the temporary file is made 0600 (whatever the umask lets through), so even
+// one a failed rename leaves behind is no one else's to read.
+TEST(ServersFile, TheFileIsTheUsersAloneFromItsFirstByte) {
+  QTemporaryDir dir;
+  const mode_t umaskBefore = ::umask(022);
+  const QString path = dir.filePath("servers.zdk");
+  const auto mode = [](const QString &file) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+  };
+  Servers = {{makeServer("A", true)}};
+  writeFile(path, "from an older version");
+  QFile::setPermissions(path,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+  ASSERT_TRUE(SaveServers(dir.path(), "servers.zdk"));
+  EXPECT_EQ(mode(path), 0600);
+
+  // A folder in the place of the file makes the rename fail after the write.
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir(dir.path()).mkpath("servers.zdk/x"));
+  EXPECT_FALSE(SaveServers(dir.path(), "servers.zdk"));
+  EXPECT_EQ(mode(path + ".tmp"), 0600);
+  // A stale temporary file that someone else could read is made anew.
+  ASSERT_TRUE(QFile::remove(path + ".tmp"));
+  writeFile(path + ".tmp", "stale");
+  QFile::setPermissions(path + ".tmp",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+  EXPECT_FALSE(SaveServers(dir.path(), "servers.zdk"));
+  EXPECT_EQ(mode(path + ".tmp"), 0600);
+  ::umask(umaskBefore);
 }
 
 TEST(ServersFile, ThePasswordKeyIsASetting) {

@@ -95,6 +95,16 @@ TEST_F(NzbAssociationFiles, ProgramPathIsQuotedForTheDesktopEntry) {
   EXPECT_TRUE(odd.desktopEntry(false).contains(
       QStringLiteral("Exec=\"/a\\\\\"b/\\\\$c\\\\`d\\\\\\\\e/100%%/zendrik\" %f\n")))
       << qPrintable(odd.desktopEntry(false));
+  // A folder name with a line break stays in the Exec value: the entry keeps
+  // its keys, and no line of it comes from the name.
+  const NzbAssociation broken(QStringLiteral("/opt/x\nTerminal=true\r\n[Other]/zendrik"));
+  const QString entry = broken.desktopEntry(false);
+  EXPECT_TRUE(
+      entry.contains(QStringLiteral("Exec=\"/opt/x\\nTerminal=true\\r\\n[Other]/zendrik\" %f\n")))
+      << qPrintable(entry);
+  EXPECT_EQ(entry.count(QLatin1Char('\n')), 8);
+  EXPECT_FALSE(entry.contains(QStringLiteral("\nTerminal=true\n")));
+  EXPECT_FALSE(entry.contains(QLatin1Char('\r')));
 }
 
 TEST_F(NzbAssociationFiles, FailedWriteIsReported) {
