@@ -1,6 +1,5 @@
 #include "foundation/HttpClient.h"
 
-#include "foundation/EnvironmentProxy.h"
 #include "foundation/TrustedCertificates.h"
 
 #include <QEventLoop>
@@ -9,16 +8,6 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTimer>
-
-namespace {
-
-quint16 portOf(const QString &text, quint16 def) {
-  bool ok = false;
-  const uint port = text.trimmed().toUInt(&ok);
-  return ok && port > 0 && port <= 65535 ? quint16(port) : def;
-}
-
-} // namespace
 
 HttpClient::HttpClient(QObject *parent)
     : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_timeout(new QTimer(this)) {
@@ -39,36 +28,15 @@ HttpClient::~HttpClient() {
   }
 }
 
-QNetworkProxy HttpClient::EffectiveProxy() const {
-  if (!Proxy.isEmpty()) {
-    return QNetworkProxy(QNetworkProxy::HttpProxy, Proxy, portOf(ProxyPort, 80), ProxyUsername,
-                         ProxyPassword);
-  }
-  if (!SocksServer.isEmpty() && SocksLevel == QLatin1String("5")) {
-    return QNetworkProxy(QNetworkProxy::Socks5Proxy, SocksServer, portOf(SocksPort, 1080),
-                         SocksUsercode, SocksPassword);
-  }
-  return QNetworkProxy(QNetworkProxy::NoProxy);
-}
-
-QString HttpClient::proxyError() const {
-  if (Proxy.isEmpty() && !SocksServer.isEmpty() && SocksLevel != QLatin1String("5")) {
-    return QStringLiteral("Web requests cannot go through a SOCKS %1 proxy; choose SOCKS 5 or an "
-                          "HTTP proxy")
-        .arg(SocksLevel);
-  }
-  return {};
-}
-
-QNetworkReply *HttpClient::start(const QUrl &url) {
+QNetworkReply *HttpClient::start(const QUrl &url, QString *refusal) {
   Abort();
   m_timeout->stop();
   m_timedOut = false;
-  // Without a proxy of the settings, the one the environment names (so a
-  // request never goes around the proxy the desktop or the caller set).
-  const QNetworkProxy configured = EffectiveProxy();
-  m_manager->setProxy(configured.type() == QNetworkProxy::NoProxy ? EnvironmentProxy(url)
-                                                                  : configured);
+  const QNetworkProxy proxy = m_proxy.route(*this, url, refusal);
+  if (!refusal->isEmpty()) {
+    return nullptr;
+  }
+  m_manager->setProxy(proxy);
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
   // Peers are verified (host name and chain) against the trusted CAs.
@@ -102,13 +70,12 @@ HttpClient::Result HttpClient::finish(QNetworkReply *reply) {
 }
 
 void HttpClient::Get(const QUrl &url, int TimeoutMs) {
-  const QString refused = proxyError();
-  if (!refused.isEmpty()) {
-    Abort();
+  QString refused;
+  QNetworkReply *reply = start(url, &refused);
+  if (!reply) {
     QTimer::singleShot(0, this, [this, refused] { emit requestDone(Result{0, {}, refused}); });
     return;
   }
-  QNetworkReply *reply = start(url);
   connect(reply, &QNetworkReply::finished, this,
           [this, reply] { emit requestDone(finish(reply)); });
   if (TimeoutMs > 0) {
@@ -117,12 +84,11 @@ void HttpClient::Get(const QUrl &url, int TimeoutMs) {
 }
 
 HttpClient::Result HttpClient::GetBlocking(const QUrl &url, int TimeoutMs) {
-  const QString refused = proxyError();
-  if (!refused.isEmpty()) {
-    Abort();
+  QString refused;
+  QNetworkReply *reply = start(url, &refused);
+  if (!reply) {
     return Result{0, {}, refused};
   }
-  QNetworkReply *reply = start(url);
   QEventLoop loop;
   QTimer timer;
   timer.setSingleShot(true);

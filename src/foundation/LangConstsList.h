@@ -228,7 +228,6 @@ ZENDRIK_LANG_CONST(rss_answer_too_large, "Answer larger than %1 bytes")
 ZENDRIK_LANG_CONST(rss_http_status, "HTTP status %1")
 ZENDRIK_LANG_CONST(rss_too_many_items, "more than %1 items")
 ZENDRIK_LANG_CONST(rss_feed_needs_name, "A feed needs a name.")
-ZENDRIK_LANG_CONST(rss_no_web_url, "Feed \"%1\": \"%2\" is no http or https address.")
 
 // Categories dialog
 ZENDRIK_LANG_CONST(categories_seldownfolder, "Select download folder")
@@ -243,11 +242,20 @@ ZENDRIK_LANG_CONST(auth_press_check_button, "Press the Check button to test the 
 ZENDRIK_LANG_CONST(auth_check_user_pass, "Please check your username and password.")
 
 // Main window
-ZENDRIK_LANG_CONST(main_errormsg1, "Error while working with misc. stat DB.")
-ZENDRIK_LANG_CONST(main_errormsg2, "Error while initializing misc. stat DB.")
-ZENDRIK_LANG_CONST(main_errormsg3, "Error while initializing speed&&quota history DB.")
-ZENDRIK_LANG_CONST(main_errormsg4, "Error while initializing download history DB.")
-ZENDRIK_LANG_CONST(main_errormsg5, "Error while converting old RSS data to a new database format.")
+ZENDRIK_LANG_CONST(
+    main_errormsg1,
+    "Error while working with misc. stat DB.\r\nContact the author regarding this bug!")
+ZENDRIK_LANG_CONST(
+    main_errormsg2,
+    "Error while initializing misc. stat DB.\r\nContact the author regarding this bug!")
+ZENDRIK_LANG_CONST(
+    main_errormsg3,
+    "Error while initializing speed&&quota history DB.\r\nContact the author regarding this bug!")
+ZENDRIK_LANG_CONST(
+    main_errormsg4,
+    "Error while initializing download history DB.\r\nContact the author regarding this bug!")
+ZENDRIK_LANG_CONST(main_errormsg5, "Error while converting old RSS data to a new database "
+                                   "format.\r\nContact the author regarding this bug!")
 ZENDRIK_LANG_CONST(main_errormsg6, "File par2.exe could not be deployed. Repairing disabled.")
 ZENDRIK_LANG_CONST(main_errormsg7,
                    "Download path of the collection:\r\n%s\r\nis longer then defined maximal path "
@@ -394,4 +402,5 @@ ZENDRIK_LANG_CONST(explorer_settings_unsaved, "The explorer's settings could not
 // Newsgroups and XPAT tabs
 ZENDRIK_LANG_CONST(ng_list_refused, "The server refused the group list: %s")
 ZENDRIK_LANG_CONST(ng_allgroups_damaged,
-                   "The newsgroup list %s is damaged (%s groups could be read: %s). A copy is kept beside it as .bad; the groups read are written back when the program ends.")
+                   "The newsgroup list %s is damaged (%s groups could be read: %s). A copy is kept "
+                   "beside it as .bad; the groups read are written back when the program ends.")

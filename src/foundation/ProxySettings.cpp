@@ -1,10 +1,10 @@
 #include "foundation/ProxySettings.h"
 
-#include "foundation/HttpClient.h"
 #include "foundation/Options.h"
+#include "foundation/WebProxy.h"
 
-void ApplyProxySettings(const TOptions &o, const QList<HttpClient *> &clients) {
-  for (HttpClient *c : clients) {
+void ApplyProxySettings(const TOptions &o, const QList<WebProxyFields *> &clients) {
+  for (WebProxyFields *c : clients) {
     if (!c) {
       continue;
     }

@@ -196,8 +196,13 @@ void convert(SqliteDatabase &db, const QString &misc) {
   if (!tree.open(QIODevice::ReadOnly)) {
     throw SqliteError(tree.errorString());
   }
-  TreeReader in(tree.readAll());
-  in.skip(4); // a file of 1 to 3 bytes fails here, as it cannot hold a record
+  const QByteArray bytes = tree.readAll();
+  TreeReader in(bytes);
+  // An empty file holds no items; one of 1 to 3 bytes fails at its first
+  // record, which it cannot hold.
+  if (bytes.size() > 3) {
+    in.skip(4);
+  }
   for (qint64 itemId = 1; !in.atEnd(); ++itemId) {
     const QString name = in.string();
     const QString description = in.string();

@@ -2,13 +2,11 @@
 
 #include "foundation/Clock.h"
 #include "foundation/FileNames.h"
-#include "foundation/HttpClient.h"
 #include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/NamingSettings.h"
 #include "foundation/NamingStep.h"
 #include "foundation/Options.h"
-#include "foundation/ProxySettings.h"
 #include "foundation/ReleaseToken.h"
 #include "rss/RssFeed.h"
 #include "rss/RssFeedParser.h"
@@ -50,9 +48,7 @@ RssFeedFetcher::RssFeedFetcher(RssFeed &feed, const Clock &clock, const QByteArr
 }
 
 void RssFeedFetcher::ApplyProxy(const TOptions &options) {
-  HttpClient mapping; // the one reading of the proxy settings
-  ApplyProxySettings(options, {&mapping});
-  m_http.setProxy(mapping.EffectiveProxy(), mapping.proxyError());
+  m_http.applyProxySettings(options);
 }
 
 int RssFeedFetcher::minutesOf(const QString &comboText) {
@@ -178,6 +174,13 @@ void RssFeedFetcher::Abort() {
   setControls(QString(), true, false);
 }
 
+void RssFeedFetcher::Stop() {
+  m_queue.clear();
+  m_busy = false; // the answer of the abort finds nothing to report to
+  m_abortPending = false;
+  m_http.abort();
+}
+
 void RssFeedFetcher::queueFetch(const TRSSRecord &item) {
   TRSSRecord r = item;
   r.Kind = TRSSRecord::NzbFetch;
@@ -211,9 +214,12 @@ void RssFeedFetcher::onFinished(const RssHttp::Result &result) {
 }
 
 void RssFeedFetcher::onSuccess(const RssHttp::Result &result) {
-  // An answer that arrived whole is used even when Abort came too late to
-  // stop it: an accepted item is never dropped without a word.
   const TRSSRecord head = m_queue.takeFirst();
+  if (m_abortPending) {
+    // The user stopped it: what came anyway is not used.
+    setControls(QString(), m_refreshEnabled, m_abortEnabled);
+    return;
+  }
   switch (m_requestKind) {
   case TimerRequest:
     listTimerRefresh(result, head);

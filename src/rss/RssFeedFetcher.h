@@ -45,7 +45,9 @@ public:
   // Where fetched NZBs are stored; empty: the settings' NZB folder as it is
   // at the fetch (the program settles it only after the tabs are made).
   QString nzbDir;
-  QString listDescriptionHost; // request URLs holding it read descriptions as lists
+  // The index site whose feeds describe their items as HTML lists ("ID:",
+  // "Name:", ... items): request URLs holding it read descriptions as lists.
+  QString listDescriptionHost = QStringLiteral("nzbindex.com");
 
   // The web proxy of the settings (applied once, when the tab is made).
   void ApplyProxy(const TOptions &options);
@@ -62,7 +64,12 @@ public:
   // Empties the list (and the feed's items) and lists what the feed holds
   // now. False with a reason when the items could not be deleted.
   bool ManualRefresh(QString *error = nullptr);
+  // Ends the request in flight; its answer, should it still come whole, is
+  // dropped (the request counts as failed for a fetch).
   void Abort();
+  // The tab closes: the work queue goes, and whatever the request in flight
+  // still brings is neither listed nor stored.
+  void Stop();
   // An NZB fetch queued by hand or by a filter hit.
   void queueFetch(const TRSSRecord &item);
   // The cookie a row's NZB link may carry: the row's cookie when the link

@@ -1,6 +1,7 @@
 #include "rss/RssHttp.h"
 
 #include "foundation/LangConsts.h"
+#include "foundation/ProxySettings.h"
 #include "rss/RssUrlLine.h"
 
 #include <QNetworkAccessManager>
@@ -23,9 +24,8 @@ RssHttp::~RssHttp() {
   }
 }
 
-void RssHttp::setProxy(const QNetworkProxy &proxy, const QString &refusal) {
-  m_manager->setProxy(proxy);
-  m_proxyRefusal = refusal;
+void RssHttp::applyProxySettings(const TOptions &settings) {
+  ::ApplyProxySettings(settings, {&m_proxyFields});
 }
 
 void RssHttp::get(const QUrl &url, const QString &cookie) {
@@ -34,9 +34,11 @@ void RssHttp::get(const QUrl &url, const QString &cookie) {
   m_cookie = cookie;
   m_relocations = 0;
   const QString scheme = url.scheme().toLower();
-  QString refused = m_proxyRefusal;
+  QString refused;
   if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
     refused = LangText(LangConst::rss_not_web_address).arg(urlForLog(url));
+  } else {
+    m_manager->setProxy(m_proxy.route(m_proxyFields, url, &refused));
   }
   if (!refused.isEmpty()) {
     QTimer::singleShot(0, this, [this, refused] {

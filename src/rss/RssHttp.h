@@ -1,15 +1,16 @@
 #pragma once
 
 #include "foundation/BoundedReplyBody.h"
+#include "foundation/WebProxy.h"
 
 #include <QByteArray>
-#include <QNetworkProxy>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+struct TOptions;
 
 // The web client of one feed tab: one GET at a time, at most 5 relocations,
 // gzip and deflate, no answer for 30 s ends the request, TLS verified. The
@@ -36,10 +37,10 @@ public:
   qint64 MaxBodyBytes = 32LL * 1024 * 1024;
   static constexpr int MaxRelocations = 5;
 
-  // refusal: why no request may be sent with the proxy the settings ask for
-  // (a kind the network layer cannot use); every request then fails with it
-  // rather than going around the proxy.
-  void setProxy(const QNetworkProxy &proxy, const QString &refusal = {});
+  // The web proxy of the settings ([Connection] HTTPProxy_*), taken by
+  // every request through WebProxy; a request the proxy cannot carry fails
+  // rather than go around it.
+  void applyProxySettings(const TOptions &settings);
   // Starts a GET; finished follows (also for a refused URL).
   void get(const QUrl &url, const QString &cookie);
   // Ends the running request; its finished reports the abort.
@@ -56,7 +57,8 @@ private:
 
   QNetworkAccessManager *m_manager;
   QNetworkReply *m_reply = nullptr;
-  QString m_proxyRefusal;
+  WebProxyFields m_proxyFields;
+  WebProxy m_proxy;
   QUrl m_cookieUrl; // the host the cookie belongs to
   QString m_cookie;
   int m_relocations = 0;

@@ -2,10 +2,7 @@
 
 #include "foundation/LangConsts.h"
 #include "rss/RssDatabase.h"
-#include "rss/RssUrlLine.h"
 #include "stats/SqliteDatabase.h"
-
-#include <QUrl>
 
 RssSetupEdit RssSetupEdit::load(const QString &databasePath) {
   const RssDatabase db(databasePath);
@@ -26,14 +23,6 @@ QString RssSetupEdit::problem() const {
   for (const RssSetupFeed &feed : Feeds) {
     if (feed.Node.Name.trimmed().isEmpty()) {
       return LangText(LangConst::rss_feed_needs_name);
-    }
-    for (const TRSSSetupNodeData &url : feed.UrlRows) {
-      const QUrl address(UrlPart(url.Url).trimmed());
-      const QString scheme = address.scheme().toLower();
-      if (url.Url == NewUrlText || !address.isValid() || address.host().isEmpty() ||
-          (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        return LangText(LangConst::rss_no_web_url).arg(feed.Node.Name, urlForLog(address));
-      }
     }
   }
   return {};

@@ -26,9 +26,9 @@ struct RssSetupEdit {
 
   // Reads every feed and URL line (throws SqliteError).
   static RssSetupEdit load(const QString &databasePath);
-  // Why the rows cannot be saved as they are (an empty name, a URL row
-  // still holding the placeholder or no http/https address), empty when
-  // they can.
+  // Why the rows cannot be saved as they are (a feed without a name), empty
+  // when they can. URL lines are stored as written: one that is no web
+  // address fails when the feed is fetched, with its reason in the tab.
   QString problem() const;
   // Writes everything in one transaction: deletions, new feeds (with the
   // new-feed defaults and a ";empty" filter), new URL rows, then order,

@@ -1,11 +1,8 @@
 #include "search/SearchHttp.h"
 
-#include "foundation/EnvironmentProxy.h"
-#include "foundation/HttpClient.h"
 #include "foundation/LangConsts.h"
 #include "foundation/ProxySettings.h"
 #include "foundation/TrustedCertificates.h"
-#include "search/Socks4Bridge.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -37,33 +34,8 @@ SearchHttp::~SearchHttp() {
   }
 }
 
-void SearchHttp::setProxy(const QNetworkProxy &proxy, const QString &refusal) {
-  m_proxy = proxy;
-  m_proxyRefusal = refusal;
-}
-
 void SearchHttp::applyProxySettings(const TOptions &settings) {
-  HttpClient mapping;
-  ::ApplyProxySettings(settings, {&mapping});
-  delete m_socks4;
-  m_socks4 = nullptr;
-  const bool socks4 = mapping.Proxy.isEmpty() && !mapping.SocksServer.isEmpty() &&
-                      mapping.SocksLevel != QLatin1String("5");
-  if (!socks4) {
-    setProxy(mapping.EffectiveProxy(), mapping.proxyError());
-    return;
-  }
-  bool ok = false;
-  const uint port = mapping.SocksPort.toUInt(&ok);
-  m_socks4 = new Socks4Bridge(mapping.SocksServer, quint16(port),
-                              mapping.SocksLevel == QLatin1String("4a"),
-                              mapping.SocksUsercode.toUtf8(), this);
-  if (!ok || port == 0 || port > 65535 || !m_socks4->start()) {
-    setProxy(QNetworkProxy(QNetworkProxy::NoProxy), mapping.proxyError());
-    return;
-  }
-  setProxy(
-      QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), m_socks4->port()));
+  ::ApplyProxySettings(settings, {&m_proxyFields});
 }
 
 void SearchHttp::get(const QUrl &url, const QUrl &referer) {
@@ -90,17 +62,17 @@ void SearchHttp::start(const QUrl &url, const QUrl &referer, const QByteArray *b
   m_body.start(MaxBodyBytes);
   m_aborted = false;
   const QString scheme = url.scheme().toLower();
-  if (!m_proxyRefusal.isEmpty()) {
-    failLater(url, m_proxyRefusal);
-    return;
-  }
   if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
     failLater(url, LangText(LangConst::rss_not_web_address).arg(searchUrlForLog(url)));
     return;
   }
-  // Without a proxy of the settings, the one the environment names (so a
-  // request never goes around the proxy the desktop or the caller set).
-  m_manager->setProxy(m_proxy.type() == QNetworkProxy::NoProxy ? EnvironmentProxy(url) : m_proxy);
+  QString refusal;
+  const QNetworkProxy proxy = m_proxy.route(m_proxyFields, url, &refusal);
+  if (!refusal.isEmpty()) {
+    failLater(url, refusal);
+    return;
+  }
+  m_manager->setProxy(proxy);
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
   request.setRawHeader("Accept", AcceptValue);

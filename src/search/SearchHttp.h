@@ -1,15 +1,14 @@
 #pragma once
 
 #include "foundation/BoundedReplyBody.h"
+#include "foundation/WebProxy.h"
 
 #include <QByteArray>
-#include <QNetworkProxy>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 class QNetworkAccessManager;
-class Socks4Bridge;
 struct TOptions;
 class QNetworkReply;
 
@@ -42,12 +41,9 @@ public:
   // A Cookie header some services want on every request.
   QByteArray FixedCookie;
 
-  // The proxy of the settings; without one, the environment's. refusal: why
-  // nothing may be sent with the proxy the settings ask for; every request
-  // then fails with it rather than go around the proxy.
-  void setProxy(const QNetworkProxy &proxy, const QString &refusal = {});
-  // The web proxy of the settings ([Connection] HTTPProxy_*). A SOCKS 4 or
-  // 4a proxy is reached through a bridge of this client's own.
+  // The web proxy of the settings ([Connection] HTTPProxy_*), taken by
+  // every request through WebProxy; a request the proxy cannot carry fails
+  // rather than go around it.
   void applyProxySettings(const TOptions &settings);
 
   // Start a request; finished follows (also for a refused one).
@@ -71,11 +67,10 @@ private:
 
   QNetworkAccessManager *m_manager;
   QNetworkReply *m_reply = nullptr;
-  QNetworkProxy m_proxy{QNetworkProxy::NoProxy};
-  QString m_proxyRefusal;
+  WebProxyFields m_proxyFields;
+  WebProxy m_proxy;
   QUrl m_lastUrl;
   BoundedReplyBody m_body;
-  Socks4Bridge *m_socks4 = nullptr;
   bool m_aborted = false;
 };
 

@@ -905,8 +905,8 @@ void ZendrikRuntime::StopRepair() {
   }
 }
 
-QList<HttpClient *> ZendrikRuntime::httpClients() const {
-  QList<HttpClient *> clients;
+QList<WebProxyFields *> ZendrikRuntime::httpClients() const {
+  QList<WebProxyFields *> clients;
   for (const auto &client : m_httpClients) {
     clients << client.get();
   }

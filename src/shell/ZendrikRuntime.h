@@ -26,6 +26,7 @@
 #include <memory>
 
 class HttpClient;
+struct WebProxyFields;
 class LogBook;
 class LogModel;
 class MainTimer;
@@ -172,9 +173,9 @@ public:
   // the one play thread's owner.
   void playCollection(QueueTreeNode *collection);
   NzbPlayControl &play() { return *m_play; }
-  // The provider's web clients (version check, quota, refund), with the
-  // proxy of the settings.
-  QList<HttpClient *> httpClients() const;
+  // The proxy fields of the provider's web clients (version check, quota,
+  // refund), for the proxy of the settings.
+  QList<WebProxyFields *> httpClients() const;
   // The tray icon list the post-processing chose ("GreenZ16", ...).
   QString TrayIconList = QStringLiteral("GreenZ16");
 

@@ -3,6 +3,8 @@
 #include "stats/LocalClockDates.h"
 #include "stats/SqliteDatabase.h"
 
+#include <functional>
+
 using namespace localclock;
 
 namespace {
@@ -73,28 +75,48 @@ void SpeedHistory::rollUpLevel(const QString &maxSql, qint64 span, qint64 upTo,
 QStringList SpeedHistory::RollUpSpeedHistory(qint64 now, const Retention &retention) {
   const qint64 today = startOfDay(now);
   QStringList failures;
-  try {
+  // Each step on its own: a failing one is reported, and the next runs all
+  // the same (the days are made of the hours there are). Old rows are only
+  // deleted after the step that counts them went through, so no minute or
+  // hour is lost uncounted.
+  const auto step = [&failures](const std::function<void()> &run) {
+    try {
+      run();
+      return true;
+    } catch (const SqliteError &e) {
+      failures << QString::fromStdString(e.what());
+      return false;
+    }
+  };
+  const bool hours = step([&] {
     rollUpLevel(QStringLiteral("SELECT max(date) FROM by_hour;"), SecondsPerHour, startOfHour(now),
                 QStringLiteral("SELECT STRFTIME('%s',STRFTIME('%Y-%m-%d %H:00:00', "
                                "DATETIME(date, 'unixepoch'))),sum(bytes) FROM by_minute WHERE ( "
                                "date>? AND date<? ) GROUP BY STRFTIME('%Y-%m-%d %H', "
                                "DATETIME(date, 'unixepoch'))"),
                 QStringLiteral("INSERT INTO by_hour (date, bytes) VALUES (?,?);"));
+  });
+  const bool days = step([&] {
     rollUpLevel(QStringLiteral("SELECT max(date) FROM by_day;"), SecondsPerDay, today,
                 QStringLiteral("SELECT STRFTIME('%s',STRFTIME('%Y-%m-%d 00:00:00', "
                                "DATETIME(date, 'unixepoch'))),sum(bytes) FROM by_hour WHERE ( "
                                "date>? AND date<? ) GROUP BY STRFTIME('%Y-%m-%d', "
                                "DATETIME(date, 'unixepoch'))"),
                 QStringLiteral("INSERT INTO by_day (date, bytes) VALUES (?,?);"));
-    SqliteDatabase db(m_fileName, OpenMode::ExistingOnly);
-    db.prepare(QStringLiteral("DELETE FROM by_minute WHERE date<?"))
-        .bind(1, today - retention.SpeedgraphDays * SecondsPerDay)
-        .step();
-    db.prepare(QStringLiteral("DELETE FROM by_hour WHERE date<?"))
-        .bind(1, today - retention.DailyDetailedDays * SecondsPerDay)
-        .step();
-  } catch (const SqliteError &e) {
-    failures << QString::fromStdString(e.what());
+  });
+  const auto deleteBefore = [&](const char *table, qint64 before) {
+    step([&] {
+      SqliteDatabase(m_fileName, OpenMode::ExistingOnly)
+          .prepare(QStringLiteral("DELETE FROM %1 WHERE date<?").arg(QLatin1String(table)))
+          .bind(1, before)
+          .step();
+    });
+  };
+  if (hours) {
+    deleteBefore("by_minute", today - retention.SpeedgraphDays * SecondsPerDay);
+  }
+  if (days) {
+    deleteBefore("by_hour", today - retention.DailyDetailedDays * SecondsPerDay);
   }
   return failures;
 }

@@ -56,10 +56,13 @@ void StatsRecorder::ResetSessionStats() {
   m_stats.RSSDenied = 0;
 }
 
-void StatsRecorder::showError(const QString &line, const QString &detail) const {
-  transmitmsg(false, line + QStringLiteral(" ") + detail, 2);
+void StatsRecorder::showError(LangConst text, const QString &detail) const {
+  // The box takes the whole text; the log its first line and the reason.
+  const QString box = LangText(text);
+  transmitmsg(false, box.section(QLatin1Char('\n'), 0, 0).trimmed() + QStringLiteral(" ") + detail,
+              2);
   if (m_errorBox) {
-    m_errorBox(line + QStringLiteral("\r\n") + m_texts.Footer);
+    m_errorBox(box);
   }
 }
 
@@ -113,10 +116,10 @@ bool StatsRecorder::prepareForCreation(const QString &file) const {
 
 bool StatsRecorder::createDatabase(const QString &file, const QStringList &statements,
                                    const std::function<void(SqliteDatabase &)> &firstRows,
-                                   const QString &errorLine) {
+                                   LangConst errorText) {
   m_writer.waitUntilIdle();
   if (!prepareForCreation(file)) {
-    showError(errorLine, path(file));
+    showError(errorText, path(file));
     return false;
   }
   try {
@@ -129,7 +132,7 @@ bool StatsRecorder::createDatabase(const QString &file, const QStringList &state
     });
     return true;
   } catch (const SqliteError &e) {
-    showError(errorLine, QString::fromStdString(e.what()));
+    showError(errorText, QString::fromStdString(e.what()));
     return false;
   }
 }
@@ -156,7 +159,7 @@ bool StatsRecorder::CreateMiscStatDatabase(qint64 transferredBytes) {
         }
         row.step();
       },
-      m_texts.InitMiscStat);
+      LangConst::main_errormsg2);
 }
 
 bool StatsRecorder::CreateSpeedHistoryDatabase() {
@@ -180,7 +183,7 @@ bool StatsRecorder::CreateSpeedHistoryDatabase() {
             .bind(3, qint64(100))
             .step();
       },
-      m_texts.InitSpeedHistory);
+      LangConst::main_errormsg3);
 }
 
 bool StatsRecorder::CreateDownloadHistoryDatabase() {
@@ -196,7 +199,7 @@ bool StatsRecorder::CreateDownloadHistoryDatabase() {
             .bind(1, qint64(1))
             .step();
       },
-      m_texts.InitDownloadHistory);
+      LangConst::main_errormsg4);
 }
 
 bool StatsRecorder::LoadMiscStats() {
@@ -222,7 +225,7 @@ bool StatsRecorder::LoadMiscStats() {
     });
     return true;
   } catch (const SqliteError &e) {
-    showError(m_texts.WorkingWithMiscStat, QString::fromStdString(e.what()));
+    showError(LangConst::main_errormsg1, QString::fromStdString(e.what()));
     return false;
   }
 }

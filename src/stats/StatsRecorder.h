@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Clock.h"
+#include "foundation/LangConsts.h"
 #include "foundation/SerialWorker.h"
 #include "stats/TSessionStats.h"
 
@@ -8,20 +9,6 @@
 
 #include <atomic>
 #include <functional>
-
-// The error boxes of the statistics databases (translatable texts; these are
-// the English defaults). Each box text is the line, a CR LF and Footer.
-struct TStatsErrorTexts {
-  QString WorkingWithMiscStat =
-      QStringLiteral("Error while working with misc. stat DB."); // main_errormsg1
-  QString InitMiscStat =
-      QStringLiteral("Error while initializing misc. stat DB."); // main_errormsg2
-  QString InitSpeedHistory =
-      QStringLiteral("Error while initializing speed&&quota history DB."); // main_errormsg3
-  QString InitDownloadHistory =
-      QStringLiteral("Error while initializing download history DB."); // main_errormsg4
-  QString Footer = QStringLiteral("Contact the author regarding this bug!");
-};
 
 // The three statistics databases in the data folder's "misc" folder and the
 // recorders that write them: misc_stat.zdk (totals of all sessions),
@@ -36,7 +23,10 @@ struct TStatsErrorTexts {
 // reader of the files, first waits for the writes recorded before it.
 //
 // No recorder lets an error escape: a broken or locked database costs the row
-// or the totals write (logged), never the caller's timer tick.
+// or the totals write (logged), never the caller's timer tick. A failed
+// creation or reading of the totals shows the error box with its
+// translatable text (main_errormsg1 to main_errormsg4) in the language of the
+// moment.
 class StatsRecorder {
 public:
   using ErrorBox = std::function<void(const QString &)>; // the main window's error box
@@ -45,7 +35,6 @@ public:
                          const Clock &clock = Clock::system());
 
   void setErrorBox(ErrorBox box) { m_errorBox = std::move(box); }
-  void setTexts(const TStatsErrorTexts &texts) { m_texts = texts; }
 
   static inline const QString MiscStatFile = QStringLiteral("misc_stat.zdk");
   static inline const QString SpeedHistoryFile = QStringLiteral("speed_history.zdk");
@@ -85,8 +74,8 @@ public:
 private:
   bool createDatabase(const QString &file, const QStringList &statements,
                       const std::function<void(class SqliteDatabase &)> &firstRows,
-                      const QString &errorLine);
-  void showError(const QString &line, const QString &detail) const;
+                      LangConst errorText);
+  void showError(LangConst text, const QString &detail) const;
   // Queues one write on the database file for the writer thread; a failure
   // is logged (failure + the reason) and costs only this write.
   void writeToDatabase(const QString &file, const QString &failure,
@@ -97,7 +86,6 @@ private:
   TSessionStats &m_stats;
   const Clock &m_clock;
   ErrorBox m_errorBox;
-  TStatsErrorTexts m_texts;
   mutable std::atomic<bool> m_writeFailed = false;
   // Last: it ends, after the writes still queued, before the rest goes.
   mutable SerialWorker m_writer;

@@ -8,6 +8,7 @@
 #include "setup/ui/Tsetupwizardform.h"
 #include "shell/StringCipher.h"
 #include "support/LoopbackHttpsServer.h"
+#include "support/MicrosocksProcess.h"
 #include "support/NewsServerProcess.h"
 
 #include <QAction>
@@ -130,3 +131,65 @@ TEST_F(ProviderAccountProgram, WizardLoginAsksForTheNewAccountsVolume) {
             " Download quota: " + QLocale().toString(25.0, 'f', 3) + " GB");
   EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(" | "));
 }
+
+namespace {
+
+// The provider's web clients take the web proxy of the settings at every
+// SOCKS level the settings offer: 4 and 4a through the project's own SOCKS 4
+// responder (which checks the user id), 5 through Debian's microsocks. A
+// proxy that is not there leaves the question unasked: nothing goes around
+// it.
+struct SocksCase {
+  const char *name;
+  int level;
+  bool socks5;
+  bool reachable;
+};
+
+void PrintTo(const SocksCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
+class ProviderThroughSocks : public ProviderAccountProgram,
+                             public ::testing::WithParamInterface<SocksCase> {};
+
+TEST_P(ProviderThroughSocks, QuotaIsAskedThroughTheProxyOfTheSettingsOrNotAtAll) {
+  const SocksCase &c = GetParam();
+  NewsServerProcess socks4;
+  MicrosocksProcess socks5;
+  quint16 port = 1; // nothing listens there
+  if (c.reachable && c.socks5) {
+    if (!MicrosocksProcess::available()) {
+      GTEST_SKIP() << "microsocks is not installed";
+    }
+    ASSERT_TRUE(socks5.start());
+    port = socks5.port();
+  } else if (c.reachable) {
+    socks4.enableSocks(QStringLiteral("zendrik"));
+    ASSERT_TRUE(socks4.start()) << qPrintable(socks4.errorString());
+    port = socks4.socksPort();
+  }
+  quota.answer("/q/", 200, "12345678901");
+  writeServers(1, {1, 1}, "someone", "secret");
+  writeSettings(
+      "[Connection]\r\nHTTPProxy_enabled=1\r\nHTTPProxy_level=" + QByteArray::number(c.level) +
+      "\r\nHTTPProxy_address=127.0.0.1\r\nHTTPProxy_port=" + QByteArray::number(port) +
+      "\r\nHTTPProxy_auth=" + (c.socks5 ? "0" : "1") + "\r\nHTTPProxy_username=zendrik\r\n" +
+      providerSettings());
+  start([this](ZendrikRuntime &rt) { rt.setErrorBox([this](const QString &t) { boxes << t; }); });
+  EXPECT_EQ(quota.targets().size(), c.reachable ? 1 : 0);
+  EXPECT_EQ(runtime->engine().results().QuotaKnown, c.reachable);
+  if (c.reachable) {
+    EXPECT_EQ(runtime->engine().results().QuotaRemaining, 12'345'678'901);
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(" | "));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ProviderThroughSocks,
+                         ::testing::Values(SocksCase{"socks4", 1, false, true},
+                                           SocksCase{"socks4a", 2, false, true},
+                                           SocksCase{"socks5", 3, true, true},
+                                           SocksCase{"socks4Gone", 1, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -21,6 +21,7 @@
 #include "support/SamplePosting.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <QTreeView>
 
@@ -213,6 +214,30 @@ TEST_F(RssFeedProgram, KilledAfterAnAcceptedItemDoesNotFetchItAgain) {
 
 // In the running program a feed row queued by hand, with the name prompt on,
 // is named in the program's "Enter name" window; Cancel queues nothing.
+// The feeds of an older version whose item list is an empty file: the first
+// start converts them without an error box, the feed tab opens, and the old
+// files go, so the next start has nothing to convert.
+TEST_F(RssFeedProgram, AnEmptyOldItemListConvertsWithoutAWord) {
+  writeServers(1, {1});
+  writeSettings("[RSS]\r\nFavorites=Old feed!#!http://127.0.0.1:1/rss\r\nURL=Old feed\r\n");
+  QFile empty(misc() + "/rsstree.zdk");
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
+  start();
+  RssWiring rss(*window, misc(), [](const TNZBImportJob &) {});
+  QTest::qWait(50);
+  QStringList boxes;
+  for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
+    boxes << box->text();
+  }
+  EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(" | "));
+  ASSERT_EQ(rss.pages()->RSSForms().size(), 1);
+  EXPECT_EQ(rss.pages()->RSSForms()[0]->FeedName(), QStringLiteral("Old feed"));
+  EXPECT_TRUE(QFile::exists(misc() + QLatin1Char('/') + RssDatabase::fileName()));
+  EXPECT_FALSE(QFile::exists(misc() + "/rsstree.zdk"));
+  runtime->terminate();
+}
+
 TEST_F(RssFeedProgram, RowQueuedByHandIsNamedInTheEnterNameWindow) {
   writeServers(1, {1});
   writeSettings();

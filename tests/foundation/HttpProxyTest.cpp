@@ -1,11 +1,15 @@
 #include "foundation/HttpClient.h"
 #include "foundation/Options.h"
 #include "foundation/ProxySettings.h"
+#include "foundation/Socks4Bridge.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MicrosocksProcess.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -30,9 +34,17 @@ quint16 closedPort() {
   return probe.serverPort();
 }
 
+QNetworkProxy::ProxyType routeType(const WebProxyFields &fields) {
+  WebProxy proxy;
+  QString refusal;
+  const QNetworkProxy route = proxy.route(fields, QUrl("http://127.0.0.1/"), &refusal);
+  EXPECT_TRUE(refusal.isEmpty()) << qPrintable(refusal);
+  return route.type();
+}
+
 TEST(ApplyProxySettings, FieldsPerLevel) {
   HttpClient a, b;
-  QList<HttpClient *> clients{&a, nullptr, &b};
+  QList<WebProxyFields *> clients{&a, nullptr, &b};
 
   TOptions http = socksOptions(0, 3128, true);
   ApplyProxySettings(http, clients);
@@ -41,7 +53,7 @@ TEST(ApplyProxySettings, FieldsPerLevel) {
   EXPECT_EQ(b.ProxyUsername, "pu");
   EXPECT_EQ(b.ProxyPassword, "pp");
   EXPECT_TRUE(a.SocksServer.isEmpty());
-  EXPECT_EQ(a.EffectiveProxy().type(), QNetworkProxy::HttpProxy);
+  EXPECT_EQ(routeType(a), QNetworkProxy::HttpProxy);
 
   ApplyProxySettings(socksOptions(2, 1080, true), clients);
   EXPECT_TRUE(a.Proxy.isEmpty());
@@ -51,7 +63,8 @@ TEST(ApplyProxySettings, FieldsPerLevel) {
   EXPECT_EQ(a.SocksLevel, "4a");
   EXPECT_EQ(a.SocksUsercode, "pu");
   EXPECT_EQ(a.SocksPassword, "pp");
-  EXPECT_FALSE(a.proxyError().isEmpty()); // refused, never sent around the proxy
+  // The network layer speaks SOCKS 5 only: 4a goes through a loopback bridge.
+  EXPECT_EQ(routeType(a), QNetworkProxy::Socks5Proxy);
 
   ApplyProxySettings(socksOptions(1, 1080, false), clients);
   EXPECT_EQ(b.SocksLevel, "4");
@@ -70,7 +83,7 @@ TEST(ApplyProxySettings, FieldsPerLevel) {
     EXPECT_TRUE(c->SocksServer.isEmpty());
     EXPECT_TRUE(c->SocksUsercode.isEmpty());
     EXPECT_TRUE(c->SocksPassword.isEmpty());
-    EXPECT_EQ(c->EffectiveProxy().type(), QNetworkProxy::NoProxy);
+    EXPECT_EQ(routeType(*c), QNetworkProxy::NoProxy);
   }
 }
 
@@ -142,6 +155,40 @@ TEST(HttpClient, ThroughSocks5ProxyOfTheSettings) {
   EXPECT_EQ(r.Status, 0);
   EXPECT_FALSE(r.Error.isEmpty());
   EXPECT_EQ(server.requests().size(), 2);
+}
+
+// The loopback bridge to a SOCKS 4 proxy serves its own client alone: a
+// SOCKS 5 client without the bridge's login, or with another password, is
+// turned away before anything reaches the proxy.
+TEST(Socks4Bridge, TakesOnlyTheClientThatKnowsItsLogin) {
+  QTcpServer proxy;
+  ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost));
+  Socks4Bridge bridge(QStringLiteral("127.0.0.1"), proxy.serverPort(), false, "zendrik");
+  ASSERT_TRUE(bridge.start());
+  // The bridge's answer: once it closes, or once `want` bytes came.
+  const auto exchange = [&](const QByteArray &greeting, const QByteArray &login, int want = 64) {
+    QTcpSocket client;
+    QByteArray answer;
+    QObject::connect(&client, &QTcpSocket::readyRead, [&] { answer += client.readAll(); });
+    QObject::connect(&client, &QTcpSocket::connected, [&] { client.write(greeting + login); });
+    client.connectToHost(QHostAddress::LocalHost, bridge.port());
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 3000 && client.state() != QAbstractSocket::UnconnectedState &&
+           answer.size() < want) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return answer;
+  };
+  const QByteArray user = bridge.userName().toLatin1();
+  const auto login = [&user](const QByteArray &password) {
+    return QByteArray("\x01") + char(user.size()) + user + char(password.size()) + password;
+  };
+  EXPECT_EQ(exchange(QByteArray("\x05\x01\x00", 3), {}), QByteArray("\x05\xff"));
+  EXPECT_EQ(exchange("\x05\x01\x02", login("guessed")), QByteArray("\x05\x02\x01\x01"));
+  EXPECT_FALSE(proxy.hasPendingConnections());
+  const QByteArray granted = exchange("\x05\x01\x02", login(bridge.secret().toLatin1()), 4);
+  EXPECT_TRUE(granted.startsWith(QByteArray("\x05\x02\x01\x00", 4))) << granted.toHex().constData();
 }
 
 } // namespace

@@ -138,9 +138,22 @@ TEST_F(Conversion, AnUnknownSelectedFeedLeavesEveryFeedOffAndTheTreeUnread) {
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM items;")), 0);
 }
 
+// An older version left an empty item list: no items, and the conversion
+// goes through (so it is not tried, and failed, at every start).
+TEST_F(Conversion, AnEmptyTreeHoldsNoItems) {
+  writeFile(misc(QStringLiteral("config.zdk")), "[RSS]\nFavorites=A!#!http://a/rss\nURL=A\n");
+  writeFile(misc(QStringLiteral("rsstree.zdk")), QByteArray());
+  QString error;
+  ASSERT_TRUE(CreateRSSDatabase(m_dir.path(), &error)) << qPrintable(error);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM main WHERE enabled=1;")), 1);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM items;")), 0);
+}
+
 TEST_F(Conversion, ADamagedTreeFailsWholeAndLeavesNoDatabase) {
   const QList<QByteArray> damaged = {
-      "ab",                                                          // 1 to 3 bytes
+      "a", // 1 to 3 bytes
+      "ab",
+      "abc",
       int32(1) + int32(1000000),                                     // a length past the end
       int32(1) + int32(-5),                                          // a negative length
       treeFile({{"x", "y", "z", 46000.0, false, false}}).chopped(1), // cut off

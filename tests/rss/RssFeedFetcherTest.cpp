@@ -5,12 +5,15 @@
 #include "rss/RssUrlLine.h"
 #include "stats/TSessionStats.h"
 #include "support/ArchiveFixtures.h"
+#include "support/NewsServerProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -187,6 +190,57 @@ TEST_F(RssFetch, AManualRefreshListsAllAndQueuesBehindTheFetchInFlight) {
   EXPECT_TRUE(jobs.isEmpty());
 }
 
+// Serves the event loop for ms milliseconds, or until done() holds.
+bool spin(int ms, const std::function<bool()> &done = {}) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < ms) {
+    if (done && done()) {
+      return true;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return !done || done();
+}
+
+// Abort during a manual refresh: whatever the feed still sends is not listed,
+// and Refresh is offered again at once.
+TEST_F(RssFetch, AnAnswerAfterAbortIsNotListed) {
+  server.setRoute("/feed", 200, rssDocument({rssItem("late", url("/late.nzb").toUtf8())}));
+  server.hold("/feed");
+  makeFeed({url("/feed")}, QStringLiteral("* | a"));
+  ASSERT_TRUE(fetcher->ManualRefresh());
+  fetcher->PumpTick();
+  ASSERT_TRUE(spin(5000, [&] { return server.requests().size() == 1; }));
+  fetcher->Abort();
+  EXPECT_TRUE(fetcher->refreshEnabled());
+  EXPECT_FALSE(fetcher->abortEnabled());
+  server.release();
+  spin(300);
+  pumpUntilIdle();
+  EXPECT_FALSE(fetcher->busy());
+  EXPECT_TRUE(feed->rows().isEmpty());
+  EXPECT_EQ(server.requestsFor("/late.nzb").size(), 0);
+}
+
+// The feeds of the index site describe their items as HTML lists: those
+// descriptions are read as lines, without the leading "ID:" and "Name:"
+// lines; other feeds' descriptions stay plain text.
+TEST_F(RssFetch, TheIndexSitesListDescriptionsAreReadAsLines) {
+  const QByteArray list = "<ul><li>ID: 4711</li><li>Name: Show.S01E01</li><li>Size: 1.2 GB</li>"
+                          "<li>Files: 38</li></ul>";
+  server.setRoute("/nzbindex.com/rss", 200,
+                  rssDocument({rssItem("listed", url("/a.nzb").toUtf8(), list)}));
+  server.setRoute("/other/rss", 200, rssDocument({rssItem("other", url("/b.nzb").toUtf8(), list)}));
+  makeFeed({url("/nzbindex.com/rss"), url("/other/rss")}, QString());
+  ASSERT_TRUE(fetcher->ManualRefresh());
+  pumpUntilIdle();
+  ASSERT_EQ(feed->rows().size(), 2);
+  EXPECT_EQ(feed->rows()[0].Description, QStringLiteral("Size: 1.2 GB - Files: 38 - "));
+  EXPECT_TRUE(feed->rows()[1].Description.startsWith(QStringLiteral("ID: 4711")))
+      << qPrintable(feed->rows()[1].Description);
+}
+
 struct BadInput {
   const char *what;
   QByteArray feed;
@@ -307,14 +361,42 @@ TEST_F(RssFetch, RequestsGoThroughTheProxyOfTheSettingsOrNotAtAll) {
   EXPECT_EQ(server.requestsFor(feedUrl).size(), 1);
   ASSERT_EQ(feed->rows().size(), 1);
 
-  options.HTTPProxy_level = 1; // SOCKS 4: refused, never sent around the proxy
-  fetcher->ApplyProxy(options);
-  fetcher->setTimerDown(false);
-  fetcher->setTimerDown(true);
-  pumpUntilIdle();
-  EXPECT_EQ(server.requests().size(), 1);
-  ASSERT_EQ(problems.size(), 1);
-  EXPECT_TRUE(problems[0].contains(QStringLiteral("SOCKS 4"))) << problems[0].toStdString();
+  // SOCKS 4 and 4a (the project's own SOCKS 4 responder, which checks the
+  // user id): the feed comes through; a proxy that is not there fails the
+  // refresh, and nothing is ever sent around it.
+  NewsServerProcess socks;
+  socks.enableSocks(QStringLiteral("zendrik"));
+  ASSERT_TRUE(socks.start()) << qPrintable(socks.errorString());
+  const QByteArray path = "/socks-feed";
+  const struct {
+    int level;
+    const char *host; // 4a sends the name for the proxy to resolve
+    quint16 port;
+    bool ok;
+  } cases[] = {{1, "127.0.0.1", socks.socksPort(), true},
+               {2, "localhost", socks.socksPort(), true},
+               {1, "127.0.0.1", 1, false}};
+  options.HTTPProxy_address = QStringLiteral("127.0.0.1");
+  options.HTTPProxy_auth = true;
+  options.HTTPProxy_username = QStringLiteral("zendrik");
+  int n = 0;
+  for (const auto &c : cases) {
+    const QString title = QStringLiteral("socks item %1").arg(++n);
+    server.setRoute(path, 200, rssDocument({rssItem(title.toUtf8(), "")}));
+    options.HTTPProxy_level = c.level;
+    options.HTTPProxy_port = QString::number(c.port);
+    fetcher->ApplyProxy(options);
+    feed->Urls = {
+        QStringLiteral("http://%1:%2").arg(QString::fromLatin1(c.host)).arg(server.port()) +
+        QString::fromLatin1(path)};
+    const qsizetype before = server.requests().size();
+    problems.clear();
+    fetcher->setTimerDown(false);
+    fetcher->setTimerDown(true);
+    pumpUntilIdle();
+    EXPECT_EQ(server.requests().size(), before + (c.ok ? 1 : 0)) << c.level << " " << c.host;
+    EXPECT_EQ(feed->isKnown(title), c.ok) << c.level << " " << c.host;
+    EXPECT_EQ(problems.isEmpty(), c.ok) << c.level << " " << c.host;
+  }
 }
-
 } // namespace

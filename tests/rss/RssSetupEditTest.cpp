@@ -91,14 +91,21 @@ TEST(RssSetup, AFailedSaveChangesNothing) {
   EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM urls;")), 1);
 }
 
-TEST(RssSetup, PlaceholdersAndOtherSchemesAreRefused) {
-  for (const char *bad : {"URL", "", "file:///etc/passwd", "ftp://h/x", "just words"}) {
+// URL lines are stored as written: a converted feed whose line is the whole
+// old entry, or one still reading "URL", never blocks a save (the fetch of
+// such a line fails with its reason in the tab). A feed needs a name.
+TEST(RssSetup, UrlLinesAreStoredAsWritten) {
+  for (const char *line : {"URL", "", "file:///etc/passwd", "ftp://h/x", "Bare entry"}) {
+    RssTestDatabase db;
     RssSetupEdit edit;
     RssSetupFeed feed;
     feed.Node.Name = QStringLiteral("F");
-    feed.UrlRows = {urlRow(bad)};
+    feed.UrlRows = {urlRow(line)};
     edit.Feeds << feed;
-    EXPECT_FALSE(edit.problem().isEmpty()) << bad;
+    EXPECT_TRUE(edit.problem().isEmpty()) << line;
+    ASSERT_TRUE(edit.save(db.path())) << line;
+    EXPECT_EQ(RssSetupEdit::load(db.path()).Feeds.value(0).UrlRows.value(0).Url,
+              QString::fromLatin1(line));
   }
   RssSetupEdit unnamed;
   unnamed.Feeds << RssSetupFeed{};

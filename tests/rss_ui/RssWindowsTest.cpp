@@ -2,6 +2,9 @@
 // pictures of the tab and the dialog in English and German under
 // <build>/screenshots.
 #include "../rss/RssTestDatabase.h"
+#include "engine/nzb/NzbImportJob.h"
+#include "foundation/AppPaths.h"
+#include "foundation/IniFile.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/NamingStep.h"
@@ -13,17 +16,21 @@
 #include "rss/ui/TRSSForm.h"
 #include "rss/ui/TRSSSetupForm.h"
 #include "stats/SqliteDatabase.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/PrivateHome.h"
 #include "support/Screenshots.h"
 
 #include <QAction>
 #include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -116,12 +123,8 @@ TEST_F(RssWindows, SetupDialogSavesANewFeedAndOpensItsTab) {
   dialog->addUrl(feed);
   dialog->addUrl(feed);
   feed->child(0)->setText(0, QStringLiteral("http://127.0.0.1:1/a"));
-  feed->setCheckState(1, Qt::Checked);
-  QPointer<TRSSSetupForm> alive(dialog);
-  EXPECT_FALSE(dialog->save_buttonClick()); // the second URL row is still the placeholder
-  ASSERT_TRUE(alive);
-  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM main;")), 0);
   feed->child(1)->setText(0, QStringLiteral("https://127.0.0.1:1/b"));
+  feed->setCheckState(1, Qt::Checked);
   EXPECT_TRUE(dialog->save_buttonClick());
   QCoreApplication::processEvents();
   EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM urls;")), 2);
@@ -175,6 +178,188 @@ TEST_F(RssWindows, UntickingAFeedClosesItsTabAfterSavingIt) {
   ASSERT_TRUE(dialog->save_buttonClick());
   EXPECT_TRUE(pages.RSSForms().isEmpty());
   EXPECT_EQ(RssDatabase(db.path()).filter(id), QStringLiteral("new* | a\r\n"));
+}
+
+// A Save that cannot be written says so, and still brings the tabs in line
+// with the dialog's rows and closes: the unticked feed's tab closes, the new
+// feed that could not be written opens nothing. A converted feed whose URL
+// line is no web address never blocks a Save. Escape keeps the window's
+// place for the next time, as closing does.
+TEST_F(RssWindows, SetupDialogClosesAfterAFailedSaveAndKeepsItsPlace) {
+  const qint64 id = sampleFeed(QStringLiteral("Feed"));
+  db.addFeed(QStringLiteral("Bare entry"), {QStringLiteral("Bare entry")}, QString(), false);
+  RssPages pages(db.path());
+  pages.LoadAndApplyRSSFeed();
+  ASSERT_EQ(pages.RSSForms().size(), 1);
+  QPointer<TRSSSetupForm> dialog = new TRSSSetupForm(pages);
+  QStringList shown;
+  QObject::connect(dialog, &TRSSSetupForm::errorShown, [&](const QString &text) { shown << text; });
+  dialog->show();
+  dialog->tree()->topLevelItem(0)->setCheckState(1, Qt::Unchecked);
+  dialog->addrss_buttonClick();
+  dialog->tree()->topLevelItem(2)->setCheckState(1, Qt::Checked);
+  {
+    ExclusiveLock lock(db.path());
+    EXPECT_FALSE(dialog->save_buttonClick());
+  }
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_EQ(shown.first(), LangText(LangConst::setuprss_errormsg1));
+  EXPECT_TRUE(pages.RSSForms().isEmpty()); // the unticked feed's tab closed
+  EXPECT_EQ(pages.FindRSSForm(id), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(dialog.isNull()) << "the dialog closes";
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM main;")), 2);
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT enabled FROM main WHERE Id=%1;").arg(id)), 1);
+
+  dialog = new TRSSSetupForm(pages);
+  shown.clear();
+  dialog->tree()->topLevelItem(1)->setText(0, QStringLiteral("Converted"));
+  EXPECT_TRUE(dialog->save_buttonClick());
+  EXPECT_TRUE(shown.isEmpty()) << qPrintable(shown.join('\n'));
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM main WHERE Name='Converted';")), 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  const QString dataDir = DataDir;
+  DataDir = home.dataFolder() + QLatin1Char('/');
+  const QString layout = DataDir + QStringLiteral("misc/SetupRSSform.zdk");
+  QDir().mkpath(QFileInfo(layout).absolutePath());
+  dialog = new TRSSSetupForm(pages);
+  dialog->show();
+  dialog->resize(640, 333);
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(dialog.isNull());
+  IniFile ini;
+  ASSERT_TRUE(ini.load(layout));
+  EXPECT_EQ(ini.readInteger(QStringLiteral("Form"), QStringLiteral("Height"), 0), 333);
+  DataDir = dataDir;
+}
+
+// The setup dialog's tree is a button tree: every row's delete button and a
+// feed's add-URL button act on a press and a release on the same button; a
+// double click deletes one row, a press that ends elsewhere does nothing.
+TEST_F(RssWindows, SetupTreeButtonsActOnAPressAndReleaseOnTheSameButton) {
+  sampleFeed(QStringLiteral("First"));
+  sampleFeed(QStringLiteral("Second"));
+  sampleFeed(QStringLiteral("Third"));
+  RssPages pages(db.path());
+  auto *dialog = new TRSSSetupForm(pages);
+  dialog->resize(800, 400);
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  const bool ask = Options.DeleteRSSFeed;
+  Options.DeleteRSSFeed = false;
+  QTreeWidget *tree = dialog->tree();
+  QWidget *viewport = tree->viewport();
+  const auto feedCell = [&](int feed, int column) {
+    return tree->visualRect(tree->model()->index(feed, column));
+  };
+  const auto deleteButton = [&](int feed) {
+    const QRect cell = feedCell(feed, 0);
+    return QPoint(cell.right() + 1 - 2 - 8, cell.center().y());
+  };
+  const auto addUrlButton = [&](int feed) {
+    const QRect cell = feedCell(feed, 3);
+    return QPoint(cell.left() + 4 + 8, cell.center().y());
+  };
+  const auto names = [&] {
+    QStringList n;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+      n << tree->topLevelItem(i)->text(0);
+    }
+    return n;
+  };
+  tree->collapseAll();
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, addUrlButton(2));
+  ASSERT_EQ(tree->topLevelItem(2)->childCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(2)->child(1)->text(0), NewUrlText);
+  tree->collapseAll();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, addUrlButton(0));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, addUrlButton(1));
+  EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(1)->childCount(), 1);
+
+  // A double click as the window system delivers it: press, release,
+  // double-click press, release.
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, deleteButton(0));
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, deleteButton(0));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, deleteButton(0));
+  EXPECT_EQ(names(), (QStringList{"Second", "Third"}));
+  QTest::mousePress(viewport, Qt::LeftButton, {}, deleteButton(0));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, deleteButton(1));
+  QTest::mousePress(viewport, Qt::LeftButton, {}, feedCell(0, 1).center());
+  QTest::mouseMove(viewport, deleteButton(0));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, deleteButton(0));
+  EXPECT_EQ(names(), (QStringList{"Second", "Third"}));
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, deleteButton(1));
+  EXPECT_EQ(names(), QStringList{"Second"});
+  EXPECT_EQ(dialog->edit().DeletedFeedIds.size(), 2);
+  Options.DeleteRSSFeed = ask;
+  dialog->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The name filter compares as the setting says: without regard to case
+// while CaseInsensitiveSubjectfilters is on, exactly otherwise.
+TEST_F(RssWindows, NameFilterFollowsTheCaseSetting) {
+  const qint64 id = sampleFeed(QStringLiteral("Feed"));
+  TRSSForm tab(db.path(), id);
+  tab.LoadFeedState();
+  QLineEdit *filter = tab.findChild<QLineEdit *>(QStringLiteral("rssfilter_edit"));
+  filter->setText(QStringLiteral("SAUSAGE"));
+  const bool before = Options.CaseInsensitiveSubjectfilters;
+  Options.CaseInsensitiveSubjectfilters = true;
+  tab.NameFilterTick();
+  EXPECT_FALSE(tab.list()->isRowHidden(0, {}));
+  Options.CaseInsensitiveSubjectfilters = false;
+  tab.NameFilterTick();
+  EXPECT_TRUE(tab.list()->isRowHidden(0, {}));
+  filter->setText(QStringLiteral("Sausage"));
+  tab.NameFilterTick();
+  EXPECT_FALSE(tab.list()->isRowHidden(0, {}));
+  Options.CaseInsensitiveSubjectfilters = before;
+}
+
+// A tab closed while its answer is on the way (the setup dialog deleting or
+// unticking its feed) lists and stores nothing of it, even when the answer
+// comes before the tab is gone: no rows of a feed that may no longer be
+// there, no accepted item fetched.
+TEST_F(RssWindows, AnAnswerForATabJustClosedIsNeitherListedNorStored) {
+  LoopbackHttpServer server;
+  ASSERT_TRUE(server.start());
+  server.setRoute("/rss", 200,
+                  "<rss><channel><item><title>sausage.new</title><link>" + server.baseUrl() +
+                      "/a.nzb</link></item></channel></rss>");
+  server.hold("/rss");
+  const qint64 id =
+      db.addFeed(QStringLiteral("Feed"), {QString::fromLatin1(server.baseUrl() + "/rss")},
+                 QStringLiteral("sausage* | A\r\n"));
+  RssPages pages(db.path());
+  pages.LoadAndApplyRSSFeed();
+  ASSERT_EQ(pages.RSSForms().size(), 1);
+  TRSSForm *tab = pages.RSSForms()[0];
+  QList<TNZBImportJob> jobs;
+  tab->setImportSink([&jobs](const TNZBImportJob &job) { jobs << job; });
+  tab->fetcher().setTimerDown(true);
+  tab->fetcher().PumpTick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 5000));
+  // Inside the program's event loop, as the dialog's Save runs: the tab is
+  // closed, and before control returns to that loop (a message box, say)
+  // the answer comes in.
+  QEventLoop outer;
+  QTimer::singleShot(0, [&] {
+    pages.CloseRSSForm(id, true);
+    server.release();
+    QEventLoop nested;
+    QTimer::singleShot(1500, &nested, &QEventLoop::quit);
+    nested.exec();
+    outer.quit();
+  });
+  outer.exec();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM items;")), 0);
+  EXPECT_TRUE(jobs.isEmpty());
+  EXPECT_EQ(server.requestsFor("/a.nzb").size(), 0);
 }
 
 TEST_F(RssWindows, FeedTabFiltersNamesQueuesByHandAndClears) {

@@ -1,6 +1,5 @@
 #include "search/SearchHttp.h"
 
-#include "foundation/HttpClient.h"
 #include "foundation/LangConsts.h"
 #include "foundation/Options.h"
 #include "support/ArchiveFixtures.h"
@@ -135,12 +134,15 @@ TEST_F(SearchHttpTest, ProxiesOfTheSettings) {
   if (MicrosocksProcess::available()) {
     MicrosocksProcess socks;
     ASSERT_TRUE(socks.start(QStringLiteral("u"), QStringLiteral("p")));
-    HttpClient mapping;
-    mapping.SocksServer = QStringLiteral("127.0.0.1");
-    mapping.SocksPort = QString::number(socks.port());
-    mapping.SocksUsercode = QStringLiteral("u");
-    mapping.SocksPassword = QStringLiteral("p");
-    http.setProxy(mapping.EffectiveProxy(), mapping.proxyError());
+    TOptions settings;
+    settings.HTTPProxy_enabled = true;
+    settings.HTTPProxy_level = 3;
+    settings.HTTPProxy_address = QStringLiteral("127.0.0.1");
+    settings.HTTPProxy_port = QString::number(socks.port());
+    settings.HTTPProxy_auth = true;
+    settings.HTTPProxy_username = QStringLiteral("u");
+    settings.HTTPProxy_password = QStringLiteral("p");
+    http.applyProxySettings(settings);
     server.setRoute("/via-socks", 200, "socks");
     EXPECT_EQ(run([&] { http.get(url("/via-socks")); }).Body, "socks");
   }
@@ -150,10 +152,12 @@ TEST_F(SearchHttpTest, ProxiesOfTheSettings) {
   ASSERT_TRUE(proxy.start());
   const QByteArray target = "http://search.example.invalid/index.php/?q=x";
   proxy.setRoute(target, 200, "proxied");
-  HttpClient mapping;
-  mapping.Proxy = QStringLiteral("127.0.0.1");
-  mapping.ProxyPort = QString::number(proxy.port());
-  http.setProxy(mapping.EffectiveProxy(), mapping.proxyError());
+  TOptions settings;
+  settings.HTTPProxy_enabled = true;
+  settings.HTTPProxy_level = 0;
+  settings.HTTPProxy_address = QStringLiteral("127.0.0.1");
+  settings.HTTPProxy_port = QString::number(proxy.port());
+  http.applyProxySettings(settings);
   EXPECT_EQ(run([&] { http.get(QUrl(QString::fromLatin1(target))); }).Body, "proxied");
   ASSERT_EQ(proxy.requests().size(), 1);
   EXPECT_TRUE(proxy.requests().first().startsWith("GET " + target + " HTTP/1.1"));

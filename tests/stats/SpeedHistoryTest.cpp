@@ -184,8 +184,10 @@ TEST_F(RollUp, LockedOrDamagedFileReportsAndReturnsQuickly) {
   clock.start();
   const QStringList failures = history.RollUpSpeedHistory(now, retention);
   EXPECT_LT(clock.elapsed(), 2000);
-  ASSERT_EQ(failures.size(), 1);
-  EXPECT_TRUE(failures.first().contains("locked")) << qPrintable(failures.first());
+  ASSERT_EQ(failures.size(), 2); // the hours and the days each report; no delete is tried
+  for (const QString &failure : failures) {
+    EXPECT_TRUE(failure.contains("locked")) << qPrintable(failure);
+  }
   sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
   EXPECT_TRUE(table("by_hour").empty());
@@ -195,10 +197,44 @@ TEST_F(RollUp, LockedOrDamagedFileReportsAndReturnsQuickly) {
 
   for (const QByteArray &bytes : {QByteArray(4096, 'x'), QByteArray("SQLite format 3")}) {
     overwrite(speedFile(), bytes);
-    EXPECT_EQ(history.RollUpSpeedHistory(now, retention).size(), 1);
+    EXPECT_EQ(history.RollUpSpeedHistory(now, retention).size(), 2);
     EXPECT_THROW(history.speedPoints(startOfDay(now)), SqliteError);
     EXPECT_THROW(history.LoadRetention(), SqliteError);
   }
+}
+
+// A failing hour step does not keep the day step from running: yesterday's
+// hours, rolled up earlier, still make their day, and the hours counted in
+// days may go. The minute rows stay while their step fails, however old.
+TEST_F(RollUp, AFailingHourStepLeavesTheDayStepToRun) {
+  const qint64 yesterday = startOfDay(now) - SecondsPerDay;
+  const qint64 old = startOfDay(now) - 40 * SecondsPerDay;
+  {
+    SqliteDatabase db(speedFile(), SqliteDatabase::OpenMode::ExistingOnly);
+    const auto insert = [&db](const char *table, qint64 date, qint64 bytes) {
+      db.prepare(QStringLiteral("INSERT INTO %1 (date, bytes) VALUES (?, ?);")
+                     .arg(QString::fromLatin1(table)))
+          .bind(1, date)
+          .bind(2, bytes)
+          .step();
+    };
+    insert("by_hour", old, 5); // counted in its day already
+    insert("by_day", old, 5);
+    insert("by_hour", yesterday, 100);
+    insert("by_hour", yesterday + SecondsPerHour, 20);
+    db.exec("CREATE TRIGGER refuse_hours BEFORE INSERT ON by_hour "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  }
+  const std::map<qint64, qint64> oldMinutes = fillMinutes(old, old + 600, 0, varied);
+  const std::map<qint64, qint64> todays = fillMinutes(startOfDay(now), now, 0, varied);
+  retention.DailyDetailedDays = 30;
+  const QStringList failures = history.RollUpSpeedHistory(now, retention);
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_TRUE(failures.first().contains("refused")) << qPrintable(failures.first());
+  EXPECT_EQ(table("by_day"), (std::map<qint64, qint64>{{old, 5}, {yesterday, 120}}));
+  EXPECT_EQ(table("by_hour"),
+            (std::map<qint64, qint64>{{yesterday, 100}, {yesterday + SecondsPerHour, 20}}));
+  EXPECT_EQ(rowCount("by_minute"), qint64(oldMinutes.size() + todays.size()));
 }
 
 TEST_F(RollUp, RetentionComesFromTheConfTable) {

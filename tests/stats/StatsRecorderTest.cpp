@@ -1,6 +1,8 @@
 #include "stats/StatsRecorder.h"
 
 #include "LocalSecondsClock.h"
+#include "foundation/LangConsts.h"
+#include "foundation/LanguageManager.h"
 #include "stats/SqliteDatabase.h"
 
 #include <QDir>
@@ -184,6 +186,52 @@ TEST_F(StatsFixture, CreationFailureShowsItsBox) {
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_EQ(boxes.first(), "Error while initializing download history DB.\r\n"
                            "Contact the author regarding this bug!");
+}
+
+// The boxes speak the language of the moment, with the texts of its file:
+// each failure has its own text, two lines in each language.
+TEST_F(StatsFixture, EveryBoxTakesItsTextFromTheLanguageFile) {
+  const auto failEach = [this] {
+    boxes.clear();
+    StatsRecorder nowhere(dir.filePath("missing/misc"), stats, clock);
+    nowhere.setErrorBox([this](const QString &text) { boxes << text; });
+    nowhere.CreateMiscStatDatabase(0);
+    nowhere.CreateSpeedHistoryDatabase();
+    nowhere.CreateDownloadHistoryDatabase();
+    // A totals table without its columns (a damaged file of its own).
+    QDir(dir.path()).mkpath("damaged");
+    const QString damaged = QDir(dir.filePath("damaged")).filePath(StatsRecorder::MiscStatFile);
+    SqliteDatabase(damaged, SqliteDatabase::OpenMode::CreateIfMissing)
+        .exec("CREATE TABLE IF NOT EXISTS main (x INTEGER);");
+    StatsRecorder reader(dir.filePath("damaged"), stats, clock);
+    reader.setErrorBox([this](const QString &text) { boxes << text; });
+    reader.LoadMiscStats();
+  };
+  failEach();
+  EXPECT_EQ(boxes, (QStringList{"Error while initializing misc. stat DB.\r\n"
+                                "Contact the author regarding this bug!",
+                                "Error while initializing speed&&quota history DB.\r\n"
+                                "Contact the author regarding this bug!",
+                                "Error while initializing download history DB.\r\n"
+                                "Contact the author regarding this bug!",
+                                "Error while working with misc. stat DB.\r\n"
+                                "Contact the author regarding this bug!"}));
+  LanguageManager.setProgramFolder(
+      QDir::cleanPath(QStringLiteral(ZENDRIK_TEST_DATA_DIR "/../../..")));
+  LanguageManager.LoadLanguage("de");
+  ASSERT_EQ(LanguageManager.LanguageCode, "de") << qPrintable(LanguageManager.ErrorText);
+  LoadLangConsts(LanguageManager);
+  failEach();
+  LanguageManager.ClearStrings(true, true, true);
+  LanguageManager.setProgramFolder(QString());
+  ResetLangConsts();
+  const QString footer = QStringLiteral("\r\nBitte melden Sie diesen Fehler dem Autor!");
+  EXPECT_EQ(
+      boxes,
+      (QStringList{"Fehler beim Anlegen der Statistik-Datenbank." + footer,
+                   "Fehler beim Anlegen der Geschwindigkeits- und Kontingent-Datenbank." + footer,
+                   "Fehler beim Anlegen der Download-Verlaufs-Datenbank." + footer,
+                   "Fehler beim Zugriff auf die Statistik-Datenbank." + footer}));
 }
 
 TEST_F(StatsFixture, SchemaWithoutItsMainTableIsRecreated) {

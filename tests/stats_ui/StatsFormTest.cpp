@@ -209,7 +209,8 @@ TEST_F(StatsWindow, DamagedDatabasesGiveAMessageAndNeverHang) {
   const QString stats = "Error while processing statistics.\r\nContact the author regarding "
                         "this bug!";
   const QString history = "Error while reading the download history.";
-  const QString misc = "Error while working with misc. stat DB.";
+  const QString misc = "Error while working with misc. stat DB.\r\nContact the author regarding "
+                       "this bug!";
   const Case cases[] = {
       {"garbage",
        [&] {

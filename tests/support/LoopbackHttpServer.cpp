@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 
 #include <memory>
+#include <utility>
 
 LoopbackHttpServer::LoopbackHttpServer(QObject *parent) : QObject(parent) {
   connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::serve);
@@ -70,8 +71,22 @@ void LoopbackHttpServer::serve() {
       const QByteArray reply = "HTTP/1.0 " + QByteArray::number(status) +
                                " Answer\r\nContent-Type: text/plain\r\nContent-Length: " +
                                QByteArray::number(body.size()) + "\r\n" + headers + "\r\n" + body;
+      if (m_held.contains(path)) {
+        m_waiting << qMakePair(QPointer<QTcpSocket>(socket), reply);
+        return;
+      }
       socket->write(reply);
       socket->disconnectFromHost();
     });
+  }
+}
+
+void LoopbackHttpServer::release() {
+  m_held.clear();
+  for (const auto &[socket, reply] : std::exchange(m_waiting, {})) {
+    if (socket) {
+      socket->write(reply);
+      socket->disconnectFromHost();
+    }
   }
 }

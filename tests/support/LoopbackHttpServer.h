@@ -4,7 +4,10 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 // A small HTTP/1.0 server on a free port of 127.0.0.1 (or another loopback
 // address) for web-client tests: every request is answered with the status
@@ -31,6 +34,11 @@ public:
                 const QByteArray &extraHeaders = {});
   // Requests of this path get no answer at all (the connection stays open).
   void setSilent(const QByteArray &path) { m_silent << path; }
+  // Requests of this path wait for their answer until release() (a slow
+  // service: the test acts while the request is in flight).
+  void hold(const QByteArray &path) { m_held << path; }
+  // Sends the answers held back so far and stops holding.
+  void release();
   const QList<QByteArray> &requests() const { return m_requests; }
   // The heads of the requests for one path.
   QList<QByteArray> requestsFor(const QByteArray &path) const;
@@ -49,5 +57,7 @@ private:
   QByteArray m_body = QByteArrayLiteral("ok");
   QHash<QByteArray, Route> m_routes;
   QList<QByteArray> m_silent;
+  QList<QByteArray> m_held;
+  QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_waiting;
   QList<QByteArray> m_requests;
 };

@@ -1,7 +1,7 @@
 #include "engine/nntp/TNntpCli.h"
 
 #include "engine/nntp/ProtocolText.h"
-#include "engine/nntp/Socks4Handshake.h"
+#include "foundation/Socks4Handshake.h"
 #include "foundation/TrustedCertificates.h"
 
 #include <QFile>

@@ -392,6 +392,7 @@ void TRSSForm::closeTab() {
   m_pumpTimer.stop();
   m_refreshTimer.stop();
   m_recycleTimer.stop();
+  m_fetcher->Stop();
   if (SaveOnClose) {
     SaveFeedState();
   }
@@ -474,9 +475,9 @@ void TRSSForm::NameFilterTick() {
   m_nameFilterWords = m_filterEdit->text().trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
   const bool include = m_filterToggle->property("include").toBool();
   for (int row = 0; row < m_feed.rows().size(); ++row) {
-    const bool visible =
-        m_nameFilterWords.isEmpty() ||
-        MatchSubjectFilter(m_nameFilterWords, m_feed.rows().at(row).Name, include, true);
+    const bool visible = m_nameFilterWords.isEmpty() ||
+                         MatchSubjectFilter(m_nameFilterWords, m_feed.rows().at(row).Name, include,
+                                            Options.CaseInsensitiveSubjectfilters);
     m_list->setRowHidden(row, QModelIndex(), !visible);
   }
 }

@@ -5,6 +5,7 @@
 #include "foundation/LangConsts.h"
 #include "foundation/Options.h"
 #include "foundation/ui/LanguageHook.h"
+#include "foundation/ui/TVirtualButtonTree.h"
 #include "foundation/ui/ThemeIcons.h"
 #include "rss/RssDatabase.h"
 #include "rss/ui/RssPages.h"
@@ -12,19 +13,18 @@
 #include "stats/SqliteDatabase.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-enum Column { NameColumn = 0, ActiveColumn = 1, AutoTimerColumn = 2, ButtonColumn = 3 };
+enum Column { NameColumn = 0, ActiveColumn = 1, AutoTimerColumn = 2, AddUrlColumn = 3 };
+enum ButtonImage { DeleteImage, AddUrlImage };
 constexpr int IdRole = Qt::UserRole + 1;
 
 QPushButton *button(QWidget *parent, const char *name, const char *text, const char *hint,
@@ -38,19 +38,6 @@ QPushButton *button(QWidget *parent, const char *name, const char *text, const c
       b->setText(QString::fromUtf8(fallback)); // no icon theme
     }
   }
-  return b;
-}
-
-// A cell button: the theme's icon, else a short sign.
-QToolButton *cellButton(QWidget *parent, const char *name, const char *icon, const char *sign,
-                        const char *hint) {
-  auto *b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setIcon(ThemeIcon(QString::fromLatin1(icon)));
-  if (b->icon().isNull()) {
-    b->setText(QString::fromUtf8(sign));
-  }
-  b->setToolTip(QString::fromLatin1(hint));
   return b;
 }
 
@@ -80,7 +67,18 @@ TRSSSetupForm::TRSSSetupForm(RssPages &pages, QWidget *parent) : QDialog(parent)
   m_tree->header()->resizeSection(NameColumn, 420);
   m_tree->header()->resizeSection(ActiveColumn, 60);
   m_tree->header()->resizeSection(AutoTimerColumn, 80);
-  m_tree->header()->resizeSection(ButtonColumn, 64);
+  m_tree->header()->resizeSection(AddUrlColumn, 40);
+  m_tree->headerItem()->setToolTip(AddUrlColumn, QStringLiteral("Add URL"));
+  auto *buttons = new TVirtualButtonTree(m_tree);
+  buttons->Images = {ThemeIcon(QStringLiteral("edit-delete")),
+                     ThemeIcon(QStringLiteral("list-add"))};
+  buttons->OnGetButtonInfo = [this](const QModelIndex &node, int column, QRect &rect, bool &has,
+                                    int &image) {
+    rsssetuptreeGetButtonInfo(node, column, rect, has, image);
+  };
+  buttons->OnButtonClick = [this](const QModelIndex &node, int column) {
+    rsssetuptreeButtonClick(node, column);
+  };
   m_tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                           QAbstractItemView::EditKeyPressed);
   layout->addWidget(m_tree, 1);
@@ -146,7 +144,6 @@ QTreeWidgetItem *TRSSSetupForm::addFeedRow(const TRSSSetupNodeData &node) {
   item->setData(NameColumn, IdRole, node.Id);
   item->setCheckState(ActiveColumn, node.Active ? Qt::Checked : Qt::Unchecked);
   item->setCheckState(AutoTimerColumn, node.AutoTimer ? Qt::Checked : Qt::Unchecked);
-  addRowButtons(item, true);
   return item;
 }
 
@@ -155,25 +152,36 @@ QTreeWidgetItem *TRSSSetupForm::addUrlRow(QTreeWidgetItem *feed, const TRSSSetup
   item->setFlags(item->flags() | Qt::ItemIsEditable);
   item->setText(NameColumn, node.Url);
   item->setData(NameColumn, IdRole, node.Id);
-  addRowButtons(item, false);
   return item;
 }
 
-void TRSSSetupForm::addRowButtons(QTreeWidgetItem *row, bool feed) {
-  auto *cell = new QWidget(m_tree);
-  auto *layout = new QHBoxLayout(cell);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(2);
-  if (feed) {
-    QToolButton *addUrlButton = cellButton(cell, "addurl_button", "list-add", "+", "Add URL");
-    connect(addUrlButton, &QToolButton::clicked, this, [this, row] { addUrl(row); });
-    layout->addWidget(addUrlButton);
+void TRSSSetupForm::rsssetuptreeGetButtonInfo(const QModelIndex &Node, int Column,
+                                              QRect &ButtonRect, bool &HasButton,
+                                              int &ImageIdx) const {
+  const int size = 16;
+  const int top = ButtonRect.top() + (ButtonRect.height() - size) / 2;
+  if (Column == NameColumn) {
+    // Every row's delete button, at the cell's right edge.
+    ButtonRect = QRect(ButtonRect.right() + 1 - size - 2, top, size, size);
+    HasButton = true;
+    ImageIdx = DeleteImage;
+  } else if (Column == AddUrlColumn && !Node.parent().isValid()) {
+    ButtonRect = QRect(ButtonRect.left() + 4, top, size, size);
+    HasButton = true;
+    ImageIdx = AddUrlImage;
   }
-  QToolButton *deleteButton = cellButton(cell, "delete_button", "edit-delete", "\u00d7", "Delete");
-  connect(deleteButton, &QToolButton::clicked, this, [this, row] { deleteRow(row); });
-  layout->addWidget(deleteButton);
-  layout->addStretch(1);
-  m_tree->setItemWidget(row, ButtonColumn, cell);
+}
+
+void TRSSSetupForm::rsssetuptreeButtonClick(const QModelIndex &Node, int Column) {
+  QTreeWidgetItem *row = m_tree->itemFromIndex(Node);
+  if (!row) {
+    return;
+  }
+  if (Column == NameColumn) {
+    deleteRow(row);
+  } else if (Column == AddUrlColumn) {
+    addUrl(row);
+  }
 }
 
 void TRSSSetupForm::addrss_buttonClick() {
@@ -222,17 +230,12 @@ void TRSSSetupForm::moveSelected(int step) {
     return;
   }
   const bool expanded = row->isExpanded();
-  // Taking the row out drops its cell widgets: they are made again.
   if (parent) {
     parent->takeChild(at);
     parent->insertChild(to, row);
   } else {
     m_tree->takeTopLevelItem(at);
     m_tree->insertTopLevelItem(to, row);
-  }
-  addRowButtons(row, !parent);
-  for (int i = 0; i < row->childCount(); ++i) {
-    addRowButtons(row->child(i), false);
   }
   row->setExpanded(expanded);
   m_tree->setCurrentItem(row);
@@ -269,14 +272,19 @@ bool TRSSSetupForm::save_buttonClick() {
   }
   const qint64 active = m_pages.ActiveRSSFeedId();
   QString error;
-  if (!rows.save(m_pages.databasePath(), &error)) {
+  const bool saved = rows.save(m_pages.databasePath(), &error);
+  if (!saved) {
+    // Nothing was written; the tabs still follow the rows below, and the
+    // dialog closes with its changes.
     showError(LangText(LangConst::setuprss_errormsg1));
-    return false; // nothing was written: the tabs stay as they are
   }
   for (qint64 id : rows.DeletedFeedIds) {
     m_pages.CloseRSSForm(id, false);
   }
   for (const RssSetupFeed &feed : rows.Feeds) {
+    if (feed.Node.Id == -1) {
+      continue; // a new feed that could not be written
+    }
     if (feed.Node.Active) {
       m_pages.OpenRSSFormIfAbsent(feed.Node.Id);
     } else {
@@ -287,7 +295,7 @@ bool TRSSSetupForm::save_buttonClick() {
   m_pages.UpdateRSSPageVisibility();
   m_pages.ActivateRSSForm(active);
   close();
-  return true;
+  return saved;
 }
 
 void TRSSSetupForm::compact_buttonClick() {
@@ -329,7 +337,12 @@ void TRSSSetupForm::showEvent(QShowEvent *event) {
   }
 }
 
-void TRSSSetupForm::closeEvent(QCloseEvent *event) {
+TRSSSetupForm::~TRSSSetupForm() {
+  // Here, not on the close event: Escape ends the dialog without one.
+  saveLayout();
+}
+
+void TRSSSetupForm::saveLayout() const {
   IniFile ini;
   ini.load(layoutFile());
   const QString form = QStringLiteral("Form");
@@ -344,5 +357,4 @@ void TRSSSetupForm::closeEvent(QCloseEvent *event) {
                      m_tree->header()->sectionSize(c));
   }
   ini.save(layoutFile());
-  QDialog::closeEvent(event);
 }

@@ -1,4 +1,4 @@
-#include "engine/nntp/Socks4Handshake.h"
+#include "foundation/Socks4Handshake.h"
 
 namespace socks4 {
 namespace {

@@ -1,14 +1,23 @@
-#include "search/Socks4Bridge.h"
+#include "foundation/Socks4Bridge.h"
 
-#include "engine/nntp/Socks4Handshake.h"
+#include "foundation/Socks4Handshake.h"
 
 #include <QHostInfo>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtEndian>
 
 namespace {
+
+// A login nobody else can guess (the system's secure source).
+QString randomSecret() {
+  quint32 words[4];
+  QRandomGenerator::system()->fillRange(words);
+  return QString::fromLatin1(
+      QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
+}
 
 // One client connection of the bridge: SOCKS 5 from the client, SOCKS 4 to
 // the proxy, then bytes both ways. Deletes itself (and both sockets) when
@@ -16,9 +25,9 @@ namespace {
 class BridgeConnection : public QObject {
 public:
   BridgeConnection(QTcpSocket *client, const QString &proxyHost, quint16 proxyPort,
-                   bool resolveAtProxy, const QByteArray &userId)
+                   bool resolveAtProxy, const QByteArray &userId, const QByteArray &login)
       : m_client(client), m_proxyHost(proxyHost), m_proxyPort(proxyPort),
-        m_resolveAtProxy(resolveAtProxy), m_userId(userId) {
+        m_resolveAtProxy(resolveAtProxy), m_userId(userId), m_login(login) {
     m_client->setParent(this);
     connect(m_client, &QTcpSocket::readyRead, this, &BridgeConnection::fromClient);
     connect(m_client, &QTcpSocket::disconnected, this, &BridgeConnection::finish);
@@ -28,7 +37,7 @@ public:
   }
 
 private:
-  enum class Stage { Greeting, Request, Resolving, Proxy, Relay, Done };
+  enum class Stage { Greeting, Login, Request, Resolving, Proxy, Relay, Done };
 
   void fromClient() {
     m_in += m_client->readAll();
@@ -50,18 +59,44 @@ private:
       if (m_in.size() < 2 + methods) {
         return;
       }
-      const bool noLogin = m_in.mid(2, methods).contains(char(0));
-      m_client->write(QByteArray("\x05", 1) + (noLogin ? QByteArray(1, 0) : QByteArray("\xff")));
-      if (!noLogin) {
+      // Only the user name and password login (RFC 1929) of the bridge's own.
+      const bool login = m_in.mid(2, methods).contains(char(2));
+      m_client->write(login ? QByteArray("\x05\x02") : QByteArray("\x05\xff"));
+      if (!login) {
+        m_client->flush();
         finish();
         return;
       }
       m_in.remove(0, 2 + methods);
-      m_stage = Stage::Request;
+      m_stage = Stage::Login;
+    }
+    if (m_stage == Stage::Login) {
+      readLogin();
     }
     if (m_stage == Stage::Request) {
       readRequest();
     }
+  }
+
+  // VER 1, ULEN, UNAME, PLEN, PASSWD; m_login holds the same bytes.
+  void readLogin() {
+    if (m_in.size() < 2) {
+      return;
+    }
+    const int userEnd = 2 + quint8(m_in.at(1));
+    if (m_in.size() < userEnd + 1 || m_in.size() < userEnd + 1 + quint8(m_in.at(userEnd))) {
+      return;
+    }
+    const int end = userEnd + 1 + quint8(m_in.at(userEnd));
+    const bool granted = m_in.left(end) == m_login;
+    m_client->write(granted ? QByteArray("\x01\x00", 2) : QByteArray("\x01\x01"));
+    if (!granted) {
+      m_client->flush();
+      finish();
+      return;
+    }
+    m_in.remove(0, end);
+    m_stage = Stage::Request;
   }
 
   void readRequest() {
@@ -189,6 +224,7 @@ private:
   quint16 m_proxyPort;
   bool m_resolveAtProxy;
   QByteArray m_userId;
+  QByteArray m_login;
   QTimer m_timer;
   Stage m_stage = Stage::Greeting;
   QByteArray m_in;
@@ -204,7 +240,7 @@ private:
 Socks4Bridge::Socks4Bridge(QString proxyHost, quint16 proxyPort, bool resolveAtProxy,
                            QByteArray userId, QObject *parent)
     : QObject(parent), m_proxyHost(std::move(proxyHost)), m_proxyPort(proxyPort),
-      m_resolveAtProxy(resolveAtProxy), m_userId(std::move(userId)) {
+      m_resolveAtProxy(resolveAtProxy), m_userId(std::move(userId)), m_secret(randomSecret()) {
   connect(&m_server, &QTcpServer::newConnection, this, &Socks4Bridge::onConnection);
 }
 
@@ -219,7 +255,11 @@ void Socks4Bridge::onConnection() {
       client->deleteLater();
       continue;
     }
-    new BridgeConnection(client, m_proxyHost, m_proxyPort, m_resolveAtProxy, m_userId);
+    const QByteArray user = userName().toLatin1();
+    const QByteArray secret = m_secret.toLatin1();
+    const QByteArray login =
+        QByteArray("\x01") + char(user.size()) + user + char(secret.size()) + secret;
+    new BridgeConnection(client, m_proxyHost, m_proxyPort, m_resolveAtProxy, m_userId, login);
     // Owned by nobody but itself: it deletes itself when done, and the
     // bridge's end closes the listening socket only.
   }
