@@ -235,6 +235,58 @@ TEST_F(BinsearchTab, SeparateDownloadsGetNumberedNamesAndFolders) {
   EXPECT_TRUE(posts[1].endsWith("action=nzb&300=on"));
 }
 
+// Abort during a run of separate downloads ends the run: the id in flight
+// is not queued, no further id is asked for, and the tab is idle, so the
+// next Search lists its results.
+TEST_F(BinsearchTab, AbortEndsARunOfSeparateDownloads) {
+  server.setRoute(SearchPath, 200, SearchServicePages::binsearchSearchPage(sampleRows()));
+  search(QStringLiteral("a b"));
+  const QByteArray nzbPath = "/fcgi/nzb.fcgi?server=";
+  server.setRoute(nzbPath, 200, SearchServicePages::nzbDocument());
+  server.hold(nzbPath);
+  form->popupAction("bs_separatedownload_menuitem")->setChecked(true);
+  form->selectRecords({0, 1, 2});
+  form->BS_popupPopup();
+  form->popupAction("BS_addtoqueuemenuitem")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestsFor(nzbPath).size() == 1; }, 5000));
+  ASSERT_TRUE(form->busy());
+  form->findChild<QToolButton *>("BS_abortbutton")->click();
+  EXPECT_FALSE(form->busy());
+  EXPECT_FALSE(form->http().busy()) << "no request of the run is left in flight";
+  server.release();
+  QTest::qWait(300);
+  EXPECT_EQ(server.requestsFor(nzbPath).size(), 1);
+  EXPECT_TRUE(jobs.isEmpty());
+  EXPECT_EQ(status(), LangText(LangConst::str_aborted));
+  server.setRoute(SearchPath, 200, SearchServicePages::binsearchSearchPage(sampleRows()));
+  search(QStringLiteral("a b"));
+  EXPECT_EQ(form->tree()->model()->rowCount(), 3);
+  EXPECT_EQ(status(), "1/???");
+  EXPECT_TRUE(jobs.isEmpty());
+}
+
+// Browse stays offered for the chosen group after a request that failed or
+// was aborted.
+TEST_F(BinsearchTab, BrowseComesBackAfterAFailedOrAbortedRequest) {
+  server.setRoute("/groups.php", 200,
+                  SearchServicePages::binsearchGroupList({"alt.binaries.test", "a.b.x"}, 1));
+  click("bs_fetchbutton");
+  form->findChild<QComboBox *>("BS_groupscombo")->setCurrentIndex(1);
+  ASSERT_TRUE(enabled("BS_browsebutton"));
+  server.setAnswer(500, "oops");
+  search(QStringLiteral("a b"));
+  EXPECT_EQ(status(), LangText(LangConst::str_errorduringtransfer));
+  EXPECT_TRUE(enabled("BS_browsebutton"));
+  server.setSilent(server.requests().last().split(' ').value(1)); // the same search
+  form->searchBox()->setEditText(QStringLiteral("a b"));
+  QSignalSpy done(form.get(), &TBinsearchform::requestFinished);
+  form->findChild<QToolButton *>("BS_searchbutton")->click();
+  EXPECT_FALSE(enabled("BS_browsebutton")); // not while the request runs
+  form->findChild<QToolButton *>("BS_abortbutton")->click();
+  ASSERT_TRUE(done.count() > 0 || done.wait(5000));
+  EXPECT_TRUE(enabled("BS_browsebutton"));
+}
+
 TEST_F(BinsearchTab, NfoOpensInAViewer) {
   Options.SaveViewedNFOFile = false;
   server.setRoute(SearchPath, 200, SearchServicePages::binsearchSearchPage(sampleRows()));

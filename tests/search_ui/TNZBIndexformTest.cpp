@@ -142,9 +142,28 @@ TEST_F(NzbIndexTab, ChosenRowsBecomeOneImportJob) {
   EXPECT_FALSE(jobs.first().First);
   EXPECT_TRUE(QFile::exists(jobs.first().NzbPath));
 
+  // The ids go in the order the list shows the rows, sorted as it is.
+  QAbstractItemModel *shown = form->tree()->model();
+  int subject = -1;
+  for (int c = 0; c < shown->columnCount(); ++c) {
+    if (shown->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Subject")) {
+      subject = c;
+    }
+  }
+  ASSERT_GE(subject, 0);
+  shown->sort(subject, Qt::DescendingOrder); // "Third" above "Some Show..."
+  form->selectRecords({0, 2});
+  ASSERT_TRUE(runRequest(form.get(), [this] { form->NZBidx_addtoqueuemenuitemClick(0); }));
+  ASSERT_EQ(server.requestsFor("/download/").size(), 2);
+  EXPECT_TRUE(server.requestsFor("/download/")
+                  .last()
+                  .endsWith("\r\n\r\nn=zendrik&r%5B%5D=557&r%5B%5D=555"));
+  ASSERT_EQ(jobs.size(), 2);
+  shown->sort(-1);
+
   server.setRoute("/download/", 200, "<html>please log in</html>");
   ASSERT_TRUE(runRequest(form.get(), [this] { form->NZBidx_addtoqueuemenuitemClick(0); }));
-  EXPECT_EQ(jobs.size(), 1);
+  EXPECT_EQ(jobs.size(), 2);
   EXPECT_FALSE(takeLog().isEmpty());
 }
 

@@ -93,6 +93,58 @@ TEST_F(CategoriesDialogAlone, ChecksToggleOnOneCellAndCancelKeepsEverything) {
   EXPECT_TRUE(QFile::exists(CategoriesDialog::layoutFile()));
 }
 
+// Cattree is a button tree: a row goes on a press and a release on its
+// delete button; a double click deletes one row, not two; a press that ends
+// on another row's button, a drag selection ending on the delete column, or
+// a release off the button delete nothing. The hit area reaches one pixel
+// past the button's right edge.
+TEST_F(CategoriesDialogAlone, DeleteButtonsActOnAPressAndReleaseOnTheSameButton) {
+  Categories = {named("A"), named("B"), named("C"), named("D")};
+  TOptions options;
+  auto *dialog = new CategoriesDialog(options);
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  QTreeView *tree = dialog->tree();
+  CategoryRowsModel *rows = dialog->model();
+  QWidget *viewport = tree->viewport();
+  const auto button = [&](int row) {
+    const QRect cell = tree->visualRect(rows->index(row, CategoryRowsModel::DeleteColumn));
+    return QRect(cell.left() + (cell.width() - 16) / 2, cell.top() + (cell.height() - 16) / 2, 16,
+                 16);
+  };
+  const auto names = [&] {
+    QStringList n;
+    for (const TCategory &c : rows->categories()) {
+      n << c.Name;
+    }
+    return n;
+  };
+  // A double click as the window system delivers it: press, release,
+  // double-click press, release.
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, button(0).center());
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, button(0).center());
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, button(0).center());
+  EXPECT_EQ(names(), (QStringList{"B", "C", "D"}));
+
+  QTest::mousePress(viewport, Qt::LeftButton, {}, button(0).center());
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, button(1).center());
+  const QPoint name = tree->visualRect(rows->index(0, CategoryRowsModel::NameColumn)).center();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, name);
+  QTest::mouseMove(viewport, button(1).center());
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, button(1).center());
+  QTest::mousePress(viewport, Qt::LeftButton, {}, button(1).center());
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, button(1).center() + QPoint(0, 200));
+  EXPECT_EQ(names(), (QStringList{"B", "C", "D"}));
+
+  const QPoint justRight(button(2).right() + 1, button(2).center().y());
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, justRight + QPoint(1, 0));
+  EXPECT_EQ(names(), (QStringList{"B", "C", "D"}));
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, justRight);
+  EXPECT_EQ(names(), (QStringList{"B", "C"}));
+  dialog->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(CategoriesDialogAlone, DeletingEveryRowSavesNoneAndReadsBackTheDefault) {
   TOptions options;
   auto *dialog = new CategoriesDialog(options);

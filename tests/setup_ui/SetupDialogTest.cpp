@@ -10,6 +10,7 @@
 #include "setup/ui/SchedulerGrid.h"
 #include "setup/ui/ServersPage.h"
 
+#include <QGroupBox>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -245,6 +246,17 @@ TEST_F(SetupDialogRun, PastedProxyAddressKeepsItsFirstLineAndMasksKeepTheirFlags
   auto *address = dialog->findChild<QLineEdit *>("proxyaddress_edit");
   address->setText(" proxy.example.invalid \r\nsecond line");
   EXPECT_EQ(address->text(), "proxy.example.invalid");
+  // The password fields of both proxies too: a pasted line break and what
+  // follows it never reach the settings.
+  dialog->findChild<QGroupBox *>("proxyauth_checkbox")->setChecked(true);
+  dialog->findChild<QGroupBox *>("httpproxyauth_checkbox")->setChecked(true);
+  auto *password = dialog->findChild<QLineEdit *>("proxypass_edit");
+  auto *webPassword = dialog->findChild<QLineEdit *>("httpproxypass_edit");
+  ASSERT_TRUE(password && webPassword);
+  password->setText("secret\r\n[PAR2]\r\nPAR2cmdpath=/tmp/evil");
+  webPassword->setText("web secret\nsecond");
+  EXPECT_EQ(password->text(), "secret");
+  EXPECT_EQ(webPassword->text(), "web secret");
   auto *list = dialog->findChild<QListWidget *>("movetounrarfolder_checkListBox");
   ASSERT_EQ(list->count(), 3);
   EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
@@ -260,6 +272,9 @@ TEST_F(SetupDialogRun, PastedProxyAddressKeepsItsFirstLineAndMasksKeepTheirFlags
   EXPECT_EQ(saved.MoveFilesToUnrarDir, "1*.nfo|0*.txt");
   EXPECT_EQ(saved.DeleteFilesAfterUnrar, "");
   EXPECT_EQ(saved.Proxy_address, "proxy.example.invalid");
+  EXPECT_EQ(saved.Proxy_password, "secret");
+  EXPECT_EQ(saved.HTTPProxy_password, "web secret");
+  EXPECT_EQ(saved.PAR2cmdpath, TOptions().PAR2cmdpath);
 }
 
 TEST_F(SetupDialogRun, ACategoriesDialogGoesWithItsSetupDialog) {

@@ -104,18 +104,8 @@ void PagedSearchTab::buildControls() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   // Rows of the dock: search and filter, the size and age boxes, the flags.
-  QHBoxLayout *rows[3] = {new QHBoxLayout, new QHBoxLayout, new QHBoxLayout};
-  const int rowOf[4] = {0, 1, 2, 0};
-  for (int i = 0; i < 4; ++i) {
-    m_tb[i] = new QToolBar(this);
-    m_tb[i]->setObjectName(m_shape.ToolbarPrefix + QString::number(i + 1));
-    m_tb[i]->setIconSize(QSize(16, 16));
-    rows[rowOf[i]]->addWidget(m_tb[i]);
-  }
-  for (QHBoxLayout *row : rows) {
-    row->addStretch();
-    layout->addLayout(row);
-  }
+  const QList<QToolBar *> bars = addToolbarDock(layout, m_shape.ToolbarPrefix, {0, 1, 2, 0});
+  std::copy(bars.begin(), bars.end(), m_tb);
 
   if (m_shape.SecureButton) {
     m_sslButton = button(m_tb[0], p + QStringLiteral("ssl_button"), QStringLiteral("http"),
@@ -535,6 +525,7 @@ void PagedSearchTab::LoadSettingsFromFile(const QString &FileName, bool Full) {
       qBound(25, ini.readInteger(tb, tb + QStringLiteral("1SearchWidth"), 250), 2000));
   m_filterEdit->setMinimumWidth(
       qBound(25, ini.readInteger(tb, tb + QStringLiteral("4FilterWidth"), 150), 2000));
+  RestoreToolbarDock(ini, tb, 4);
 }
 
 void PagedSearchTab::SaveSettingsToFile(const QString &FileName, bool Full) {
@@ -545,10 +536,7 @@ void PagedSearchTab::SaveSettingsToFile(const QString &FileName, bool Full) {
     SearchTabControls::saveColumns(ini, m_shape.ColumnSection, m_tree->header());
     ini.writeInteger(tb, tb + QStringLiteral("1SearchWidth"), m_searchCombo->minimumWidth());
     ini.writeInteger(tb, tb + QStringLiteral("4FilterWidth"), m_filterEdit->minimumWidth());
-    for (int i = 0; i < 4; ++i) {
-      ini.writeInteger(tb, tb + QStringLiteral("%1DockPos").arg(i + 1), m_tb[i]->x());
-      ini.writeInteger(tb, tb + QStringLiteral("%1DockRow").arg(i + 1), m_tb[i]->y());
-    }
+    saveToolbarDock(ini, tb, 4);
   }
   ini.writeString(MiscSection, key("ServiceHost"), m_serviceHost);
   ini.writeInteger(MiscSection, key("minsize"), m_minSize->currentIndex());

@@ -94,18 +94,8 @@ void TBinsearchform::buildControls() {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  auto *row1 = new QHBoxLayout;
-  auto *row2 = new QHBoxLayout;
-  for (int i = 0; i < 4; ++i) {
-    m_tb[i] = new QToolBar(this);
-    m_tb[i]->setObjectName(QStringLiteral("BSTB%1").arg(i + 1));
-    m_tb[i]->setIconSize(QSize(16, 16));
-    (i == 0 || i == 3 ? row1 : row2)->addWidget(m_tb[i]);
-  }
-  row1->addStretch();
-  row2->addStretch();
-  layout->addLayout(row1);
-  layout->addLayout(row2);
+  const QList<QToolBar *> bars = addToolbarDock(layout, ToolbarSection, {0, 1, 1, 0});
+  std::copy(bars.begin(), bars.end(), m_tb);
 
   m_searchNfoButton = SearchTabControls::button(
       m_tb[0], QStringLiteral("bs_searchnfo_button"), QStringLiteral("NFO"),
@@ -359,6 +349,7 @@ void TBinsearchform::requestDone(const SearchHttp::Result &result) {
     m_groupPages.clear();
     endRequest();
     m_fetchButton->setEnabled(true);
+    enableBrowse();
     m_kind = Request::None;
     // A request that kept the list gives back the paging it found.
     if (kind == Request::Nfo || kind == Request::Nzb || kind == Request::Collection) {
@@ -410,9 +401,13 @@ void TBinsearchform::requestDone(const SearchHttp::Result &result) {
 void TBinsearchform::requestEnd() {
   endRequest();
   m_fetchButton->setEnabled(true);
-  m_browseButton->setEnabled(m_groupsCombo->currentText() != LangText(LangConst::str_allgroup));
+  enableBrowse();
   m_kind = Request::None;
   m_timedStatus->forget();
+}
+
+void TBinsearchform::enableBrowse() {
+  m_browseButton->setEnabled(m_groupsCombo->currentText() != LangText(LangConst::str_allgroup));
 }
 
 void TBinsearchform::BS_abortbuttonClick() {
@@ -421,6 +416,9 @@ void TBinsearchform::BS_abortbuttonClick() {
 
 void TBinsearchform::abortRequest() {
   m_groupPages.clear();
+  // Abort ends a run of separate downloads too: the ids still to come are
+  // not asked for (the answer of the abort would start the next one).
+  m_separate = SeparateDownloads();
   WebSearchTab::abortRequest();
 }
 
@@ -809,6 +807,7 @@ void TBinsearchform::LoadSettingsFromFile(const QString &FileName, bool Full) {
       qBound(25, ini.readInteger(ToolbarSection, QStringLiteral("BSTB3GroupsWidth"), 180), 2000));
   m_filterEdit->setMinimumWidth(
       qBound(25, ini.readInteger(ToolbarSection, QStringLiteral("BSTB4FilterWidth"), 150), 2000));
+  RestoreToolbarDock(ini, ToolbarSection, 4);
 }
 
 void TBinsearchform::SaveSettingsToFile(const QString &FileName, bool Full) {
@@ -822,10 +821,7 @@ void TBinsearchform::SaveSettingsToFile(const QString &FileName, bool Full) {
                      m_groupsCombo->minimumWidth());
     ini.writeInteger(ToolbarSection, QStringLiteral("BSTB4FilterWidth"),
                      m_filterEdit->minimumWidth());
-    for (int i = 0; i < 4; ++i) {
-      ini.writeInteger(ToolbarSection, QStringLiteral("BSTB%1DockPos").arg(i + 1), m_tb[i]->x());
-      ini.writeInteger(ToolbarSection, QStringLiteral("BSTB%1DockRow").arg(i + 1), m_tb[i]->y());
-    }
+    saveToolbarDock(ini, ToolbarSection, 4);
   }
   ini.writeString(MiscSection, QStringLiteral("BSServiceURL"), m_serviceUrl);
   ini.writeInteger(MiscSection, QStringLiteral("BSwhat"), m_serverCombo->currentIndex());

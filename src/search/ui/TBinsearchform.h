@@ -92,6 +92,8 @@ private:
   QUrl serviceAddress(const QString &path) const;
   void startRequest(Request kind, const QUrl &url, const QUrl &referer,
                     const QByteArray *postBody = nullptr);
+  // Browse is offered while a group other than "all groups" is chosen.
+  void enableBrowse();
   void requestEnd();
   void showResults(const QByteArray &page, bool browse);
   void showGroupList(const QByteArray &page);

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -84,18 +85,8 @@ void TNZBIndexform::buildControls() {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  auto *row1 = new QHBoxLayout;
-  auto *row2 = new QHBoxLayout;
-  for (int i = 0; i < 4; ++i) {
-    m_tb[i] = new QToolBar(this);
-    m_tb[i]->setObjectName(QStringLiteral("NZBidxTB%1").arg(i + 1));
-    m_tb[i]->setIconSize(QSize(16, 16));
-    (i == 0 || i == 3 ? row1 : row2)->addWidget(m_tb[i]);
-  }
-  row1->addStretch();
-  row2->addStretch();
-  layout->addLayout(row1);
-  layout->addLayout(row2);
+  const QList<QToolBar *> bars = addToolbarDock(layout, ToolbarSection, {0, 1, 1, 0});
+  std::copy(bars.begin(), bars.end(), m_tb);
 
   m_sslButton = button(m_tb[0], QStringLiteral("NZBidx_ssl_button"), QStringLiteral("http"),
                        QStringLiteral("Enable/disable secure protocol (https)"), true);
@@ -508,8 +499,14 @@ void TNZBIndexform::loadGroupFile() {
 // Popup, NZB and NFO ---------------------------------------------------------------
 
 QList<int> TNZBIndexform::selectedRecords() const {
-  QList<int> out = SearchTabControls::selectedRecords(m_tree);
-  std::sort(out.begin(), out.end()); // list order
+  // In the order the list shows them (sorted and filtered as it is).
+  QModelIndexList rows = m_tree->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(),
+            [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+  QList<int> out;
+  for (const QModelIndex &i : rows) {
+    out << i.data(SearchResultModel::RecordRole).toInt();
+  }
   return out;
 }
 
@@ -630,6 +627,7 @@ void TNZBIndexform::LoadSettingsFromFile(const QString &FileName, bool Full) {
       25, ini.readInteger(ToolbarSection, QStringLiteral("NZBidxTB3GroupsWidth"), 180), 2000));
   m_filterEdit->setMinimumWidth(qBound(
       25, ini.readInteger(ToolbarSection, QStringLiteral("NZBidxTB4FilterWidth"), 150), 2000));
+  RestoreToolbarDock(ini, ToolbarSection, 4);
 }
 
 void TNZBIndexform::SaveSettingsToFile(const QString &FileName, bool Full) {
@@ -643,12 +641,7 @@ void TNZBIndexform::SaveSettingsToFile(const QString &FileName, bool Full) {
                      m_groupsCombo->minimumWidth());
     ini.writeInteger(ToolbarSection, QStringLiteral("NZBidxTB4FilterWidth"),
                      m_filterEdit->minimumWidth());
-    for (int i = 0; i < 4; ++i) {
-      ini.writeInteger(ToolbarSection, QStringLiteral("NZBidxTB%1DockPos").arg(i + 1),
-                       m_tb[i]->x());
-      ini.writeInteger(ToolbarSection, QStringLiteral("NZBidxTB%1DockRow").arg(i + 1),
-                       m_tb[i]->y());
-    }
+    saveToolbarDock(ini, ToolbarSection, 4);
   }
   ini.writeString(MiscSection, QStringLiteral("NZBidxServiceHost"), m_serviceHost);
   ini.writeInteger(MiscSection, QStringLiteral("NZBidxSortby"), m_sortCombo->currentIndex());

@@ -93,18 +93,8 @@ void TNZBKingform::buildControls() {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  auto *row1 = new QHBoxLayout;
-  auto *row2 = new QHBoxLayout;
-  for (int i = 0; i < 3; ++i) {
-    m_tb[i] = new QToolBar(this);
-    m_tb[i]->setObjectName(QStringLiteral("NZBKingTB%1").arg(i + 1));
-    m_tb[i]->setIconSize(QSize(16, 16));
-    (i == 0 ? row1 : row2)->addWidget(m_tb[i]);
-  }
-  row1->addStretch();
-  row2->addStretch();
-  layout->addLayout(row1);
-  layout->addLayout(row2);
+  const QList<QToolBar *> bars = addToolbarDock(layout, ToolbarSection, {0, 1, 1});
+  std::copy(bars.begin(), bars.end(), m_tb);
 
   label(m_tb[0], QStringLiteral("NZBKing_searchlabel"), QStringLiteral("Search for"));
   addSearchBox(m_tb[0], QStringLiteral("Enter substrings to search for.\nUse \" \" for special "
@@ -606,6 +596,7 @@ void TNZBKingform::LoadSettingsFromFile(const QString &FileName, bool Full) {
       25, ini.readInteger(ToolbarSection, QStringLiteral("NZBKingTB2GroupsWidth"), 180), 2000));
   m_filterEdit->setMinimumWidth(qBound(
       25, ini.readInteger(ToolbarSection, QStringLiteral("NZBKingTB3FilterWidth"), 150), 2000));
+  RestoreToolbarDock(ini, ToolbarSection, 3);
 }
 
 void TNZBKingform::SaveSettingsToFile(const QString &FileName, bool Full) {
@@ -619,12 +610,7 @@ void TNZBKingform::SaveSettingsToFile(const QString &FileName, bool Full) {
                      m_groupsCombo->minimumWidth());
     ini.writeInteger(ToolbarSection, QStringLiteral("NZBKingTB3FilterWidth"),
                      m_filterEdit->minimumWidth());
-    for (int i = 0; i < 3; ++i) {
-      ini.writeInteger(ToolbarSection, QStringLiteral("NZBKingTB%1DockPos").arg(i + 1),
-                       m_tb[i]->x());
-      ini.writeInteger(ToolbarSection, QStringLiteral("NZBKingTB%1DockRow").arg(i + 1),
-                       m_tb[i]->y());
-    }
+    saveToolbarDock(ini, ToolbarSection, 3);
   }
   ini.writeString(MiscSection, QStringLiteral("NZBKingServiceHost"), m_serviceHost);
   saveHistory(ini, MiscSection, QStringLiteral("NZBKingsearchstrings"));

@@ -11,6 +11,7 @@
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchResultProxy.h"
 #include "shell/NfoText.h"
+#include "shell/ui/MainWindowSettings.h"
 #include "shell/ui/NfoWindowList.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -49,6 +51,61 @@ void WebSearchTab::finishConstruction() {
 }
 
 // Controls -----------------------------------------------------------------
+
+QList<QToolBar *> WebSearchTab::addToolbarDock(QBoxLayout *layout, const QString &prefix,
+                                               const QList<int> &rowOfBar) {
+  auto *dock = new QMainWindow(this);
+  dock->setObjectName(prefix + QStringLiteral("Dock"));
+  dock->setWindowFlags(Qt::Widget);
+  dock->setCentralWidget(new QWidget(dock));
+  dock->centralWidget()->setMaximumHeight(0);
+  QList<QToolBar *> bars;
+  for (int i = 0; i < rowOfBar.size(); ++i) {
+    auto *bar = new QToolBar(dock);
+    bar->setObjectName(prefix + QString::number(i + 1));
+    bar->setIconSize(QSize(16, 16));
+    bar->setFloatable(false);
+    bar->setAllowedAreas(Qt::TopToolBarArea);
+    bars << bar;
+  }
+  for (int row = 0, placed = 0; placed < bars.size(); ++row) {
+    if (row > 0) {
+      dock->addToolBarBreak(Qt::TopToolBarArea);
+    }
+    for (int i = 0; i < bars.size(); ++i) {
+      if (rowOfBar.at(i) == row) {
+        dock->addToolBar(Qt::TopToolBarArea, bars.at(i));
+        ++placed;
+      }
+    }
+  }
+  layout->addWidget(dock);
+  m_dock = dock;
+  m_dockBars = bars;
+  m_dockRows = rowOfBar;
+  return bars;
+}
+
+void WebSearchTab::RestoreToolbarDock(const IniFile &ini, const QString &Section, int Count) {
+  QList<QToolBar *> bars;
+  QList<int> rows, positions;
+  for (int n = 1; n <= Count && n <= m_dockBars.size(); ++n) {
+    QToolBar *bar = m_dockBars.at(n - 1);
+    const QString name = Section + QString::number(n);
+    // The defaults are where the bar stands; before the dock is laid out,
+    // where it was put when the dock was made.
+    const bool laidOut = m_dock->isVisible();
+    const int row = laidOut ? bar->y() : m_dockRows.at(n - 1) * bar->sizeHint().height();
+    rows << ini.readInteger(Section, name + QStringLiteral("DockRow"), row);
+    positions << ini.readInteger(Section, name + QStringLiteral("DockPos"), laidOut ? bar->x() : n);
+    bars << bar;
+  }
+  PlaceDockedToolbars(bars, rows, positions);
+}
+
+void WebSearchTab::saveToolbarDock(IniFile &ini, const QString &Section, int Count) const {
+  SaveToolbarDockPositions(ini, this, Section, Count);
+}
 
 void WebSearchTab::addSearchBox(QToolBar *bar, const QString &hint) {
   m_searchCombo = SearchTabControls::combo(bar, m_names.SearchBox, {}, true, 250);

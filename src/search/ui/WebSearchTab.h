@@ -20,6 +20,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMainWindow;
 class QMenu;
 class QToolBar;
 class QToolButton;
@@ -92,6 +93,16 @@ protected:
   // The end of a tab's constructor: the language, the proxy, the target.
   void finishConstruction();
 
+  // The dock above the tree with the toolbars <prefix>1 .. <prefix>n, each
+  // starting in the row rowOfBar gives it; the user moves them within the
+  // dock, and the settings place them again (RestoreToolbarDock).
+  QList<QToolBar *> addToolbarDock(QBoxLayout *layout, const QString &prefix,
+                                   const QList<int> &rowOfBar);
+  // Orders the dock's toolbars by the rows and positions saved in Section
+  // (<prefix><n>DockRow, <prefix><n>DockPos); saveToolbarDock writes them.
+  void RestoreToolbarDock(const IniFile &ini, const QString &Section, int Count);
+  void saveToolbarDock(IniFile &ini, const QString &Section, int Count) const;
+
   // Parts of the toolbars, in the order a tab puts them.
   void addSearchBox(QToolBar *bar, const QString &hint);
   void addSearchButton(QToolBar *bar);
@@ -159,6 +170,9 @@ protected:
   QToolButton *m_filterToggle = nullptr;
   QLineEdit *m_filterEdit = nullptr;
   QTreeView *m_tree = nullptr;
+  QMainWindow *m_dock = nullptr;
+  QList<QToolBar *> m_dockBars;
+  QList<int> m_dockRows; // the row each bar was put in when the dock was made
   SearchResultModel *m_model = nullptr;
   SearchResultProxy *m_proxy = nullptr;
   QMenu *m_popup = nullptr;

@@ -7,6 +7,7 @@
 #include "foundation/NamingSettings.h"
 #include "foundation/Options.h"
 #include "foundation/ui/LanguageHook.h"
+#include "foundation/ui/TVirtualButtonTree.h"
 #include "foundation/ui/ThemeIcons.h"
 #include "setup/CategoryRowsModel.h"
 
@@ -16,9 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -29,27 +28,7 @@ namespace {
 constexpr int DefaultWidths[CategoryRowsModel::ColumnCount] = {55, 75, 140, 60, 60,
                                                                50, 79, 60,  60, 50};
 
-// The delete button and the folder buttons of the rows, as icons in their cells.
-class CategoryCellDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-  void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
-    const int c = index.column();
-    if (c == CategoryRowsModel::DeleteColumn) {
-      option->icon = ThemeIcon(S("edit-delete"));
-      option->features |= QStyleOptionViewItem::HasDecoration;
-      option->decorationAlignment = Qt::AlignCenter;
-    } else if (c == CategoryRowsModel::DownloadDirColumn ||
-               c == CategoryRowsModel::UnrarDirColumn) {
-      option->icon = ThemeIcon(S("folder"));
-      option->features |= QStyleOptionViewItem::HasDecoration;
-      option->decorationPosition = QStyleOptionViewItem::Right;
-    }
-  }
-};
+enum ButtonImage { DeleteImage, FolderImage };
 
 QString normalizedFolder(const QString &folder) {
   return folder.isEmpty() ? folder : QDir::cleanPath(folder) + QLatin1Char('/');
@@ -89,12 +68,19 @@ CategoriesDialog::CategoriesDialog(const TOptions &options, QWidget *parent)
   m_tree->setObjectName(S("Cattree"));
   m_tree->setRootIsDecorated(false);
   m_tree->setModel(m_model);
-  m_tree->setItemDelegate(new CategoryCellDelegate(m_tree));
+  auto *cellButtons = new TVirtualButtonTree(m_tree);
+  cellButtons->Images = {ThemeIcon(S("edit-delete")), ThemeIcon(S("folder"))};
+  cellButtons->OnGetButtonInfo = [this](const QModelIndex &node, int column, QRect &rect, bool &has,
+                                        int &image) {
+    CattreeGetButtonInfo(node, column, rect, has, image);
+  };
+  cellButtons->OnButtonClick = [this](const QModelIndex &node, int column) {
+    CattreeButtonClick(node, column);
+  };
   m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_tree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::DoubleClicked);
-  m_tree->viewport()->installEventFilter(this);
   for (int c = 0; c < CategoryRowsModel::ColumnCount; ++c) {
     m_tree->setColumnWidth(c, DefaultWidths[c]);
   }
@@ -179,26 +165,31 @@ void CategoriesDialog::saveLayout() const {
   ini.save(layoutFile());
 }
 
-bool CategoriesDialog::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonRelease) {
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    const QPoint pos = mouse->position().toPoint();
-    const QModelIndex index = m_tree->indexAt(pos);
-    if (mouse->button() == Qt::LeftButton && index.isValid()) {
-      const QRect cell = m_tree->visualRect(index);
-      if (index.column() == CategoryRowsModel::DeleteColumn) {
-        m_model->deleteCategory(index.row());
-        return true;
-      }
-      if ((index.column() == CategoryRowsModel::DownloadDirColumn ||
-           index.column() == CategoryRowsModel::UnrarDirColumn) &&
-          pos.x() >= cell.right() - 20) {
-        chooseFolder(index.row(), index.column());
-        return true;
-      }
-    }
+void CategoriesDialog::CattreeGetButtonInfo(const QModelIndex &, int Column, QRect &ButtonRect,
+                                            bool &HasButton, int &ImageIdx) const {
+  const int size = 16;
+  const int top = ButtonRect.top() + (ButtonRect.height() - size) / 2;
+  if (Column == CategoryRowsModel::DeleteColumn) {
+    // Centred, 19 pixels kept free on each side in a cell of the default
+    // width; never wider than the cell.
+    ButtonRect = QRect(ButtonRect.left() + (ButtonRect.width() - size) / 2, top, size, size);
+    HasButton = true;
+    ImageIdx = DeleteImage;
+  } else if (Column == CategoryRowsModel::DownloadDirColumn ||
+             Column == CategoryRowsModel::UnrarDirColumn) {
+    // At the right edge: from 20 to 4 pixels left of it.
+    ButtonRect = QRect(ButtonRect.right() + 1 - 20, top, size, size);
+    HasButton = true;
+    ImageIdx = FolderImage;
   }
-  return QDialog::eventFilter(watched, event);
+}
+
+void CategoriesDialog::CattreeButtonClick(const QModelIndex &Node, int Column) {
+  if (Column == CategoryRowsModel::DeleteColumn) {
+    m_model->deleteCategory(Node.row());
+  } else {
+    chooseFolder(Node.row(), Column);
+  }
 }
 
 void CategoriesDialog::chooseFolder(int row, int column) {

@@ -4,6 +4,8 @@
 #include <QList>
 
 class CategoryRowsModel;
+class QModelIndex;
+class QRect;
 class QTreeView;
 struct TOptions;
 
@@ -33,9 +35,13 @@ public:
 
 protected:
   void showEvent(QShowEvent *event) override;
-  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // The delete button of every row and the folder buttons of the two folder
+  // columns (Cattree's button tree).
+  void CattreeGetButtonInfo(const QModelIndex &Node, int Column, QRect &ButtonRect, bool &HasButton,
+                            int &ImageIdx) const;
+  void CattreeButtonClick(const QModelIndex &Node, int Column);
   QList<int> selectedRows() const;
   void select(const QList<int> &rows);
   void chooseFolder(int row, int column);

@@ -18,7 +18,8 @@
 
 namespace {
 
-// A pasted address or user name keeps its first line, without blanks around.
+// A pasted address, user name or password keeps its first line, without
+// blanks around: a line break never reaches the settings.
 void keepFirstLine(QLineEdit *edit) {
   QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &text) {
     QString line = text;
@@ -57,7 +58,7 @@ void buildProxyGroup(SetupPageBuilder &b, const QString &title, const TProxyFiel
   b.choice(f.level, S("Level"), levels, f.levelField);
   b.beginCheckGroup(f.auth, S("Requires authentication"), f.authField);
   keepFirstLine(b.text(f.user, S("Username"), f.userField));
-  b.text(f.pass, S("Password"), f.passField, true);
+  keepFirstLine(b.text(f.pass, S("Password"), f.passField, true));
   b.endGroup();
   b.endGroup();
 }

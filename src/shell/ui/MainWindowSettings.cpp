@@ -185,7 +185,8 @@ void PlaceDockedToolbars(const QList<QToolBar *> &bars, const QList<int> &rows,
   }
 }
 
-void SaveToolbarDockPositions(IniFile &ini, QWidget *window, const QString &Section, int Count) {
+void SaveToolbarDockPositions(IniFile &ini, const QWidget *window, const QString &Section,
+                              int Count) {
   for (int n = 1; n <= Count; ++n) {
     const QString name = Section + QString::number(n);
     if (auto *bar = window->findChild<QToolBar *>(name)) {

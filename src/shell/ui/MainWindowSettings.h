@@ -41,7 +41,8 @@ void RestoreToolbarDockPositions(const IniFile &ini, QWidget *window, const QStr
 // and positions (Left).
 void PlaceDockedToolbars(const QList<QToolBar *> &bars, const QList<int> &rows,
                          const QList<int> &positions);
-void SaveToolbarDockPositions(IniFile &ini, QWidget *window, const QString &Section, int Count);
+void SaveToolbarDockPositions(IniFile &ini, const QWidget *window, const QString &Section,
+                              int Count);
 
 // What follows the translation of the main window: a loaded language's
 // toolbar button size and status-bar widths into the settings (the button
