@@ -1,6 +1,7 @@
 #include "foundation/DesktopLanguage.h"
 
 #include "foundation/LanguageManager.h"
+#include "foundation/Options.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -13,8 +14,7 @@ QString DesktopLanguage(const QStringList &desktopLanguages, const QStringList &
       return code;
     }
   }
-  return installedCodes.contains(QStringLiteral("en"), Qt::CaseInsensitive) ? QStringLiteral("en")
-                                                                            : QString();
+  return TOptions().Language;
 }
 
 QString DesktopLanguage() {

@@ -192,9 +192,11 @@ TEST_F(FirstStartLanguage, DesktopLocaleWithoutConfigAndTheStoredLanguageWins) {
   EXPECT_EQ(languageAfterRun("de_DE.UTF-8"), "de");
   EXPECT_EQ(languageAfterRun("fr_FR.UTF-8"), "de") << "the stored language wins";
   QDir(home.dataFolder()).removeRecursively();
-  EXPECT_EQ(languageAfterRun("fr_FR.UTF-8"), "en") << "no French file: English";
+  EXPECT_EQ(languageAfterRun("fr_FR.UTF-8"), "de") << "no French file: the default";
   QDir(home.dataFolder()).removeRecursively();
-  EXPECT_EQ(languageAfterRun("C"), "en");
+  EXPECT_EQ(languageAfterRun("en_GB.UTF-8"), "en");
+  QDir(home.dataFolder()).removeRecursively();
+  EXPECT_EQ(languageAfterRun("C"), "de");
 }
 
 } // namespace

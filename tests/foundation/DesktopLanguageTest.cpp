@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(DesktopLanguage, FirstInstalledDesktopLanguageElseEnglish) {
+TEST(DesktopLanguage, FirstInstalledDesktopLanguageElseTheDefaultGerman) {
   const QStringList installed{"de", "en"};
   struct Case {
     QStringList desktop;
@@ -15,10 +15,11 @@ TEST(DesktopLanguage, FirstInstalledDesktopLanguageElseEnglish) {
       {{"de-DE"}, installed, "de"},
       {{"de_AT.UTF-8"}, installed, "de"},
       {{"fr-FR", "de-DE"}, installed, "de"},
-      {{"fr-FR"}, installed, "en"},
-      {{"C"}, installed, "en"},
-      {{}, installed, "en"},
-      {{"fr-FR"}, {"de"}, ""},   // no English file: the built-in texts
+      {{"en-GB", "de-DE"}, installed, "en"},
+      {{"fr-FR"}, installed, "de"}, // no file fits: the settings' default
+      {{"C"}, installed, "de"},
+      {{}, installed, "de"},
+      {{"fr-FR"}, {"en"}, "de"}, // no German file either: the load empties it
       {{"DE-de"}, {"DE"}, "de"}, // codes compare without case
   };
   for (const Case &c : cases) {

@@ -166,6 +166,15 @@ TEST(NamingStep, ExecuteRenamePassesTheCollectionsValues) {
   EXPECT_FALSE(dialog.seen.AddNameToDownloadDir);
   EXPECT_TRUE(dialog.seen.AddNameToUnrarDir);
   EXPECT_FALSE(rec.Accepted);
+  // The other flags come from the settings.
+  TNamingSettings groups = settings();
+  groups.BasedOnGroupName = true;
+  groups.CreateDirGroupName = false;
+  groups.RlsNameDefault = true;
+  ExecuteRename("Old", "/d", "/u", "secret", true, false, true, rec, groups, dialog);
+  EXPECT_TRUE(dialog.seen.AddGroupToDownloadDir);
+  EXPECT_FALSE(dialog.seen.AddGroupToUnrarDir);
+  EXPECT_TRUE(dialog.seen.ReleaseNameDefault);
 }
 
 TEST(NamingStep, SettingsComeFromTheSettingsRecord) {

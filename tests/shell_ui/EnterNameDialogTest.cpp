@@ -5,6 +5,7 @@
 #include "shell/ui/EnterNameDialog.h"
 
 #include "SmallWindowTestSupport.h"
+#include "foundation/Options.h"
 #include "foundation/SharedState.h"
 #include "shell/ui/MainQueueDialogs.h"
 
@@ -231,5 +232,43 @@ TEST(MainQueueDialogs, RenameGoesThroughTheRenameWindow) {
   EXPECT_EQ(values.UnrarDir, QStringLiteral("/unpacked/"));
   EXPECT_TRUE(values.Unpack);
   EXPECT_EQ(AddToQueueHistory, QStringList({"New Name"}));
+  AddToQueueHistory.clear();
+}
+
+// The rename window is the naming step's (ExecuteRename): the group flags
+// of the settings travel with it, and its rename mode starts both
+// "+Group name" boxes unticked whatever they say, so a rename never moves an
+// existing collection under its group by itself; ticked by hand, the folder
+// the window returns names the group ("$GROUP", which the rename replaces
+// with the collection's group).
+TEST(MainQueueDialogs, RenameStartsWithoutTheGroupFoldersAndTakesThemWhenTicked) {
+  const TOptions before = Options;
+  for (const bool settingsSay : {true, false}) {
+    SCOPED_TRACE(settingsSay);
+    Options.BasedOnGroupName = settingsSay;
+    Options.CreateDirGroupName = settingsSay;
+    TRenameValues values;
+    values.Name = QStringLiteral("Show");
+    values.DownloadDir = QStringLiteral("/down/");
+    values.UnrarDir = QStringLiteral("/unpacked/");
+    bool downloadTicked = true;
+    bool unrarTicked = true;
+    QTimer::singleShot(0, [&] {
+      auto *dialog = qobject_cast<EnterNameDialog *>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      downloadTicked = dialog->checkBox(QStringLiteral("download_group_checkbox"))->isChecked();
+      unrarTicked = dialog->checkBox(QStringLiteral("unrar_group_checkbox"))->isChecked();
+      dialog->checkBox(QStringLiteral("download_group_checkbox"))->setChecked(true);
+      dialog->accept();
+    });
+    MainQueueDialogs dialogs;
+    ASSERT_TRUE(dialogs.Rename(nullptr, values));
+    EXPECT_FALSE(downloadTicked);
+    EXPECT_FALSE(unrarTicked);
+    EXPECT_EQ(values.DownloadDir, QStringLiteral("/down/$GROUP/"))
+        << qPrintable(values.DownloadDir);
+    EXPECT_EQ(values.UnrarDir, QStringLiteral("/unpacked/"));
+  }
+  Options = before;
   AddToQueueHistory.clear();
 }

@@ -1,16 +1,12 @@
 #include "engine/ui/QueueViewDialogs.h"
 
 #include "foundation/LangConsts.h"
-#include "foundation/ui/LanguageHook.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFormLayout>
 #include <QInputDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QUrl>
@@ -44,60 +40,8 @@ bool QueueViewDialogs::EnterText(QWidget *parent, const QString &caption, const 
   return ok;
 }
 
-bool QueueViewDialogs::Rename(QWidget *parent, TRenameValues &values) {
-  QDialog dialog(parent);
-  dialog.setObjectName(QStringLiteral("RenameForm"));
-  dialog.setWindowTitle(QStringLiteral("Rename collection"));
-  auto *form = new QFormLayout(&dialog);
-  const auto field = [&dialog](const char *name, const QString &text) {
-    auto *edit = new QLineEdit(text, &dialog);
-    edit->setObjectName(QString::fromLatin1(name));
-    return edit;
-  };
-  const auto box = [&dialog](const char *name, const char *caption, bool checked) {
-    auto *b = new QCheckBox(QString::fromLatin1(caption), &dialog);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setChecked(checked);
-    return b;
-  };
-  const auto label = [&dialog](const char *name, const char *caption) {
-    auto *l = new QLabel(QString::fromLatin1(caption), &dialog);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-  };
-  QLineEdit *name = field("name_edit", values.Name);
-  QLineEdit *down = field("downloadfolder_edit", values.DownloadDir);
-  QCheckBox *downAdd =
-      box("downloadfolder_addname", "Add name to the folder", values.AddNameToDownloadDir);
-  QLineEdit *unrar = field("unrarfolder_edit", values.UnrarDir);
-  QCheckBox *unrarAdd =
-      box("unrarfolder_addname", "Add name to the folder", values.AddNameToUnrarDir);
-  QCheckBox *unpack = box("unrar_check", "Unrar", values.Unpack);
-  QLineEdit *pass = field("password_edit", values.Password);
-  form->addRow(label("name_label", "Name"), name);
-  form->addRow(label("downloadfolder_label", "Download folder"), down);
-  form->addRow(QString(), downAdd);
-  form->addRow(label("unrarfolder_label", "Unrar folder"), unrar);
-  form->addRow(QString(), unrarAdd);
-  form->addRow(QString(), unpack);
-  form->addRow(label("password_label", "Password"), pass);
-  auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  form->addRow(buttons);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  dialog.setProperty("languageSection", QStringLiteral("TRenameForm"));
-  new LanguageHook(&dialog);
-  if (dialog.exec() != QDialog::Accepted) {
-    return false;
-  }
-  values.Name = name->text();
-  values.DownloadDir = down->text();
-  values.AddNameToDownloadDir = downAdd->isChecked();
-  values.UnrarDir = unrar->text();
-  values.AddNameToUnrarDir = unrarAdd->isChecked();
-  values.Unpack = unpack->isChecked();
-  values.Password = pass->text();
-  return true;
+bool QueueViewDialogs::Rename(QWidget *, TRenameValues &) {
+  return false; // the rename window is the main window's (MainQueueDialogs)
 }
 
 QString QueueViewDialogs::SaveNzbFile(QWidget *parent, const QString &folder,

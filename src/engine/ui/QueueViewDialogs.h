@@ -21,7 +21,9 @@ public:
   // A one-line input; false when cancelled.
   virtual bool EnterText(QWidget *parent, const QString &caption, const QString &prompt,
                          bool password, QString &text);
-  // The rename dialog; false when cancelled.
+  // The rename window; false when cancelled. The one window is the main
+  // window's enter-name dialog in rename mode (ExecuteRename, through
+  // MainQueueDialogs); without it nothing is renamed by a dialog.
   virtual bool Rename(QWidget *parent, TRenameValues &values);
   // The NZB save dialog (overwrite prompt on); empty when cancelled.
   virtual QString SaveNzbFile(QWidget *parent, const QString &folder, const QString &proposed);

@@ -1,32 +1,28 @@
 #include "shell/ui/MainQueueDialogs.h"
 
+#include "foundation/NamingSettings.h"
+#include "foundation/NamingStep.h"
 #include "foundation/Options.h"
 #include "shell/ui/EnterNameDialogHost.h"
 
 bool MainQueueDialogs::Rename(QWidget *parent, TRenameValues &values) {
-  TSelectNameDialogInput input;
-  input.RenameMode = true;
-  input.Name = values.Name;
-  input.DownloadDir = values.DownloadDir;
-  input.UnrarDir = values.UnrarDir;
-  input.Password = values.Password;
-  input.Unrar = values.Unpack;
-  input.AddNameToDownloadDir = values.AddNameToDownloadDir;
-  input.AddNameToUnrarDir = values.AddNameToUnrarDir;
-  input.SeparateUnrarDir = true;
-  input.ReleaseNameDefault = Options.RlsNameDefault;
+  // The naming step's rename: the collection's values, the group flags and
+  // the release-name default from the settings.
+  TSelectNameRecord record;
   EnterNameDialogHost dialog(parent);
-  const std::optional<TSelectNameDialogResult> result = dialog.execute(input);
-  if (!result) {
+  ExecuteRename(values.Name, values.DownloadDir, values.UnrarDir, values.Password, values.Unpack,
+                values.AddNameToDownloadDir, values.AddNameToUnrarDir, record,
+                namingSettingsFrom(Options), dialog);
+  if (!record.Accepted) {
     return false;
   }
-  // The dialog's folders already carry the name.
-  values.Name = result->Name;
-  values.DownloadDir = result->DownloadDir;
+  // The dialog's folders already carry the name (and "$GROUP" where ticked).
+  values.Name = record.Name;
+  values.DownloadDir = record.DownloadDir;
   values.AddNameToDownloadDir = false;
-  values.UnrarDir = result->UnrarDir;
+  values.UnrarDir = record.UnrarDir;
   values.AddNameToUnrarDir = false;
-  values.Unpack = result->Unrar;
-  values.Password = result->Password;
+  values.Unpack = record.Unrar();
+  values.Password = record.Extra;
   return true;
 }
