@@ -319,9 +319,6 @@ signals:
   void warningRequested(const QString &text);
 
 private:
-  void ensureDownloadFolders();
-  void loadAddToQueueHistory();
-  void saveAddToQueueHistory();
   // The workers are stopped and every thread's body has ended.
   bool allThreadsDone() const;
   void waitForThreads();

@@ -1,0 +1,125 @@
+// The program's own command line and those handed over, and the end of a
+// run that quits when done.
+#include "engine/DecoderMainHost.h"
+#include "engine/nzb/NzbImportEntry.h"
+#include "engine/nzb/TImportnzbThread.h"
+#include "engine/queue/QueueModel.h"
+#include "foundation/Log.h"
+#include "foundation/Options.h"
+#include "shell/ZendrikRuntime.h"
+
+#include <QFileInfo>
+
+#include <utility>
+
+void ZendrikRuntime::queueCommandLine(const QStringList &arguments) {
+  if (ShuttingDown) {
+    return;
+  }
+  if (!StartupDone) {
+    PendingCommandLines += arguments.mid(1);
+    return;
+  }
+  processcmdlineparametars(arguments);
+}
+
+void ZendrikRuntime::queueNzb(const TCommandLineItem &item) {
+  const QFileInfo file(item.path);
+  if (!file.isFile()) {
+    transmitmsg(false, QStringLiteral("File not found: ") + item.path, 2);
+    return;
+  }
+  // The naming can ask for a name in a dialog: a quit check from its event
+  // loop must not find the run over before the job is queued.
+  ++m_namingImports;
+  m_engine->importEntry()->QueueOneNzb(file.absoluteFilePath(), item.jobOptions, QString());
+  --m_namingImports;
+}
+
+void ZendrikRuntime::queueImportJob(const TNZBImportJob &job) {
+  m_engine->ImportJobs.push(job);
+}
+
+void ZendrikRuntime::processcmdlineparametars(const QStringList &arguments) {
+  if (ShuttingDown) {
+    return;
+  }
+  for (const TCommandLineItem &item : parseCommandLine(arguments)) {
+    switch (item.kind) {
+    case TCommandLineItem::Connect:
+      if (!connected()) {
+        setConnected(true);
+      }
+      break;
+    case TCommandLineItem::Disconnect:
+      if (connected()) {
+        setConnected(false);
+      }
+      break;
+    case TCommandLineItem::Pause:
+      pauseByHand(true);
+      break;
+    case TCommandLineItem::Unpause:
+      pauseByHand(false);
+      break;
+    case TCommandLineItem::Nzb:
+      queueNzb(item);
+      break;
+    case TCommandLineItem::Zip:
+      m_engine->importEntry()->ImportFiles({item.path}, false, false); // its NZB files, unpacked
+      break;
+    case TCommandLineItem::QuitWhenDone:
+      QuitWhenDone = true;
+      break;
+    case TCommandLineItem::Minimize:
+    case TCommandLineItem::Tray:
+      emit minimizeRequested(item.kind == TCommandLineItem::Tray);
+      break;
+    }
+  }
+  emit statusUpdated();
+}
+
+namespace {
+// A file whose assembly failed for want of room is decoded again once there
+// is room: the run is not over while one waits.
+bool fileWaitsForSpace(const QueueModel &queue) {
+  for (int i = 0; i < queue.collectionCount(); ++i) {
+    const QueueTreeNode *collection = queue.collection(i);
+    for (int f = 0; f < collection->childCount(); ++f) {
+      if (collection->child(f)->DecodeWaitsForSpace) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+} // namespace
+
+bool ZendrikRuntime::workFinished() const {
+  // The queue first, then the thread: see TImportnzbThread::isBusy.
+  const bool importing = !m_engine->ImportJobs.isEmpty() ||
+                         (m_engine->importThread() && m_engine->importThread()->isBusy());
+  const bool results = !m_engine->Downloads.FinishList.isEmpty();
+  const bool heldForSpace = m_engine->decoderHost() && m_engine->decoderHost()->DecoderHeldForSpace;
+  return !importing && m_namingImports == 0 && !results && !m_engine->queue().HasPartsLeft() &&
+         decoderIdle() && postProcessingIdle() && !heldForSpace &&
+         !fileWaitsForSpace(m_engine->queue());
+}
+
+void ZendrikRuntime::checkQuitWhenDone() {
+  if (QuitWhenDone && StartupDone && !ShuttingDown && workFinished()) {
+    quitWhenDone();
+  }
+}
+
+void ZendrikRuntime::quitWhenDone() {
+  QuitWhenDone = false;
+  const TRunOutcome outcome = m_outcome->outcome();
+  ExitReport = outcome.lines();
+  ExitStatus = outcome.exitStatus();
+  for (const QString &line : std::as_const(ExitReport)) {
+    transmitmsg(false, line, 2);
+  }
+  emit closeRequested();
+}
