@@ -134,6 +134,7 @@ int main(int argc, char *argv[]) {
   searchHost.Playing = [&runtime] { return runtime.engine().queue().NZBPlayActive; };
   SearchTabsWiring search(*window, searchHost);
   setup->setHistoryClearer([&search] { search.ClearSearchHistories(); });
+  runtime.setHistoryClearer([&search] { search.ClearSearchHistories(); });
   ExplorerHost explorerHost;
   explorerHost.Settings = &Options;
   explorerHost.MiscFolder = DataDir + QStringLiteral("misc");

@@ -10,6 +10,10 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
+// The hang-up of the terminal or the session leader ends the program like a
+// termination; a start that was told to ignore it (nohup) goes on ignoring it.
+bool hangUpIgnored = false;
+
 void onSignal(int number) {
   const unsigned char byte = static_cast<unsigned char>(number);
   [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
@@ -29,6 +33,12 @@ UnixSignalWatcher::UnixSignalWatcher(QObject *parent) : QObject(parent) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  struct sigaction previous {};
+  sigaction(SIGHUP, nullptr, &previous);
+  hangUpIgnored = previous.sa_handler == SIG_IGN;
+  if (!hangUpIgnored) {
+    sigaction(SIGHUP, &action, nullptr);
+  }
 }
 
 UnixSignalWatcher::~UnixSignalWatcher() {
@@ -36,6 +46,9 @@ UnixSignalWatcher::~UnixSignalWatcher() {
   action.sa_handler = SIG_DFL;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  if (!hangUpIgnored) {
+    sigaction(SIGHUP, &action, nullptr);
+  }
   if (signalPipe[0] >= 0) {
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);

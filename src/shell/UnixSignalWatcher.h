@@ -4,7 +4,7 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM and SIGINT into a Qt signal on the main thread (through a
+// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the main thread (through a
 // self-pipe, so nothing but write() runs in the signal handler). One per
 // process.
 class UnixSignalWatcher : public QObject {

@@ -104,6 +104,9 @@ public:
   void setErrorBox(std::function<void(const QString &)> box) { m_errorBox = std::move(box); }
   // The PAR2 list's part of the automatic cleanup (removing finished sets).
   void setPar2Cleanup(std::function<void()> cleanup) { m_par2Cleanup = std::move(cleanup); }
+  // Empties the search histories, the enter-name list among them ("Clear
+  // history on program exit"); the shut-down runs it before it saves any.
+  void setHistoryClearer(std::function<void()> clear) { m_clearHistories = std::move(clear); }
   // The question for a protected collection's password (its name, and where
   // the answer goes: true with the password typed, false when cancelled).
   // It must return at once and answer later; from the shut-down on no
@@ -348,6 +351,7 @@ private:
   std::function<bool()> m_confirmClose;
   std::function<void(const QString &)> m_errorBox;
   std::function<void()> m_par2Cleanup;
+  std::function<void()> m_clearHistories;
   std::function<void()> m_openServerWizard;
   std::function<void(bool)> m_shutdownWhenDone;
   int m_shutdownRounds = 1000;

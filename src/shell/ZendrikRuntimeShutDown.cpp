@@ -105,6 +105,11 @@ void ZendrikRuntime::shutDown() {
   m_engine->connections().StopConnectionThreads();
   m_engine->connections().ConnectionsStopped = true;
   m_maintimer.stop();
+  // Cleared before the first file that holds a history is written: the
+  // enter-name list here, config.zdk and the window's layout later.
+  if (Options.ClearHistoryOnExit && m_clearHistories) {
+    m_clearHistories();
+  }
   if (!DataDir.isEmpty()) {
     SaveAddToQueueHistory(miscFile(QStringLiteral("addtoqueuehistory.zdk")));
   }

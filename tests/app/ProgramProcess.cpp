@@ -63,11 +63,11 @@ void ProgramProcess::kill() {
   output();
 }
 
-bool ProgramProcess::terminate(int timeoutMs) {
+bool ProgramProcess::terminate(int timeoutMs, int signalNumber) {
   if (!running()) {
     return true;
   }
-  ::kill(pid_t(pid()), SIGTERM);
+  ::kill(pid_t(pid()), signalNumber);
   return m_process.waitForFinished(timeoutMs);
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
+
 // The real zendrik program as a child process of the test, in the caller's
 // environment (a PrivateHome points its data folder into the test's own
 // temporary folder). It can be killed without warning, as a crash would end
@@ -26,8 +28,9 @@ public:
   qint64 pid() const;
   // SIGKILL, then waits for the end.
   void kill();
-  // SIGTERM (the program shuts down and saves), then waits for the end.
-  bool terminate(int timeoutMs);
+  // SIGTERM, or another signal that ends it (the program shuts down and
+  // saves), then waits for the end.
+  bool terminate(int timeoutMs, int signalNumber = SIGTERM);
   // Waits for the program to end by itself; false on time-out.
   bool waitForExit(int timeoutMs);
   int exitCode() const { return m_process.exitCode(); }

@@ -49,12 +49,7 @@ SearchTabsWiring::SearchTabsWiring(TZendrikMainForm &window, const SearchTabHost
     applyProxySettings();
     ApplyDropDownLimit();
   });
-  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-    if (m_host.Settings && m_host.Settings->ClearHistoryOnExit) {
-      ClearSearchHistories();
-    }
-    saveAll();
-  });
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &SearchTabsWiring::saveAll);
   if (QTabWidget *pages = window.mainpagecontrol()) {
     if (QWidget *current = pages->currentWidget()) {
       makeForSheet(current->objectName());
