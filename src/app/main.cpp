@@ -59,15 +59,17 @@ int main(int argc, char *argv[]) {
       QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &app,
                        [&terminationPending] { terminationPending = true; });
 
-  // One program per user: a later start hands its command line over and ends.
+  // One program per data folder: a later start on it hands its command line
+  // over and ends.
+  const QString dataFolder = chooseDataFolder(QApplication::applicationDirPath()).dataDir;
   QStringList arguments = QCoreApplication::arguments();
   arguments.replace(0, QCoreApplication::applicationFilePath());
   // The running program may have started in another folder.
   arguments = withAbsoluteFiles(arguments, QDir::currentPath());
   QString folderError;
   const QString endpoints = DesktopEndpoints::folder(&folderError);
-  InstanceManager instance(endpoints,
-                           DesktopEndpoints::instanceName(arguments, QDateTime::currentDateTime()));
+  InstanceManager instance(endpoints, DesktopEndpoints::instanceName(
+                                          arguments, QDateTime::currentDateTime(), dataFolder));
   QString claimNote;
   const InstanceManager::Claim claim = instance.claim(arguments, &claimNote);
   for (const QString &note : {folderError, claimNote}) {
@@ -78,10 +80,11 @@ int main(int argc, char *argv[]) {
   if (claim != InstanceManager::Claim::First) {
     return claim == InstanceManager::Claim::HandedOver ? 0 : 1;
   }
-  // One program per data folder, also where the instance check cannot tell.
+  // One program per data folder, also where the instance check cannot tell
+  // (no private folder for its socket, or a start with "mi").
   DataFolderLock dataLock;
   QString dataError;
-  if (!dataLock.take(chooseDataFolder(QApplication::applicationDirPath()).dataDir, &dataError)) {
+  if (!dataLock.take(dataFolder, &dataError)) {
     QTextStream(stderr) << dataError << '\n';
     return 1;
   }

@@ -2,6 +2,7 @@
 
 #include "shell/CommandLine.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,11 +45,18 @@ QString folder(QString *error) {
   return isPrivateFolder(native, error) ? path : QString();
 }
 
-QString instanceName(const QStringList &arguments, const QDateTime &now) {
+QString instanceName(const QStringList &arguments, const QDateTime &now,
+                     const QString &dataFolder) {
   if (hasInstanceSwitch(arguments)) {
     return QStringLiteral("zendrik-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
   }
-  return QStringLiteral("zendrik-") + QString::number(::getuid());
+  // The folder as written, not resolved: it may not exist yet at a first
+  // start, and its key must not change once it does.
+  const QByteArray folder = QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath()).toUtf8();
+  const QByteArray key =
+      QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
+  return QStringLiteral("zendrik-") + QString::number(::getuid()) + QLatin1Char('-') +
+         QString::fromLatin1(key);
 }
 
 QString instanceSocket(const QString &folder, const QString &instance) {

@@ -16,9 +16,12 @@ namespace DesktopEndpoints {
 // to others).
 QString folder(QString *error = nullptr);
 
-// The instance's name: "zendrik-<uid>", or with the switch "mi" one of the
-// start's own from the date and time (two starts in one second share it).
-QString instanceName(const QStringList &arguments, const QDateTime &now);
+// The instance's name: "zendrik-<uid>-<key of the data folder>", so that
+// starts on one data folder hand over to each other and a start on another
+// (a portable copy, another profile) runs as a program of its own; with the
+// switch "mi" one of the start's own from the date and time (two starts in
+// one second share it).
+QString instanceName(const QStringList &arguments, const QDateTime &now, const QString &dataFolder);
 
 QString instanceSocket(const QString &folder, const QString &instance);
 QString instanceLock(const QString &folder, const QString &instance);

@@ -119,7 +119,8 @@ TEST_F(DesktopProgram, SecondStartHandsOverAndTheRemoteClientIsAnswered) {
   // A hand-over far too long for the instance socket is refused the same way.
   qint32 refused = 0;
   ASSERT_EQ(LocalFrameClient::send(
-                DesktopEndpoints::instanceSocket(folder, DesktopEndpoints::instanceName({}, {})),
+                DesktopEndpoints::instanceSocket(
+                    folder, DesktopEndpoints::instanceName({}, {}, home.dataFolder())),
                 QByteArray(InstanceManager::MaxHandOverBytes + 1, '/'), 5000, &refused),
             LocalFrameClient::Result::Answered);
   EXPECT_EQ(refused, -1);
@@ -173,6 +174,54 @@ TEST_F(DesktopProgram, SecondProgramOnTheSameDataFolderIsRefused) {
   EXPECT_EQ(unguarded.exitCode, 1);
   EXPECT_TRUE(unguarded.err.contains("uses the data folder")) << qPrintable(unguarded.err);
   EXPECT_TRUE(first.running());
+  EXPECT_TRUE(first.terminate(30000));
+}
+
+// The instance is the data folder's: a program on another data folder (a
+// second profile, a portable copy) beside the running one takes its own NZB,
+// and a later start on that folder hands over to it, not to the first.
+TEST_F(DesktopProgram, EachDataFolderHasAnInstanceOfItsOwn) {
+  startFirst();
+  const QString profile = home.filePath(QStringLiteral("profile"));
+  const QString otherData = profile + QStringLiteral("/Zendrik.HOV");
+  ASSERT_TRUE(QDir().mkpath(otherData + QStringLiteral("/misc")));
+  for (const QString &name : {QStringLiteral("config.zdk"), QStringLiteral("servers.zdk")}) {
+    ASSERT_TRUE(
+        QFile::copy(misc() + QLatin1Char('/') + name, otherData + QStringLiteral("/misc/") + name));
+  }
+  auto writeNzb = [this](const QString &name) {
+    const QString path = home.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(oneFileNzb());
+    return path;
+  };
+  const QString own = writeNzb(QStringLiteral("Own.Profile.nzb"));
+  const QString later = writeNzb(QStringLiteral("Later.Start.nzb"));
+  auto otherLogged = [&](const QString &text) {
+    return spinUntil([&] { return todaysLog(otherData).contains(text); }, 30000);
+  };
+
+  // Both starts on the other data folder, with the same XDG_RUNTIME_DIR.
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", QFile::encodeName(profile));
+  ProgramProcess second;
+  const bool started = second.start({own});
+  const bool ownImported = started && otherLogged(QStringLiteral("Own.Profile.nzb imported"));
+  const TProgramRun third = ownImported ? runProgram({later}, 30000) : TProgramRun{};
+  qputenv("XDG_DATA_HOME", dataHome);
+
+  ASSERT_TRUE(ownImported) << qPrintable(second.output());
+  EXPECT_TRUE(second.running()) << qPrintable(second.output());
+  ASSERT_TRUE(third.finished);
+  EXPECT_EQ(third.exitCode, 0) << qPrintable(third.err);
+  EXPECT_TRUE(otherLogged(QStringLiteral("Later.Start.nzb imported")))
+      << qPrintable(todaysLog(otherData));
+  const QString firstLog = todaysLog(home.dataFolder());
+  EXPECT_FALSE(firstLog.contains(QStringLiteral("Own.Profile.nzb"))) << qPrintable(firstLog);
+  EXPECT_FALSE(firstLog.contains(QStringLiteral("Later.Start.nzb"))) << qPrintable(firstLog);
+  EXPECT_TRUE(first.running());
+  EXPECT_TRUE(second.terminate(30000));
   EXPECT_TRUE(first.terminate(30000));
 }
 

@@ -102,16 +102,24 @@ TEST(CommandLineForms, FilesAreMadeAbsoluteForTheHandOver) {
   EXPECT_EQ(withAbsoluteFiles(given, "/home/u"), want);
 }
 
-TEST(InstanceName, PerUserOrPerStartWithTheSwitch) {
+TEST(InstanceName, PerDataFolderOrPerStartWithTheSwitch) {
   const QDateTime when(QDate(2026, 12, 16), QTime(1, 2, 3));
-  const QString user = DesktopEndpoints::instanceName({"zendrik", "/p:/a.nzb"}, when);
+  const QString data = "/home/u/.local/share/Zendrik.HOV/";
+  const QString user = DesktopEndpoints::instanceName({"zendrik", "/p:/a.nzb"}, when, data);
   EXPECT_TRUE(user.startsWith("zendrik-"));
-  EXPECT_NE(user, DesktopEndpoints::instanceName({"zendrik", "-mi"}, when));
+  // One data folder, however it is written, is one instance; another is another.
+  EXPECT_EQ(DesktopEndpoints::instanceName({"zendrik"}, when, "/home/u/.local/share/Zendrik.HOV"),
+            user);
+  EXPECT_EQ(
+      DesktopEndpoints::instanceName({"zendrik"}, when, "/home/u/x/../.local/share/Zendrik.HOV/"),
+      user);
+  EXPECT_NE(DesktopEndpoints::instanceName({"zendrik"}, when, "/opt/zendrik/"), user);
+  EXPECT_NE(user, DesktopEndpoints::instanceName({"zendrik", "-mi"}, when, data));
   // Two starts with "mi" in the same second share one name.
-  EXPECT_EQ(DesktopEndpoints::instanceName({"zendrik", "/MI"}, when),
-            DesktopEndpoints::instanceName({"zendrik", "-mi", "/pause"}, when.addMSecs(400)));
+  EXPECT_EQ(DesktopEndpoints::instanceName({"zendrik", "/MI"}, when, data),
+            DesktopEndpoints::instanceName({"zendrik", "-mi", "/pause"}, when.addMSecs(400), data));
   // The program path is no switch.
-  EXPECT_EQ(DesktopEndpoints::instanceName({"-mi"}, when), user);
+  EXPECT_EQ(DesktopEndpoints::instanceName({"-mi"}, when, data), user);
 }
 
 } // namespace
