@@ -22,11 +22,12 @@
 #include "shell/ZendrikRuntime.h"
 #include "shell/ui/BusyIndication.h"
 #include "shell/ui/CollectionQuestionBox.h"
-#include "shell/ui/MainStatusBar.h"
 #include "shell/ui/ErrorBox.h"
+#include "shell/ui/MainStatusBar.h"
 #include "shell/ui/NfoWindowList.h"
 #include "shell/ui/PortalPanes.h"
 #include "shell/ui/SpeedGraphView.h"
+#include "shell/ui/StartupNoticeBox.h"
 #include "shell/ui/TAboutform.h"
 #include "shell/ui/TZendrikMainForm.h"
 #include "shell/ui/VersionButton.h"
@@ -152,6 +153,12 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
   applyLanguageTexts();
   connect(&runtime, &ZendrikRuntime::statusUpdated, this, &MainWindowWiring::showStatus);
   connect(&runtime, &ZendrikRuntime::warningRequested, &window, &TZendrikMainForm::requestWarning);
+  // A moment later from the event loop, like the window's warnings.
+  connect(&runtime, &ZendrikRuntime::startupNoticeRequested, &window,
+          [&window](const TStartupNotice &notice) {
+            QTimer::singleShot(10, &window,
+                               [&window, notice] { ShowStartupNotice(&window, notice, Options); });
+          });
   connect(&runtime.engine().queue(), &QueueModel::damagedCollectionPaused, &window,
           [&window](const QString &name) {
             window.requestWarning(FormatText(LangText(LangConst::main_errormsg10), {name}));
@@ -172,10 +179,8 @@ MainWindowWiring::~MainWindowWiring() {
 void MainWindowWiring::connectButtons() {
   TZendrikMainForm &w = *m_window;
   ZendrikRuntime &rt = m_runtime;
-  connect(&w, &TZendrikMainForm::connectToggled, &rt,
-          [&rt](bool down) { rt.setConnected(down); });
-  connect(&w, &TZendrikMainForm::pauseToggled, &rt,
-          [&rt](bool down) { rt.pauseByHand(down); });
+  connect(&w, &TZendrikMainForm::connectToggled, &rt, [&rt](bool down) { rt.setConnected(down); });
+  connect(&w, &TZendrikMainForm::pauseToggled, &rt, [&rt](bool down) { rt.pauseByHand(down); });
   connect(&w, &TZendrikMainForm::schedulerToggled, &rt,
           [&rt](bool down) { rt.mainTimer().mtb_scheduler_buttonClick(down); });
   connect(&w, &TZendrikMainForm::shutdownToggled, &rt, [&rt](bool down) {

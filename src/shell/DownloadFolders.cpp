@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-void EnsureDownloadFolders() {
+QString EnsureDownloadFolders() {
+  QString replaced;
   if (!QFileInfo(Options.DownloadDir).isDir()) {
+    const bool wasSet = !Options.DownloadDir.isEmpty();
     QString folder;
     if (ProgramFolderIsDataFolder) {
       const QString download = DataDir + QStringLiteral("download");
@@ -23,10 +25,14 @@ void EnsureDownloadFolders() {
     }
     Options.DownloadDir = QDir::cleanPath(folder) + QLatin1Char('/');
     transmitmsg(false, QStringLiteral("Download folder set to ") + Options.DownloadDir, 1);
+    if (wasSet) {
+      replaced = Options.DownloadDir;
+    }
   }
   if (!QFileInfo(Options.NZBDir).isDir()) {
     const QString nzb = DataDir + QStringLiteral("nzb");
     QDir().mkpath(nzb);
     Options.NZBDir = QFileInfo(nzb).isDir() ? nzb + QLatin1Char('/') : DataDir;
   }
+  return replaced;
 }

@@ -17,6 +17,7 @@
 #include "shell/MainTimerHost.h"
 #include "shell/QuotaService.h"
 #include "shell/RunOutcome.h"
+#include "shell/StartupNotice.h"
 
 #include <QObject>
 #include <QStringList>
@@ -170,6 +171,9 @@ public:
   TPar2thread *par2Thread() { return m_par2.get(); }
   TPar2RowModel &par2Rows() { return *m_par2Rows; }
   Par2Queues &par2Queues() { return *m_par2Queues; }
+  // No par2 program was found at start: repairs are off for this run, the
+  // setting stays as the user chose it.
+  bool repairProgramMissing() const { return m_repairProgramMissing; }
   // The PAR2 list's stop command: ends a running par2 program.
   void StopRepair();
   // Play while downloading: the queue's Play command on one collection, and
@@ -320,6 +324,9 @@ signals:
   void minimizeRequested(bool toTray);
   // A warning for the window to show a moment later (msgdialogtimer).
   void warningRequested(const QString &text);
+  // A notice of the start-up (a download folder replaced, no repair
+  // program), sent at the first showing for the window to show a moment later.
+  void startupNoticeRequested(const TStartupNotice &notice);
 
 private:
   // The workers are stopped and every thread's body has ended.
@@ -356,6 +363,7 @@ private:
   std::function<void(bool)> m_shutdownWhenDone;
   int m_shutdownRounds = 1000;
   int m_mainInterval = 500;
+  bool m_repairProgramMissing = false;
   int m_namingImports = 0; // command-line NZB files being named, not queued yet
   qint64 m_selectionEtaBytes = 0;
   QDateTime m_selectionEtaUntil;

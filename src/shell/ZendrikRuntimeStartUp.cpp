@@ -15,6 +15,7 @@
 #include "foundation/DesktopLanguage.h"
 #include "foundation/DisplayFormats.h"
 #include "foundation/HttpClient.h"
+#include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/LogBook.h"
 #include "foundation/NamingSettings.h"
@@ -24,6 +25,7 @@
 #include "foundation/ResolveTempDir.h"
 #include "foundation/ServersFile.h"
 #include "foundation/SharedState.h"
+#include "foundation/TextFormat.h"
 #include "postprocess/Par2ThreadServices.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/TPar2thread.h"
@@ -172,11 +174,9 @@ bool ZendrikRuntime::startUp() {
   const QString par2 = QFileInfo(Options.PAR2cmdpath).isAbsolute()
                            ? Options.PAR2cmdpath
                            : QStandardPaths::findExecutable(Options.PAR2cmdpath);
-  if (par2.isEmpty() || !QFileInfo(par2).isExecutable()) {
-    Options.PAR2Repairing = false;
-    transmitmsg(false, QStringLiteral("File par2.exe could not be deployed. Repairing disabled."),
-                2);
-  }
+  // Without it repairs are off for this run only: the setting stays as the
+  // user chose it, so a par2 installed later repairs from the next start on.
+  m_repairProgramMissing = par2.isEmpty() || !QFileInfo(par2).isExecutable();
 
   // The download history, aged; old log files deleted.
   const QString history = miscFile(QStringLiteral("dhistory.zdk"));
@@ -230,7 +230,11 @@ void ZendrikRuntime::startThreads() {
   TPar2thread::Context context;
   context.MainObject = this;
   context.Rows = m_par2Rows.get();
-  context.Settings = [] { return ReadPar2Settings(Options, DataDir); };
+  context.Settings = [this] {
+    TPar2Settings settings = ReadPar2Settings(Options, DataDir);
+    settings.RepairAutomatically = settings.RepairAutomatically && !m_repairProgramMissing;
+    return settings;
+  };
   context.DataDir = DataDir;
   context.Steps = m_steps.get();
   context.Indication = m_indication.get();
@@ -251,7 +255,7 @@ void ZendrikRuntime::windowShown() {
     return;
   }
   FirstShow = false;
-  EnsureDownloadFolders();
+  const QString replacedFolder = EnsureDownloadFolders();
   ResolveTempDir(Options);
   m_engine->handout().setTempDir(Options.TempDir);
   m_timer->SBdisplayfreespace();
@@ -267,6 +271,15 @@ void ZendrikRuntime::windowShown() {
     PendingCommandLines.prepend(QCoreApplication::applicationFilePath());
     processcmdlineparametars(PendingCommandLines);
     PendingCommandLines.clear();
+  }
+  // In the language of the window, which is loaded by now.
+  if (!replacedFolder.isEmpty() && Options.DownloadFolderMissing) {
+    emit startupNoticeRequested({FormatText(LangText(LangConst::main_errormsg8), {replacedFolder}),
+                                 false, &TOptions::DownloadFolderMissing});
+  }
+  if (m_repairProgramMissing) {
+    transmitmsg(false, LangText(LangConst::main_errormsg6), 2);
+    emit startupNoticeRequested({LangText(LangConst::main_errormsg6), true, nullptr});
   }
   m_timer->Graph.reset(16);
   // The start-up timer: 50 ms after the first show, once.

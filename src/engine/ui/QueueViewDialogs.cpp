@@ -2,10 +2,12 @@
 
 #include "foundation/LangConsts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -72,5 +74,22 @@ void QueueViewDialogs::ShowError(QWidget *parent, const QString &text) {
 }
 
 void QueueViewDialogs::OpenFolder(const QString &path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  // A folder that is not there (yet), or a desktop with no file manager, is
+  // said rather than nothing.
+  QString problem;
+  if (!QFileInfo(path).isDir()) {
+    problem = LangText(LangConst::explorer_folder_missing).arg(path);
+  } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+    problem = LangText(LangConst::explorer_open_failed).arg(path);
+  }
+  if (problem.isEmpty()) {
+    return;
+  }
+  // Not waited for: the folder's command has nothing to do after it.
+  auto *box = new QMessageBox(QMessageBox::Warning, LangText(LangConst::str_warning_dialog_caption),
+                              problem, QMessageBox::Ok, QApplication::activeWindow());
+  box->setObjectName(QStringLiteral("OpenFolderProblem"));
+  box->setTextFormat(Qt::PlainText); // folder names
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }

@@ -1,6 +1,7 @@
 #include "shell/ui/PortalPanes.h"
 
 #include "foundation/LangConsts.h"
+#include "shell/ui/ErrorBox.h"
 #include "shell/ui/NewsPane.h"
 #include "shell/ui/TZendrikMainForm.h"
 
@@ -52,8 +53,10 @@ void PortalPanes::mtb_home_buttonClick() {
 
 void PortalPanes::mtb_forum_buttonClick() {
   const QUrl forum(m_forum);
-  if (isWebAddress(forum)) {
-    QDesktopServices::openUrl(forum);
+  if (isWebAddress(forum) && !QDesktopServices::openUrl(forum)) {
+    // No browser on this desktop: said rather than nothing.
+    ShowErrorBox(&m_window, LangText(LangConst::explorer_open_failed).arg(forum.toDisplayString()),
+                 LangText(LangConst::str_warning_dialog_caption), QMessageBox::Warning);
   }
 }
 
