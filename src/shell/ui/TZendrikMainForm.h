@@ -58,7 +58,10 @@ struct TMainFormParts {
 // reach), the keyboard actions, the log tab and the skin colours. The
 // queue's own commands live in DownloadQueueView; program start-up, the
 // main timer and the windows the toolbar opens belong to others, which
-// listen to the signals.
+// listen to the signals. Each group of members below is defined in a file
+// of its own (TZendrikMainFormTabs.cpp, ...Undocking, ...Toolbar, ...Tray,
+// ...Services); the making, layout, language and skin stay in
+// TZendrikMainForm.cpp.
 class TZendrikMainForm : public QMainWindow, public DownloadResultServices {
   Q_OBJECT
 
@@ -237,7 +240,6 @@ private:
   QAction *addAction(QWidget *owner, const QString &name, const QString &caption,
                      const QString &hint, const char *icon, bool checkable);
   void tidySpacers();
-  void showDisabledReasons();
   void retranslateTexts();
   void prepareLayout(MainFormLayout &layout);
   void dockAtRelease(int from, const QPoint &globalPos);
