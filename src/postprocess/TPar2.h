@@ -107,6 +107,10 @@ public:
   // The block scan (TPar2Scan.cpp): finds the set's blocks in a data file.
   void ScanFile(const QString &FilePath, TPar2LoadResult &Result);
   void BuildCandidates();
+  // Frees the block index a scan builds (about 400 KiB whatever the set's
+  // size: its bucket table and prefix map); a later scan builds it again.
+  // For sets that expect no more scans: their collection's verdict is taken.
+  void ReleaseScanIndex();
   // Every block of file entry FileIndex stands at its place in the file of
   // its name, which has the described length (read block by block).
   bool BlocksInPlace(int FileIndex) const;

@@ -210,6 +210,11 @@ void TPar2::BuildCandidates() {
   }
 }
 
+void TPar2::ReleaseScanIndex() {
+  Candidates = TIntegerList();
+  CandidatesBuilt = false;
+}
+
 void TPar2::ComputeWindowMask() {
   std::vector<char> zeros(size_t(qMin<qint64>(SliceSize, ReadChunk)), 0);
   quint32 crc = 0;

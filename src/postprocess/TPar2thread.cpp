@@ -485,6 +485,9 @@ void TPar2thread::ProcessJob(const TPar2Job &Job) {
           m_lastResult = TPar2LoadResult{};
           set.ScanFile(path, m_lastResult);
           m_lastResult.SetIndex = int(i);
+          if (set.AllIntact()) {
+            set.ReleaseScanIndex(); // the checks after a repair are over
+          }
           if (m_lastResult.Success) {
             m_currentSet = int(i);
             RefreshAfterScan();
@@ -879,6 +882,11 @@ void TPar2thread::endOfCollection() {
       MarkRepairing();
       Log(false, QStringLiteral("Repairing ") + set.SetFileName, 0);
       repairCurrentSet(true);
+    }
+    // The set stays in the list, its scan index goes: with many
+    // collections it was most of the memory each one kept.
+    if (TPar2 *kept = CurrentSet()) {
+      kept->ReleaseScanIndex();
     }
   }
 }

@@ -172,6 +172,7 @@ TEST_P(Par2ScanTest, BlocksFoundPerFileEqualWhatPar2VerifyReports) {
       EXPECT_TRUE(set.Files[0].JoinTarget);
       // The joined file scanned itself is never deleted or written.
       set.ResetFoundBlocks();
+      set.ReleaseScanIndex(); // the next scan builds it again
       TPar2LoadResult again;
       set.ScanFile(folder + DataName, again);
       EXPECT_EQ(again.Added, blocks);

@@ -60,6 +60,13 @@ public:
   std::function<TRepairOutcome()> repair; // what par2 does; unset: it fails
 };
 
+// The block index of a scan, a few hundred KiB per set: a set whose
+// collection is judged keeps none.
+bool holdsScanIndex(const TPar2 &Set) {
+  return !Set.Candidates.FirstIndex.empty() || !Set.Candidates.PrefixBits.empty() ||
+         Set.Candidates.Count() > 0;
+}
+
 QStringList logTexts() {
   QStringList out;
   for (auto &node : LogQueue.takeAll()) {
@@ -239,6 +246,7 @@ TEST_F(Par2ThreadTest, DamagedFileMeansRepairAndTheCommandRunsOnce) {
   EXPECT_EQ(set.FoundBlocks, set.TotalBlocks);
   EXPECT_EQ(setRow()->Status, 2);
   EXPECT_EQ(steps.commands, QStringList{command});
+  EXPECT_FALSE(holdsScanIndex(set)); // the check of the repaired file let it go
   // A volume that comes later refreshes the finished set.
   const QStringList held = QDir(later).entryList({QStringLiteral("set.vol*.par2")}, QDir::Files);
   ASSERT_EQ(held.size(), 1);
@@ -258,6 +266,7 @@ TEST_F(Par2ThreadTest, DamagedFileWhoseRepairFailsRunsNoCommand) {
   EXPECT_EQ(setRow()->Status, 4);        // repairing, then the repair failed
   EXPECT_TRUE(steps.commands.isEmpty()); // not complete: nothing runs
   EXPECT_TRUE(steps.notEnough.isEmpty());
+  EXPECT_FALSE(holdsScanIndex(set)); // judged: its scan index went
 }
 
 TEST_F(Par2ThreadTest, TooFewBlocksAskForMoreAndAMissingFileIsUnrecoverable) {
