@@ -1,6 +1,6 @@
 // Save and reload of a queue of 100,000 segments (100 collections of 10 files
-// of 100 segments), and the next-waiting-segment lookup as segments are
-// consumed.
+// of 100 segments), the reload of 2,000 small collections, and the
+// next-waiting-segment lookup as segments are consumed.
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueueStore.h"
 
@@ -44,20 +44,31 @@ void BM_QueueSave100k(benchmark::State &state) {
 }
 BENCHMARK(BM_QueueSave100k)->Unit(benchmark::kMillisecond);
 
-void BM_QueueLoad100k(benchmark::State &state) {
+// Collections, files each, segments each: 100 x 10 x 100, and the large
+// queue of the whole-program benchmark's start, 2,000 x 8 x 10 (160,000
+// segments in 2,000 files, read on a few threads and joined in order).
+void BM_QueueLoad(benchmark::State &state) {
+  const int collections = int(state.range(0));
   QTemporaryDir dir;
   {
     QueueModel model;
-    fill(model, 100, 10, 100);
+    fill(model, collections, int(state.range(1)), int(state.range(2)));
     QueueStore(model).downloadtreeSave(dir.path(), true);
   }
   for (auto _ : state) {
     QueueModel model;
     QueueStore(model).downloadtreeLoad(dir.path(), QStringLiteral("/tmp"));
-    benchmark::DoNotOptimize(model.QueueRemainingBytes);
+    if (model.collectionCount() != collections) {
+      state.SkipWithError("not every collection was loaded");
+    }
   }
+  state.counters["segments"] = double(state.range(0) * state.range(1) * state.range(2));
 }
-BENCHMARK(BM_QueueLoad100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueLoad)
+    ->Args({100, 10, 100})
+    ->Args({2000, 8, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 // Hands out every one of 100,000 segments; time per lookup (and start).
 void BM_QueueHandOut100k(benchmark::State &state) {

@@ -2,6 +2,8 @@
 
 #include "engine/queue/QueueModel.h"
 
+#include <QAnyStringView>
+#include <QUtf8StringView>
 #include <QtEndian>
 
 #include <cmath>
@@ -130,7 +132,23 @@ public:
     m_pos += n;
     return digits ? v : -1;
   }
-  QString str() { return QString::fromUtf8(bytes()); }
+  QString str() { return strLike(nullptr); }
+  // A string field; the same text as *like (not empty) shares its data, so
+  // that the files of a collection hold one copy of their group, poster and
+  // size texts.
+  QString strLike(const QString *like) {
+    const qint32 n = i32();
+    if (n < 0 || !need(n)) {
+      m_ok = false;
+      return {};
+    }
+    const char *text = m_data + m_pos;
+    m_pos += n;
+    if (like && n > 0 && QAnyStringView::equal(QUtf8StringView(text, n), *like)) {
+      return *like;
+    }
+    return QString::fromUtf8(text, n);
+  }
 
 private:
   bool need(qint64 n) {
@@ -157,9 +175,9 @@ void writeLeadFields(RecordWriter &w, const TQueueNodeData &n) {
   w.f64(n.PostDate);
 }
 
-void readLeadFields(RecordReader &r, QueueTreeNode &n) {
+void readLeadFields(RecordReader &r, QueueTreeNode &n, const QueueTreeNode *previous = nullptr) {
   n.Name = r.str();
-  n.SizeText = r.str();
+  n.SizeText = r.strLike(previous ? &previous->SizeText : nullptr);
   n.ReceivedBytes = r.amount();
   n.Remaining = r.amount();
   n.Size = r.amount();
@@ -238,16 +256,18 @@ bool readCollectionRecord(RecordReader &r, quint8 state, int version, QueueTreeN
   return r.ok();
 }
 
-bool readFileRecord(RecordReader &r, quint8 state, QueueTreeNode &f) {
+// `previous`: the file before it in its collection, or none.
+bool readFileRecord(RecordReader &r, quint8 state, QueueTreeNode &f,
+                    const QueueTreeNode *previous) {
   // A running state cannot have been written; it is queued again.
   f.State = state == FileRunning ? FileQueued : state;
-  readLeadFields(r, f);
+  readLeadFields(r, f, previous);
   f.ItemKey = quint32(r.i32());
   f.DownloadedBefore = r.flag();
   f.Incomplete = r.flag();
-  f.PartsText = r.str();
-  f.Groups = r.str();
-  f.Poster = r.str();
+  f.PartsText = r.strLike(previous ? &previous->PartsText : nullptr);
+  f.Groups = r.strLike(previous ? &previous->Groups : nullptr);
+  f.Poster = r.strLike(previous ? &previous->Poster : nullptr);
   f.Percent = r.i32();
   f.Id = r.str();
   f.AvailableParts = r.i32();
@@ -333,7 +353,10 @@ bool ReadCollections(const char *data, qint64 size, int version,
         return false;
       }
       auto file = QueueModel::NewFile();
-      if (!readFileRecord(r, kind, *file)) {
+      const QueueTreeNode *collection = read.back().get();
+      const QueueTreeNode *previous =
+          collection->childCount() > 0 ? collection->child(collection->childCount() - 1) : nullptr;
+      if (!readFileRecord(r, kind, *file, previous)) {
         return false;
       }
       QueueModel::AdoptFile(read.back().get(), std::move(file));

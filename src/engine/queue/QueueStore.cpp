@@ -10,7 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QThread>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -72,21 +77,94 @@ QStringList currentCollectionFiles(const QDir &dir) {
   return names;
 }
 
-bool loadCollectionFile(const QString &path, int version,
+// Read into `buffer`, which the caller reuses from file to file: a mapping
+// of each file cost an unmapping each, and with the program's threads
+// running every unmapping stops all the processors for a TLB flush (most of
+// a start with thousands of saved collections).
+bool loadCollectionFile(const QString &path, int version, QByteArray &buffer,
                         std::vector<std::unique_ptr<QueueTreeNode>> &out) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
     return false;
   }
   const qint64 size = file.size();
   if (size <= 0 || size > QueueFile::MaxFileSize) {
     return false;
   }
-  if (const uchar *mapped = file.map(0, size)) {
-    return QueueFile::ReadCollections(reinterpret_cast<const char *>(mapped), size, version, out);
+  buffer.resize(qsizetype(size));
+  if (file.read(buffer.data(), size) != size) {
+    return false;
   }
-  const QByteArray data = file.readAll();
-  return QueueFile::ReadCollections(data.constData(), data.size(), version, out);
+  return QueueFile::ReadCollections(buffer.constData(), size, version, out);
+}
+
+// One collection file as the load read it.
+struct ReadCollectionFile {
+  std::vector<std::unique_ptr<QueueTreeNode>> Collections;
+  bool Present = false; // the file or its old_ copy is there
+  bool Loaded = false;
+};
+
+// The memory-only fields of loaded collections, as a start sets them. Files
+// posted at the same time share one age text.
+void prepareLoadedCollections(std::vector<std::unique_ptr<QueueTreeNode>> &collections,
+                              const QDateTime &now) {
+  double lastDate = 0;
+  QString lastAge;
+  const auto ageOf = [&](double postDate) {
+    if (lastAge.isNull() || postDate != lastDate) {
+      lastDate = postDate;
+      lastAge = FormatAge(TDateTimeToDateTime(postDate), now);
+    }
+    return lastAge;
+  };
+  for (auto &coll : collections) {
+    coll->OpenAfterDecode = false;
+    coll->Dirty = false;
+    coll->RunningParts = 0;
+    coll->HeadOnly = false;
+    coll->NZBPlay = false;
+    coll->PlayStarted = false;
+    coll->AgeText = ageOf(coll->PostDate);
+    for (int f = 0; f < coll->childCount(); ++f) {
+      QueueTreeNode *file = coll->child(f);
+      file->RetryParts = 0;
+      file->RunningParts = 0;
+      file->XPATNode = nullptr;
+      file->TempDir.clear();
+      file->HeadOnly = false;
+      file->OpenAfterDecode = false;
+      file->AgeText = ageOf(file->PostDate);
+      if (file->DecodePending) {
+        file->Percent = -1;
+      }
+    }
+  }
+}
+
+// Calls work(i, buffer) for every i below count, on up to eight threads
+// when there are enough files for it (the reads and the allocations of
+// thousands of collections take most of a start), each thread with a
+// buffer of its own.
+template <typename Work> void forEachCollectionFile(size_t count, Work work) {
+  constexpr size_t FilesPerThread = 64;
+  const size_t threads = std::clamp<size_t>(count / FilesPerThread, 1,
+                                            size_t(std::clamp(QThread::idealThreadCount(), 1, 8)));
+  std::atomic<size_t> next{0};
+  const auto run = [&] {
+    QByteArray buffer;
+    for (size_t i = next++; i < count; i = next++) {
+      work(i, buffer);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) {
+    helpers.emplace_back(run);
+  }
+  run();
+  for (std::thread &helper : helpers) {
+    helper.join();
+  }
 }
 
 } // namespace
@@ -286,23 +364,36 @@ QueueLoadResult QueueStore::downloadtreeLoad(const QString &Folder, const QStrin
     m_model.FullSavePending = true;
   }
 
+  // The collection files are read and prepared each on its own, on a few
+  // threads when there are many of them; they join the queue afterwards in
+  // the index's order.
   const QDateTime now = m_model.clock().now();
-  m_model.BeginUpdate();
-  for (const QString &id : std::as_const(index.ids)) {
+  std::vector<ReadCollectionFile> read(size_t(index.ids.size()));
+  forEachCollectionFile(read.size(), [&](size_t i, QByteArray &buffer) {
+    const QString &id = index.ids[qsizetype(i)];
     const QString current = at(id + Suffix);
     const QString old = at(OldPrefix + id + Suffix);
-    const QStringList candidates =
-        result.UsedOldIndex ? QStringList{old, current} : QStringList{current, old};
-    std::vector<std::unique_ptr<QueueTreeNode>> read;
-    bool loaded = false;
-    for (const QString &path : candidates) {
-      if (QFile::exists(path) && loadCollectionFile(path, index.version, read)) {
-        loaded = true;
-        break;
+    ReadCollectionFile &out = read[i];
+    for (const QString &path :
+         result.UsedOldIndex ? std::array{old, current} : std::array{current, old}) {
+      if (!QFile::exists(path)) {
+        continue;
+      }
+      out.Present = true;
+      if (loadCollectionFile(path, index.version, buffer, out.Collections)) {
+        out.Loaded = true;
+        prepareLoadedCollections(out.Collections, now);
+        return;
       }
     }
-    if (!loaded) {
-      if (QFile::exists(current) || QFile::exists(old)) {
+  });
+
+  m_model.BeginUpdate();
+  for (qsizetype i = 0; i < index.ids.size(); ++i) {
+    const QString &id = index.ids[i];
+    ReadCollectionFile &file = read[size_t(i)];
+    if (!file.Loaded) {
+      if (file.Present) {
         transmitmsg(false,
                     QStringLiteral("Queue file of collection ") + id +
                         QStringLiteral(" is damaged and was not loaded."),
@@ -311,27 +402,7 @@ QueueLoadResult QueueStore::downloadtreeLoad(const QString &Folder, const QStrin
       result.Rejected.append(id);
       continue;
     }
-    for (auto &coll : read) {
-      coll->OpenAfterDecode = false;
-      coll->Dirty = false;
-      coll->RunningParts = 0;
-      coll->HeadOnly = false;
-      coll->NZBPlay = false;
-      coll->PlayStarted = false;
-      coll->AgeText = FormatAge(TDateTimeToDateTime(coll->PostDate), now);
-      for (int f = 0; f < coll->childCount(); ++f) {
-        QueueTreeNode *file = coll->child(f);
-        file->RetryParts = 0;
-        file->RunningParts = 0;
-        file->XPATNode = nullptr;
-        file->TempDir.clear();
-        file->HeadOnly = false;
-        file->OpenAfterDecode = false;
-        file->AgeText = FormatAge(TDateTimeToDateTime(file->PostDate), now);
-        if (file->DecodePending) {
-          file->Percent = -1;
-        }
-      }
+    for (auto &coll : file.Collections) {
       // Ids taken or not of our form are replaced; such a collection must be
       // written again under its new name.
       QStringList ids{coll->Id};
@@ -341,18 +412,19 @@ QueueLoadResult QueueStore::downloadtreeLoad(const QString &Folder, const QStrin
       QueueTreeNode *c = m_model.InsertCollection(std::move(coll), -1, id);
       bool renamed = c->Id != ids[0];
       for (int f = 0; f < c->childCount(); ++f) {
-        QueueTreeNode *file = c->child(f);
-        renamed = renamed || file->Id != ids[f + 1];
-        if (file->DecodePending) {
-          m_model.DecodeIndex.Add(file->Id, file);
-          result.DecoderJobs.append({tempDir + QLatin1Char('/') + file->Id, c->DownloadDir,
-                                     int(file->PartCount()), file->Name, file->Id});
+        QueueTreeNode *node = c->child(f);
+        renamed = renamed || node->Id != ids[f + 1];
+        if (node->DecodePending) {
+          m_model.DecodeIndex.Add(node->Id, node);
+          result.DecoderJobs.append({tempDir + QLatin1Char('/') + node->Id, c->DownloadDir,
+                                     int(node->PartCount()), node->Name, node->Id});
         }
       }
       c->Dirty = renamed;
       ++result.Collections;
       result.Files += c->childCount();
     }
+    file.Collections.clear();
   }
   m_model.EndUpdate();
   m_savedIds.clear();

@@ -444,6 +444,53 @@ TEST(QueueStore, DamagedCollectionFilesAreRefusedAndTheRestLoads) {
   EXPECT_EQ(dump(back), saved);
 }
 
+// A queue large enough to be read on several threads loads as one read in
+// order would: the same records, the index's order, a damaged and a missing
+// file refused in their places, the decoder's files handed on in queue order.
+TEST(QueueStore, ManyCollectionsLoadInTheIndexOrder) {
+  QTemporaryDir dir;
+  QueueModel model;
+  for (int c = 0; c < 600; ++c) {
+    QueueTreeNode *coll = addCollection(model, QStringLiteral("collection %1").arg(c), 3, 4, 700);
+    coll->Dirty = true;
+    if (c % 97 == 5) {
+      coll->child(1)->DecodePending = true;
+      coll->child(1)->Percent = -1; // as the load shows a file waiting for the decoder
+    }
+  }
+  QueueStore store(model);
+  ASSERT_TRUE(store.downloadtreeSave(dir.path(), false));
+  const QString damaged = model.collection(250)->Id;
+  const QString missing = model.collection(400)->Id;
+  writeFile(dir.filePath(damaged + QStringLiteral(".zdk")), QByteArray("\x05", 1));
+  ASSERT_TRUE(QFile::remove(dir.filePath(missing + QStringLiteral(".zdk"))));
+  Dump expected = dump(model);
+  expected.erase(damaged);
+  expected.erase(missing);
+  QStringList order = ids(model);
+  order.removeOne(damaged);
+  order.removeOne(missing);
+  QStringList decoding;
+  for (int c = 0; c < model.collectionCount(); ++c) {
+    if (c % 97 == 5) {
+      decoding << model.collection(c)->child(1)->Id;
+    }
+  }
+
+  QueueModel back;
+  const QueueLoadResult r = loadInto(back, dir.path());
+  EXPECT_EQ(r.Rejected, (QStringList{damaged, missing}));
+  EXPECT_EQ(ids(back), order);
+  EXPECT_EQ(dump(back), expected);
+  QStringList handedOn;
+  for (const TDecoderJob &job : r.DecoderJobs) {
+    handedOn << job.FileId;
+  }
+  EXPECT_EQ(handedOn, decoding);
+  EXPECT_EQ(back.QueueRemainingBytes, back.RecomputeQueueRemainingBytes());
+  EXPECT_TRUE(back.CheckIndex());
+}
+
 TEST(QueueStore, HostileIdsNeverBecomePaths) {
   QTemporaryDir dir;
   QueueModel model;
