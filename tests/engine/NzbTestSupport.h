@@ -58,6 +58,29 @@ public:
     return imported;
   }
 
+  // Queues the jobs at once, as a drop or a long command line does, and runs
+  // the event loop until the thread is done with all of them: each job's NZB
+  // path and whether it was imported, in the order the thread told them.
+  QList<std::pair<QString, bool>> runAll(std::vector<TNZBImportJob> all) {
+    QList<std::pair<QString, bool>> told;
+    const qsizetype count = qsizetype(all.size());
+    QEventLoop loop;
+    const auto connection = QObject::connect(
+        &m_thread, &TImportnzbThread::jobFinished, &loop,
+        [&](const QString &path, bool ok) {
+          told.append({path, ok});
+          if (told.size() == count) {
+            loop.quit();
+          }
+        },
+        Qt::QueuedConnection);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    jobs.pushAll(std::move(all));
+    loop.exec();
+    QObject::disconnect(connection);
+    return told;
+  }
+
   static QStringList takeLog() {
     QStringList lines;
     for (auto &node : LogQueue.takeAll()) {

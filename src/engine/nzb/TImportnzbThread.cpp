@@ -8,6 +8,7 @@
 #include "foundation/Log.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -69,21 +70,36 @@ void TImportnzbThread::run() {
     }
     m_busy = true;
     synchronised([this] { m_settings = m_source ? m_source() : TImportSettings{}; });
-    // One batch: every job queued until the queue is empty.
-    while (const std::optional<TNZBImportJob> job = m_jobs.takeFirst()) {
-      handleJob(*job);
+    // One batch: every job queued until the queue is empty. The NZBs read
+    // within CommitIntervalMs join the queue in one synchronised call, so
+    // that a drop of thousands shows (and repaints) the queue a few times a
+    // second instead of once per NZB.
+    std::vector<PendingImport> pending;
+    QElapsedTimer since;
+    while (std::optional<TNZBImportJob> job = m_jobs.takeFirst()) {
+      if (pending.empty()) {
+        since.start();
+      }
+      pending.push_back(readJob(std::move(*job)));
+      if (m_jobs.isEmpty() || since.elapsed() >= CommitIntervalMs) {
+        commitJobs(pending);
+        pending.clear();
+      }
     }
+    commitJobs(pending);
     m_busy = false;
   }
   m_done = true;
 }
 
-void TImportnzbThread::handleJob(const TNZBImportJob &job) {
+TImportnzbThread::PendingImport TImportnzbThread::readJob(TNZBImportJob job) {
+  PendingImport out;
   TImportJobValues values = TImportJobValues::fromJob(job);
-  const QString path = values.NzbPath;
+  out.Job = std::move(job);
+  out.Path = values.NzbPath;
+  const QString &path = out.Path;
   if (!QFileInfo(path).isFile()) {
-    emit jobFinished(job.NzbPath, false);
-    return;
+    return out;
   }
   if (values.Password.isEmpty()) {
     values.Password =
@@ -96,31 +112,48 @@ void TImportnzbThread::handleJob(const TNZBImportJob &job) {
   if (!NzbReader::readFile(path, doc, &error)) {
     logImport(path + QStringLiteral(" import failed"), 2);
     logImport(path + QStringLiteral(": ") + error, 2);
-    emit jobFinished(job.NzbPath, false);
-    return;
+    return out;
   }
   for (const QString &warning : std::as_const(doc.Warnings)) {
     logImport(path + QStringLiteral(": ") + warning, 2);
   }
-
-  TImportOutcome outcome;
-  TPreparedImport prepared =
-      NzbCollectionBuilder::prepare(doc, values, m_settings, m_model.clock().now());
-  doc = TNzbDocument(); // free the document before the queue grows
-  for (const QString &line : std::as_const(prepared.LogLines)) {
+  out.Prepared = NzbCollectionBuilder::prepare(doc, values, m_settings, m_model.clock().now());
+  doc = TNzbDocument(); // free the document before the next one is read
+  for (const QString &line : std::as_const(out.Prepared->LogLines)) {
     logImport(line, 2);
   }
-  synchronised(
-      [&] { outcome = NzbCollectionBuilder::commit(m_model, prepared, m_settings, m_services); });
-  if (!outcome.Imported) {
-    logImport(outcome.LogLine, 2);
-    logImport(path + QStringLiteral(" import failed"), 2);
-    emit jobFinished(job.NzbPath, false);
+  return out;
+}
+
+void TImportnzbThread::commitJobs(std::vector<PendingImport> &pending) {
+  if (pending.empty()) {
     return;
   }
-  logImport(outcome.LogLine, 0);
-  disposeOfNzb(path, job);
-  emit jobFinished(job.NzbPath, true);
+  // One update of the queue's views for all of them.
+  synchronised([&] {
+    m_model.BeginUpdate();
+    for (PendingImport &p : pending) {
+      if (p.Prepared) {
+        p.Outcome = NzbCollectionBuilder::commit(m_model, *p.Prepared, m_settings, m_services);
+      }
+    }
+    m_model.EndUpdate();
+  });
+  for (PendingImport &p : pending) {
+    bool imported = false;
+    if (p.Prepared) {
+      p.Prepared.reset(); // what the queue did not take
+      if (p.Outcome.Imported) {
+        logImport(p.Outcome.LogLine, 0);
+        disposeOfNzb(p.Path, p.Job);
+        imported = true;
+      } else {
+        logImport(p.Outcome.LogLine, 2);
+        logImport(p.Path + QStringLiteral(" import failed"), 2);
+      }
+    }
+    emit jobFinished(p.Job.NzbPath, imported);
+  }
 }
 
 void TImportnzbThread::disposeOfNzb(const QString &nzbPath, const TNZBImportJob &job) const {

@@ -9,13 +9,16 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QueueModel;
 
 // The NZB import thread: takes the jobs of its queue in order, reads each
-// NZB file, builds its collection in one synchronised call on the main thread
-// (where the queue lives), logs the result and then deletes, renames or moves
-// the NZB file as the settings and the job say. It waits on the queue while
+// NZB file, builds the collections of the NZBs read within CommitIntervalMs
+// in one synchronised call on the main thread (where the queue lives), logs
+// each result and then deletes, renames or moves the NZB file as the
+// settings and the job say. It waits on the queue while
 // it is empty; a job pushed wakes it.
 //
 // An NZB that could not be read or imported is never deleted or moved.
@@ -48,7 +51,22 @@ protected:
   void run() override;
 
 private:
-  void handleJob(const TNZBImportJob &job);
+  // One job between its reading and its commit.
+  struct PendingImport {
+    TNZBImportJob Job;
+    QString Path;                            // the job's NZB path, normalized
+    std::optional<TPreparedImport> Prepared; // none: the job failed before its commit
+    TImportOutcome Outcome;
+  };
+  // The NZBs read within this time join the queue together.
+  static constexpr qint64 CommitIntervalMs = 50;
+
+  // Reads the job's NZB and prepares its collection (logging what the
+  // reading found).
+  PendingImport readJob(TNZBImportJob job);
+  // Commits the prepared collections in one synchronised call, in order,
+  // then logs each outcome, disposes of the NZBs imported and tells of each job.
+  void commitJobs(std::vector<PendingImport> &pending);
   void disposeOfNzb(const QString &path, const TNZBImportJob &job) const;
   // Runs fn on the main thread and waits for it.
   void synchronised(const std::function<void()> &fn);

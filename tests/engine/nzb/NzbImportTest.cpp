@@ -178,6 +178,49 @@ TEST_F(NzbImport, AFailedImportKeepsItsNzbFile) {
   EXPECT_TRUE(ImportRig::takeLog().isEmpty());
 }
 
+// Many NZBs queued at once join the queue together (one update of its
+// views for those read within a short time), yet each as it would alone: in
+// the order queued, its log line, its disposal, its notice; a failed or
+// missing one among them leaves the others alone and keeps its file.
+TEST_F(NzbImport, ManyNzbsQueuedAtOnceJoinInOrderEachWithItsOwnOutcome) {
+  options.DeleteNZBAfterImport = true;
+  ImportRig rig(options);
+  std::vector<TNZBImportJob> all;
+  QStringList expectedNames;
+  QList<std::pair<QString, bool>> expectedTold;
+  for (int i = 0; i < 40; ++i) {
+    const QString p = path(QStringLiteral("n%1.nzb").arg(i));
+    const bool bad = i == 7;
+    const bool missing = i == 23;
+    if (bad) {
+      writeFile(p, "\x00\x01garbage");
+    } else if (!missing) {
+      writeFile(p, nzbDocument(nzbFile(QStringLiteral("f%1.par2").arg(i),
+                                       {QStringLiteral("1:1:id%1@h").arg(i)})));
+      expectedNames << QStringLiteral("Coll %1").arg(i);
+    }
+    all.push_back(jobFor(p, QStringLiteral("Coll %1").arg(i)));
+    expectedTold.append({p, !bad && !missing});
+  }
+  EXPECT_EQ(rig.runAll(std::move(all)), expectedTold);
+  QStringList names;
+  for (int c = 0; c < rig.model.collectionCount(); ++c) {
+    names << rig.model.collection(c)->Name;
+  }
+  EXPECT_EQ(names, expectedNames);
+  EXPECT_TRUE(QFileInfo::exists(path("n7.nzb")));  // failed: kept
+  EXPECT_FALSE(QFileInfo::exists(path("n8.nzb"))); // imported: deleted
+  const QStringList log = ImportRig::takeLog();
+  QStringList imported = log.filter(QStringLiteral(" imported - 1 files"));
+  EXPECT_EQ(imported.size(), expectedNames.size());
+  for (int i = 0; i < imported.size() && i < 39; ++i) {
+    const int n = i < 7 ? i : (i < 22 ? i + 1 : i + 2);
+    EXPECT_TRUE(imported[i].contains(path(QStringLiteral("n%1.nzb").arg(n))))
+        << imported[i].toStdString();
+  }
+  EXPECT_TRUE(anyLineContains(log, path("n7.nzb") + " import failed"));
+}
+
 TEST_F(NzbImport, HostileCountersAndIdsStayBounded) {
   writeFile(path("h.nzb"),
             nzbDocument(nzbFile("a (1/2000000000)", {"1:10:a@h", "1999999999:10:b@h"}) +
