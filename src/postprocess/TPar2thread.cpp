@@ -568,14 +568,7 @@ void TPar2thread::processPar2File(int) {
     set.ScanFile(path, m_lastResult);
     m_lastResult.SetIndex = int(i);
     if (m_lastResult.Success) {
-      set.CollectionId = m_current.CollectionId;
-      if (!m_current.Password.isEmpty()) {
-        set.Password = m_current.Password;
-      }
-      set.DeleteArchives = m_current.DeleteArchives;
-      set.ExecuteCommand = m_current.ExecuteCommand;
-      set.UnrarDir = m_current.UnrarDir;
-      m_currentSet = int(i);
+      AdoptJob(int(i), true);
       RefreshAfterScan();
       break;
     }
@@ -750,6 +743,12 @@ void TPar2thread::MatchDataFile(const QString &FilePath) {
 }
 
 void TPar2thread::AdoptJob(int SetIndex, bool NameOnlyWhenGiven) {
+  m_currentSet = SetIndex;
+  // A check job reads a file of the set again and carries the set's id, not
+  // a collection's: the set stays with its collection and its choices.
+  if (m_current.Kind == TPar2Job::CheckAgain) {
+    return;
+  }
   TPar2 &set = *m_sets[size_t(SetIndex)];
   set.CollectionId = m_current.CollectionId;
   // A job without a password keeps the set's (typed in the PAR2 list, or
@@ -763,7 +762,6 @@ void TPar2thread::AdoptJob(int SetIndex, bool NameOnlyWhenGiven) {
   if (!NameOnlyWhenGiven || !m_current.CollectionName.isEmpty()) {
     set.CollectionName = m_current.CollectionName;
   }
-  m_currentSet = SetIndex;
 }
 
 int TPar2thread::MissingBlocks(int SetIndex) const {
@@ -790,6 +788,11 @@ int TPar2thread::MissingBlocks(int SetIndex) const {
 }
 
 void TPar2thread::CheckUnrecoverable() {
+  // A check job reads a file of a set again; the set's collection is judged
+  // by its own jobs.
+  if (m_current.Kind == TPar2Job::CheckAgain) {
+    return;
+  }
   if (m_lastResult.Success &&
       !(m_lastResult.Blocks > 0 && m_lastResult.Blocks > m_lastResult.Added)) {
     return;

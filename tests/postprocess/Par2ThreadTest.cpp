@@ -296,6 +296,30 @@ TEST_F(Par2ThreadTest, NoVerdictWhileFilesOfTheCollectionAreStillComing) {
   EXPECT_EQ(steps.notEnough, QStringList{QStringLiteral("set.par2")});
 }
 
+// A volume lying in the folder before its index comes is read by a check
+// job. That job belongs to the set, not to a collection: the set keeps the
+// collection it came with, and the collection's end finds it and repairs.
+TEST_F(Par2ThreadTest, CheckJobOfAVolumeLeavesTheSetInItsCollection) {
+  makeSet(2);
+  const QString volume =
+      QDir(later).entryList({QStringLiteral("set.vol*.par2")}, QDir::Files).first();
+  ASSERT_TRUE(QFile::rename(later + volume, folder + volume));
+  auto t = makeThread();
+  t->ReadSettings();
+  QByteArray damaged = readFile(later + QStringLiteral("a.bin"));
+  damaged[5000] = char(damaged[5000] ^ 1);
+  QFile::remove(later + QStringLiteral("a.bin"));
+  run(*t, decoded(QStringLiteral("a.bin"), damaged, false));
+  run(*t, arrive(QStringLiteral("b.bin"), false));
+  run(*t, arrive(QStringLiteral("set.par2"), true));
+  ASSERT_EQ(t->Sets().size(), size_t(1));
+  EXPECT_EQ(t->Sets()[0]->CollectionId, QStringLiteral("coll-1"));
+  EXPECT_EQ(t->Sets()[0]->CollectionName, QStringLiteral("My collection"));
+  EXPECT_GT(t->Sets()[0]->RecoveryBlocks, 0);
+  EXPECT_EQ(steps.repaired, QStringList{QStringLiteral("set.par2")});
+  EXPECT_TRUE(steps.notEnough.isEmpty());
+}
+
 TEST_F(Par2ThreadTest, SplitPiecesWithDefaultSettingsJoinAndAreNotUnrecoverable) {
   makeSet(2);
   const QByteArray whole = readFile(later + QStringLiteral("a.bin"));
