@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
@@ -51,6 +52,17 @@ TPar2Job par2JobOf(const QueueTreeNode &coll, const QString &decodedPath, const 
   job.RefundEligible = coll.RefundEligible;
   job.ReceivedBytes = coll.ReceivedBytes;
   return job;
+}
+
+// The name a file that gave nothing to decode goes by: the quoted name of
+// its subject, as posters write it, else the queue's display name.
+QString announcedFileName(QueueTreeNode &file) {
+  const qsizetype open = file.Name.indexOf(QLatin1Char('"'));
+  const qsizetype close = open < 0 ? -1 : file.Name.indexOf(QLatin1Char('"'), open + 1);
+  if (close > open + 1) {
+    return file.Name.mid(open + 1, close - open - 1);
+  }
+  return QueueModel::DisplayFileName(&file);
 }
 
 // Size / Remaining x 100 to the nearest integer, halves to even.
@@ -452,6 +464,16 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
   } else {
     updateXpat(file, false, true, false);
   }
+  // A PAR2 file that lacks parts only gives fewer blocks: what counts is
+  // whether its set's files are whole.
+  const int missingParts = int(file->PartStates.count(PartGivenUp));
+  const QString decodedName =
+      DecodedPath.isEmpty() ? announcedFileName(*file) : QFileInfo(DecodedPath).fileName();
+  if (missingParts > 0 && !decodedName.endsWith(QLatin1String(".par2"), Qt::CaseInsensitive)) {
+    TIncompleteCollection &incomplete = IncompleteCollections[coll->Id];
+    incomplete.Name = coll->Name;
+    incomplete.Files.append({decodedName, missingParts, file->PartCount()});
+  }
   coll->Remaining -= file->Remaining;
   coll->SizeText = FormatByteSize(0, 0, coll->Remaining);
   coll->Percent =
@@ -464,13 +486,29 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
     m_services->OpenDecodedFile(DecodedPath);
   } else {
     if (coll->Percent == 100 && coll->Remaining == 0) {
-      if (settings.TrayBalloon) {
-        BalloonFolder = coll->DownloadDir;
+      // Complete only when each file is whole; otherwise the history says
+      // which files lack parts.
+      QString historyName = coll->Name;
+      const auto incomplete = IncompleteCollections.constFind(coll->Id);
+      if (incomplete == IncompleteCollections.cend()) {
+        if (settings.TrayBalloon) {
+          BalloonFolder = coll->DownloadDir;
+        }
+        m_services->AnnounceFinishedCollection(coll);
+      } else {
+        QStringList files;
+        for (const TIncompleteFile &f : incomplete->Files) {
+          files << f.text();
+        }
+        transmitmsg(false,
+                    QStringLiteral("Download incomplete: %1: %2")
+                        .arg(coll->Name, files.join(QStringLiteral(", "))),
+                    2);
+        historyName += QStringLiteral(" - incomplete: ") + files.join(QStringLiteral(", "));
       }
-      m_services->AnnounceFinishedCollection(coll);
       if (!coll->CompletionRecorded) {
         if (settings.DownloadHistory) {
-          m_services->AddDownloadHistoryRecord(coll->Name);
+          m_services->AddDownloadHistoryRecord(historyName);
         }
         ++FinishedCollectionsCount;
         coll->CompletionRecorded = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DownloadResultServices.h"
+#include "engine/IncompleteFile.h"
 #include "engine/decode/TDecoderJob.h"
 #include "engine/nntp/DownloadQueues.h"
 #include "engine/nntp/ServerGroups.h"
@@ -9,6 +10,7 @@
 #include "foundation/JobQueue.h"
 #include "foundation/TPar2Job.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -81,6 +83,10 @@ public:
   QString NoPar2DialogId; // the collection, by id: the question outlives its node
   bool GroupListLoaded = false;
   int FinishedCollectionsCount = 0;
+  // This run's collections (by id) with files decoded without all their
+  // parts; such a collection's end is "Download incomplete", never
+  // "Download complete".
+  QHash<QString, TIncompleteCollection> IncompleteCollections;
 
 private:
   void showQuota();

@@ -26,6 +26,21 @@ void RunOutcome::noteCollections(int first, int last) {
   }
 }
 
+bool RunOutcome::coveredBySet(const QString &collectionId, const QString &fileName) const {
+  for (int r = 0; m_rows && r < m_rows->SetRowCount(); ++r) {
+    const TPar2Row *row = m_rows->SetRowAt(r);
+    if (row->Set == nullptr || row->Set->CollectionId != collectionId) {
+      continue;
+    }
+    for (int i = 0; i < row->FileRows && i < int(row->Children.size()); ++i) {
+      if (row->Children[size_t(i)]->Name.compare(fileName, Qt::CaseInsensitive) == 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 TRunOutcome RunOutcome::outcome() const {
   TRunOutcome out;
   QSet<QString> asked;
@@ -35,8 +50,13 @@ TRunOutcome RunOutcome::outcome() const {
       continue;
     }
     asked.insert(question.CollectionId);
-    out.Unfinished << QStringLiteral(
-                          "Not done: collection \"%1\" waits for an answer (paused: %2).")
+    // Paused before the question came: the pause is the user's, and the
+    // answer would not lift it.
+    out.Unfinished << (question.WasPaused
+                           ? QStringLiteral("Not done: collection \"%1\" is paused by the user; a "
+                                            "question about it waits for an answer (%2).")
+                           : QStringLiteral("Not done: collection \"%1\" waits for an answer "
+                                            "(paused: %2)."))
                           .arg(question.CollectionName, question.Reason);
   }
   for (int i = 0; i < m_queue.collectionCount(); ++i) {
@@ -46,6 +66,20 @@ TRunOutcome RunOutcome::outcome() const {
       out.Unfinished << QStringLiteral("Not done: collection \"%1\" was left paused: its set "
                                        "cannot be repaired.")
                             .arg(collection->Name);
+    }
+  }
+  const QHash<QString, TIncompleteCollection> none;
+  const QHash<QString, TIncompleteCollection> &incomplete = m_incomplete ? *m_incomplete : none;
+  for (auto it = incomplete.cbegin(); it != incomplete.cend(); ++it) {
+    for (const TIncompleteFile &f : it->Files) {
+      if (!coveredBySet(it.key(), f.Name)) {
+        out.Unfinished << QStringLiteral("Not done: file \"%1\" of collection \"%2\" is "
+                                         "incomplete (%3 of %4 parts missing); no PAR2 set "
+                                         "repaired it.")
+                              .arg(f.Name, it->Name)
+                              .arg(f.MissingParts)
+                              .arg(f.Parts);
+      }
     }
   }
   for (int i = 0; i < m_queue.collectionCount(); ++i) {

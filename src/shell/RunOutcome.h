@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/IncompleteFile.h"
+
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -10,11 +13,13 @@ class TPar2RowModel;
 struct TPar2Row;
 
 // What a run left undone, in lines for the user: collections that wait for
-// an answer or that the program left paused, files that could not be
-// written (their parts kept for a later decode), sets whose extraction
-// failed (their archives kept), and the sets the
-// post-processing reports damaged (repair failed, not enough blocks), with
-// their damaged and missing files.
+// an answer (naming the user's pause where the user had paused them) or that
+// the program left paused (a collection the user paused is not undone), files
+// that could not be written (their parts kept for a later decode), files
+// decoded without all their parts that no PAR2 set repaired, sets whose
+// extraction failed (their archives kept), and the sets the post-processing
+// reports damaged (repair failed, not enough blocks), with their damaged and
+// missing files.
 struct TRunOutcome {
   // Exit statuses of a run that quits when done.
   enum : int { ExitDone = 0, ExitUnfinished = 2, ExitDamaged = 3 };
@@ -38,6 +43,13 @@ public:
   RunOutcome(QueueModel &queue, const CollectionQuestions &questions, QObject *parent = nullptr);
 
   void setPar2Rows(const TPar2RowModel *rows) { m_rows = rows; }
+  // The run's collections whose files were decoded without all their parts
+  // (DownloadResults::IncompleteCollections): the files no set of their
+  // collection covers are undone (a set that covers one says itself whether
+  // it was repaired).
+  void setIncompleteCollections(const QHash<QString, TIncompleteCollection> *collections) {
+    m_incomplete = collections;
+  }
   TRunOutcome outcome() const;
 
   // The line for a set row the post-processing reports damaged; empty for
@@ -46,10 +58,13 @@ public:
 
 private:
   void noteCollections(int first, int last);
+  // A set row of this run of that collection that lists the file.
+  bool coveredBySet(const QString &collectionId, const QString &fileName) const;
 
   QueueModel &m_queue;
   const CollectionQuestions &m_questions;
   const TPar2RowModel *m_rows = nullptr;
   QSet<QString> m_collections;     // ids
   QSet<QString> m_pausedAsDamaged; // names
+  const QHash<QString, TIncompleteCollection> *m_incomplete = nullptr;
 };

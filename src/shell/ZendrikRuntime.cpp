@@ -76,6 +76,7 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
       });
   m_questions = std::make_unique<CollectionQuestions>(m_engine->queue());
   m_outcome = std::make_unique<RunOutcome>(m_engine->queue(), *m_questions);
+  m_outcome->setIncompleteCollections(&m_engine->results().IncompleteCollections);
   m_maintimer.setTimerType(Qt::PreciseTimer);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProgramFiles.h"
+#include "ProgramSettings.h"
 #include "app/MainWindowWiring.h"
 #include "foundation/AppPaths.h"
 #include "foundation/LogModel.h"
@@ -48,31 +49,16 @@ protected:
   // connections; the first server of the first group carries the login.
   void writeServers(quint16 port, const QList<int> &connections, const QString &user = {},
                     const QString &password = {}) {
-    TMultiservers servers;
-    for (int n : connections) {
-      Tserver &s = AppendLoopbackGroup(servers, port, n);
-      s.LoginRequired = !user.isEmpty();
-      s.UserName = user;
-      s.Password = password;
-    }
-    QString error;
-    ASSERT_TRUE(saveServersTo(servers, misc(), QStringLiteral("servers.zdk"), &error))
-        << qPrintable(error);
+    const QString error = WriteProgramServers(misc(), port, connections, user, password);
+    ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
   }
 
-  // config.zdk: the download folder, no close question, and the given extra
-  // lines; then, for the keys the extra lines leave out (the first value of a
-  // key counts), no version check at start and the provider's web services
-  // and pages unset, so no request leaves loopback.
+  // config.zdk: ProgramSettingsText with the given extra lines.
   void writeSettings(const QByteArray &extra = {}) {
     QDir().mkpath(downloads());
     QFile file(misc() + "/config.zdk");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Basic]\r\nDownloadDir=" + downloads().toUtf8() + "/\r\n[Dialogs]\r\nClose=0\r\n" +
-               extra +
-               "\r\n[Startup]\r\nVersion=0\r\n[Provider]\r\nProviderWebService=\r\n"
-               "ProviderRefundURL=\r\nProviderQuotaURLFormat=\r\nProviderUserPortal=\r\n"
-               "ProviderForum=\r\n");
+    file.write(ProgramSettingsText(downloads(), extra));
   }
 
   // Creation, the window and its first showing, in main()'s order.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,10 @@ public:
   ProgramProcess(const ProgramProcess &) = delete;
   ProgramProcess &operator=(const ProgramProcess &) = delete;
 
+  // The environment of the next start (default: the caller's).
+  void setEnvironment(const QProcessEnvironment &environment) {
+    m_process.setProcessEnvironment(environment);
+  }
   // The limit for the next start; -1: none.
   void setFileSizeLimit(qint64 bytes) { m_fileSizeLimit = bytes; }
   // Lifts the limit of the running program; false when that is refused.

@@ -90,12 +90,18 @@ TEST(RunOutcomeTest, CollectionsWaitingForAnAnswerOrPausedAsDamagedAreNotDone) {
   QueueTreeNode *damaged = queuetest::addCollection(queue, "damaged", 1, 1);
   QueueTreeNode *byUser = queuetest::addCollection(queue, "paused by the user", 1, 1);
   QueueTreeNode *deleted = queuetest::addCollection(queue, "deleted", 1, 1);
+  QueueTreeNode *askedByUser = queuetest::addCollection(queue, "paused and asked", 1, 1);
   EXPECT_EQ(outcome.outcome().exitStatus(), TRunOutcome::ExitDone);
 
   for (QueueTreeNode *c : {asked, deleted}) {
     queue.PauseResumeCollection(c, false, true);
     questions.ask({TImportWarning::NoPar2, c->Id, c->Name, "text", "it has no PAR2 data", false});
   }
+  // Paused before the program asked: the user's pause, which the answer
+  // would not lift.
+  queue.PauseResumeCollection(askedByUser, false, true);
+  questions.ask({TImportWarning::NoPar2, askedByUser->Id, askedByUser->Name, "text",
+                 "it has no PAR2 data", true});
   queue.DeleteCollection(deleted);
   queue.PauseCollectionById(damaged->Id);
   queue.PauseResumeCollection(byUser, false, true);
@@ -104,8 +110,40 @@ TEST(RunOutcomeTest, CollectionsWaitingForAnAnswerOrPausedAsDamagedAreNotDone) {
   EXPECT_EQ(result.Unfinished,
             QStringList({"Not done: collection \"asked\" waits for an answer (paused: it has no "
                          "PAR2 data).",
+                         "Not done: collection \"paused and asked\" is paused by the user; a "
+                         "question about it waits for an answer (it has no PAR2 data).",
                          "Not done: collection \"damaged\" was left paused: its set cannot be "
                          "repaired."}));
+  EXPECT_EQ(result.exitStatus(), TRunOutcome::ExitUnfinished);
+}
+
+// Files decoded without all their parts: not done unless a set of their
+// collection covers them (its own line says whether it was repaired).
+TEST(RunOutcomeTest, IncompleteFilesNoSetCoversAreNotDone) {
+  QueueModel queue;
+  CollectionQuestions questions(queue);
+  RunOutcome outcome(queue, questions);
+  TPar2RowModel rows;
+  outcome.setPar2Rows(&rows);
+  QueueTreeNode *collection = queuetest::addCollection(queue, "mine", 1, 1);
+  QHash<QString, TIncompleteCollection> incomplete;
+  outcome.setIncompleteCollections(&incomplete);
+  EXPECT_EQ(outcome.outcome().exitStatus(), TRunOutcome::ExitDone);
+  incomplete.insert(collection->Id, {"mine", {{"covered.bin", 1, 3}, {"Lone.bin", 2, 19}}});
+  TPar2 set;
+  set.CollectionId = collection->Id;
+  auto row = std::make_unique<TPar2Row>();
+  row->Name = QStringLiteral("mine.par2");
+  row->Set = &set;
+  row->Status = 2;
+  TPar2Row *setRow = rows.AppendSetRow(std::move(row));
+  rows.AppendChildRow(setRow, fileRow("COVERED.bin", 3, 3));
+  rows.AppendChildRow(setRow, fileRow("other.bin", 3, 3));
+
+  const TRunOutcome result = outcome.outcome();
+  EXPECT_EQ(result.Unfinished,
+            QStringList({"Not done: file \"Lone.bin\" of collection \"mine\" is incomplete (2 of "
+                         "19 parts missing); no PAR2 set repaired it."}));
   EXPECT_EQ(result.exitStatus(), TRunOutcome::ExitUnfinished);
 }
 

@@ -140,8 +140,8 @@ bool Par2Corpus::build(const QString &workFolder, QString *error) {
     par2.start(QStringLiteral("par2"),
                QStringList{QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-t1"),
                            QStringLiteral("-s%1").arg(BlockSize),
-                           QStringLiteral("-c%1").arg(RecoveryBlocks), QStringLiteral("-n5"),
-                           indexName()} +
+                           QStringLiteral("-c%1").arg(m_recoveryBlocks),
+                           QStringLiteral("-n%1").arg(m_volumes), indexName()} +
                    names);
     if (!par2.waitForFinished(60000) || par2.exitCode() != 0) {
       *error = QStringLiteral("par2 create failed: ") + QString::fromUtf8(par2.readAll());

@@ -46,6 +46,11 @@ public:
   static constexpr int ArticleSize = 16384; // the posting's article size (holes)
   static constexpr int RecoveryBlocks = 60;
 
+  // The set's recovery blocks in that many volumes (par2's exponential
+  // sizes: the smallest holds one block).
+  explicit Par2Corpus(int recoveryBlocks = RecoveryBlocks, int volumes = 5)
+      : m_recoveryBlocks(recoveryBlocks), m_volumes(volumes) {}
+
   // Makes the data files and their set with the par2 program in
   // workFolder (once; later calls with the same folder read it back).
   bool build(const QString &workFolder, QString *error);
@@ -60,6 +65,8 @@ public:
   QString indexName() const { return QStringLiteral("corpus.par2"); }
 
 private:
+  int m_recoveryBlocks;
+  int m_volumes;
   QList<Par2PostedFile> m_files;
 };
 

@@ -15,7 +15,7 @@
 struct TNzbSegment {
   qint32 Number = 0;    // 1-based; 0 when the text was not a usable number
   qint64 Bytes = 0;     // 0 when the size was "0", missing or not a usable number
-  QByteArray MessageId; // as written in the file, without surrounding blanks
+  QByteArray MessageId; // without surrounding blanks or angle brackets
 };
 
 // One `file` element.

@@ -289,6 +289,11 @@ private:
                .arg(NzbReader::MaxIdBytes));
       return;
     }
+    // Some NZBs write the id as the news command does, "<id>": the brackets
+    // are not part of it (the client adds its own).
+    if (id.size() >= 2 && id.startsWith('<') && id.endsWith('>')) {
+      id = id.mid(1, id.size() - 2).trimmed();
+    }
     if (id.isEmpty()) {
       return;
     }

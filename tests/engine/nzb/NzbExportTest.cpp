@@ -47,7 +47,8 @@ TEST(NzbExport, ImportExportReimportGivesAnEqualQueueAndNoPassword) {
   ASSERT_TRUE(first.run(jobFor(dir.filePath("in.nzb"), "Coll")));
   QueueTreeNode *c = first.model.collection(0);
   EXPECT_EQ(c->Password, "secret");
-  EXPECT_EQ(c->child(0)->MessageIds.value(0), "<p1@h>");
+  EXPECT_EQ(c->child(0)->MessageIds.value(0), "p1@h"); // read without its brackets
+  c->child(0)->MessageIds[0] = "<p1@h>"; // as a queue saved by an older version holds it
 
   const QString out = dir.filePath(NzbExport::WithNzbEnding("backup.txt"));
   EXPECT_TRUE(out.endsWith("backup.txt.nzb"));

@@ -109,6 +109,24 @@ TEST(NzbReader, RefusesControlCharactersInIdsAndGroups) {
   EXPECT_EQ(doc.Warnings.size(), 3);
 }
 
+// Ids written as the news command carries them, "<id>", are read without
+// their brackets; an id that is only brackets is no id.
+TEST(NzbReader, AngleBracketsAroundAnIdAreNotPartOfIt) {
+  const QByteArray xml =
+      R"NZB(<nzb><file subject="s (1/4)"><segments>
+    <segment bytes="10" number="1">&lt;one@host&gt;</segment>
+    <segment bytes="10" number="2">&lt; two@host &gt;</segment>
+    <segment bytes="10" number="3">&lt;&gt;</segment>
+    <segment bytes="10" number="4">&lt;four@host</segment></segments></file></nzb>)NZB";
+  const TNzbDocument doc = read(xml);
+  ASSERT_EQ(doc.Files.size(), 1);
+  QList<QByteArray> ids;
+  for (const TNzbSegment &segment : doc.Files[0].Segments) {
+    ids << segment.MessageId;
+  }
+  EXPECT_EQ(ids, (QList<QByteArray>{"one@host", "two@host", "<four@host"}));
+}
+
 TEST(NzbReader, BoundsNumbersAndSizes) {
   const QByteArray xml = R"NZB(<nzb><file subject="s"><segments>
     <segment bytes="99999999999999999999999" number="99999999999999999999">a@h</segment>
@@ -261,7 +279,7 @@ TEST(NzbReader, OverlongTextsAreCutOrRefusedWithAWarning) {
   EXPECT_EQ(f.Group, "ok.group");
   ASSERT_EQ(f.Segments.size(), 2) << "ids of 250 bytes with their brackets pass";
   EXPECT_EQ(f.Segments[0].MessageId, id248);
-  EXPECT_EQ(f.Segments[1].MessageId, "<" + id248 + ">");
+  EXPECT_EQ(f.Segments[1].MessageId, id248) << "the brackets are not part of the id";
   const QStringList expected = {
       "password refused (longer than 1024 bytes)",
       "subject of file entry 1 cut to 4096 bytes",
