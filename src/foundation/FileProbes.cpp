@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -42,13 +44,25 @@ bool IsFileInUse(const QString &FileName) {
   if (!FileExistsEx(FileName)) {
     return false;
   }
-  const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDWR | O_CLOEXEC);
+  const QByteArray name = QFile::encodeName(FileName);
+  int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+    fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC); // flock needs no write access
+  }
   if (fd < 0) {
     return true;
   }
   const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
   ::close(fd);
   return locked;
+}
+
+bool IsSameFile(const QString &A, const QString &B) {
+  struct stat a {
+  }, b{};
+  return ::stat(QFile::encodeName(A).constData(), &a) == 0 &&
+         ::stat(QFile::encodeName(B).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
 bool IsZipFile(const QString &FileName) {

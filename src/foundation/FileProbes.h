@@ -15,10 +15,15 @@ qint64 FindFileSize(const QString &FileName);
 // The size of the opened file; -1 when it cannot be opened.
 qint64 GetFileSize64(const QString &FileName);
 
-// True when the file exists and cannot be opened for reading and writing
-// with an exclusive lock (another process holds a lock on it, or we may not
-// write it). Linux has no share modes, so this is as close as it gets.
+// True when the file exists and another process holds a lock on it, or it
+// cannot be opened at all. Linux has no share modes, so this is as close as
+// it gets. A file that may only be read (a read-only mount, mode 0444) is
+// not in use: it is opened for reading to try the lock.
 bool IsFileInUse(const QString &FileName);
+
+// True when both paths name the same file or folder on disk (same device
+// and inode), whatever the letter case or the links on the way.
+bool IsSameFile(const QString &A, const QString &B);
 
 // True when the file begins with "PK" 3 4.
 bool IsZipFile(const QString &FileName);

@@ -80,10 +80,3 @@ bool WriteBlockToTarget(const QString &Path, int BlockIndex, int BlockCount, con
   ok = ::close(fd) == 0 && ok;
   return ok;
 }
-
-bool IsSameFile(const QString &A, const QString &B) {
-  struct stat a {
-  }, b{};
-  return ::stat(native(A).constData(), &a) == 0 && ::stat(native(B).constData(), &b) == 0 &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}

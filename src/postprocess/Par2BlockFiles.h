@@ -19,6 +19,3 @@ bool CreateJoinTarget(const QString &Path, qint64 Length);
 // file does not exist, does not have Length bytes, or the write fails.
 bool WriteBlockToTarget(const QString &Path, int BlockIndex, int BlockCount, const char *Data,
                         qint64 SliceSize, qint64 Length);
-
-// True when both paths name the same file on disk (same device and inode).
-bool IsSameFile(const QString &A, const QString &B);

@@ -1,16 +1,25 @@
 #include "postprocess/Par2Repair.h"
 
+#include "foundation/KeptFiles.h"
 #include "postprocess/PostProcessHooks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const QString RepairingLabel = QStringLiteral("Repairing: ");
 const QString CompleteLine = QStringLiteral("Repair complete.");
 const QString NotPossibleLine = QStringLiteral("Repair is not possible.");
+const QString NotRequiredLine = QStringLiteral("All files are correct, repair is not required.");
+
+bool saysLine(const QStringList &output, const QString &line) {
+  return std::any_of(output.cbegin(), output.cend(),
+                     [&](const QString &l) { return l.trimmed() == line; });
+}
 
 QString quoted(const QString &path) {
   return '"' + path + '"';
@@ -81,12 +90,15 @@ Par2Repair::Outcome Par2Repair::RepairSet(const QString &par2Program, const QStr
   outcome.stopped = run.stopped;
   outcome.crashed = run.crashed;
   outcome.exitCode = run.exitCode;
-  outcome.notPossible = outcome.output.contains(NotPossibleLine);
+  outcome.notPossible = saysLine(outcome.output, NotPossibleLine);
   outcome.neededBlocks = neededBlocks(outcome.output);
-  // par2 ends with 0 after "Repair complete." and when nothing needed repair;
-  // a stopped or crashed run, or one that says it cannot repair, failed.
-  outcome.success =
-      run.started && !run.stopped && !run.crashed && run.exitCode == 0 && !outcome.notPossible;
+  // A repair went through only when par2 says so ("Repair complete.", or
+  // nothing needed repair) and ends with 0; an exit code alone proves
+  // nothing, nor does a stopped or crashed run.
+  const bool saysWhole =
+      saysLine(outcome.output, CompleteLine) || saysLine(outcome.output, NotRequiredLine);
+  outcome.success = run.started && !run.stopped && !run.crashed && run.exitCode == 0 && saysWhole &&
+                    !outcome.notPossible;
   if (outcome.success) {
     m_hooks.Log(false, quoted(setPath) + " Par2 repair successful", 0);
     m_hooks.ReportProgress(4, 100);
@@ -120,7 +132,7 @@ void Par2Repair::CleanupAfterRepair(const QString &folder, const QString &indexF
     const QString lower = name.toLower();
     if (backups.contains(lower) || (!base.isEmpty() && lower.startsWith(volumePrefix) &&
                                     lower.endsWith(QStringLiteral(".par2")))) {
-      QFile::remove(dir.filePath(name));
+      RemoveUnlessKept(dir.filePath(name));
     }
   }
 }

@@ -3,6 +3,7 @@
 #include "engine/archive/RarArchive.h"
 #include "foundation/FileNames.h"
 #include "foundation/FileOps.h"
+#include "foundation/KeptFiles.h"
 #include "foundation/SubjectUtils.h"
 #include "postprocess/PostProcessHooks.h"
 #include "postprocess/RarVolumes.h"
@@ -294,7 +295,7 @@ bool RarExtractor::extractVolume(const RarExtractJob &job, const QString &volume
   m_hooks.Log(false, quoted(volume) + " unrar finished", 0);
   if (job.DeleteArchives == 1 || (job.DeleteArchives == 0 && m_settings.DeleteUnraredFiles)) {
     for (const QString &v : std::as_const(m_extractedVolumes)) {
-      QFile::remove(v);
+      RemoveUnlessKept(v);
     }
   }
   m_extractedVolumes.clear();
@@ -313,8 +314,8 @@ void RarExtractor::cleanUp(const RarExtractJob &job) {
   const QStringList present = QDir(folder).entryList(QDir::Files | QDir::Hidden);
   for (const QString &name : present) {
     const QString lower = name.toLower();
-    if (!own.contains(lower)) {
-      continue;
+    if (!own.contains(lower) || IsKeptFile(folder + '/' + name)) {
+      continue; // another download's, or one this download found there
     }
     if (matchesAnyMask(lower, m_settings.MovePatterns) && m_destination != folder) {
       renameNoReplace(folder + '/' + name, m_destination + '/' + name);

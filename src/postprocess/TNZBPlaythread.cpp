@@ -4,6 +4,7 @@
 #include "engine/archive/RarArchive.h"
 #include "engine/archive/RarHeaderScan.h"
 #include "foundation/FileNames.h"
+#include "foundation/KeptFiles.h"
 #include "foundation/Log.h"
 #include "postprocess/PlayerCommand.h"
 #include "postprocess/RarStreamExtractor.h"
@@ -331,7 +332,7 @@ void TNZBPlaythread::extractOne(const QString &firstVolume) {
   }
   if (m_settings.DeleteRarsAfterExtract) {
     for (const QString &v : std::as_const(m_volumes)) {
-      QFile::remove(v);
+      RemoveUnlessKept(v);
     }
   }
   startPlayerOnce(); // a set of one volume

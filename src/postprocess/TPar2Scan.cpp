@@ -3,6 +3,7 @@
 // CRC hit confirmed by the block's MD5, and joins split pieces.
 #include "foundation/Crc32.h"
 #include "foundation/FileOps.h"
+#include "foundation/FileProbes.h"
 #include "foundation/Stream.h"
 #include "postprocess/Par2BlockFiles.h"
 #include "postprocess/Par2Names.h"

@@ -1,6 +1,7 @@
 // The row calls of the post-processing thread: each runs on the main thread
 // (a synchronised call), keeps the PAR2 list in step with the set, and ends
 // with the completion rules that decide what follows a complete set.
+#include "foundation/KeptFiles.h"
 #include "postprocess/Par2Names.h"
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/PostProcessSteps.h"
@@ -216,12 +217,12 @@ void TPar2thread::deletePar2Files(const QString &Folder, const QString &SetFileN
   for (const QString &name : Par2ListFolder(Folder, base + QStringLiteral(".vol*.par2"))) {
     const QString path = Par2PathInFolder(Folder, name);
     if (!path.isEmpty()) {
-      QFile::remove(path);
+      RemoveUnlessKept(path);
     }
   }
   const QString path = Par2PathInFolder(Folder, SetFileName);
   if (!path.isEmpty()) {
-    QFile::remove(path);
+    RemoveUnlessKept(path);
   }
 }
 

@@ -56,6 +56,9 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
            (m_timer && (m_timer->Pause.TimedPauseActive || m_timer->FreeSpace.LowSpaceWarned)) ||
            (m_engine->decoderHost() && m_engine->decoderHost()->PausedForSpace);
   });
+  // The scheduler presses Connect as the user does: with the shut-down's
+  // guard and the message when no server is set.
+  m_engine->connections().setConnectButtonHandler([this](bool down) { setConnected(down); });
   m_play = std::make_unique<NzbPlayControl>(
       m_engine->queue(), PlayQueue,
       [] {
@@ -147,7 +150,10 @@ void ZendrikRuntime::setConnected(bool down) {
   if (ShuttingDown && down) {
     return; // nothing restarts work once the shut-down began
   }
-  m_engine->connections().setConnected(down);
+  if (!m_engine->connections().setConnected(down)) {
+    emit statusUpdated(); // refused while the workers stop: the button shows so
+    return;
+  }
   if (down && m_engine->connections().count() == 0) {
     // Nothing to connect to: say so rather than stay down without a word.
     m_engine->connections().setConnected(false);

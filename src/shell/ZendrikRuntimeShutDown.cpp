@@ -63,9 +63,17 @@ void ZendrikRuntime::stopThreads() {
     }
   }
   waitForThreads();
-  if (m_par2 && m_par2->isRunning()) {
-    // A repair still running ends with its par2 program.
+  if (m_par2 && !m_par2->isDone()) {
+    // A repair still running ends with its par2 program. The thread then
+    // ends its queued jobs and saves its state (par2info.zdk) in a
+    // synchronised call; it is served for as long as that takes, since a
+    // wait given up would lose the sets of this run.
     StopRepair();
+    transmitmsg(false, QStringLiteral("Waiting for the post-processing to save its state."), 1);
+    while (!m_par2->isDone()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
     waitForThreads();
   }
   if (m_par2) {

@@ -15,6 +15,7 @@
 #include "foundation/DesktopLanguage.h"
 #include "foundation/DisplayFormats.h"
 #include "foundation/HttpClient.h"
+#include "foundation/KeptFiles.h"
 #include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/LogBook.h"
@@ -115,6 +116,10 @@ bool ZendrikRuntime::startUp() {
   m_engine->handout().setTempDir(Options.TempDir);
   m_engine->handout().setRetryDelay(Options.RetryDelay);
   Updatequeuesizepanel();
+
+  // The files downloads took over from the folders (never deleted by a
+  // clean-up), as earlier runs left them.
+  SetKeptFilesStore(miscFile(QStringLiteral("keptfiles.zdk")));
 
   // Threads: the import thread, then the decoder and post-processing threads
   // of their subsystems.

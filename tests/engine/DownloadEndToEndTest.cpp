@@ -1,6 +1,5 @@
 #include "DownloadRig.h"
 #include "engine/decode/ArticleCache.h"
-#include "engine/nntp/XpatSearchState.h"
 #include "engine/queue/QueueTreeNode.h"
 #include "support/GeneratedFiles.h"
 #include "support/GeneratedPosting.h"
@@ -118,7 +117,7 @@ TEST_F(EndToEnd, SegmentsGoToTheArticleCacheWhileItHasRoom) {
   EXPECT_EQ(cache.entryCount(), int(postings()[0].partCount() + p.partCount()));
   EXPECT_EQ(cache.TakeCachedArticle(file->Id, 2).value_or(QByteArray()), expectedBody(p, 2));
   EXPECT_FALSE(QDir(file->TempDir + "/" + file->Id).exists());
-  cache.ReleaseCachedArticles();
+  cache.ReleaseCachedArticles(file->Id);
 }
 
 TEST_F(EndToEnd, OutcomesUnderScriptedFaults) {
@@ -227,10 +226,29 @@ TEST_F(EndToEnd, SearchAndGroupListResultsReachTheirLists) {
   rig.host.ShowXPATRunning();
   rig.queues.SpecialJobs.push(TSpecialJob{"XPAT", Group, "*alpha*", "subject", "", ""});
   rig.queues.SpecialJobs.push(TSpecialJob::getGroups());
+  // The rows of the connections that fetch the overviews: "first/total".
+  QStringList xoverRows;
+  rig.control.setRowObservers(
+      [&](int index) {
+        const TThreadRow &row = rig.control.rows().at(index);
+        if (row.Action == QLatin1String("XOVER")) {
+          xoverRows << row.Description;
+        }
+      },
+      [] {});
   rig.connect();
   const int matches = int(postings()[0].partCount());
   ASSERT_TRUE(spinUntil([&] { return rig.queues.XoverResults.count() == matches; }, 10000))
       << rig.queues.XoverResults.count();
+  ASSERT_TRUE(spinUntil([&] { return !xoverRows.isEmpty(); }, 5000));
+  for (const QString &shown : std::as_const(xoverRows)) {
+    // The total is the matches found when the range was handed out.
+    const QStringList numbers = shown.split('/');
+    ASSERT_EQ(numbers.size(), 2) << qPrintable(shown);
+    EXPECT_GE(numbers[0].toInt(), 1) << qPrintable(shown);
+    EXPECT_GE(numbers[1].toInt(), numbers[0].toInt()) << qPrintable(shown);
+    EXPECT_LE(numbers[1].toInt(), matches) << qPrintable(shown);
+  }
   // The other connection may fetch the last overview before the searching
   // one reports the search's end.
   EXPECT_TRUE(spinUntil([&] { return rig.handout.XPATButtons.XPATSearchDone; }, 5000));

@@ -133,6 +133,38 @@ TEST(Par2Repair, MissingOrFailingProgramNeverLeavesDownloadsPaused) {
   EXPECT_TRUE(hooks.errors.contains("Could not find file " + dir.filePath("missing-par2")));
 }
 
+// A repair counts as done only when par2 says the set is whole and ends
+// with 0: an exit code of 0 alone is no repair.
+TEST(Par2Repair, SuccessOnlyWhenPar2SaysTheSetIsWhole) {
+  struct Case {
+    const char *output;
+    int exitCode;
+    bool success;
+  };
+  const Case cases[] = {
+      {"Repairing: 50.0%\nRepair complete.\n", 0, true},
+      {"All files are correct, repair is not required.\n", 0, true},
+      {"Repair complete.\r\n", 0, true},
+      {"Repair is required.\n", 0, false},
+      {"", 0, false},
+      {"Verifying: 100.0%\nRepair complete\n", 0, false},
+      {"Repair complete.\nRepair is not possible.\n", 0, false},
+      {"Repair complete.\n", 2, false},
+  };
+  QTemporaryDir dir;
+  int n = 0;
+  for (const Case &c : cases) {
+    const QString program = dir.filePath(QStringLiteral("par2-%1").arg(n++));
+    ASSERT_TRUE(writeScript(program, QByteArray("printf '%b' '") + c.output + "'\nexit " +
+                                         QByteArray::number(c.exitCode) + "\n"));
+    RecordingHooks hooks;
+    Par2Repair repair(hooks);
+    const Par2Repair::Outcome out = repair.RepairSet(program, dir.filePath("x.par2"), false);
+    EXPECT_EQ(out.success, c.success) << c.output << " exit " << c.exitCode;
+    EXPECT_EQ(hooks.progress.last().first, c.success ? 4 : 5) << c.output;
+  }
+}
+
 TEST(Par2Repair, ProgressLinesAndNeededBlocks) {
   struct Case {
     const char *line;

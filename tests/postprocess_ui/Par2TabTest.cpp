@@ -5,6 +5,7 @@
 
 #include "../postprocess/Par2Fixture.h"
 #include "engine/ui/QueueViewDialogs.h"
+#include "foundation/Crc32.h"
 #include "foundation/Options.h"
 #include "postprocess/PostProcessSteps.h"
 #include "postprocess/TPar2.h"
@@ -16,6 +17,9 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDir>
+#include <QIcon>
+#include <QImage>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -80,6 +84,17 @@ protected:
   bool enabled(const char *name) {
     tab->PAR2_popupPopup();
     return tab->action(QString::fromLatin1(name))->isEnabled();
+  }
+  // The post-processing thread's context over this list and these
+  // settings, with its data folder.
+  TPar2thread::Context threadContext(const QString &dataFolder) {
+    TPar2thread::Context ctx;
+    ctx.Rows = &rows;
+    ctx.DataDir = dataFolder + "/";
+    ctx.Settings = [settings = &options, data = ctx.DataDir] {
+      return ReadPar2Settings(*settings, data);
+    };
+    return ctx;
   }
   QList<int> takeCommands() {
     QList<int> out;
@@ -292,13 +307,7 @@ TEST_F(Par2TabTest, CommandsActOnThePostProcessingThread) {
   QDir().mkpath(dir.filePath("data/misc"));
   ASSERT_TRUE(par2fixture::writeFile(folder + "/a.bin", par2fixture::randomBytes(50000, 3)));
   ASSERT_TRUE(par2fixture::par2Create(folder, "set.par2", {"a.bin"}, 4096, 2, 1));
-  TPar2thread::Context ctx;
-  ctx.Rows = &rows;
-  ctx.DataDir = dir.filePath("data") + "/";
-  ctx.Settings = [settings = &options, data = ctx.DataDir] {
-    return ReadPar2Settings(*settings, data);
-  };
-  TPar2thread thread(ctx, queues);
+  TPar2thread thread(threadContext(dir.filePath("data")), queues);
   thread.ReadSettings();
   tab->setPar2Thread(&thread);
   EXPECT_TRUE(enabled("PAR2_importmenuitem"));
@@ -315,6 +324,47 @@ TEST_F(Par2TabTest, CommandsActOnThePostProcessingThread) {
   }
   EXPECT_EQ(rows.SetRowCount(), 0);
   EXPECT_TRUE(thread.Sets().empty());
+}
+
+// The picture of an SFV set says whether every file is good: a set with a
+// bad file is drawn like an incomplete PAR2 set, not in the green of a good
+// one. Both sets go through the real post-processing thread.
+TEST_F(Par2TabTest, SfvSetWithABadFileLooksUnlikeAGoodOne) {
+  QTemporaryDir dir;
+  QDir().mkpath(dir.filePath("data/misc"));
+  const QByteArray data = par2fixture::randomBytes(30000, 7);
+  const quint32 crc = UpdateCRC32(0, data.constData(), data.size());
+  for (const char *name : {"good", "bad"}) {
+    const QString folder = dir.filePath(name);
+    QDir().mkpath(folder);
+    ASSERT_TRUE(par2fixture::writeFile(folder + "/a.bin", data));
+    const quint32 listed = QLatin1String(name) == QLatin1String("good") ? crc : crc ^ 1;
+    ASSERT_TRUE(par2fixture::writeFile(folder + "/" + name + ".sfv",
+                                       "a.bin " + QByteArray::number(listed, 16) + "\r\n"));
+  }
+  TPar2thread thread(threadContext(dir.filePath("data")), queues);
+  thread.ReadSettings();
+  tab->setPar2Thread(&thread);
+  ASSERT_EQ(tab->ImportDropped({dir.filePath("good/good.sfv"), dir.filePath("bad/bad.sfv")}), 2);
+  while (thread.RunPass()) {
+  }
+  ASSERT_EQ(rows.SetRowCount(), 2);
+  const Par2TreeModel &m = *tab->viewModel();
+  QMap<QString, QColor> colours;
+  for (int r = 0; r < rows.SetRowCount(); ++r) {
+    TPar2Row *row = rows.SetRowAt(r);
+    ASSERT_TRUE(row->IsSfv);
+    const QIcon icon =
+        m.data(m.mapFromSource(rows.IndexOf(row)), Qt::DecorationRole).value<QIcon>();
+    ASSERT_FALSE(icon.isNull());
+    colours[row->Name] = icon.pixmap(16, 16).toImage().pixelColor(8, 3);
+    EXPECT_EQ(row->Status, row->Name == "good.sfv" ? 1 : 0) << qPrintable(row->Name);
+  }
+  const QColor good = colours.value("good.sfv");
+  const QColor bad = colours.value("bad.sfv");
+  EXPECT_NE(good, bad);
+  EXPECT_GT(good.green(), good.red());
+  EXPECT_GT(bad.red(), bad.green());
 }
 
 // A password typed in the list reaches the set, which the extraction reads,
@@ -340,12 +390,7 @@ TEST_F(Par2TabTest, PasswordTypedInTheListReachesTheExtraction) {
   for (const QString &name : {QStringLiteral("set.par2"), QStringLiteral("a.bin")}) {
     ASSERT_TRUE(QFile::copy(made + "/" + name, folder + "/" + name));
   }
-  TPar2thread::Context ctx;
-  ctx.Rows = &rows;
-  ctx.DataDir = dir.filePath("data") + "/";
-  ctx.Settings = [settings = &options, data = ctx.DataDir] {
-    return ReadPar2Settings(*settings, data);
-  };
+  TPar2thread::Context ctx = threadContext(dir.filePath("data"));
   ctx.Steps = &steps;
   TPar2thread thread(ctx, queues);
   thread.ReadSettings();

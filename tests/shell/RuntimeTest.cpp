@@ -7,14 +7,20 @@
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueueStore.h"
 #include "foundation/AppPaths.h"
+#include "foundation/Crc32.h"
+#include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
+#include "postprocess/DroppedPar2Job.h"
+#include "postprocess/Par2StateFile.h"
 #include "postprocess/PostProcessIndication.h"
+#include "postprocess/TPar2.h"
 #include "postprocess/TPar2thread.h"
 #include "shell/MainTimer.h"
 #include "shell/ZendrikRuntime.h"
 #include "stats/SqliteDatabase.h"
 #include "stats/StatsRecorder.h"
+#include "support/LoopbackServers.h"
 #include "support/PrivateHome.h"
 
 #include <QCoreApplication>
@@ -290,6 +296,40 @@ TEST_F(RuntimeFixture, ShutDownServesSynchronisedCallsAndBoundsItsWait) {
   EXPECT_LT(took.elapsed(), 5000);
 }
 
+// The shut-down waits for the post-processing thread to end its queued jobs
+// and save its state, also when that takes longer than the wait for the
+// other threads: the set of an SFV file comes back at the next start.
+TEST_F(RuntimeFixture, ShutDownWaitsUntilThePostProcessingStateIsSaved) {
+  ZendrikRuntime &rt = make(program.path());
+  ASSERT_TRUE(rt.startUp());
+  QTemporaryDir files;
+  const QByteArray data(5000, 'z');
+  QFile a(files.filePath("a.bin"));
+  ASSERT_TRUE(a.open(QIODevice::WriteOnly) && a.write(data) == data.size());
+  a.close();
+  QFile sfv(files.filePath("check.sfv"));
+  ASSERT_TRUE(sfv.open(QIODevice::WriteOnly));
+  sfv.write("a.bin " + QByteArray::number(UpdateCRC32(0, data.constData(), data.size()), 16) +
+            "\r\n");
+  sfv.close();
+  // A job that takes far longer than the shut-down's wait: a file named as
+  // a PAR2 file, read to its end in search of packets.
+  QFile slow(files.filePath("slow.par2"));
+  ASSERT_TRUE(slow.open(QIODevice::WriteOnly) && slow.resize(256LL << 20));
+  slow.close();
+  rt.par2Queues().Par2Jobs.push(DroppedPar2Job(files.filePath("check.sfv")));
+  rt.par2Queues().Par2Jobs.push(DroppedPar2Job(files.filePath("slow.par2")));
+  rt.setShutdownRounds(1);
+  rt.terminate();
+  EXPECT_TRUE(rt.par2Thread()->isDone());
+  const QString state = DataDir + "misc/par2info.zdk";
+  ASSERT_TRUE(QFile::exists(state));
+  std::vector<std::unique_ptr<TPar2>> sets;
+  ASSERT_TRUE(ReadPar2InfoFile(state, sets));
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_TRUE(sets.front()->IsSfv);
+}
+
 TEST_F(RuntimeFixture, CommandLineBeforeFirstShowWaitsForIt) {
   ZendrikRuntime &rt = make(program.path());
   ASSERT_TRUE(rt.startUp());
@@ -302,11 +342,41 @@ TEST_F(RuntimeFixture, CommandLineBeforeFirstShowWaitsForIt) {
   rt.terminate();
 }
 
+// The scheduler's minute check presses Connect as the user does: with no
+// server set it says so and stays disconnected, and once the shut-down
+// began it connects nothing.
+TEST_F(RuntimeFixture, SchedulerConnectsThroughTheButtonsGuards) {
+  ZendrikRuntime &rt = make(program.path());
+  QStringList boxes;
+  rt.setErrorBox([&](const QString &text) { boxes << text; });
+  ASSERT_TRUE(rt.startUp());
+  rt.windowShown();
+  rt.finishStartUp();
+  for (auto &day : Options.WeekSchedule) {
+    day.fill(7);
+  }
+  Servers.clear();
+  rt.schedulerchecking();
+  EXPECT_FALSE(rt.connected());
+  EXPECT_EQ(boxes, QStringList{LangText(LangConst::main_noservers)});
+
+  AppendLoopbackGroup(Servers, 1, 1); // nothing listens: the worker only tries
+  rt.ShuttingDown = true;
+  rt.schedulerchecking();
+  EXPECT_FALSE(rt.connected());
+  rt.ShuttingDown = false;
+  rt.schedulerchecking();
+  EXPECT_TRUE(rt.connected());
+  rt.terminate();
+  Servers.clear();
+}
+
 TEST_F(RuntimeFixture, SchedulerLeavesThePauseOfARepairToThePostProcessing) {
   ZendrikRuntime &rt = make(program.path());
   ASSERT_TRUE(rt.startUp());
   rt.windowShown();
   rt.finishStartUp();
+  AppendLoopbackGroup(Servers, 1, 1); // nothing listens: the worker only tries
   const auto minutes = [&](int n) {
     for (int tick = 0; tick < n * 120; ++tick) {
       clock.advance(500);
@@ -346,6 +416,7 @@ TEST_F(RuntimeFixture, SchedulerLeavesThePauseOfARepairToThePostProcessing) {
   EXPECT_TRUE(rt.connected());
   EXPECT_EQ(rt.engine().connections().AppliedSpeedLevel, 3);
   rt.terminate();
+  Servers.clear();
 }
 
 TEST(CommandLineItems, SwitchesPrefixesAndPaths) {

@@ -182,10 +182,11 @@ std::optional<QByteArray> TArticleCache::PeekCachedArticle(const QString &FileId
   return e->Stream;
 }
 
-void TArticleCache::ReleaseCachedArticles() {
+void TArticleCache::ReleaseCachedArticles(const QString &FileId) {
   std::lock_guard guard(m_lock);
   for (Tcache &e : m_cache)
-    e.InUse = false;
+    if (e.FileId == FileId)
+      e.InUse = false;
   // An entry written while the decoder read it is on disk now.
   PurgeDiscardedArticles();
 }

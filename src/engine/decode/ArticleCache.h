@@ -112,8 +112,10 @@ public:
   // written and removed meanwhile; the shared bytes stay valid); nullopt when
   // it is not cached or is to be dropped.
   std::optional<QByteArray> PeekCachedArticle(const QString &FileId, int PartNumber) const;
-  // Clears InUse on every entry; entries written meanwhile are dropped.
-  void ReleaseCachedArticles();
+  // Clears InUse on the entries of that file, and on no other: each decoder
+  // of the pool releases only the parts it took (two never hold the same
+  // file). Entries written meanwhile are dropped.
+  void ReleaseCachedArticles(const QString &FileId);
   // Size of that part's cached body; -1 when it is not cached.
   qint64 CachedArticleSize(const QString &FileId, int PartNumber) const;
   // The encoding detection on the cached body; nullopt only when the part is

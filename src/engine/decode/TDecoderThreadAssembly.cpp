@@ -14,6 +14,7 @@
 #include "engine/decode/WritePipeline.h"
 #include "foundation/Crc32.h"
 #include "foundation/FileNames.h"
+#include "foundation/KeptFiles.h"
 #include "foundation/MakeFolder.h"
 #include "foundation/PhaseMarks.h"
 
@@ -225,7 +226,7 @@ void TDecoderThread::DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder, TMd5Pi
     if (run.OutputCreated)
       QFile::remove(run.OutputPath);
     if (run.CachedParts > 0)
-      m_cache.ReleaseCachedArticles();
+      m_cache.ReleaseCachedArticles(run.Job.FileId);
     if (failure) {
       // Never reported decoded: the file keeps its parts (cached ones stay
       // in the cache) and waits for the decoder in the queue.
@@ -419,8 +420,10 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   if (HoldsSameBytes(Run.DestDir + QLatin1Char('/') + name, finalSize, md5)) {
     // Decoded before, when the program was stopped before the queue heard
     // of it: the same bytes under the name are that file, not a second one.
+    // It may as well be the user's own copy: no clean-up deletes it.
     QFile::remove(Run.OutputPath);
     finalName = name;
+    KeepFile(Run.DestDir + QLatin1Char('/') + name);
   } else {
     finalName = RenameToUniqueName(Run.OutputPath, Run.DestDir, name, &error);
   }
@@ -614,7 +617,7 @@ void TDecoderThread::cleanUpParts(TJobRun &Run) {
       spent << partFile(Run, n);
   sync([&] { m_host.DisposeOfParts(Run.Job.FileId, Run.Job.PartFolder, spent); });
   if (Run.CachedParts > 0) {
-    m_cache.ReleaseCachedArticles();
+    m_cache.ReleaseCachedArticles(Run.Job.FileId);
     m_cache.DiscardCachedArticles(Run.Job.FileId);
     Run.CachedParts = 0;
   }

@@ -38,7 +38,10 @@ ConnectionWorker *ConnectionControl::worker(int slot) const {
   return slot >= 1 && slot <= MaxConnections ? m_workers[size_t(slot - 1)].get() : nullptr;
 }
 
-void ConnectionControl::setConnected(bool down) {
+bool ConnectionControl::setConnected(bool down) {
+  if (m_stopping) {
+    return false;
+  }
   ConnectButtonDown = down;
   if (m_settings().StatusXML && !m_dataFolder.isEmpty()) {
     QFile::remove(QDir(m_dataFolder).filePath(StatusFileName));
@@ -53,6 +56,7 @@ void ConnectionControl::setConnected(bool down) {
     StopConnectionThreads();
     ConnectionsStopped = true;
   }
+  return true;
 }
 
 int ConnectionControl::ServerGroupOfSlot(int slotIndex) const {
@@ -94,6 +98,9 @@ void ConnectionControl::addSlot(int group, int priority) {
 }
 
 void ConnectionControl::StartConnectionThreads() {
+  if (m_stopping) {
+    return;
+  }
   // A Connect always starts from an empty table.
   if (m_count > 0) {
     StopConnectionThreads();
@@ -112,8 +119,8 @@ void ConnectionControl::StartConnectionThreads() {
 }
 
 void ConnectionControl::AddConnectionThread(int GroupNumber) {
-  if (m_count < MaxConnections && GroupNumber >= 1 && GroupNumber <= m_servers.size() &&
-      !m_servers[GroupNumber - 1].isEmpty()) {
+  if (!m_stopping && m_count < MaxConnections && GroupNumber >= 1 &&
+      GroupNumber <= m_servers.size() && !m_servers[GroupNumber - 1].isEmpty()) {
     addSlot(GroupNumber - 1, -1);
   }
   LastSharedSpeedLimit = -99;
@@ -121,27 +128,30 @@ void ConnectionControl::AddConnectionThread(int GroupNumber) {
 }
 
 bool ConnectionControl::StopConnectionThreads() {
+  if (m_stopping) {
+    return false; // the stop under way ends them
+  }
+  m_stopping = true;
+  std::vector<std::unique_ptr<ConnectionWorker>> ending;
   for (int s = 1; s <= m_count; ++s) {
-    if (ConnectionWorker *w = worker(s)) {
+    if (auto &w = m_workers[size_t(s - 1)]) {
       w->requestQuit();
+      ending.push_back(std::move(w));
     }
   }
+  m_count = 0;
   // One deadline for all: a worker that hangs must not hold the shut-down.
   const QDeadlineTimer deadline(m_stopTimeoutMs);
   bool allEnded = true;
-  for (int s = 1; s <= m_count; ++s) {
-    auto &w = m_workers[size_t(s - 1)];
-    if (!w) {
-      continue;
-    }
+  for (auto &w : ending) {
     if (!w->waitForEnd(int(qMax<qint64>(0, deadline.remainingTime())))) {
       allEnded = false;
       m_lingering.push_back(std::move(w));
     }
     w.reset();
   }
-  m_count = 0;
   delthreadnodes(0);
+  m_stopping = false;
   return allEnded;
 }
 
@@ -227,6 +237,9 @@ void ConnectionControl::ChooseSpeedLevel(int Level) {
 }
 
 void ConnectionControl::schedulerchecking() {
+  if (m_stopping) {
+    return; // the next minute's check
+  }
   const QDateTime now = m_clock->now();
   const int day = now.date().dayOfWeek(); // 1 Monday .. 7 Sunday
   const int hour = now.time().hour();
@@ -234,9 +247,16 @@ void ConnectionControl::schedulerchecking() {
     return;
   }
   const int level = m_settings().WeekSchedule[size_t(day - 1)][size_t(hour)];
+  const auto pressConnect = [this](bool down) {
+    if (m_connectButton) {
+      m_connectButton(down);
+    } else {
+      setConnected(down);
+    }
+  };
   if (level == 0) {
     if (ConnectButtonDown) {
-      setConnected(false);
+      pressConnect(false);
     }
     return;
   }
@@ -244,7 +264,7 @@ void ConnectionControl::schedulerchecking() {
     return;
   }
   if (!ConnectButtonDown) {
-    setConnected(true);
+    pressConnect(true);
   }
   if (!m_pauseHeld()) {
     PauseButtonDown = false;

@@ -65,13 +65,26 @@ public:
   void setPauseHolds(std::function<bool()> held) { m_pauseHeld = std::move(held); }
   // Longest wait for the workers at Disconnect, in all.
   void setStopTimeout(int ms) { m_stopTimeoutMs = ms; }
+  // The Connect button's handler as the window runs it (its guards and
+  // messages); the scheduler presses and releases the button through it.
+  // Without one, setConnected.
+  void setConnectButtonHandler(std::function<void(bool down)> handler) {
+    m_connectButton = std::move(handler);
+  }
 
-  // The Connect button: connect when down, disconnect when up.
-  void setConnected(bool down);
+  // The Connect button: connect when down, disconnect when up. False, and
+  // nothing done, while the workers are being stopped: the wait for them
+  // serves the event loop, where a click or the scheduler's minute check
+  // must not start or stop workers under the stop's feet.
+  bool setConnected(bool down);
   void StartConnectionThreads();
   // False when some worker had not ended within the stop time-out; those are
   // kept (never freed while running) and waited for again at destruction.
+  // The workers leave their slots before the wait, so nothing reached from
+  // it sees them; a stop asked for during the wait does nothing.
   bool StopConnectionThreads();
+  // The workers are being stopped (Disconnect or shut-down waits for them).
+  bool stopping() const { return m_stopping; }
   void AddConnectionThread(int GroupNumber);
   void DisableThread(int Number);
   void EnableThread(int Number);
@@ -129,6 +142,8 @@ private:
   std::function<TConnectionControlSettings()> m_settings;
   const Clock *m_clock = &Clock::system();
   std::function<bool()> m_pauseHeld;
+  std::function<void(bool)> m_connectButton;
+  bool m_stopping = false;
   QString m_dataFolder;
   int m_stopTimeoutMs = 10000;
   int m_count = 0;

@@ -30,7 +30,10 @@ struct DownloadQueues {
   JobQueue<TDownloadResult> FinishList; // workers -> main timer (result processing)
   JobQueue<TSpecialJob> SpecialJobs;    // search tabs, workers giving one back -> hand-out
   JobQueue<TXoverJob> XoverJobs;        // workers (one per XPAT match) -> hand-out
-  JobQueue<TXoverResult> XoverResults;  // workers -> main timer
-  JobQueue<QString> GroupListLines;     // one LIST answer line each: worker -> result processing
-  ByteCounter BytesSinceTick;           // received by all workers -> the one-second tick
+  // The running number of the XPAT search's last match (written with its
+  // XoverJobs entry), handed out with every XOVER range as its total.
+  std::atomic<int> XPATMatchTotal{0};
+  JobQueue<TXoverResult> XoverResults; // workers -> main timer
+  JobQueue<QString> GroupListLines;    // one LIST answer line each: worker -> result processing
+  ByteCounter BytesSinceTick;          // received by all workers -> the one-second tick
 };

@@ -2,7 +2,6 @@
 
 #include "engine/nntp/ProtocolText.h"
 #include "engine/nntp/TNntpCli.h"
-#include "engine/nntp/XpatSearchState.h"
 #include "foundation/Log.h"
 
 #include <QCoreApplication>

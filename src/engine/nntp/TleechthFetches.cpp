@@ -3,7 +3,6 @@
 #include "engine/nntp/ProtocolText.h"
 #include "engine/nntp/TNntpCli.h"
 #include "engine/nntp/Tleechth.h"
-#include "engine/nntp/XpatSearchState.h"
 #include "foundation/FileNames.h"
 #include "foundation/FileOps.h"
 #include "foundation/PhaseMarks.h"
@@ -597,7 +596,7 @@ void Tleechth::xpatSearch() {
     m_queues.XoverJobs.withLock([&](std::deque<TXoverJob> &d) {
       if (ok)
         d.push_back({g, number, m_matchCount});
-      XPATMatchTotal = m_matchCount;
+      m_queues.XPATMatchTotal = m_matchCount;
     });
   };
   UpdateRow(true, QStringLiteral("XPAT searching ") + g, QStringLiteral("0 msgs found"),

@@ -196,16 +196,17 @@ TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &
                                             NzbImportServices *services) {
   TImportOutcome outcome;
   const TImportJobValues &job = prepared.Job;
-  const int files = prepared.FileEntries - prepared.Duplicates;
-  outcome.LogLine = job.NzbPath + QStringLiteral(" imported - ") + QString::number(files) +
-                    QStringLiteral(" files");
+  if (!prepared.Collection) {
+    // Not imported: the NZB stays where it is, whatever the disposal says.
+    outcome.LogLine = job.NzbPath + QStringLiteral(": no file entry can be downloaded");
+    return outcome;
+  }
+  // Only the files that went into the queue count, never those left out.
+  outcome.LogLine = job.NzbPath + QStringLiteral(" imported - ") +
+                    QString::number(prepared.Files.size()) + QStringLiteral(" files");
   if (prepared.Duplicates > 0) {
     outcome.LogLine +=
         QLatin1Char('/') + QString::number(prepared.Duplicates) + QStringLiteral(" dupes");
-  }
-  if (!prepared.Collection) {
-    outcome.Imported = true;
-    return outcome;
   }
 
   QueueTreeNode *collection = nullptr;

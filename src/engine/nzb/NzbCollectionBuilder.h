@@ -45,7 +45,7 @@ struct TImportJobValues {
 // import thread (prepare), put into the queue on the main thread (commit).
 struct TPreparedImport {
   TImportJobValues Job;
-  std::unique_ptr<QueueTreeNode> Collection;         // null when the NZB has no file entry
+  std::unique_ptr<QueueTreeNode> Collection;         // null when no file entry is usable
   std::vector<std::unique_ptr<QueueTreeNode>> Files; // in their final order
   QList<QueueTreeNode *> FrontFiles;                 // in the order remembered
   int FileEntries = 0;

@@ -5,6 +5,7 @@
 #include "engine/queue/QueueModel.h"
 #include "foundation/FileNames.h"
 #include "foundation/FileOps.h"
+#include "foundation/FileProbes.h"
 #include "foundation/Log.h"
 
 #include <QDir>
@@ -182,8 +183,9 @@ void TImportnzbThread::disposeOfNzb(const QString &nzbPath, const TNZBImportJob 
     if (nzbDir.isEmpty()) {
       return; // no NZB folder set: leave the file where it is
     }
-    const QString folder = withoutTrailingSlash(NormalizePath(info.absolutePath()));
-    if (folder.compare(nzbDir, Qt::CaseInsensitive) != 0) {
+    // The same folder on disk, not the same letters: on a case-sensitive
+    // disk "Nzb" and "nzb" are two folders, and the file must be moved.
+    if (!IsSameFile(info.absolutePath(), nzbDir)) {
       const QString target = nzbDir + QLatin1Char('/') + info.fileName();
       if (!RenameIfExists(target) || !moveFileNoReplace(path, target)) {
         logImport(path + QStringLiteral(" could not be moved to ") + nzbDir, 2);

@@ -17,7 +17,7 @@ constexpr int MaxXoverRange = 100;
 } // namespace
 
 TaskHandout::TaskHandout(QueueModel &queue, DownloadQueues &queues)
-    : m_queue(queue), m_queues(queues), m_matchTotal([] { return 0; }) {}
+    : m_queue(queue), m_queues(queues) {}
 
 void TaskHandout::GTask(QStringList &TaskList, const SegmentAsker &asker) {
   TaskList.clear();
@@ -53,7 +53,7 @@ bool TaskHandout::takeXoverRange(QStringList &TaskList) {
                               ? QString::number(first)
                               : QString::number(first) + QLatin1Char('-') + QString::number(last);
     TaskList << KindXover << head.Group << range << QString::number(head.MatchNumber)
-             << QString::number(m_matchTotal());
+             << QString::number(m_queues.XPATMatchTotal);
     jobs.erase(jobs.begin(), jobs.begin() + qsizetype(taken));
     return true;
   });

@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class QueueModel;
 struct DownloadQueues;
 
@@ -31,10 +29,6 @@ public:
 
   // The wall clock of the retry waits; the system clock unless set.
   void setClock(const Clock &clock) { m_clock = &clock; }
-  // XPATMatchTotal, read while the XoverJobs queue is locked (must not lock).
-  void setMatchTotalSource(std::function<int()> matchTotal) {
-    m_matchTotal = std::move(matchTotal);
-  }
   // Minutes a failed segment waits (TOptions.RetryDelay); temp folder given to
   // files that have none yet (TOptions.TempDir as resolved at start).
   void setRetryDelay(double minutes) { m_retryDelayMinutes = minutes; }
@@ -56,7 +50,6 @@ private:
   QueueModel &m_queue;
   DownloadQueues &m_queues;
   const Clock *m_clock = &Clock::system();
-  std::function<int()> m_matchTotal;
   double m_retryDelayMinutes = 5;
   QString m_tempDir;
 };

@@ -10,13 +10,13 @@ QColor colourOf(int index) {
   switch (index) {
   case 14: // not enough blocks (and its greyed form 14 + |s|)
   case 15:
-  case 46:
+  case 46: // SFV: some file missing or bad (47 + s, greyed 46 + |s|)
+  case 47:
     return QColor(0xD0, 0x30, 0x30);
   case 16: // repairable
     return QColor(0xF0, 0xA0, 0x20);
   case 17: // complete
-  case 47:
-  case 48:
+  case 48: // SFV: every file good
     return QColor(0x30, 0xA0, 0x30);
   case 18: // repairing
     return QColor(0x30, 0x70, 0xE0);

@@ -95,13 +95,37 @@ TEST_F(ArticleCacheTest, AdmissionCountsOnlyWhatTheDecoderHolds) {
   EXPECT_EQ(m_cache.CachedBytesInUse(), 600'000);
   EXPECT_FALSE(admit(3, 500'000, 1'000'000)); // 500k + 600k in use > limit
   EXPECT_TRUE(admit(4, 400'000, 1'000'000));
-  m_cache.ReleaseCachedArticles();
+  m_cache.ReleaseCachedArticles(QStringLiteral("f1"));
   EXPECT_EQ(m_cache.CachedBytesInUse(), 0);
   // Not in use any more: evicted for the next one.
   EXPECT_TRUE(admit(5, 900'000, 1'000'000));
   EXPECT_TRUE(onDisk(2));
   EXPECT_TRUE(onDisk(4));
   EXPECT_EQ(m_cache.ArticleCacheBytes(), 900'000);
+}
+
+// Two decoders of the pool each read a file of their own: the one that ends
+// first releases its parts only, so the other's stay protected from the
+// admission count, eviction, ageing and trimming until it ends too.
+TEST_F(ArticleCacheTest, EachDecoderReleasesOnlyTheFileItRead) {
+  ASSERT_TRUE(admit(1, 300'000, 1'000'000, QStringLiteral("a")));
+  ASSERT_TRUE(admit(1, 400'000, 1'000'000, QStringLiteral("b")));
+  ASSERT_TRUE(m_cache.TakeCachedArticle(QStringLiteral("a"), 1));
+  ASSERT_TRUE(m_cache.TakeCachedArticle(QStringLiteral("b"), 1));
+  m_cache.ReleaseCachedArticles(QStringLiteral("a"));
+  m_cache.DiscardCachedArticles(QStringLiteral("a"));
+  EXPECT_EQ(m_cache.CachedBytesInUse(), 400'000);
+  EXPECT_FALSE(admit(2, 700'000, 1'000'000, QStringLiteral("c"))); // 700k + 400k in use
+  m_cache.TrimArticleCache(0);
+  m_clock.advance(3'600'000);
+  m_cache.FlushOldCachedArticles(30);
+  EXPECT_EQ(m_cache.CachedArticleSize(QStringLiteral("b"), 1), 400'000);
+  EXPECT_FALSE(onDisk(1, QStringLiteral("b")));
+  m_cache.ReleaseCachedArticles(QStringLiteral("b"));
+  EXPECT_EQ(m_cache.CachedBytesInUse(), 0);
+  m_cache.TrimArticleCache(0);
+  EXPECT_TRUE(onDisk(1, QStringLiteral("b")));
+  EXPECT_EQ(m_cache.entryCount(), 0);
 }
 
 TEST_F(ArticleCacheTest, AgeingWritesEntriesOfWholeMinutes) {
@@ -141,7 +165,7 @@ TEST_F(ArticleCacheTest, DiscardDropsAtOnceExceptPartsInUse) {
   EXPECT_EQ(m_cache.entryCount(), 2);
   EXPECT_EQ(m_cache.CachedArticleSize(QStringLiteral("f1"), 2), 1000);
   EXPECT_EQ(m_cache.CachedArticleSize(QStringLiteral("f1"), 1), -1);
-  m_cache.ReleaseCachedArticles();
+  m_cache.ReleaseCachedArticles(QStringLiteral("f1"));
   m_cache.DiscardCachedArticles(QStringLiteral("f1"));
   EXPECT_EQ(m_cache.entryCount(), 1);
   EXPECT_EQ(m_cache.ArticleCacheBytes(), 1000);
@@ -275,7 +299,7 @@ TEST_F(ArticleCacheTest, EntryTakenDuringItsWriteIsDroppedOnRelease) {
   ASSERT_TRUE(admit(2, 600, 1000));
   EXPECT_TRUE(onDisk(1));
   EXPECT_EQ(m_cache.CachedArticleSize(QStringLiteral("f1"), 1), 600);
-  m_cache.ReleaseCachedArticles();
+  m_cache.ReleaseCachedArticles(QStringLiteral("f1"));
   EXPECT_EQ(m_cache.CachedArticleSize(QStringLiteral("f1"), 1), -1);
   EXPECT_EQ(m_cache.ArticleCacheBytes(), 600);
 }

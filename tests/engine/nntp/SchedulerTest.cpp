@@ -2,6 +2,8 @@
 #include "foundation/Options.h"
 #include "support/ManualClock.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,6 +132,35 @@ TEST(Connections, SlotsPerGroupUpToTheLimit) {
   control.setConnected(true);
   control.AddConnectionThread(4);
   EXPECT_EQ(control.count(), 200);
+}
+
+// Disconnect waits for the workers while the event loop runs: a click on
+// Connect or the scheduler's minute check that comes meanwhile starts no
+// worker and frees none that is being waited for; Disconnect ends with no
+// worker and no row, and the next Connect works as ever.
+TEST_F(Scheduler, DisconnectIsNotReenteredFromItsWait) {
+  setLevel(5);
+  factory.census.waitServesEvents = true;
+  control.setConnected(true);
+  ASSERT_EQ(control.count(), 3);
+  ASSERT_EQ(factory.census.alive, 3);
+  int clicks = 0;
+  QTimer::singleShot(0, [&] { clicks += control.setConnected(true) ? 1 : 0; });
+  QTimer::singleShot(0, [&] { control.schedulerchecking(); });
+  QTimer::singleShot(0, [&] { control.AddConnectionThread(1); });
+  control.setConnected(false);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(control.ConnectButtonDown);
+  EXPECT_EQ(control.count(), 0);
+  EXPECT_TRUE(control.rows().isEmpty());
+  EXPECT_EQ(factory.census.alive, 0);
+  EXPECT_EQ(factory.census.freedWhileWaitedFor, 0);
+  EXPECT_EQ(factory.made, 3);
+
+  control.schedulerchecking();
+  EXPECT_TRUE(control.ConnectButtonDown);
+  EXPECT_EQ(control.count(), 3);
+  EXPECT_EQ(factory.census.alive, 3);
 }
 
 TEST(Connections, HungWorkerIsNotFreedWhileRunning) {

@@ -1,7 +1,6 @@
 #include "NntpTestSupport.h"
 #include "WorkerTestHost.h"
 #include "engine/nntp/Tleechth.h"
-#include "engine/nntp/XpatSearchState.h"
 #include "foundation/Log.h"
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
@@ -446,7 +445,7 @@ TEST_F(WorkerFixture, XpatMatchesThenXover) {
   ASSERT_EQ(jobs.size(), 3u);
   EXPECT_EQ(jobs[0], (TXoverJob{Group, 1, 1}));
   EXPECT_EQ(jobs[2], (TXoverJob{Group, 3, 3}));
-  queues.XoverJobs.withLock([](const auto &) { EXPECT_EQ(XPATMatchTotal, 3); });
+  EXPECT_EQ(queues.XPATMatchTotal, 3);
   host.tasks.push_back(TXoverTask{"XOVER", Group, "1-3", "1", "3"}.toStrings());
   ASSERT_TRUE(spinUntil([&] { return queues.XoverResults.count() == 3; }));
   const auto overview = queues.XoverResults.takeAll();

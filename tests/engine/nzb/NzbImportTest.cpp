@@ -241,8 +241,9 @@ TEST_F(NzbImport, HostileCountersAndIdsStayBounded) {
 }
 
 // A file entry that cannot be fetched (no usable segment) or named (a blank
-// subject) is counted and left out with a warning, never dropped without a
-// word; its parts count as missing.
+// subject) is left out with a warning, never dropped without a word, and is
+// not counted as imported; its parts count as missing. An NZB with no usable
+// entry is not imported, so it is neither deleted nor moved.
 TEST_F(NzbImport, UnusableFileEntriesAreCountedAndWarnedAbout) {
   const QByteArray good = nzbFile("a.par2 (1/1)", {"1:10:a@h"});
   struct Case {
@@ -273,20 +274,25 @@ TEST_F(NzbImport, UnusableFileEntriesAreCountedAndWarnedAbout) {
     ASSERT_EQ(rig.model.collectionCount(), 1);
     EXPECT_EQ(rig.model.collection(0)->childCount(), 1);
     const QStringList log = ImportRig::takeLog();
-    EXPECT_TRUE(anyLineContains(log, p + " imported - 2 files")) << qPrintable(log.join('\n'));
+    EXPECT_TRUE(anyLineContains(log, p + " imported - 1 files")) << qPrintable(log.join('\n'));
     EXPECT_TRUE(anyLineContains(log, c.warning)) << qPrintable(log.join('\n'));
     // What is left out is missing: the collection is incomplete.
     ASSERT_FALSE(rig.services.warnings.isEmpty());
     EXPECT_EQ(rig.services.warnings.last().kind, TImportWarning::Incomplete);
   }
 
-  // Nothing usable at all: no empty collection, and the log says why.
+  // Nothing usable at all: no empty collection, the log says why, and the
+  // NZB stays although the settings delete imported ones.
+  options.DeleteNZBAfterImport = true;
   writeFile(path("none.nzb"), nzbDocument("<file subject=\"x\"></file>"));
   ImportRig rig(options);
-  ASSERT_TRUE(rig.run(jobFor(path("none.nzb"))));
+  EXPECT_FALSE(rig.run(jobFor(path("none.nzb"))));
   EXPECT_EQ(rig.model.collectionCount(), 0);
+  EXPECT_TRUE(QFileInfo::exists(path("none.nzb")));
   const QStringList log = ImportRig::takeLog();
-  EXPECT_TRUE(anyLineContains(log, "imported - 1 files"));
+  EXPECT_FALSE(anyLineContains(log, "imported - ")) << qPrintable(log.join('\n'));
+  EXPECT_TRUE(anyLineContains(log, path("none.nzb") + ": no file entry can be downloaded"));
+  EXPECT_TRUE(anyLineContains(log, path("none.nzb") + " import failed"));
   EXPECT_TRUE(anyLineContains(log, "File entry 1 left out: it has no usable segment (x)"));
 }
 
@@ -375,4 +381,19 @@ TEST_F(NzbImport, DisposalRenamesMovesOrDeletes) {
   job.NzbPath = path("nzbdir/b.nzb");
   ASSERT_TRUE(mover.run(job));
   EXPECT_FALSE(QFileInfo::exists(path("nzbdir/b.nzb")));
+
+  // A folder whose name differs from the NZB folder's only in case is
+  // another folder: its NZB is moved, not deleted. The NZB folder reached
+  // by another spelling of its path is the NZB folder.
+  QDir(dir.path()).mkdir("NzbDir");
+  writeFile(path("NzbDir/c.nzb"), nzbDocument(nzbFile("c.par2", {"1:1:c@h"})));
+  job.NzbPath = path("NzbDir/c.nzb");
+  ASSERT_TRUE(mover.run(job));
+  EXPECT_FALSE(QFileInfo::exists(path("NzbDir/c.nzb")));
+  EXPECT_TRUE(QFileInfo::exists(path("nzbdir/c.nzb")));
+  writeFile(path("nzbdir/d.nzb"), nzbDocument(nzbFile("d.par2", {"1:1:d@h"})));
+  job.NzbPath = path("nzbdir/../nzbdir/./d.nzb");
+  ASSERT_TRUE(mover.run(job));
+  EXPECT_FALSE(QFileInfo::exists(path("nzbdir/d.nzb")));
+  EXPECT_TRUE(QFileInfo::exists(path("nzbdir/c.nzb")));
 }

@@ -46,7 +46,7 @@ TEST_F(Handout, XoverRangesOfConsecutiveNumbers) {
   for (const Case &c : cases) {
     queues.XoverJobs.clear();
     addXoverJobs(queues.XoverJobs, c.jobs);
-    handout.setMatchTotalSource([&] { return int(c.jobs.size()); });
+    queues.XPATMatchTotal = int(c.jobs.size());
     for (const QString &expected : c.ranges) {
       const QStringList task = hand();
       ASSERT_EQ(task.size(), 5) << c.jobs.join(',').toStdString();

@@ -1,3 +1,0 @@
-#include "engine/nntp/XpatSearchState.h"
-
-int XPATMatchTotal = 0;
