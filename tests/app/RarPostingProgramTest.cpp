@@ -1,10 +1,11 @@
-// Archives of the RAR corpus posted on the loopback news server with their
+// Every archive of the RAR corpus posted on the loopback news server with its
 // PAR2 set and fetched by the real program (zendrik /connect NZB
 // /quitwhendone): a good archive comes out byte for byte, its volumes and
 // PAR2 files deleted as the settings say, and the run exits 0; a bad one is
 // reported on standard error and in the log, keeps its volumes and PAR2
 // files, and the run does not exit 0. Encrypted sets take the password of
-// the NZB and end in seconds.
+// the NZB and end in seconds; a missing or wrong password fails with
+// "Missing password!", never asked for.
 #include "ProgramFixture.h"
 #include "engine/archive/UnrarProgram.h"
 #include "support/NewsServerProcess.h"
@@ -13,76 +14,107 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+
 namespace {
 
-struct PostingCase {
-  const char *corpusCase;
-  const char *nzbPassword; // nullptr: the case's own
+QStringList corpusNames() {
+  QStringList names;
+  for (const RarCorpusCase &c : LoadRarCorpus()) {
+    names << c.name;
+  }
+  return names;
+}
+
+const QStringList Cases = corpusNames();
+
+bool passwordCase(const QString &name) {
+  return name == QLatin1String("bad-no-password") || name.startsWith("bad-wrong-password");
+}
+
+RarCorpusCase corpusCaseNamed(const QString &name) {
+  for (const RarCorpusCase &c : LoadRarCorpus()) {
+    if (c.name == name) {
+      return c;
+    }
+  }
+  return {};
+}
+
+class RarPosting : public ProgramFixture {
+protected:
+  struct Posted {
+    TProgramRun run;
+    QString log;
+    qint64 tookMs = 0;
+  };
+
+  // Posts the case's volumes with a PAR2 set (the password, when it has
+  // one, in the NZB's meta) and runs the program on it; `beforeRun` sees
+  // the download folder first.
+  void post(const RarCorpusCase &corpusCase, Posted &out,
+            const std::function<void()> &beforeRun = {}) {
+    TSampleLayout layout;
+    layout.Sizes = {};
+    layout.BaseName = "posting";
+    for (const QString &v : corpusCase.volumes()) {
+      layout.ReadyFiles << corpusCase.folder + '/' + v;
+    }
+    layout.Par2Options = {"-r10", "-n1", "-s4096"};
+    SamplePosting posting(home.filePath("posting"), layout);
+    QString error;
+    ASSERT_TRUE(posting.build(&error)) << qPrintable(error);
+    if (!posting.hasPar2()) {
+      GTEST_SKIP() << "par2 is not installed";
+    }
+    QFile nzb(posting.nzbPath());
+    ASSERT_TRUE(nzb.open(QIODevice::ReadOnly));
+    QByteArray text = nzb.readAll();
+    nzb.close();
+    if (!corpusCase.password.isEmpty()) {
+      const qsizetype at = text.indexOf('>', text.indexOf("<nzb ")) + 1;
+      text.insert(at, "\n<head><meta type=\"password\">" + corpusCase.password.toUtf8() +
+                          "</meta></head>");
+      ASSERT_TRUE(nzb.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      nzb.write(text);
+      nzb.close();
+    }
+    server.addSpool(posting.spoolFolder());
+    ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+    writeServers(server.port(), {2});
+    writeSettings("[PAR2]\r\nDeleteSmallPAR2file=1\r\n[Unrar]\r\nDeleteUnraredFiles=1\r\n");
+    if (beforeRun) {
+      beforeRun();
+    }
+    QElapsedTimer took;
+    took.start();
+    out.run = runProgram({"/connect", posting.nzbPath(), "/quitwhendone"}, 90000);
+    out.tookMs = took.elapsed();
+    out.log = todaysLog(home.dataFolder());
+  }
+
+  NewsServerProcess server;
 };
 
-const PostingCase Cases[] = {
-    {"rar5-encrypted-headers", nullptr}, // took over a minute and extracted nothing
-    {"rar4-encrypted", nullptr},
-    {"rar4-links", nullptr}, // a link beside ordinary files: none came out
-    {"rar5-sfx", nullptr},   // not taken for an archive
-    {"rar5-volumes-part0001", nullptr},
-    {"bad-wrong-size", nullptr}, // logged as extracted while nothing came out, volumes deleted
-    {"bad-wrong-password", nullptr},
-    {"bad-link-outside", nullptr},
-};
-
-class RarPostingProgram : public ProgramFixture, public ::testing::WithParamInterface<int> {};
+class RarPostingProgram : public RarPosting, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RarPostingProgram, VerdictAndVolumesFollowTheExtraction) {
   if (UnrarProgram::installed().isEmpty()) {
     GTEST_SKIP() << "RARLAB's unrar is not installed";
   }
-  const PostingCase &pc = Cases[GetParam()];
-  RarCorpusCase corpusCase;
-  for (const RarCorpusCase &c : LoadRarCorpus()) {
-    if (c.name == QLatin1String(pc.corpusCase)) {
-      corpusCase = c;
-    }
+  const QString name = Cases.value(GetParam());
+  const RarCorpusCase corpusCase = corpusCaseNamed(name);
+  ASSERT_FALSE(corpusCase.name.isEmpty()) << qPrintable(name);
+  const QString password = corpusCase.password;
+  Posted posted;
+  post(corpusCase, posted);
+  if (HasFatalFailure() || IsSkipped()) {
+    return;
   }
-  ASSERT_FALSE(corpusCase.name.isEmpty()) << pc.corpusCase;
-  TSampleLayout layout;
-  layout.Sizes = {};
-  layout.BaseName = "posting";
-  for (const QString &v : corpusCase.volumes()) {
-    layout.ReadyFiles << corpusCase.folder + '/' + v;
-  }
-  layout.Par2Options = {"-r10", "-n1", "-s4096"};
-  SamplePosting posting(home.filePath("posting"), layout);
-  QString error;
-  ASSERT_TRUE(posting.build(&error)) << qPrintable(error);
-  if (!posting.hasPar2()) {
-    GTEST_SKIP() << "par2 is not installed";
-  }
-  // The password as an NZB gives it.
-  QFile nzb(posting.nzbPath());
-  ASSERT_TRUE(nzb.open(QIODevice::ReadOnly));
-  QByteArray text = nzb.readAll();
-  nzb.close();
-  const QString password = pc.nzbPassword ? QString(pc.nzbPassword) : corpusCase.password;
-  if (!password.isEmpty()) {
-    const qsizetype at = text.indexOf('>', text.indexOf("<nzb ")) + 1;
-    text.insert(at, "\n<head><meta type=\"password\">" + password.toUtf8() + "</meta></head>");
-    ASSERT_TRUE(nzb.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    nzb.write(text);
-    nzb.close();
-  }
-
-  NewsServerProcess server;
-  server.addSpool(posting.spoolFolder());
-  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
-  writeServers(server.port(), {2});
-  writeSettings("[PAR2]\r\nDeleteSmallPAR2file=1\r\n[Unrar]\r\nDeleteUnraredFiles=1\r\n");
-  QElapsedTimer took;
-  took.start();
-  const TProgramRun run = runProgram({"/connect", posting.nzbPath(), "/quitwhendone"}, 90000);
-  const QString log = todaysLog(home.dataFolder());
+  const TProgramRun &run = posted.run;
+  const QString &log = posted.log;
   ASSERT_TRUE(run.finished) << qPrintable(log);
-  EXPECT_LT(took.elapsed(), 45000) << "the run took long";
+  EXPECT_LT(posted.tookMs, 45000) << "the run took long";
 
   const QStringList left = filesBelow(downloads());
   bool volumesLeft = false;
@@ -120,7 +152,7 @@ TEST_P(RarPostingProgram, VerdictAndVolumesFollowTheExtraction) {
       EXPECT_TRUE(left.contains(v)) << qPrintable(v) << " deleted after a failed extraction";
     }
     EXPECT_TRUE(par2Left) << qPrintable(left.join(", "));
-    if (QLatin1String(pc.corpusCase) == QLatin1String("bad-wrong-password")) {
+    if (passwordCase(name)) {
       EXPECT_TRUE(log.contains("Missing password!")) << qPrintable(log);
     }
   }
@@ -128,9 +160,43 @@ TEST_P(RarPostingProgram, VerdictAndVolumesFollowTheExtraction) {
       << "the password was logged";
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, RarPostingProgram, ::testing::Range(0, int(std::size(Cases))),
+// A volume that lay in the download folder already, the same bytes as the
+// one posted (the user's own copy), is taken as the download's file; the
+// extraction's clean-up deletes the other volumes and leaves that one as it
+// was.
+TEST_F(RarPosting, AFileThatWasThereBeforeIsNeverDeletedByTheCleanUp) {
+  if (UnrarProgram::installed().isEmpty()) {
+    GTEST_SKIP() << "RARLAB's unrar is not installed";
+  }
+  const RarCorpusCase corpusCase = corpusCaseNamed("rar5-volumes-part");
+  const QStringList volumes = corpusCase.volumes();
+  ASSERT_EQ(volumes.size(), 4);
+  const QString own = downloads() + "/posting/" + volumes[1];
+  Posted posted;
+  post(corpusCase, posted, [&] {
+    QDir().mkpath(QFileInfo(own).absolutePath());
+    ASSERT_TRUE(QFile::copy(corpusCase.folder + '/' + volumes[1], own));
+  });
+  if (HasFatalFailure() || IsSkipped()) {
+    return;
+  }
+  ASSERT_TRUE(posted.run.finished) << qPrintable(posted.log);
+  EXPECT_EQ(posted.run.exitCode, 0) << qPrintable(posted.run.err) << qPrintable(posted.log);
+  EXPECT_EQ(CheckRarCorpusOutput(corpusCase, QFileInfo(own).absolutePath()), QString())
+      << qPrintable(posted.log);
+  const QStringList left = filesBelow(downloads());
+  EXPECT_TRUE(QFileInfo::exists(own)) << qPrintable(left.join(", "));
+  for (const QString &v : {volumes[0], volumes[2], volumes[3]}) {
+    EXPECT_FALSE(left.contains(v)) << qPrintable(left.join(", "));
+  }
+  // No second copy under another name either.
+  EXPECT_EQ(left.filter(QFileInfo(volumes[1]).completeBaseName()).size(), 1)
+      << qPrintable(left.join(", "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, RarPostingProgram, ::testing::Range(0, int(Cases.size())),
                          [](const ::testing::TestParamInfo<int> &info) {
-                           QString name = QString::fromLatin1(Cases[info.param].corpusCase);
+                           QString name = Cases.value(info.param);
                            name.replace('-', '_');
                            return name.toStdString();
                          });

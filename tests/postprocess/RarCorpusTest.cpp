@@ -165,4 +165,38 @@ TEST(RarCorpus, TheFallbackExtractorsNeverReportAFailureAsSuccess) {
               r.right, r.all, r.goodExtracted, r.good, qPrintable(r.notExtracted.join(", ")));
 }
 
+// The passwords of the encrypted cases reach unrar on its standard input,
+// never on its command line, which every user of the machine can read
+// (/proc/PID/cmdline): unrar runs behind a wrapper that records its
+// arguments.
+TEST(RarCorpus, PasswordsNeverReachUnrarsCommandLine) {
+  const QString unrar = UnrarProgram::installed();
+  if (unrar.isEmpty()) {
+    GTEST_SKIP() << "RARLAB's unrar is not installed";
+  }
+  QTemporaryDir tools;
+  const QString wrapper = tools.filePath("unrar");
+  ASSERT_TRUE(writeScript(wrapper, "printf '%s\\n' \"$@\" >> \"$0.args\"\nexec " +
+                                       QFile::encodeName(unrar) + " \"$@\"\n"));
+  QStringList passwords;
+  for (const RarCorpusCase &c : LoadRarCorpus()) {
+    if (c.password.isEmpty()) {
+      continue;
+    }
+    passwords << c.password;
+    bool extracted = false;
+    const QString wrong = runCase(c, wrapper, extracted);
+    EXPECT_TRUE(wrong.isEmpty()) << qPrintable(c.name) << ": " << qPrintable(wrong);
+    EXPECT_EQ(extracted, c.good) << qPrintable(c.name);
+  }
+  ASSERT_GE(passwords.size(), 6);
+  QFile recorded(wrapper + ".args");
+  ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+  const QString arguments = QString::fromUtf8(recorded.readAll());
+  EXPECT_TRUE(arguments.contains("-p\n")) << qPrintable(arguments); // read from the input
+  for (const QString &password : std::as_const(passwords)) {
+    EXPECT_FALSE(arguments.contains(password)) << qPrintable(password);
+  }
+}
+
 } // namespace
