@@ -18,10 +18,14 @@
 
 namespace {
 
+// Every case but the empty archive: no article can carry a file of no
+// bytes, so it cannot be posted (its extraction is in RarCorpus.*).
 QStringList corpusNames() {
   QStringList names;
   for (const RarCorpusCase &c : LoadRarCorpus()) {
-    names << c.name;
+    if (c.name != QLatin1String("bad-empty")) {
+      names << c.name;
+    }
   }
   return names;
 }
@@ -185,7 +189,7 @@ TEST_F(RarPosting, AFileThatWasThereBeforeIsNeverDeletedByTheCleanUp) {
   EXPECT_EQ(CheckRarCorpusOutput(corpusCase, QFileInfo(own).absolutePath()), QString())
       << qPrintable(posted.log);
   const QStringList left = filesBelow(downloads());
-  EXPECT_TRUE(QFileInfo::exists(own)) << qPrintable(left.join(", "));
+  EXPECT_TRUE(QFileInfo::exists(own)) << qPrintable(left.join(", ")) << qPrintable(posted.log);
   for (const QString &v : {volumes[0], volumes[2], volumes[3]}) {
     EXPECT_FALSE(left.contains(v)) << qPrintable(left.join(", "));
   }

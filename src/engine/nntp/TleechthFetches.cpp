@@ -5,6 +5,7 @@
 #include "engine/nntp/Tleechth.h"
 #include "foundation/FileNames.h"
 #include "foundation/FileOps.h"
+#include "foundation/KeptFiles.h"
 #include "foundation/PhaseMarks.h"
 
 #include <QDir>
@@ -388,6 +389,9 @@ void Tleechth::lookForName(QByteArrayView line) {
               QStringLiteral(" already exists."),
           1);
       Log(true, QStringLiteral("Skipping file."), 1);
+      // Taken for this download's file, but it was there before (the
+      // user's or another collection's): no clean-up deletes it.
+      KeepFile(m_current.download.DownloadDir + QLatin1Char('/') + bare);
       m_skipFile = true;
       const QString fileId = m_current.download.FileId;
       sync([&] { m_host->SkipExistingFile(fileId); });
