@@ -12,7 +12,7 @@ QStringList ParsePatternSetting(const QString &Setting, bool LowerCase) {
   return out;
 }
 
-TPar2Settings ReadPar2Settings(const TOptions &O, const QString &DataDir) {
+TPar2Settings ReadPar2Settings(const TOptions &O) {
   TPar2Settings s;
   s.TaskIconStays = O.TaskIconChange;
   s.PauseWhileUnraring = O.PauseWhileUnraring;
@@ -25,7 +25,6 @@ TPar2Settings ReadPar2Settings(const TOptions &O, const QString &DataDir) {
   s.SavePAR2info = O.SavePAR2info;
   s.RecheckPAR2AfterStart = O.RecheckPAR2AfterStart;
   s.DeleteUnraredFiles = O.DeleteUnraredFiles;
-  s.UnrarLibrary = DataDir + QStringLiteral("misc/unrar.dll");
   s.TempDir = O.TempDir;
   s.CreateDirArchiveName = O.CreateDirArchiveName;
   s.OverwriteExistingFiles = O.OverwriteExistingFiles;

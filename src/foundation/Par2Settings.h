@@ -20,7 +20,6 @@ struct TPar2Settings {
   bool SavePAR2info = true;
   bool RecheckPAR2AfterStart = false;
   bool DeleteUnraredFiles = true;
-  QString UnrarLibrary; // data folder + "misc/unrar.dll" (unused here: extraction uses libarchive)
   QString TempDir;
   bool CreateDirArchiveName = false;
   bool OverwriteExistingFiles = false;
@@ -40,4 +39,4 @@ QStringList ParsePatternSetting(const QString &Setting, bool LowerCase);
 
 // TPar2thread.ReadSettings: the snapshot from the settings record. Runs on
 // the main thread, which owns the record.
-TPar2Settings ReadPar2Settings(const TOptions &Options, const QString &DataDir);
+TPar2Settings ReadPar2Settings(const TOptions &Options);

@@ -49,18 +49,6 @@ int Par2VolumeQueue::CountQueuedVolumeBlocks(const QString &collectionId,
   return int(std::min<qint64>(sum, INT32_MAX));
 }
 
-bool Par2VolumeQueue::CheckUnrecoverable(const Job &job, const Par2SetBlocks &set) {
-  // The index base for every use: a set loaded from a volume counts its
-  // queued siblings too.
-  const int queued = CountQueuedVolumeBlocks(job.CollectionId, SetBaseName(set.SetFileName, true));
-  if (set.MissingBlocks() <= queued) {
-    return false;
-  }
-  m_refunds.RequestRefund(job.CollectionId, job.CollectionBytes, job.RefundEligible);
-  m_queue.PauseCollectionById(job.CollectionId);
-  return true;
-}
-
 int Par2VolumeQueue::resumeVolumes(const Job &job, const Par2SetBlocks &set, int needed) {
   const QString base = SetBaseName(set.SetFileName, true);
   struct Volume {

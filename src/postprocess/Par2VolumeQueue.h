@@ -11,9 +11,8 @@ class QueueTreeNode;
 class RefundRequests;
 
 // The queue side of the volume decisions: counts and resumes PAR2 volumes of
-// one collection, pauses a collection that cannot be repaired and asks for
-// its refund. Runs on the main thread (the post-processing thread calls it
-// through synchronised calls).
+// one collection and asks for its refund. Runs on the main thread (the post-processing thread calls
+// it through synchronised calls).
 class Par2VolumeQueue {
 public:
   // What the post-processing job knows of its collection.
@@ -33,11 +32,6 @@ public:
   // the same main-thread step that queues its job, so no volume falls
   // between the two.
   int CountQueuedVolumeBlocks(const QString &collectionId, const QString &base) const;
-
-  // After a verified file: when the set misses more blocks than the queued
-  // volumes hold, the refund is asked for (once) and the collection paused.
-  // True when it was paused.
-  bool CheckUnrecoverable(const Job &job, const Par2SetBlocks &set);
 
   // At the end of the collection, for a set that lacks blocks: resumes the
   // paused volumes that cover the need (see FindVolumeSubset), or asks for

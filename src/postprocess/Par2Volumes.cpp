@@ -108,18 +108,6 @@ bool IsImportantFile(const QString &lowerName, const QStringList &unimportantMas
   return true;
 }
 
-int Par2SetBlocks::MissingBlocks() const {
-  qint64 missing = 0;
-  for (const File &f : Files) {
-    if (f.Missing) {
-      missing += f.BlockCount;
-    } else if (f.FoundCount > 0 && f.FoundCount < f.BlockCount) {
-      missing += f.BlockCount - f.FoundCount;
-    }
-  }
-  return int(std::clamp<qint64>(missing - RecoveryBlocks, INT32_MIN, INT32_MAX));
-}
-
 bool OnlyUnimportantDamaged(const Par2SetBlocks &set, const QStringList &unimportantMasks) {
   for (const Par2SetBlocks::File &f : set.Files) {
     if (f.damaged() && IsImportantFile(f.Name.toLower(), unimportantMasks)) {

@@ -40,7 +40,6 @@ struct Par2SetBlocks {
     QString Name;
     int FoundCount = 0;
     int BlockCount = 0;
-    bool Missing = false;
     // Not as described although its blocks may all be found (shifted data,
     // a block found through its twin): it needs the repair too.
     bool NotIntact = false;
@@ -50,13 +49,7 @@ struct Par2SetBlocks {
   int FoundBlocks = 0;
   int RecoveryBlocks = 0;
   int TotalBlocks = 0;
-  qint64 SliceSize = 0;
   QList<File> Files;
-
-  qint64 dataSize() const { return qint64(TotalBlocks) * SliceSize; }
-  // Blocks still to be had: all of missing files, the rest of partly found
-  // ones, less the recovery blocks received.
-  int MissingBlocks() const;
 };
 
 // Every damaged file of the set (fewer found blocks than blocks, or not

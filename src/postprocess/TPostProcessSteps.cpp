@@ -109,9 +109,8 @@ Par2SetBlocks TPostProcessSteps::BlocksOf(const TPar2 &Set) {
   blocks.FoundBlocks = Set.FoundBlocks;
   blocks.RecoveryBlocks = Set.RecoveryBlocks;
   blocks.TotalBlocks = Set.TotalBlocks;
-  blocks.SliceSize = Set.SliceSize;
   for (const Tfileinfo &f : Set.Files) {
-    blocks.Files.append({f.Name, f.FoundCount, f.BlockCount, f.Missing, !f.Intact});
+    blocks.Files.append({f.Name, f.FoundCount, f.BlockCount, !f.Intact});
   }
   return blocks;
 }

@@ -14,6 +14,7 @@
 #include "foundation/LogBook.h"
 #include "foundation/Options.h"
 #include "postprocess/NzbPlayControl.h"
+#include "postprocess/Par2ThreadServices.h"
 #include "postprocess/TPar2thread.h"
 #include "shell/AddToQueueHistoryFile.h"
 #include "shell/MainTimer.h"
@@ -124,9 +125,7 @@ void ZendrikRuntime::shutDown() {
   if (m_timer && m_timer->StandbyBlocked) {
     m_timer->SetStandbyBlock(false);
   }
-  if (!Options.SavePAR2info) {
-    QFile::remove(miscFile(QStringLiteral("par2info.zdk")));
-  }
+  DiscardPar2InfoWhenNotKept(Options.SavePAR2info, DataDir);
   stopThreads();
   transmitmsg(false, closedLogLine(), 1);
   if (m_log) {

@@ -236,7 +236,7 @@ void ZendrikRuntime::startThreads() {
   context.MainObject = this;
   context.Rows = m_par2Rows.get();
   context.Settings = [this] {
-    TPar2Settings settings = ReadPar2Settings(Options, DataDir);
+    TPar2Settings settings = ReadPar2Settings(Options);
     settings.RepairAutomatically = settings.RepairAutomatically && !m_repairProgramMissing;
     return settings;
   };

@@ -50,6 +50,11 @@ void servePosting(NewsServerProcess &server, const SamplePosting &posting,
   return ::testing::AssertionFailure() << qPrintable(error);
 }
 
+bool writeStaleFile(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write("from an earlier run") > 0;
+}
+
 using RunningProgram = ProgramFixture;
 
 TEST_F(RunningProgram, DownloadsRepairsWithPar2AndClosesWhenDone) {
@@ -198,6 +203,20 @@ TEST_F(RunningProgram, CloseRoadRunsOnceAndASecondCloseIsIgnored) {
   action("mtb_connect_button")->trigger();
   EXPECT_FALSE(runtime->connected());
   EXPECT_EQ(runtime->engine().connections().count(), 0);
+}
+
+// With SavePAR2info off the sets' state file of an earlier run goes at the
+// close, so a later start with the setting on finds no stale sets.
+TEST_F(RunningProgram, CloseDiscardsTheSetsStateFileWhenNotKept) {
+  writeSettings("[PAR2]\r\nSavePAR2info=0\r\n");
+  const QString stateFile = misc() + "/par2info.zdk";
+  ASSERT_TRUE(writeStaleFile(stateFile));
+  start();
+  ASSERT_FALSE(Options.SavePAR2info);
+  EXPECT_TRUE(QFile::exists(stateFile)); // read by nobody, kept until the close
+  EXPECT_TRUE(window->close());
+  EXPECT_TRUE(runtime->ShutdownDone);
+  EXPECT_FALSE(QFile::exists(stateFile));
 }
 
 TEST_F(RunningProgram, CloseToTrayKeepsRunningUntilTheTraysExit) {

@@ -133,9 +133,7 @@ public:
     ctx.MainObject = &mainObject;
     ctx.Rows = &rows;
     ctx.DataDir = dir.path() + QStringLiteral("/data/");
-    ctx.Settings = [settings = &options, data = ctx.DataDir] {
-      return ReadPar2Settings(*settings, data);
-    };
+    ctx.Settings = [settings = &options] { return ReadPar2Settings(*settings); };
     ctx.Steps = &steps;
     Par2ThreadIdle = false;
     thread = std::make_unique<TPar2thread>(ctx, queues);

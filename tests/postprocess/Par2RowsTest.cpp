@@ -97,10 +97,9 @@ TEST(Par2Settings, PatternsAndSnapshot) {
   TOptions o;
   o.UnImportantPAR2Files = QStringLiteral("1*.NFO|0*.srr");
   o.PAR2ShowOnlyIncomplete = true;
-  const TPar2Settings s = ReadPar2Settings(o, QStringLiteral("/data/"));
+  const TPar2Settings s = ReadPar2Settings(o);
   EXPECT_EQ(s.UnimportantPatterns, QStringList{QStringLiteral("*.nfo")});
   EXPECT_TRUE(s.HideCompleteFiles);
-  EXPECT_EQ(s.UnrarLibrary, QStringLiteral("/data/misc/unrar.dll"));
   EXPECT_TRUE(s.PauseCollonUnrecoverable);
 }
 

@@ -94,9 +94,7 @@ protected:
     TPar2thread::Context ctx;
     ctx.Rows = &rows;
     ctx.DataDir = dir.path() + QStringLiteral("/data/");
-    ctx.Settings = [settings = &options, data = ctx.DataDir] {
-      return ReadPar2Settings(*settings, data);
-    };
+    ctx.Settings = [settings = &options] { return ReadPar2Settings(*settings); };
     ctx.Steps = &steps;
     return std::make_unique<TPar2thread>(ctx, queues);
   }
@@ -443,9 +441,7 @@ TEST_F(Par2ThreadTest, RunsAsAThreadAndSavesItsStateAtTheEnd) {
   ctx.MainObject = &mainObject;
   ctx.Rows = &rows;
   ctx.DataDir = dir.path() + QStringLiteral("/data/");
-  ctx.Settings = [settings = &options, data = ctx.DataDir] {
-    return ReadPar2Settings(*settings, data);
-  };
+  ctx.Settings = [settings = &options] { return ReadPar2Settings(*settings); };
   ctx.Steps = &steps;
   TPar2thread thread(ctx, queues);
   Par2ThreadIdle = false;

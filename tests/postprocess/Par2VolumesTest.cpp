@@ -72,16 +72,13 @@ TEST(Par2Volumes, ChoiceOfVolumes) {
 TEST(Par2Volumes, UnimportantAndBadlyCreatedSets) {
   Par2SetBlocks set;
   set.SetFileName = "Movie.par2";
-  set.Files = {{"movie.mkv", 10, 10, false}, {"movie.nfo", 0, 1, true}};
+  set.Files = {{"movie.mkv", 10, 10}, {"movie.nfo", 0, 1}};
   EXPECT_TRUE(OnlyUnimportantDamaged(set, {"*.nfo"}));
   EXPECT_FALSE(OnlyUnimportantDamaged(set, {"*.sfv"}));
   EXPECT_TRUE(IsImportantFile("movie.mkv", {"*.nfo"}));
   EXPECT_FALSE(IsBadlyCreatedSet(set));
-  set.Files.append({"movie.vol00+01.par2", 0, 1, false});
+  set.Files.append({"movie.vol00+01.par2", 0, 1});
   EXPECT_TRUE(IsBadlyCreatedSet(set));
-  set.Files = {{"a", 3, 10, false}, {"b", 0, 4, true}, {"c", 0, 5, false}};
-  set.RecoveryBlocks = 2;
-  EXPECT_EQ(set.MissingBlocks(), 7 + 4 - 2);
 }
 
 class RecordingRefunds : public RefundService {
@@ -167,106 +164,6 @@ TEST_F(VolumeQueueFixture, TooFewBlocksAskForOneRefundAndResumeNothing) {
   EXPECT_EQ(m_service.requests, QStringList{"123456"}); // once, never twice
   EXPECT_TRUE(resumedNames().isEmpty());
   EXPECT_NE(m_collection->State, CollectionPaused); // the end-of-collection check does not pause
-}
-
-TEST_F(VolumeQueueFixture, UnrecoverableCollectionIsPausedAndRefundedOnce) {
-  Par2VolumeQueue volumes(m_queue, m_refunds, m_jobs);
-  Par2SetBlocks set;
-  set.SetFileName = "movie.par2";
-  set.TotalBlocks = 100;
-  set.Files = {{"movie.mkv", 50, 60, false}, {"movie.nfo", 0, 30, true}};
-  set.RecoveryBlocks = 5; // missing 10 + 30 - 5 = 35 > 31 queued
-  EXPECT_TRUE(volumes.CheckUnrecoverable(m_job, set));
-  EXPECT_EQ(m_collection->State, CollectionPaused);
-  EXPECT_FALSE(m_collection->RefundEligible);
-  // A job queued before the pause still carries the flag: no second request.
-  EXPECT_TRUE(volumes.CheckUnrecoverable(m_job, set));
-  EXPECT_EQ(m_service.requests, QStringList{"123456"});
-
-  set.RecoveryBlocks = 9; // 31 missing: the queued volumes cover it
-  EXPECT_FALSE(volumes.CheckUnrecoverable(m_job, set));
-
-  // Not eligible (a password was found): paused without a request.
-  RecordingRefunds other;
-  RefundRequests refunds(&other);
-  Par2VolumeQueue second(m_queue, refunds, m_jobs);
-  Par2VolumeQueue::Job job = m_job;
-  job.RefundEligible = false;
-  set.RecoveryBlocks = 0;
-  EXPECT_TRUE(second.CheckUnrecoverable(job, set));
-  EXPECT_TRUE(other.requests.isEmpty());
-}
-
-// The largest volume (16 blocks) is needed; in every state from resumed to
-// loaded into the set it is on its way and the collection stays active.
-TEST_F(VolumeQueueFixture, VolumesOnTheirWayCountAsComing) {
-  enum Stage {
-    Paused,
-    Resumed,
-    Fetching,
-    Downloaded,
-    Decoded,
-    DecodedElsewhere,
-    CollectionGone,
-    Loaded
-  };
-  struct Case {
-    Stage stage;
-    bool paused;
-  };
-  const Case cases[] = {
-      {Paused, false},          {Resumed, false}, {Fetching, false},
-      {Downloaded, false},      {Decoded, false}, // its job waits for the thread
-      {DecodedElsewhere, true},                   // the job is another collection's
-      {CollectionGone, false}, // every file decoded, the collection left the queue
-      {Loaded, false},         // its blocks are in the set
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(int(c.stage));
-    TearDown();
-    m_queue.Clear();
-    m_jobs.clear();
-    SetUp();
-    RecordingRefunds service;
-    RefundRequests refunds(&service);
-    Par2VolumeQueue volumes(m_queue, refunds, m_jobs);
-    Par2SetBlocks set;
-    set.SetFileName = "movie.par2";
-    set.TotalBlocks = 100;
-    set.Files = {{"movie.mkv", 69, 100, false}}; // 31 missing: every volume is needed
-    QueueTreeNode *needed = file("movie.vol15+16.par2");
-    ASSERT_NE(needed, nullptr);
-    if (c.stage >= Resumed) {
-      m_queue.ResumeFile(needed);
-    }
-    if (c.stage >= Fetching) {
-      m_queue.SetFileState(needed, FileRunning);
-      m_queue.SetPartState(needed, 0, PartDone);
-    }
-    if (c.stage >= Downloaded) {
-      m_queue.SetPartState(needed, 1, PartDone);
-      needed->DecodePending = true;
-    }
-    if (c.stage == Decoded || c.stage == DecodedElsewhere) {
-      decode(needed, c.stage == Decoded ? m_job.CollectionId : QStringLiteral("another"));
-    }
-    if (c.stage == CollectionGone) {
-      while (m_collection->childCount() > 0) {
-        decode(m_collection->child(0), m_job.CollectionId);
-      }
-      m_queue.RemoveNode(m_collection);
-      m_collection = nullptr;
-    }
-    if (c.stage == Loaded) {
-      m_queue.RemoveNode(needed);
-      set.RecoveryBlocks = 16;
-    }
-    EXPECT_EQ(volumes.CheckUnrecoverable(m_job, set), c.paused);
-    if (m_collection) {
-      EXPECT_EQ(m_collection->State == CollectionPaused, c.paused);
-    }
-    EXPECT_EQ(service.requests.size(), c.paused ? 1 : 0);
-  }
 }
 
 // Whether the collection still has files on their way: every file that is

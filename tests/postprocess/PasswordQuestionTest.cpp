@@ -89,9 +89,7 @@ protected:
   void extract(TPostProcessSteps &steps) {
     TPar2thread::Context ctx;
     ctx.DataDir = m_dir.filePath("data/");
-    ctx.Settings = [settings = &m_options, data = ctx.DataDir] {
-      return ReadPar2Settings(*settings, data);
-    };
+    ctx.Settings = [settings = &m_options] { return ReadPar2Settings(*settings); };
     ctx.Steps = &steps;
     TPar2thread thread(ctx, m_queues);
     thread.ReadSettings();
@@ -165,7 +163,7 @@ protected:
   // runs from the main loop afterwards.
   void notice(TPostProcessSteps &steps) {
     TPar2thread::Context ctx;
-    ctx.Settings = [this] { return ReadPar2Settings(m_options, QString()); };
+    ctx.Settings = [this] { return ReadPar2Settings(m_options); };
     ctx.Steps = &steps;
     TPar2thread thread(ctx, m_queues);
     thread.CurrentFile().CollectionId = m_collection->Id;

@@ -38,9 +38,7 @@ protected:
     TPar2thread::Context ctx;
     ctx.Rows = &rows;
     ctx.DataDir = m_dir.path() + "/data/";
-    ctx.Settings = [settings = &options, data = ctx.DataDir] {
-      return ReadPar2Settings(*settings, data);
-    };
+    ctx.Settings = [settings = &options] { return ReadPar2Settings(*settings); };
     ctx.Steps = &steps;
     ctx.Indication = &indication;
     auto t = std::make_unique<TPar2thread>(ctx, queues);

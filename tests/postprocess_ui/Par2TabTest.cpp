@@ -91,9 +91,7 @@ protected:
     TPar2thread::Context ctx;
     ctx.Rows = &rows;
     ctx.DataDir = dataFolder + "/";
-    ctx.Settings = [settings = &options, data = ctx.DataDir] {
-      return ReadPar2Settings(*settings, data);
-    };
+    ctx.Settings = [settings = &options] { return ReadPar2Settings(*settings); };
     return ctx;
   }
   QList<int> takeCommands() {

@@ -166,9 +166,7 @@ TEST(Screenshots, Par2TabAfterARealRepair) {
   TPar2thread::Context ctx;
   ctx.Rows = &rows;
   ctx.DataDir = dir.filePath("data") + "/";
-  ctx.Settings = [settings = &options, data = ctx.DataDir] {
-    return ReadPar2Settings(*settings, data);
-  };
+  ctx.Settings = [settings = &options] { return ReadPar2Settings(*settings); };
   ctx.Steps = &steps;
   TPar2thread thread(ctx, queues);
   thread.ReadSettings();
