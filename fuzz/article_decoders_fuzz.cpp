@@ -1,9 +1,7 @@
 // An article body as the decoder thread meets it: the encoding detected (on
 // the cached body and on the stored part file, which must agree), then
-// decoded from memory and from the part file, as two parts of one file. The
-// two ways give the same bytes and results, and every result is consistent:
-// the part's CRC-32 is that of the bytes it wrote, where it says it wrote
-// them.
+// decoded twice, as two parts of one file. Every result is consistent: the
+// part's CRC-32 is that of the bytes it wrote, where it says it wrote them.
 #include "FuzzSupport.h"
 #include "FuzzTarget.h"
 #include "engine/decode/ArticleDecoder.h"
@@ -33,14 +31,6 @@ void checkPart(const TDecodeResult &r, const Decoded &d) {
               "a decoded file name is a path");
 }
 
-bool sameResult(const TDecodeResult &a, const TDecodeResult &b) {
-  return a.Encoding == b.Encoding && a.FileName == b.FileName && a.SafeFileName == b.SafeFileName &&
-         a.Offset == b.Offset && a.Length == b.Length && a.PartCRC == b.PartCRC &&
-         a.HeaderFound == b.HeaderFound && a.PlacedByBegin == b.PlacedByBegin &&
-         a.BeginRejected == b.BeginRejected && a.CRCFailed == b.CRCFailed &&
-         a.ReadFailed == b.ReadFailed && a.WriteFailed == b.WriteFailed;
-}
-
 } // namespace
 
 ZENDRIK_FUZZ_TARGET(article_decoders) {
@@ -67,24 +57,12 @@ ZENDRIK_FUZZ_TARGET(article_decoders) {
   const int forced = (choice >> 1) & 7;
   const TArticleEncoding encoding = forced < 5 ? TArticleEncoding(forced) : cached.Encoding;
   TArticleDecoder decoder;
-  Decoded fromMemory;
-  Decoded fromFile;
+  Decoded decoded;
   for (int part = 0; part < 2; ++part) {
-    const TDecodeResult a =
-        decoder.Decode(encoding, body, fromMemory.sink, fromMemory.state, params);
-    const TDecodeResult b =
-        decoder.DecodeFile(encoding, path, fromFile.sink, fromFile.state, params);
-    checkPart(a, fromMemory);
-    fuzz::check(sameResult(a, b) && a.Yenc.CalcCRC32 == b.Yenc.CalcCRC32,
-                "a body decodes differently from memory and from its part file");
+    checkPart(decoder.Decode(encoding, body, decoded.sink, decoded.state, params), decoded);
   }
-  fuzz::check(fromMemory.sink.data() == fromFile.sink.data() &&
-                  fromMemory.state.FileCRC == fromFile.state.FileCRC &&
-                  fromMemory.state.Written == fromFile.state.Written &&
-                  fromMemory.state.Broken == fromFile.state.Broken,
-              "a file decodes differently from memory and from its part files");
-  const TFileDecodeState &s = fromMemory.state;
-  fuzz::check(s.Written >= 0 && s.HighestEnd <= fromMemory.sink.data().size() &&
+  const TFileDecodeState &s = decoded.state;
+  fuzz::check(s.Written >= 0 && s.HighestEnd <= decoded.sink.data().size() &&
                   s.FinalSize(params.CorrectPartOffset) >= 0,
               "the file's running state is out of bounds");
   return 0;

@@ -113,10 +113,6 @@ std::optional<QDateTime> UnixStrToLocalDateTime(const QString &S) {
   return QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
 }
 
-QString LocalDateTimeToUnixStr(const QDateTime &DateTime) {
-  return QString::number(DateTime.toSecsSinceEpoch());
-}
-
 QString DateTimeToLocaleStr(const QDateTime &DateTime) {
   const QLocale locale = QLocale::system();
   QString timeFormat = locale.timeFormat(QLocale::LongFormat);

@@ -11,9 +11,6 @@
 // result is that instant in local time. Empty when S is not such a number.
 std::optional<QDateTime> UnixStrToLocalDateTime(const QString &S);
 
-// The reverse: decimal seconds since 1970 (64-bit) of a local date and time.
-QString LocalDateTimeToUnixStr(const QDateTime &DateTime);
-
 // Short date and long time in the user's locale, read at each call.
 QString DateTimeToLocaleStr(const QDateTime &DateTime);
 

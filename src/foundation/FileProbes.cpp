@@ -32,14 +32,6 @@ qint64 FindFileSize(const QString &FileName) {
   return info.exists() ? info.size() : 0;
 }
 
-qint64 GetFileSize64(const QString &FileName) {
-  QFile file(FileName);
-  if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly)) {
-    return -1;
-  }
-  return file.size();
-}
-
 bool IsFileInUse(const QString &FileName) {
   if (!FileExistsEx(FileName)) {
     return false;

@@ -12,9 +12,6 @@ bool FileExistsEx(const QString &FileName);
 // The size of the entry (any kind); 0 when there is none.
 qint64 FindFileSize(const QString &FileName);
 
-// The size of the opened file; -1 when it cannot be opened.
-qint64 GetFileSize64(const QString &FileName);
-
 // True when the file exists and another process holds a lock on it, or it
 // cannot be opened at all. Linux has no share modes, so this is as close as
 // it gets. A file that may only be read (a read-only mount, mode 0444) is

@@ -7,13 +7,6 @@ bool WakeSignal::suspend() {
   return !m_terminated;
 }
 
-bool WakeSignal::suspendFor(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(m_lock);
-  m_wake.wait_for(lock, timeout, [this] { return m_resumed || m_terminated; });
-  m_resumed = false;
-  return !m_terminated;
-}
-
 void WakeSignal::resume() {
   {
     std::lock_guard lock(m_lock);

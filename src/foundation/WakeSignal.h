@@ -14,9 +14,6 @@ public:
   // Blocks until resume() or terminate() was called since the last suspend()
   // returned. Returns false when terminated.
   bool suspend();
-  // As suspend(), but gives up after the time-out (returns true then too,
-  // unless terminated).
-  bool suspendFor(std::chrono::milliseconds timeout);
 
   void resume();
   void terminate();

@@ -101,15 +101,6 @@ qint64 SfvCommentFileSize(const QString &LowerName, const QStringList &Comments)
   return 0;
 }
 
-QString CollapseBackslashes(const QString &Path) {
-  QString out = Path;
-  const QString two = QStringLiteral("\\\\");
-  while (out.contains(two)) {
-    out.replace(two, QStringLiteral("\\"));
-  }
-  return out;
-}
-
 QString Par2BaseName(const QString &Path) {
   const qsizetype slash = Path.lastIndexOf(QLatin1Char('/'));
   return slash < 0 ? Path : Path.mid(slash + 1);

@@ -27,9 +27,6 @@ bool IsHexText(const QString &Text);
 // blank (0 when that is not a number); 0 when no comment ends with the name.
 qint64 SfvCommentFileSize(const QString &LowerName, const QStringList &Comments);
 
-// Every pair of backslashes replaced by one, through the whole text.
-QString CollapseBackslashes(const QString &Path);
-
 // True for the decoder's work file, a file still being written: it is never
 // scanned, matched or renamed.
 bool Par2IsWorkFile(const QString &Path);

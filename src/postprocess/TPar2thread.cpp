@@ -241,8 +241,6 @@ bool TPar2thread::RunPass() {
 // --- Commands ---
 
 void TPar2thread::ProcessCommand(const TPar2Command &Command) {
-  m_commandSet = Command.Par2Set;
-  m_commandNode = Command.Node;
   m_currentSet = findSet(Command.Par2Set);
   TPar2 *set = CurrentSet();
   if (!set) {

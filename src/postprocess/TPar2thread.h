@@ -163,8 +163,6 @@ private:
   std::vector<std::unique_ptr<TPar2>> m_sets;
   QStringList m_seenNames;
   int m_currentSet = -1;
-  TPar2 *m_commandSet = nullptr;
-  TPar2Row *m_commandNode = nullptr;
   TPar2Job m_current;
   std::optional<TPar2Job> m_currentJob; // the job being processed, as it was queued
   TPar2Settings m_settings;

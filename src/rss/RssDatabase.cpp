@@ -30,10 +30,6 @@ const char *const Schema[] = {
 
 } // namespace
 
-QString RssDatabase::defaultPath() {
-  return DataDir + QStringLiteral("misc/") + fileName();
-}
-
 void RssDatabase::createSchema(SqliteDatabase &db) {
   for (const char *sql : Schema) {
     db.exec(QString::fromLatin1(sql));

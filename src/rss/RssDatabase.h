@@ -34,8 +34,6 @@ class RssDatabase {
 public:
   explicit RssDatabase(const QString &path) : m_path(path) {}
 
-  // misc/rssdb.zdk in the data folder.
-  static QString defaultPath();
   static QString fileName() { return QStringLiteral("rssdb.zdk"); }
   const QString &path() const { return m_path; }
 

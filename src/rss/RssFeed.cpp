@@ -146,13 +146,6 @@ void RssFeed::insertRow(qsizetype position, const TRSSItemData &row) {
   m_itemsDirty = true;
 }
 
-void RssFeed::updateRow(qsizetype index, const TRSSItemData &row) {
-  forget(m_rows.at(index));
-  m_rows[index] = row;
-  ++m_knownNames[row.Name.toLower()];
-  m_itemsDirty = true;
-}
-
 void RssFeed::markHandQueued(qsizetype index) {
   TRSSItemData &r = m_rows[index];
   r.RowState = TRSSItemData::HandQueued;

@@ -28,7 +28,6 @@ public:
   const QList<TRSSItemData> &rows() const { return m_rows; }
   const QString &filterText() const { return m_filterText; }
   bool itemsDirty() const { return m_itemsDirty; }
-  bool filtersDirty() const { return m_filtersDirty; }
   const QList<qint64> &deletedItemIds() const { return m_deletedItemIds; }
   const QList<qint64> &handQueuedItemIds() const { return m_handQueuedItemIds; }
 
@@ -51,7 +50,6 @@ public:
   // A row listed by a refresh: at `position` (0 is the top).
   void insertRow(qsizetype position, const TRSSItemData &row);
   void appendRow(const TRSSItemData &row) { insertRow(m_rows.size(), row); }
-  void updateRow(qsizetype index, const TRSSItemData &row);
   // The row is queued by hand: state 3, written at the next write.
   void markHandQueued(qsizetype index);
   // Empties the list and deletes the feed's items at once (throws

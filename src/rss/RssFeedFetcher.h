@@ -58,7 +58,6 @@ public:
   // The Timer button: down queues every URL at once and then every
   // IntervalMinutes; up stops it.
   void setTimerDown(bool down);
-  bool timerDown() const { return m_timerDown; }
   void setIntervalMinutes(int minutes) { m_intervalMinutes = qMax(1, minutes); }
   int intervalMinutes() const { return m_intervalMinutes; }
   // Empties the list (and the feed's items) and lists what the feed holds

@@ -65,7 +65,6 @@ TEST(DateUtils, UnixSecondsRoundTrip) {
   const auto dt = UnixStrToLocalDateTime("1765000000");
   ASSERT_TRUE(dt.has_value());
   EXPECT_EQ(dt->toSecsSinceEpoch(), 1765000000);
-  EXPECT_EQ(LocalDateTimeToUnixStr(*dt), "1765000000");
   EXPECT_FALSE(UnixStrToLocalDateTime("12ab").has_value());
   EXPECT_FALSE(UnixStrToLocalDateTime("99999999999").has_value());
 }

@@ -30,8 +30,6 @@ TEST(FileProbes, ExistenceAndSizes) {
   EXPECT_FALSE(FileExistsEx(dir.filePath("none")));
   EXPECT_EQ(FindFileSize(file), 1234);
   EXPECT_EQ(FindFileSize(dir.filePath("none")), 0);
-  EXPECT_EQ(GetFileSize64(file), 1234);
-  EXPECT_EQ(GetFileSize64(dir.filePath("none")), -1);
 }
 
 TEST(FileProbes, Signatures) {

@@ -82,29 +82,10 @@ TEST(TextUtils, DecodeUtf8OrLatin1) {
   EXPECT_EQ(decodeUtf8OrLatin1("M\xFCller"), QString::fromUtf8("Müller"));
 }
 
-TEST(Tokens, GetNextTokenWalksTheText) {
-  const QString s = "a,bc,,d";
-  qsizetype pos = 0;
-  QStringList tokens;
-  while (pos <= s.size()) {
-    tokens << GetNextToken(s, ',', pos);
-  }
-  EXPECT_EQ(tokens, (QStringList{"a", "bc", "", "d"}));
-}
-
-TEST(Tokens, SplitFamilies) {
-  QStringList list;
+TEST(Tokens, SplitToStringsAddsTheNonEmptyTokens) {
+  QStringList list{"x"};
   SplitToStrings(",a,,b,", ',', list);
-  EXPECT_EQ(list, (QStringList{"a", "b"}));
-  list.clear();
-  SplitAllToList("a,,b,", ',', list);
-  EXPECT_EQ(list, (QStringList{"a", "", "b"}));
-  list.clear();
-  SplitAllToList("", ',', list);
-  EXPECT_TRUE(list.isEmpty());
-  list = {"A"};
-  SplitUniqueToStrings("a b  c b", ' ', list);
-  EXPECT_EQ(list, (QStringList{"A", "b", "c"}));
+  EXPECT_EQ(list, (QStringList{"x", "a", "b"}));
 }
 
 TEST(UrlCoding, EncodeAndDecode) {

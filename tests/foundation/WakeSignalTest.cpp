@@ -15,7 +15,6 @@ TEST(WakeSignalTest, ResumeBeforeSuspendIsRemembered) {
   WakeSignal signal;
   signal.resume();
   EXPECT_TRUE(signal.suspend()); // returns at once
-  EXPECT_TRUE(signal.suspendFor(10ms)) << "time-out, not terminated";
   EXPECT_FALSE(signal.terminated());
 }
 

@@ -32,7 +32,6 @@ TEST(Par2Names, HexCommentsAndMasks) {
                                {QStringLiteral("1048576  12:00.00 2010-01-01 file.rar")}),
             1048576);
   EXPECT_EQ(SfvCommentFileSize(QStringLiteral("file.rar"), {QStringLiteral("file.rar")}), 0);
-  EXPECT_EQ(CollapseBackslashes(QStringLiteral("a\\\\\\\\b")), QStringLiteral("a\\b"));
   EXPECT_TRUE(Par2MaskMatches(QStringLiteral("movie.mkv.???"), QStringLiteral("Movie.MKV.001")));
   EXPECT_FALSE(Par2MaskMatches(QStringLiteral("movie.mkv.???"), QStringLiteral("movie.mkv.0001")));
   EXPECT_TRUE(Par2MaskMatches(QStringLiteral("x.vol*.par2"), QStringLiteral("x.vol00+01.par2")));

@@ -6,8 +6,6 @@
 #include "engine/decode/YencKernel.h"
 #include "foundation/BufferedStreamReader.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -83,7 +81,6 @@ public:
   }
 
   unsigned char *&out() { return m_out; }
-  unsigned char *bufferEnd() const { return m_end; }
   size_t room() const { return size_t(m_end - m_out); }
 
   // Makes room for at least Need bytes; false when the sink failed.
@@ -538,23 +535,4 @@ TDecodeResult TArticleDecoder::Decode(TArticleEncoding Encoding, QByteArrayView 
     break;
   }
   return StoreUndecoded(Input, Sink, State);
-}
-
-TDecodeResult TArticleDecoder::DecodeFile(TArticleEncoding Encoding, const QString &PartFile,
-                                          TDecodeSink &Sink, TFileDecodeState &State,
-                                          const TDecodeParams &Params) {
-  QFile file(PartFile);
-  QByteArray body;
-  bool ok = file.open(QIODevice::ReadOnly);
-  if (ok) {
-    body = file.readAll();
-    ok = file.error() == QFileDevice::NoError;
-  }
-  if (!ok) {
-    TDecodeResult res;
-    res.Encoding = Encoding;
-    res.ReadFailed = true;
-    return res;
-  }
-  return Decode(Encoding, body, Sink, State, Params);
 }

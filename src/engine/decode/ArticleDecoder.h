@@ -79,7 +79,6 @@ struct TDecodeResult {
   bool PlacedByBegin = false; // written at begin - 1 (CorrectPartOffset)
   bool BeginRejected = false; // begin= outside the file's bounds: written at Written
   bool CRCFailed = false;     // yEnc: the part's CRC is missing or differs
-  bool ReadFailed = false;    // the part file could not be read (nothing decoded)
   bool WriteFailed = false;   // the sink refused a write: the output is incomplete
 };
 
@@ -107,9 +106,6 @@ public:
   // The decoder of Encoding.
   TDecodeResult Decode(TArticleEncoding Encoding, QByteArrayView Input, TDecodeSink &Sink,
                        TFileDecodeState &State, const TDecodeParams &Params = {});
-  // Reads a stored part file and decodes it; ReadFailed when it cannot be read.
-  TDecodeResult DecodeFile(TArticleEncoding Encoding, const QString &PartFile, TDecodeSink &Sink,
-                           TFileDecodeState &State, const TDecodeParams &Params = {});
 
   // The yEnc kernel this processor runs ("avx2", "sse2" or "scalar").
   static const char *YencKernelName();

@@ -118,11 +118,3 @@ TDetectResult DetectEncodingInFile(const QString &FileName) {
     res.Status = TDetectStatus::ReadFailed;
   return res;
 }
-
-bool DetectEncoding(const QString &FileName, QString &Name, qint64 &Size, QString &Encoding) {
-  const TDetectResult res = DetectEncodingInFile(FileName);
-  Encoding = EncodingName(res.Encoding);
-  Name = res.Name;
-  Size = res.Size;
-  return res.Status == TDetectStatus::Ok;
-}

@@ -38,8 +38,3 @@ TDetectResult DetectEncodingInBuffer(QByteArrayView Body);
 // Detection over a stored part file, reading it line by line until a rule
 // decides. Status ReadFailed when the file cannot be opened or read.
 TDetectResult DetectEncodingInFile(const QString &FileName);
-
-// The classic call: false when the file cannot be opened or read, or when a
-// "size=" value cannot be read as a number; true otherwise (also "Unknown").
-// Name is the raw header name (see TDetectResult::Name).
-bool DetectEncoding(const QString &FileName, QString &Name, qint64 &Size, QString &Encoding);

@@ -76,14 +76,11 @@ public:
 
   // Bandwidth limiter: bytes per second, 0 = no limit.
   void setBandwidthLimit(int bytesPerSecond);
-  int BandwidthLimit() const { return m_bandwidthLimit; }
   int ThrottlePeriod() const { return m_throttlePeriod; }
   qint64 ThrottleAllowance() const { return m_throttleAllowance; }
-  bool ReceivePaused() const { return m_receivePaused; }
 
   // State and the last reply.
   TNntpState State() const { return m_state; }
-  TNntpRequest RequestType() const { return m_requestType; }
   int StatusCode() const { return m_statusCode; }
   QString LastResponse() const { return m_lastResponse; }
   bool PostingPermited() const { return m_postingPermitted; }
@@ -91,11 +88,9 @@ public:
   int ArticleFirst() const { return m_articleFirst; }
   int ArticleLast() const { return m_articleLast; }
   int ArticleNumber() const { return m_articleNumber; }
-  QString ArticleID() const { return m_articleId; }
   QString GroupName() const { return m_groupName; }
   qint32 RcvdCount() const { return m_rcvdCount; }
   void setRcvdCount(qint32 v) { m_rcvdCount = v & CounterMask; }
-  qint32 SentCount() const { return m_sentCount; }
   bool isTcpConnected() const;
   // Why the last Connect failed, in words, when there is more to say than its
   // error code (a refused TLS certificate: what was refused and for which

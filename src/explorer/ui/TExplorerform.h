@@ -48,7 +48,6 @@ public:
 
   // A folder for the next settings load (a re-dock keeps the folder shown).
   void setPendingFolder(const QString &folder) { PendingFolder = folder; }
-  QString pendingFolder() const { return PendingFolder; }
 
   // Shows a folder in the list (the tree follows). False, with a message
   // and a log entry, when it does not exist or cannot be read.
@@ -84,7 +83,6 @@ public:
   QLineEdit *filterEdit() const { return m_filterEdit; }
   QLabel *statusLabel() const { return m_status; }
   QMenu *favoritesRemovalMenu() const { return m_favDeletePopup; }
-  QMenu *listMenu() const { return m_listMenu; }
   QAction *action(const QString &objectName) const;
   QList<QToolButton *> favoriteButtons() const;
   const ExplorerFavorites &favorites() const { return m_favorites; }

@@ -5,7 +5,3 @@
 bool IsShiftDown() {
   return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
 }
-
-bool IsCtrlDown() {
-  return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-// Whether the Shift or the Ctrl key is held at this moment (asks the window
-// system, not the last event), e.g. to import dropped files paused.
+// Whether the Shift key is held at this moment (asks the window system, not
+// the last event), e.g. to import dropped files paused.
 bool IsShiftDown();
-bool IsCtrlDown();

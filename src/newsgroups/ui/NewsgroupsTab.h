@@ -32,7 +32,6 @@ public:
   void NG_getgroupsbuttonClick();
   // The filter run of this list.
   void runFilter();
-  void setCaseInsensitive(bool on) { m_caseInsensitive = on; }
   void showStatus(const QString &text);
 
 signals:

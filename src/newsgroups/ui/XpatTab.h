@@ -38,7 +38,6 @@ public:
   QToolButton *groupButton() const { return m_groupButton; }
   QToolButton *caseButton() const { return m_caseButton; }
   QLineEdit *fromEdit() const { return m_fromEdit; }
-  QLineEdit *lastEdit() const { return m_lastEdit; }
   QComboBox *whatCombo() const { return m_whatCombo; }
   QComboBox *typeCombo() const { return m_typeCombo; }
   QToolButton *filterToggle() const { return m_filterToggle; }

@@ -114,25 +114,6 @@ template <typename Fn> void SearchTabsWiring::forEachTab(Fn fn) {
   }
 }
 
-void SearchTabsWiring::openSearchTabs() {
-  if (!m_window) {
-    return;
-  }
-  TBinsearchform *form = binsearch();
-  QTabWidget *pages = m_window->mainpagecontrol();
-  QWidget *sheet = m_window->tabSheet(QStringLiteral("binsearch_tabsheet"));
-  if (pages && sheet) {
-    const int index = pages->indexOf(sheet);
-    if (index >= 0) {
-      pages->setTabVisible(index, true);
-      pages->setCurrentIndex(index);
-    }
-  }
-  if (form) {
-    form->searchBox()->setFocus();
-  }
-}
-
 bool SearchTabsWiring::tabShown(const char *sheet) const {
   if (!m_window || !m_window->mainpagecontrol()) {
     return false;

@@ -34,8 +34,6 @@ public:
   TNZBClubForm *nzbclub();
   TNZBSearchForm *nzbsearch();
   TNZBKingform *nzbking();
-  // Shows the search tabs with the search box focused.
-  void openSearchTabs();
   // The global search dialog, opened when not open yet.
   TGlobalsearch *openGlobalSearch();
   TGlobalsearch *globalSearch() const;

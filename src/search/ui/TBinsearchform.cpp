@@ -410,10 +410,6 @@ void TBinsearchform::enableBrowse() {
   m_browseButton->setEnabled(m_groupsCombo->currentText() != LangText(LangConst::str_allgroup));
 }
 
-void TBinsearchform::BS_abortbuttonClick() {
-  abortRequest();
-}
-
 void TBinsearchform::abortRequest() {
   m_groupPages.clear();
   // Abort ends a run of separate downloads too: the ids still to come are

@@ -54,7 +54,6 @@ public:
   // Handlers of the controls.
   void BS_searchbuttonClick();
   void BS_browsebuttonClick();
-  void BS_abortbuttonClick();
   void BS_prevbuttonClick();
   void BS_nextbuttonClick();
   void BS_groupcomboChange();

@@ -333,10 +333,6 @@ void TNZBIndexform::requestDone(const SearchHttp::Result &result) {
   emit requestFinished();
 }
 
-void TNZBIndexform::NZBidx_abort_buttonClick() {
-  abortRequest();
-}
-
 void TNZBIndexform::abortRequest() {
   WebSearchTab::abortRequest();
   m_kind = None;

@@ -51,7 +51,6 @@ public:
   void ApplyLanguage() override;
 
   void NZBidx_search_buttonClick();
-  void NZBidx_abort_buttonClick();
   // forward: Next (Tag 1), else Previous.
   void NZBidx_pagebuttonClick(bool forward);
   void NZBidx_pageeditEnter();

@@ -52,7 +52,6 @@ public:
   int pageCount() const;
   QWidget *page(int node) const;
   QTreeWidget *setuptree() const { return m_tree; }
-  QComboBox *languageBox() const { return m_language; }
   ServersPage *serversPage() const { return m_servers; }
   CategoriesDialog *categoriesDialog() const;
   // OK: true when the dialog stored the copy and closed.

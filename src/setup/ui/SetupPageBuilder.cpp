@@ -197,7 +197,6 @@ QLineEdit *SetupPageBuilder::folder(const char *n, const char *button, QString T
   row->addWidget(browse);
   layout()->addLayout(row);
   m_bindings.folder(edit, field, parentWidget(), std::move(needed));
-  m_lastButton = browse;
   return edit;
 }
 
@@ -224,7 +223,6 @@ QLineEdit *SetupPageBuilder::file(const char *n, const char *button, const QStri
   row->addWidget(browse);
   layout()->addLayout(row);
   m_bindings.text(edit, field);
-  m_lastButton = browse;
   return edit;
 }
 

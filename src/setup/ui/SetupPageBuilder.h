@@ -62,8 +62,6 @@ public:
   void stretch();
 
   QWidget *parentWidget() const;
-  // The last button made (a folder or file button).
-  QToolButton *lastButton() const { return m_lastButton; }
 
 private:
   QBoxLayout *layout() const { return m_layouts.last(); }
@@ -75,6 +73,5 @@ private:
   OptionBindings &m_bindings;
   QList<QBoxLayout *> m_layouts;
   QList<QWidget *> m_parents;
-  QToolButton *m_lastButton = nullptr;
   QWidget *m_lastNamer = nullptr; // names a number field made without a label
 };

@@ -27,7 +27,6 @@ public:
 
   // The time the success stays on screen before the window closes.
   void setCloseDelay(int ms) { m_closeDelayMs = ms; }
-  ProviderLoginTest &TestClient() { return m_test; }
 
   // The servers were written by this window.
   bool serversWritten() const { return m_serversWritten; }

@@ -14,7 +14,6 @@ public:
   StatsFormLauncher(TStatsForm::Context context, QWidget *owner);
 
   TStatsForm *open();
-  bool StatsFormOpen() const { return !m_form.isNull(); }
   TStatsForm *form() const { return m_form; }
 
 private:

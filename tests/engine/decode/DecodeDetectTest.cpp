@@ -38,12 +38,11 @@ TEST_P(DetectTable, InMemoryAndInAFileAlike) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(c.body);
   f.close();
-  QString name, encoding;
-  qint64 size = -1;
-  const bool ok = DetectEncoding(dir.filePath("part.1"), name, size, encoding);
-  EXPECT_EQ(ok, c.status == TDetectStatus::Ok);
-  EXPECT_EQ(encoding, EncodingName(c.encoding));
-  EXPECT_EQ(name, c.rawName);
+  const TDetectResult stored = DetectEncodingInFile(dir.filePath("part.1"));
+  EXPECT_EQ(stored.Encoding, c.encoding);
+  EXPECT_EQ(stored.Status, c.status);
+  EXPECT_EQ(stored.Name, c.rawName);
+  EXPECT_EQ(stored.Size, c.size);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,10 +129,6 @@ TEST(DetectEncodingInFile, LinesAcrossReadBlocksAndOverLongLines) {
 TEST(DetectEncodingInFile, AMissingFileFails) {
   QTemporaryDir dir;
   EXPECT_EQ(DetectEncodingInFile(dir.filePath("none")).Status, TDetectStatus::ReadFailed);
-  QString name, encoding;
-  qint64 size = 0;
-  EXPECT_FALSE(DetectEncoding(dir.filePath("none"), name, size, encoding));
-  EXPECT_EQ(encoding, QStringLiteral("Unknown"));
 }
 
 TEST(DetectEncoding, NegativeSizesCountAsNone) {

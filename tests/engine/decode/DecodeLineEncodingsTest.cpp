@@ -189,30 +189,20 @@ TEST(DecodeSleep, SleepsEveryCycleOfLines) {
   EXPECT_EQ(sink.data().size(), 120);
 }
 
-TEST(DecodeFile, ReadsAStoredPartFile) {
+TEST(DecodeFile, AnArticleDecodesIntoItsFile) {
   QTemporaryDir dir;
   const QByteArray file = RandomBytes(20000, 41);
-  QFile part(dir.filePath("part.1"));
-  ASSERT_TRUE(part.open(QIODevice::WriteOnly));
-  part.write(YencArticle(file));
-  part.close();
-
   TArticleDecoder decoder;
   TFileSink out;
   ASSERT_TRUE(out.create(dir.filePath("out.bin")));
   TFileDecodeState state;
-  const TDecodeResult r =
-      decoder.DecodeFile(TArticleEncoding::Yenc, dir.filePath("part.1"), out, state);
-  EXPECT_FALSE(r.ReadFailed);
+  const TDecodeResult r = decoder.Decode(TArticleEncoding::Yenc, YencArticle(file), out, state);
+  EXPECT_FALSE(r.WriteFailed);
   EXPECT_FALSE(r.CRCFailed);
   ASSERT_TRUE(out.close());
   QFile written(dir.filePath("out.bin"));
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_EQ(written.readAll(), file);
-
-  const TDecodeResult missing =
-      decoder.DecodeFile(TArticleEncoding::Yenc, dir.filePath("part.2"), out, state);
-  EXPECT_TRUE(missing.ReadFailed);
 }
 
 TEST(DecodeFile, FileSinkPlacesPartsWithHolesAndCutsToSize) {
