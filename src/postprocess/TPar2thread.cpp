@@ -336,8 +336,7 @@ void TPar2thread::repairCurrentSet(bool WithJobValues) {
 }
 
 void TPar2thread::finishRepair(TPar2 &Set, bool WithJobValues) {
-  // Every file that is not known intact is worked out anew from the
-  // repaired file.
+  // Every file not known intact is worked out anew from the repaired file.
   Set.ExtraFiles.clear();
   for (const Tfileinfo &f : Set.Files) {
     if (!f.Intact && findSet(&Set) >= 0) {
