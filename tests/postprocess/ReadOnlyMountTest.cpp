@@ -47,7 +47,7 @@ TEST(ReadOnlyMount, TheFilesOfASetThereAreChecked) {
   TPar2thread::Context ctx;
   ctx.Rows = &rows;
   ctx.DataDir = data.path() + QStringLiteral("/");
-  ctx.Settings = [&options, dataDir = ctx.DataDir] { return ReadPar2Settings(options, dataDir); };
+  ctx.Settings = [&options] { return ReadPar2Settings(options); };
   ctx.Steps = &steps;
   TPar2thread thread(ctx, queues);
   thread.ReadSettings();
