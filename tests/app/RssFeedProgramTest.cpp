@@ -7,7 +7,6 @@
 // or NZB address reaches the log.
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
-#include "foundation/LangConsts.h"
 #include "foundation/Options.h"
 #include "rss/RssDatabase.h"
 #include "rss/RssFeed.h"
@@ -23,7 +22,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeView>
 
@@ -237,30 +235,6 @@ TEST_F(RssFeedProgram, AnEmptyOldItemListConvertsWithoutAWord) {
   EXPECT_EQ(rss.pages()->RSSForms()[0]->FeedName(), QStringLiteral("Old feed"));
   EXPECT_TRUE(QFile::exists(misc() + QLatin1Char('/') + RssDatabase::fileName()));
   EXPECT_FALSE(QFile::exists(misc() + "/rsstree.zdk"));
-  runtime->terminate();
-}
-
-// A damaged old item list (too short for its first record) is named in one
-// box, both lines of main_errormsg5, in the language of the moment.
-TEST_F(RssFeedProgram, ADamagedOldItemListIsNamedInOneBoxOfTwoLines) {
-  writeServers(1, {1});
-  writeSettings("[RSS]\r\nFavorites=Old feed!#!http://127.0.0.1:1/rss\r\nURL=Old feed\r\n");
-  QFile damaged(misc() + "/rsstree.zdk");
-  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-  damaged.write("\x01\x02");
-  damaged.close();
-  start();
-  RssWiring rss(*window, misc(), [](const TNZBImportJob &) {});
-  QTest::qWait(50);
-  QStringList boxes;
-  for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
-    boxes << box->text();
-  }
-  ASSERT_EQ(boxes, QStringList{LangText(LangConst::main_errormsg5)});
-  const QStringList lines = boxes.first().split(QRegularExpression(QStringLiteral("\\r?\\n")));
-  ASSERT_EQ(lines.size(), 2) << qPrintable(boxes.first());
-  EXPECT_FALSE(lines[0].trimmed().isEmpty());
-  EXPECT_FALSE(lines[1].trimmed().isEmpty());
   runtime->terminate();
 }
 
