@@ -48,9 +48,10 @@ function(zendrik_test name)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra)
-  target_compile_definitions(${target} PRIVATE
-    ZENDRIK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
-    ZENDRIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Relative, so that the command line is the same in every checkout; the
+  # folders themselves come from BuildPaths.h.
+  file(RELATIVE_PATH data_subdir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/data)
+  target_compile_definitions(${target} PRIVATE ZENDRIK_TEST_DATA_SUBDIR="${data_subdir}")
   set(labels ${name})
   if(ARG_LABELS)
     list(APPEND labels ${ARG_LABELS})

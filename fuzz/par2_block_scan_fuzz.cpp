@@ -4,6 +4,7 @@
 // name. The scan writes only in the set's folder (a joined file), counts no
 // more blocks than the set has, and a file it calls intact holds the set's
 // bytes.
+#include "BuildPaths.h"
 #include "FuzzSupport.h"
 #include "FuzzTarget.h"
 #include "foundation/Stream.h"

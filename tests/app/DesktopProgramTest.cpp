@@ -6,6 +6,7 @@
 // part of a handed-over command line, and shutdown when done on the running
 // program with the fake logind on a private bus.
 #include "../shell/MainTimerFakes.h"
+#include "BuildPaths.h"
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
 #include "app/DesktopWiring.h"

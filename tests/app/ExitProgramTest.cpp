@@ -2,6 +2,7 @@
 // and the end of a run that quits when done each take the close road with
 // its saves and exit status 0, and "Clear history on program exit" leaves no
 // history in the files written on the way out.
+#include "BuildPaths.h"
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
 

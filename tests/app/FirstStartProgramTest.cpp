@@ -4,6 +4,7 @@
 // and the Connect that follows downloads a posting from the project's
 // loopback news servers. Also: Connect without a server says why, and the
 // first start takes the desktop's language (a stored one wins).
+#include "BuildPaths.h"
 #include "ProgramFixture.h"
 #include "engine/nntp/ConnectionControl.h"
 #include "engine/ui/ThreadTree.h"

@@ -2,6 +2,7 @@
 // killed with SIGKILL keeps what it logged, text from outside (a file name, a
 // server's reply) reaches the log escaped, the import's warnings break their
 // lines cleanly, and a compressed NZB given on the command line is imported.
+#include "BuildPaths.h"
 #include "ProgramFixture.h"
 #include "engine/queue/QueueModel.h"
 #include "support/ArchiveFixtures.h"

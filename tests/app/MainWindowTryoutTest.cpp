@@ -4,6 +4,7 @@
 // says why; and after a switch to German and back no text, hint, header or
 // status text of the window is one that the language has no entry for.
 #include "../engine/QueueTestSupport.h"
+#include "BuildPaths.h"
 #include "ProgramFixture.h"
 #include "WiredTabs.h"
 #include "engine/queue/QueueModel.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuildPaths.h"
 #include "ProgramFiles.h"
 #include "ProgramSettings.h"
 #include "app/MainWindowWiring.h"

@@ -1,5 +1,7 @@
 #include "ProgramProcess.h"
 
+#include "BuildPaths.h"
+
 #include <csignal>
 #include <sys/resource.h>
 

@@ -3,6 +3,7 @@
 // that no longer exists (with its "do not show again" box, which [Dialogs]
 // DownloadFolderMissing keeps), and the missing par2 program, which switches
 // repairs off for the run and leaves the setting as the user chose it.
+#include "BuildPaths.h"
 #include "ProgramFixture.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"

@@ -2,6 +2,7 @@
 // queues the file, the thread decodes it in synchronised calls to this
 // (main) thread, and FileDecoded takes it off the queue; the hold for space
 // is released by the one-second watcher.
+#include "BuildPaths.h"
 #include "DecoderMainHostFixture.h"
 
 namespace {

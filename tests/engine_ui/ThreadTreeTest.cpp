@@ -1,6 +1,7 @@
 #include "engine/ui/ThreadTree.h"
 
 #include "../engine/SchedulerFakes.h"
+#include "BuildPaths.h"
 #include "engine/ui/ThreadRowsModel.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"

@@ -4,6 +4,7 @@
 // and pictures of the tab (en and de) in <build>/screenshots.
 #include "explorer/ui/TExplorerform.h"
 
+#include "BuildPaths.h"
 #include "explorer/ui/ExplorerFilterProxy.h"
 #include "foundation/IniFile.h"
 #include "foundation/LangConsts.h"

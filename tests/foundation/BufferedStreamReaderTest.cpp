@@ -2,6 +2,8 @@
 // over memory and over a device through buffers of every size.
 #include "foundation/BufferedStreamReader.h"
 
+#include "BuildPaths.h"
+
 #include <QBuffer>
 #include <QFile>
 

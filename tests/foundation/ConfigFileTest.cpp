@@ -1,5 +1,6 @@
 #include "foundation/ConfigFile.h"
 
+#include "BuildPaths.h"
 #include "foundation/AppPaths.h"
 #include "foundation/IniFile.h"
 #include "foundation/MaxSpeedLearner.h"

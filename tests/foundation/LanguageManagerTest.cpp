@@ -1,5 +1,6 @@
 #include "foundation/LanguageManager.h"
 
+#include "BuildPaths.h"
 #include "foundation/LangConsts.h"
 #include "foundation/TextFormat.h"
 

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "foundation/ServersFile.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 // Pictures of the Newsgroups and XPAT tabs with rows in every state, in
 // English and German: <build>/screenshots/newsgroups_tab_<lang> and
 // xpat_tab_<lang>. Each text comes from the language files.
+#include "BuildPaths.h"
 #include "engine/nntp/DownloadQueues.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/TaskHandout.h"

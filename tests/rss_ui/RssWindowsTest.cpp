@@ -2,6 +2,7 @@
 // pictures of the tab and the dialog in English and German under
 // <build>/screenshots.
 #include "../rss/RssTestDatabase.h"
+#include "BuildPaths.h"
 #include "engine/nzb/NzbImportJob.h"
 #include "foundation/AppPaths.h"
 #include "foundation/IniFile.h"

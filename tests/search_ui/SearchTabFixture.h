@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuildPaths.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/Log.h"

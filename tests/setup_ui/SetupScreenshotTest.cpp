@@ -3,6 +3,7 @@
 // page is checked to show its controls: every one has room for its text,
 // none covers another or runs out of the page to the right, and the
 // picture holds more than one colour where each stands.
+#include "BuildPaths.h"
 #include "SetupFixture.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"

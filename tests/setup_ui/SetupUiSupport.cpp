@@ -1,5 +1,6 @@
 #include "SetupUiSupport.h"
 
+#include "BuildPaths.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/ui/LanguageHook.h"

@@ -3,6 +3,7 @@
 // later, and Qt's own edit-menu and button texts), and undocks tabs into
 // windows of their own and back.
 #include "../engine/QueueTestSupport.h"
+#include "BuildPaths.h"
 #include "engine/ui/DownTree.h"
 #include "engine/ui/DownloadQueueView.h"
 #include "foundation/ConfigFile.h"

@@ -6,6 +6,7 @@
 #include "shell/ui/MainStatusBar.h"
 
 #include "../engine/QueueTestSupport.h"
+#include "BuildPaths.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/LogModel.h"
@@ -124,10 +125,10 @@ TEST_F(MainStatusBarTest, PanelsFitTheirTextsAtBothSizesInEnglishAndGerman) {
       const QString where = code + QLatin1Char(' ') + QString::number(size.width());
       EXPECT_EQ(form->size(), size) << qPrintable(where); // nothing holds the window wider
       expectPanelsFit(bar, where);
-      EXPECT_TRUE(bar->grab().save(
-          screenshots::screenshotPath(QStringLiteral("statusbar_%1_%2").arg(code).arg(size.width()))));
-      EXPECT_TRUE(form->grab().save(
-          screenshots::screenshotPath(QStringLiteral("mainwindow_%1_%2").arg(code).arg(size.width()))));
+      EXPECT_TRUE(bar->grab().save(screenshots::screenshotPath(
+          QStringLiteral("statusbar_%1_%2").arg(code).arg(size.width()))));
+      EXPECT_TRUE(form->grab().save(screenshots::screenshotPath(
+          QStringLiteral("mainwindow_%1_%2").arg(code).arg(size.width()))));
     }
   }
   // The hints come from the language too.

@@ -7,6 +7,7 @@
 #include "shell/ui/PortalPanes.h"
 
 #include "../engine/QueueTestSupport.h"
+#include "BuildPaths.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/Log.h"

@@ -2,6 +2,7 @@
 // closes by itself on the sixteenth tick (the action goes ahead); Abort, or
 // closing the window, aborts. Pictures in English and German under
 // <build>/screenshots.
+#include "BuildPaths.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
 #include "shell/ui/TShutdownform.h"

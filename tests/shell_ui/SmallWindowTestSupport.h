@@ -3,6 +3,7 @@
 // What the tests of the shell's small windows share: the language a test
 // runs in, the log entries written meanwhile and the pictures under
 // <build>/screenshots.
+#include "BuildPaths.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/Log.h"

@@ -1,5 +1,6 @@
 #include "stats/StatsRecorder.h"
 
+#include "BuildPaths.h"
 #include "LocalSecondsClock.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"

@@ -1,4 +1,5 @@
 #include "../stats/StatsDatabases.h"
+#include "BuildPaths.h"
 #include "foundation/IniFile.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"

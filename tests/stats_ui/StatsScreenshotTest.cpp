@@ -2,6 +2,7 @@
 // files under <build>/screenshots: each page over databases filled with a
 // month of downloads. Each picture is checked not to be blank.
 #include "../stats/StatsDatabases.h"
+#include "BuildPaths.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
 #include "stats/ui/TStatsForm.h"

@@ -1,5 +1,7 @@
 #include "support/Inn2Server.h"
 
+#include "BuildPaths.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QProcess>

@@ -1,5 +1,6 @@
 #include "support/NewsServerProcess.h"
 
+#include "BuildPaths.h"
 #include "support/TestCertificates.h"
 
 #include <QDeadlineTimer>

@@ -1,5 +1,7 @@
 #include "support/PrivateSystemBus.h"
 
+#include "BuildPaths.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 

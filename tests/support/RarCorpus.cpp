@@ -1,5 +1,7 @@
 #include "support/RarCorpus.h"
 
+#include "BuildPaths.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>

@@ -3,6 +3,8 @@
 // What the picture tests share: where a picture goes, and how much it shows.
 // Header only: the support library itself links no GUI module.
 
+#include "BuildPaths.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>

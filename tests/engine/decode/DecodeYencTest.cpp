@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "engine/decode/ArticleDecoder.h"
 #include "engine/decode/YencKernel.h"
 #include "support/ArticleEncoder.h"

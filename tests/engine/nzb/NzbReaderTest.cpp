@@ -1,5 +1,6 @@
 #include "engine/nzb/NzbReader.h"
 
+#include "BuildPaths.h"
 #include "support/AddressSpaceLimit.h"
 #include "support/ArchiveFixtures.h"
 

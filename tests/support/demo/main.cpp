@@ -3,6 +3,7 @@
 // PAR2 set), writes a server list and settings for it into a data folder of
 // its own, runs zendrik with the NZB and "/connect", waits for it to close on
 // its own and checks every downloaded file's CRC-32.
+#include "BuildPaths.h"
 #include "foundation/Crc32.h"
 #include "foundation/ServersFile.h"
 #include "support/NewsServerProcess.h"
