@@ -92,10 +92,6 @@ QString findFileNameCaseInsensitive(const QString &folder, const QString &name) 
   return {};
 }
 
-bool fileExistsCaseInsensitive(const QString &folder, const QString &name) {
-  return !findFileNameCaseInsensitive(folder, name).isEmpty();
-}
-
 bool replaceFileContents(const QString &path, const QString &tempPath, const QByteArray &data,
                          QString *error, QFileDevice::Permissions permissions) {
   if ((QFileInfo::exists(tempPath) || QFileInfo(tempPath).isSymLink()) &&

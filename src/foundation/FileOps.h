@@ -17,9 +17,6 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error = nu
 // case; the exact name wins when both forms exist. Empty when none matches.
 QString findFileNameCaseInsensitive(const QString &folder, const QString &name);
 
-// True when `folder` holds an entry named `name` in any case.
-bool fileExistsCaseInsensitive(const QString &folder, const QString &name);
-
 // Writes `data` to `tempPath`, flushes it to the disk and then renames it over
 // `path`, so that a crash leaves the old or the new file, never neither. A
 // stale `tempPath` is deleted first; the new one is created with

@@ -192,10 +192,6 @@ IniFile::Section *IniFile::findSection(const QString &section) {
   return nullptr;
 }
 
-bool IniFile::sectionExists(const QString &section) const {
-  return const_cast<IniFile *>(this)->findSection(section) != nullptr;
-}
-
 bool IniFile::valueExists(const QString &section, const QString &key) const {
   return find(section, key) != nullptr;
 }

@@ -29,7 +29,6 @@ public:
   // Writes the whole text through a temporary file renamed over the old one.
   bool save(const QString &path, QString *error = nullptr) const;
 
-  bool sectionExists(const QString &section) const;
   bool valueExists(const QString &section, const QString &key) const;
   QStringList sections() const;
   QStringList keys(const QString &section) const;

@@ -29,15 +29,6 @@ const QString &LangText(LangConst id) {
   return table()[size_t(id)].Value;
 }
 
-QString LangTextByKey(const QString &key, const QString &Fallback) {
-  for (const TTranslatableString &s : table()) {
-    if (key.compare(QLatin1String(s.Key), Qt::CaseInsensitive) == 0) {
-      return s.Value;
-    }
-  }
-  return Fallback;
-}
-
 void LoadLangConsts(const TLanguageManager &manager) {
   for (TTranslatableString &s : table()) {
     s.Value = manager.GetString(QLatin1String(s.Key), QString::fromUtf8(s.English));

@@ -29,9 +29,6 @@ TTranslatableString *TranslatableStrings();
 
 // The current text.
 const QString &LangText(LangConst id);
-// The current text of a key, compared without regard to case; Fallback when
-// the key is not one of the table's.
-QString LangTextByKey(const QString &key, const QString &Fallback);
 
 // Refills every text from the loaded language. A key the language lacks gets
 // its English value (escapes expanded like a loaded text).

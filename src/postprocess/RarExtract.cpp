@@ -116,7 +116,6 @@ void RarExtractor::attachEvents(RarArchive &rar, const RarExtractJob &job,
                                                                      QString &password) {
     if (passwordIndex >= passwords.size()) {
       m_failed = true;
-      m_passwordFailed = true;
       return false;
     }
     password = passwords[passwordIndex];
@@ -255,7 +254,6 @@ bool RarExtractor::extractVolume(const RarExtractJob &job, const QString &volume
         continue;
       }
       passwordTrouble = m_failed && badPassword;
-      m_passwordFailed = m_passwordFailed || passwordTrouble;
       if (!m_failed) {
         // Every file the archive lists must be out (a reader may end early).
         int files = 0;
@@ -287,7 +285,6 @@ bool RarExtractor::extractVolume(const RarExtractJob &job, const QString &volume
     if (m_failureReason.isEmpty()) {
       m_failureReason = QFileInfo(volume).fileName() + ": the file does not exist";
     }
-    m_failedVolumes << volume;
     m_hooks.Log(false, quoted(volume) + " unrar failed", 2);
     m_extractedVolumes.clear();
     return false;
@@ -335,8 +332,6 @@ RarExtractor::Result RarExtractor::ExtractSet(const RarExtractJob &job) {
   // A retry names its volumes; one gone meanwhile fails as "doesnt exist".
   const QStringList firstVolumes =
       job.FirstVolumes.isEmpty() ? FindFirstVolumes(folder, job.Files) : job.FirstVolumes;
-  m_failedVolumes.clear();
-  m_passwordFailed = false;
   m_failureReason.clear();
   const QString orphan =
       firstVolumes.isEmpty() ? LaterVolumeWithoutFirst(folder, job.Files) : QString();
@@ -346,7 +341,6 @@ RarExtractor::Result RarExtractor::ExtractSet(const RarExtractJob &job) {
     m_failureReason = orphan + ": the first volume of its set is missing";
     m_hooks.Log(false,
                 quoted(folder + '/' + orphan) + " unrar failed - its first volume is missing", 2);
-    m_failedVolumes << folder + '/' + orphan;
     m_hooks.ReportUnrarState(4, false, QString());
     return Result::Failed;
   }

@@ -55,22 +55,13 @@ public:
 
   Result ExtractSet(const RarExtractJob &job);
 
-  // The folder of the last extraction (the one the "Unrar complete" notice opens).
-  QString lastDestination() const { return m_destination; }
-  // Volumes read by the last extraction.
-  const QStringList &ExtractedVolumes() const { return m_extractedVolumes; }
-  // The first volumes whose extraction failed, and whether a missing or
-  // wrong password failed any of them.
-  const QStringList &FailedVolumes() const { return m_failedVolumes; }
-  bool PasswordFailed() const { return m_passwordFailed; }
   // Why the set failed (the first failure: volume and cause), for the verdict.
   QString FailureReason() const { return m_failureReason; }
 
+private:
   // The extraction folder for a volume: the set's folder, or UnrarDir (+ the
   // archive's base name with CreateDirArchiveName), created with its parents.
   QString UnrarDestination(const RarExtractJob &job, const QString &archiveBaseName);
-
-private:
   bool extractVolume(const RarExtractJob &job, const QString &volume);
   void attachEvents(RarArchive &rar, const RarExtractJob &job, const QStringList &passwords,
                     int &passwordIndex, QStringList &written, bool &badPassword);
@@ -81,9 +72,7 @@ private:
   RarExtractSettings m_settings;
   QString m_destination;
   QStringList m_extractedVolumes;
-  QStringList m_failedVolumes;
   bool m_failed = false;
-  bool m_passwordFailed = false;
   QString m_failureReason;
   int m_lastPercent = -1;
 };

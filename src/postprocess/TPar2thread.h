@@ -59,7 +59,6 @@ public:
   int CurrentSetIndex() const { return m_currentSet; }
   TPar2 *CurrentSet() const;
   const std::vector<std::unique_ptr<TPar2>> &Sets() const { return m_sets; }
-  TPar2LoadResult &LastResult() { return m_lastResult; }
   TPar2RowModel *Rows() const { return m_ctx.Rows; }
   TPostProcessIndication *Indication() const { return m_ctx.Indication; }
 

@@ -109,11 +109,6 @@ SqliteStatement &SqliteStatement::bind(int index, const QString &value) {
   return *this;
 }
 
-SqliteStatement &SqliteStatement::bindNull(int index) {
-  check(sqlite3_bind_null(m_stmt, index), "bind");
-  return *this;
-}
-
 bool SqliteStatement::step() {
   if (m_stmt == nullptr) {
     return false; // an empty statement (only blanks or a comment)

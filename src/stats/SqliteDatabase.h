@@ -63,7 +63,6 @@ public:
 
   SqliteStatement &bind(int index, qint64 value);
   SqliteStatement &bind(int index, const QString &value);
-  SqliteStatement &bindNull(int index);
 
   // True while a row is ready; false once the statement is done.
   bool step();

@@ -171,7 +171,7 @@ TEST(FileOps, FindFileNameCaseInsensitively) {
   QTemporaryDir dir;
   ASSERT_TRUE(touch(dir.filePath("Movie.PAR2")));
   EXPECT_EQ(findFileNameCaseInsensitive(dir.path(), "movie.par2"), "Movie.PAR2");
-  EXPECT_TRUE(fileExistsCaseInsensitive(dir.path(), "MOVIE.par2"));
+  EXPECT_EQ(findFileNameCaseInsensitive(dir.path(), "MOVIE.par2"), "Movie.PAR2");
   EXPECT_TRUE(findFileNameCaseInsensitive(dir.path(), "other").isEmpty());
   ASSERT_TRUE(touch(dir.filePath("movie.par2")));
   EXPECT_EQ(findFileNameCaseInsensitive(dir.path(), "movie.par2"), "movie.par2");

@@ -188,8 +188,6 @@ TEST_F(LanguageFolder, LangConstsFollowTheLanguageAndFallBackToEnglish) {
   LoadLangConsts(m_manager);
   EXPECT_EQ(LangText(LangConst::str_yes), "Oui");
   EXPECT_EQ(LangText(LangConst::str_no), "No");
-  EXPECT_EQ(LangTextByKey("STR_YES", "?"), "Oui");
-  EXPECT_EQ(LangTextByKey("str_nothing", "?"), "?");
 }
 
 TEST(TextFormat, HolesNeverReadPastTheArguments) {

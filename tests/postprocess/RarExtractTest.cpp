@@ -142,9 +142,7 @@ protected:
   }
   RarExtractor::Result run() {
     RarExtractor extractor(m_hooks, m_settings);
-    const RarExtractor::Result r = extractor.ExtractSet(m_job);
-    m_destination = extractor.lastDestination();
-    return r;
+    return extractor.ExtractSet(m_job);
   }
   QString out(const QString &name) const { return m_dir.filePath("out/" + name); }
 
@@ -152,7 +150,6 @@ protected:
   RecordingHooks m_hooks;
   RarExtractSettings m_settings;
   RarExtractJob m_job;
-  QString m_destination;
 };
 
 struct SchemeCase {
@@ -346,8 +343,8 @@ TEST_F(RarExtractFixture, HostileEntryNamesAreSkippedAndFailTheSet) {
                                       "evil");
   m_settings.CreateDirArchiveName = true;
   ASSERT_EQ(run(), RarExtractor::Result::Failed) << m_hooks.lines.join('\n').toStdString();
-  EXPECT_EQ(m_destination, m_dir.filePath("out/evil"));
-  EXPECT_EQ(readFile(out("evil/fine/inside.txt")), "d"); // the others still come out
+  // The others still come out, into the archive's own folder.
+  EXPECT_EQ(readFile(out("evil/fine/inside.txt")), "d");
   for (const QString &name : RarFixtureFilesUnder(m_dir.path())) {
     EXPECT_FALSE(name.endsWith("escape.txt") || name.endsWith("evil.txt") ||
                  name.endsWith("win.txt"))

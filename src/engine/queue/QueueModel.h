@@ -273,7 +273,6 @@ public:
   // the selected collections (or of the first selected file's collection)
   // are sorted, without one the collections when AllowRootnodesSort is on.
   void downtreeHeaderClick(int column, const QList<QueueTreeNode *> &selection);
-  int sortColumn() const { return m_sortColumn; }
   Qt::SortOrder sortOrder() const { return m_sortOrder; }
   // downtreeDblClick with exactly one row selected: a file is paused or
   // resumed, a collection toggled unless Dblclicktogglesexpcoll gives the

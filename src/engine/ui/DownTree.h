@@ -17,7 +17,6 @@ public:
   explicit DownTree(QWidget *parent = nullptr);
 
   void setQueueModel(QueueModel *model);
-  QueueModel *queueModel() const { return m_model; }
 
   // The selected nodes in queue order.
   QList<QueueTreeNode *> selectedNodes() const;
@@ -32,7 +31,6 @@ public:
   // the other shown columns leave free, as the tree grows, until the user
   // sizes a column.
   void setSubjectTakesFreeWidth(bool on) { m_subjectTakesFreeWidth = on; }
-  bool subjectTakesFreeWidth() const { return m_subjectTakesFreeWidth; }
 
 signals:
   void selectionChangedByUser();

@@ -33,7 +33,6 @@ public:
 
   // The speed level (0 no limit, 1..9 tenths) whose limit item is checked.
   void setSpeedLimitLevel(int level) { m_speedLevel = level; }
-  int speedLimitLevel() const { return m_speedLevel; }
   // The ETA panel in blue while it shows the ETA of a selection; the
   // free-space panel in red while the space is below the low mark.
   void showEtaOfSelection(bool selection);

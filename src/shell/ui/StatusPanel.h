@@ -14,11 +14,9 @@ public:
 
   // The width the settings ask for (0: as the text needs).
   void setPreferredWidth(int width);
-  int preferredWidth() const { return m_preferredWidth; }
   void setEliding(bool elide) { m_elide = elide; }
   // The text colour, or an invalid colour for the window's text colour.
   void setTextColour(const QColor &colour);
-  QColor textColour() const { return m_colour; }
   // True when the text is shown whole.
   bool textFits() const;
 

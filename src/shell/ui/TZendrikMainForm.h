@@ -78,9 +78,7 @@ public:
   Par2Tab *par2Tab() const { return m_par2Tab; }
   LogTree *logtree() const { return m_logTree; }
   QSystemTrayIcon *trayicon() const { return m_tray; }
-  QMenu *trayPopup() const { return m_trayPopup; }
   QMenu *tabPopup() const { return m_tabPopup; }
-  QMenu *toolbarPopup() const { return m_toolbarPopup; }
   // A toolbar button, menu item or keyboard action by its object name.
   QAction *action(const QString &objectName) const;
   // A status-bar panel by its object name (msb_springpanel, msb_queue, ...).
@@ -91,7 +89,6 @@ public:
   // The tray icon's picture: the icon list ("GreenZ16", "OrangeZ16",
   // "PurpleZ16") and the image index 0 to 17; set only when it changes.
   void setTrayImage(const QString &list, int index);
-  QString trayImageList() const { return m_trayList; }
   int trayImageIndex() const { return m_trayIndex; }
   // The tab sheet with this object name ("download_queue_tabsheet", ...).
   QWidget *tabSheet(const QString &objectName) const;
@@ -115,7 +112,6 @@ public:
   void SetTreeAutofocus(bool Enable);
   void mainpagepopupPopup();
   void ApplyTabImages(bool show, bool small);
-  int TabIndexAtPoint(const QPoint &point) const;
 
   // --- Undocked tabs ---
   // Takes a tab's content into a window of its own (the tab is hidden

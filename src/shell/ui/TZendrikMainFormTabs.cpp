@@ -228,12 +228,3 @@ void TZendrikMainForm::mainpagepopupPopup() {
 void TZendrikMainForm::ApplyTabImages(bool show, bool small) {
   SetTabImages(m_pages, show, small);
 }
-
-int TZendrikMainForm::TabIndexAtPoint(const QPoint &point) const {
-  for (int i = 0; i < m_pages->count(); ++i) {
-    if (m_pages->tabBar()->tabRect(i).contains(point)) {
-      return i;
-    }
-  }
-  return -1;
-}
