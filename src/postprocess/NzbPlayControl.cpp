@@ -48,6 +48,12 @@ void NzbPlayControl::freeEndedThreads() {
   std::erase_if(m_ending, [](const std::unique_ptr<TNZBPlaythread> &t) { return t->finished(); });
 }
 
+void NzbPlayControl::ApplySettings() {
+  if (m_thread && m_settings) {
+    m_thread->setSettings(m_settings());
+  }
+}
+
 int NzbPlayControl::EndingThreads() const {
   int n = 0;
   for (const auto &t : m_ending) {

@@ -36,6 +36,9 @@ public:
   void PlayArchive(QueueTreeNode *collection, const QString &path, bool firstVolume);
   // Tells the play thread to end and forgets it; returns at once.
   void StopPlayThread();
+  // The settings source's values reach the running play thread (a change
+  // saved in the Setup dialog).
+  void ApplySettings();
   // Threads told to end that have not ended yet.
   int EndingThreads() const;
 

@@ -105,6 +105,12 @@ void TNZBPlaythread::noteVideo(const RarArchive::FileItem &item) {
   }
 }
 
+void TNZBPlaythread::followNewSettings() {
+  std::lock_guard lock(m_settingsLock);
+  m_settings.PathToPlayerExe = m_pending.PathToPlayerExe;
+  m_settings.DeleteRarsAfterExtract = m_pending.DeleteRarsAfterExtract;
+}
+
 void TNZBPlaythread::startPlayerOnce() {
   const QString media = mediaFile();
   // Once the first bytes of the video are out, never on a file not there yet.
@@ -112,6 +118,7 @@ void TNZBPlaythread::startPlayerOnce() {
     return;
   }
   m_playerStarted = true;
+  followNewSettings();
   QString error;
   if (!m_starter(m_settings.PathToPlayerExe, media, &error)) {
     Log(false,
@@ -330,6 +337,7 @@ void TNZBPlaythread::extractOne(const QString &firstVolume) {
     m_aborted = true;
     return;
   }
+  followNewSettings();
   if (m_settings.DeleteRarsAfterExtract) {
     for (const QString &v : std::as_const(m_volumes)) {
       RemoveUnlessKept(v);

@@ -45,7 +45,9 @@ public:
   TNZBPlaythread(const TNZBPlaythread &) = delete;
   TNZBPlaythread &operator=(const TNZBPlaythread &) = delete;
 
-  // New settings for the next extraction (any thread).
+  // New settings (any thread, the Setup dialog's OK): the player command and
+  // the deletion of the volumes follow them in the set being extracted, the
+  // extractor from the next set on.
   void setSettings(const PlaySettings &settings);
   // Wakes the thread: a volume was decoded or a queue entry added. Never lost.
   void resume() { m_wake.resume(); }
@@ -73,6 +75,8 @@ private:
   void extractOne(const QString &firstVolume);
   bool waitForVolume(const QString &volume);
   void startPlayerOnce();
+  // The player command and the deletion choice of the latest setSettings.
+  void followNewSettings();
   // A listed entry that is a video becomes the file to play (the last one).
   void noteVideo(const RarArchive::FileItem &item);
   void Log(bool Detail, const QString &Text, quint8 Level);

@@ -9,6 +9,7 @@
 #include "foundation/ProxySettings.h"
 #include "foundation/ResolveTempDir.h"
 #include "foundation/ServersFile.h"
+#include "postprocess/NzbPlayControl.h"
 #include "setup/SetupOptions.h"
 #include "shell/ZendrikRuntime.h"
 
@@ -39,6 +40,7 @@ bool ApplySetup(ZendrikRuntime &runtime, const SetupOptions &copy, QString *erro
   runtime.engine().handout().setTempDir(Options.TempDir);
   runtime.engine().handout().setRetryDelay(Options.RetryDelay);
   runtime.logBook().ChangeDayLogCleanup(Options.Keeplastdays, runtime.clock().now().date());
+  runtime.play().ApplySettings();
   if (error) {
     *error = problems.join(QLatin1Char('\n'));
   }
