@@ -3,6 +3,7 @@
 // queues them, through the import thread until the last is in the queue. The
 // import thread joins the NZBs read within a short time in one update of the
 // queue; one update (and repaint) per NZB made this grow with the queue.
+#include "WindowBenchmarkMain.h"
 #include "engine/nzb/NzbImportJob.h"
 #include "engine/nzb/TImportnzbThread.h"
 #include "engine/queue/QueueModel.h"
@@ -93,12 +94,5 @@ BENCHMARK(BM_ImportManySmallNzbs)->Unit(benchmark::kMillisecond)->Iterations(2);
 } // namespace
 
 int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunWindowBenchmarks(argc, argv);
 }

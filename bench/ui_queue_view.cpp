@@ -2,6 +2,7 @@
 // (100,000 files), all expanded. Measures a full repaint of the list, a sort
 // of the collections and a sort of every collection's files by a header
 // click, and the repaint after a tick that changed a few rows.
+#include "WindowBenchmarkMain.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/DownTree.h"
 #include "engine/ui/DownloadQueueView.h"
@@ -152,13 +153,5 @@ BENCHMARK(BM_TickOfChangedRows)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  queueHolder().reset();
-  return 0;
+  return RunWindowBenchmarks(argc, argv, [] { queueHolder().reset(); });
 }

@@ -2,6 +2,7 @@
 // par2 program, jobs as the decoder queues them, the judgement at the end of
 // the collection, and the state across a restart.
 #include "Par2Fixture.h"
+#include "Par2ThreadFolders.h"
 #include "foundation/Crc32.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
@@ -75,17 +76,13 @@ QStringList logTexts() {
   return out;
 }
 
-class Par2ThreadTest : public ::testing::Test {
+class Par2ThreadTest : public Par2ThreadFolders {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(par2Available());
-    ASSERT_TRUE(dir.isValid());
-    LogQueue.clear();
-    folder = dir.path() + QStringLiteral("/dl/");
-    later = dir.path() + QStringLiteral("/later/");
-    QDir().mkpath(folder);
-    QDir().mkpath(later);
-    QDir().mkpath(dir.path() + QStringLiteral("/data/misc"));
+    Par2ThreadFolders::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
     tester = std::make_unique<QAbstractItemModelTester>(
         &rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
     options = TOptions{};
@@ -188,8 +185,6 @@ protected:
   }
 
   Par2Queues queues;
-  QTemporaryDir dir;
-  QString folder, later;
   QByteArray a, b;
   QString command;
   TOptions options;

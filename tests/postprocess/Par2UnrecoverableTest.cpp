@@ -4,6 +4,7 @@
 // its 19 blocks missing), and the set's three volumes (1, 2 and 4 blocks)
 // paused in the queue.
 #include "Par2Fixture.h"
+#include "Par2ThreadFolders.h"
 #include "engine/QueueTestSupport.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
@@ -38,16 +39,13 @@ TPostProcessSteps::Services queueServices(QueueModel &queue, RefundRequests &ref
   return services;
 }
 
-class UnrecoverableCheck : public ::testing::Test {
+class UnrecoverableCheck : public Par2ThreadFolders {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(par2Available());
-    LogQueue.clear();
-    folder = dir.path() + QStringLiteral("/dl/");
-    later = dir.path() + QStringLiteral("/later/");
-    QDir().mkpath(folder);
-    QDir().mkpath(later);
-    QDir().mkpath(dir.path() + QStringLiteral("/data/misc"));
+    Par2ThreadFolders::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
     ASSERT_TRUE(writeFile(later + QStringLiteral("a.bin"), randomBytes(200000, 31)));
     ASSERT_TRUE(writeFile(later + QStringLiteral("b.bin"), randomBytes(90001, 32)));
     ASSERT_TRUE(par2Create(later, QStringLiteral("set.par2"),
@@ -114,8 +112,6 @@ protected:
   }
   bool paused() const { return collection && collection->State == CollectionPaused; }
 
-  QTemporaryDir dir;
-  QString folder, later;
   QStringList volumeNames;
   QueueModel queue;
   QueueTreeNode *collection = nullptr;
