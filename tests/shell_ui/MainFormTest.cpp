@@ -33,6 +33,15 @@ protected:
     form = std::make_unique<TZendrikMainForm>(parts);
   }
   QAction *act(const char *name) { return form->action(QString::fromLatin1(name)); }
+  // The window shown with the log tab in front; the tab's index (-1: none).
+  int showLogTab() {
+    form->resize(900, 600);
+    form->show();
+    QTabWidget *tabs = form->mainpagecontrol();
+    const int logTab = tabs->indexOf(tabs->findChild<QWidget *>(QStringLiteral("log_tabsheet")));
+    tabs->setCurrentIndex(logTab);
+    return logTab;
+  }
 
   TOptions options;
   QueueModel queue;
@@ -185,13 +194,10 @@ TEST_F(MainFormTest, LogTabCopiesAndClears) {
 }
 
 TEST_F(MainFormTest, LogFollowsTheNewestRowAndLaysOutNothingWhileHidden) {
-  form->resize(900, 600);
-  form->show();
+  const int logTab = showLogTab();
+  ASSERT_GE(logTab, 0);
   QTabWidget *tabs = form->mainpagecontrol();
   LogTree *tree = form->logtree();
-  const int logTab = tabs->indexOf(tabs->findChild<QWidget *>(QStringLiteral("log_tabsheet")));
-  ASSERT_GE(logTab, 0);
-  tabs->setCurrentIndex(logTab);
   for (int i = 0; i < 200; ++i) {
     log.appendRow(QStringLiteral("shown %1").arg(i), 0);
   }
@@ -228,6 +234,56 @@ TEST_F(MainFormTest, LogFollowsTheNewestRowAndLaysOutNothingWhileHidden) {
   log.appendRow(QStringLiteral("later still"), 0);
   QApplication::processEvents();
   EXPECT_EQ(bar->value(), 0);
+}
+
+// A full log drops its oldest rows as new ones come: a view scrolled back
+// keeps showing the same rows, one at the end keeps following the end, shown
+// or behind another tab.
+TEST_F(MainFormTest, LogKeepsItsRowsInViewWhenTheOldestGo) {
+  const int logTab = showLogTab();
+  ASSERT_GE(logTab, 0);
+  QTabWidget *tabs = form->mainpagecontrol();
+  LogTree *tree = form->logtree();
+  constexpr int maxRows = 200;
+  int next = 0;
+  auto logLines = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      log.removeOldestAbove(maxRows - 1);
+      log.appendRow(QStringLiteral("line %1").arg(next++), 0);
+      QApplication::processEvents();
+    }
+  };
+  auto topRow = [&] { return tree->indexAt(QPoint(4, 4)).data().toString(); };
+  logLines(maxRows);
+  QScrollBar *bar = tree->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 20);
+
+  bar->setValue(bar->maximum() / 2);
+  QApplication::processEvents();
+  const QString shownTop = topRow();
+  ASSERT_FALSE(shownTop.isEmpty());
+  logLines(5);
+  ASSERT_EQ(log.rowCount(), maxRows);
+  EXPECT_EQ(topRow(), shownTop);
+
+  tabs->setCurrentIndex(2);
+  logLines(5);
+  tabs->setCurrentIndex(logTab);
+  QApplication::processEvents();
+  EXPECT_EQ(topRow(), shownTop);
+
+  tree->scrollToBottom();
+  QApplication::processEvents();
+  logLines(5);
+  const QRect last = tree->visualRect(log.index(log.rowCount() - 1, 0));
+  EXPECT_TRUE(tree->viewport()->rect().contains(last)) << qPrintable(topRow());
+
+  tabs->setCurrentIndex(2);
+  logLines(5);
+  tabs->setCurrentIndex(logTab);
+  QApplication::processEvents();
+  const QRect lastAfterHidden = tree->visualRect(log.index(log.rowCount() - 1, 0));
+  EXPECT_TRUE(tree->viewport()->rect().contains(lastAfterHidden)) << qPrintable(topRow());
 }
 
 TEST_F(MainFormTest, ConnectionPanelTogglesAndDeferredWarningShows) {

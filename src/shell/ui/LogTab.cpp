@@ -62,6 +62,9 @@ LogTree::LogTree(LogModel &model, QWidget *parent) : QTreeView(parent), m_model(
   // (another tab in front) does it when it shows: scrolling lays out every
   // row, and a download adds rows many times a second. Its scroll bar stays
   // as it was last seen, so the test still tells whether it followed.
+  connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this](const QModelIndex &, int first, int last) { oldestRowsGoing(first, last); });
+  connect(&model, &QAbstractItemModel::rowsRemoved, this, &LogTree::oldestRowsGone);
   connect(&model, &QAbstractItemModel::rowsInserted, this, [this] {
     QScrollBar *bar = verticalScrollBar();
     if (bar->value() < bar->maximum() - 1) {
@@ -73,6 +76,37 @@ LogTree::LogTree(LogModel &model, QWidget *parent) : QTreeView(parent), m_model(
       m_followWhenShown = true;
     }
   });
+}
+
+void LogTree::oldestRowsGoing(int first, int last) {
+  const QScrollBar *bar = verticalScrollBar();
+  m_atEndBeforeRemoval = bar->value() >= bar->maximum() - 1;
+  m_valueBeforeRemoval = bar->value();
+  const int rows = last - first + 1;
+  m_removedHeight = verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                        ? rows
+                        : rows * qMax(indexRowSizeHint(m_model.index(first, 0)), 1);
+}
+
+void LogTree::oldestRowsGone() {
+  if (!isVisible()) {
+    // Not laid out while hidden: the scroll bar keeps its range, so the
+    // value alone moves (or the view follows the end when it shows).
+    if (m_atEndBeforeRemoval) {
+      m_followWhenShown = true;
+    } else {
+      verticalScrollBar()->setValue(qMax(m_valueBeforeRemoval - m_removedHeight, 0));
+    }
+    return;
+  }
+  // The removal dropped the laid-out rows; lay them out again so that the
+  // scroll range is right before the view is placed.
+  executeDelayedItemsLayout();
+  if (m_atEndBeforeRemoval) {
+    scrollToBottom();
+  } else {
+    verticalScrollBar()->setValue(qMax(m_valueBeforeRemoval - m_removedHeight, 0));
+  }
 }
 
 void LogTree::showEvent(QShowEvent *event) {
