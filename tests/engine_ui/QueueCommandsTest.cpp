@@ -1,9 +1,11 @@
 #include "QueueViewFixture.h"
 #include "foundation/Categories.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 
 using QueueCommandsTest = QueueViewFixture;
@@ -293,6 +295,56 @@ TEST_F(QueueCommandsTest, SetCategoryAppliesFolders) {
   EXPECT_TRUE(a->Unpack);
   EXPECT_TRUE(b->Dirty);
   Categories.clear();
+}
+
+// Without categories the submenu does not open empty: it names that there
+// is none, and that entry does nothing.
+TEST_F(QueueCommandsTest, SetCategoryWithoutCategoriesShowsADisabledNone) {
+  Categories.clear();
+  select({a});
+  view->DQ_popupPopup();
+  QMenu *menu = act("dq_setcategorymenuitem")->menu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_FALSE(menu->actions().first()->isEnabled());
+  EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("(none)"));
+  Categories = {TCategory{QStringLiteral("Movies"), QStringLiteral("/cat/down"),
+                          QStringLiteral("/cat/unrar"), QString(), false, false, false, false,
+                          false}};
+  view->DQ_popupPopup();
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_TRUE(menu->actions().first()->isEnabled());
+  EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Movies"));
+  Categories.clear();
+}
+
+// The mouse's Back button over the list flips the expansion of each selected
+// collection and selects nothing; with files selected it does nothing.
+TEST_F(QueueCommandsTest, BackButtonFlipsTheSelectedCollections) {
+  DownTree *tree = view->tree();
+  view->show();
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  tree->collapseAll();
+  auto expanded = [&](QueueTreeNode *node) { return tree->isExpanded(model.indexForNode(node)); };
+  auto back = [&] {
+    QTest::mousePress(tree->viewport(), Qt::BackButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(tree->viewport(), Qt::BackButton, {}, QPoint(5, 5));
+  };
+  select({a, c});
+  tree->expand(model.indexForNode(c));
+  back();
+  EXPECT_TRUE(expanded(a));
+  EXPECT_FALSE(expanded(b));
+  EXPECT_FALSE(expanded(c));
+  EXPECT_EQ(tree->selectedNodes(), QList<QueueTreeNode *>({a, c})); // the click selects nothing
+  back();
+  EXPECT_FALSE(expanded(a));
+  EXPECT_TRUE(expanded(c));
+
+  select({c->child(0)});
+  back();
+  EXPECT_TRUE(expanded(c));
 }
 
 TEST_F(QueueCommandsTest, DeleteAsksAndRemembersTheCheckBox) {

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QUrl>
 
 #include <algorithm>
@@ -161,6 +162,22 @@ void DownTree::keyPressEvent(QKeyEvent *event) {
 void DownTree::mouseDoubleClickEvent(QMouseEvent *event) {
   QTreeView::mouseDoubleClickEvent(event);
   emit nodeDoubleClicked();
+}
+
+void DownTree::mousePressEvent(QMouseEvent *event) {
+  if (event->button() != Qt::BackButton) {
+    QTreeView::mousePressEvent(event);
+    return;
+  }
+  event->accept(); // the press focuses the list, as every click does
+  const QList<QueueTreeNode *> sel = selectedNodes();
+  if (sel.isEmpty() || !sel.first()->isCollection()) {
+    return;
+  }
+  for (QueueTreeNode *node : sel) {
+    const QModelIndex index = m_model->indexForNode(node);
+    setExpanded(index, !isExpanded(index));
+  }
 }
 
 bool DownTree::acceptsDrag(QDropEvent *event) const {

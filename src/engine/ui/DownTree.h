@@ -43,6 +43,8 @@ protected:
   void keyPressEvent(QKeyEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
   void mouseDoubleClickEvent(QMouseEvent *event) override;
+  // The mouse's Back button flips the expansion of the selected collections.
+  void mousePressEvent(QMouseEvent *event) override;
   void dragEnterEvent(QDragEnterEvent *event) override;
   void dragMoveEvent(QDragMoveEvent *event) override;
   void dropEvent(QDropEvent *event) override;

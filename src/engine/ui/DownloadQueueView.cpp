@@ -455,6 +455,12 @@ void DownloadQueueView::DQ_popupPopup() {
     a->setData(i);
     connect(a, &QAction::triggered, this, [this, i] { dq_setcategorycategoryClick(i); });
   }
+  // Without categories the submenu would open empty: it says so instead.
+  if (Categories.isEmpty()) {
+    QAction *none = m_categoryMenu->addAction(QStringLiteral("(none)"));
+    none->setObjectName(QStringLiteral("dq_setcategory_none"));
+    none->setEnabled(false);
+  }
 }
 
 // ------------------------------------------------------------------ commands
