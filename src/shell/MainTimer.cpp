@@ -87,8 +87,19 @@ void MainTimer::PerSecondTick() {
   guarded("SBdisplayfreespace", [this] { SBdisplayfreespace(); });
   const qint64 n = m_queues.BytesSinceTick.take();
   Speed.addSecond(n, SecondAccu);
-  UpdateStatusTexts(Speed.CurrentSpeed, n);
-  UpdateSpeedPanel();
+  // While paused the last parts still arriving tell nothing of the time
+  // left: the ETA is unknown and the speed panel empty.
+  const bool paused = m_host.pauseDown();
+  UpdateStatusTexts(paused ? 0 : Speed.CurrentSpeed, n);
+  // The queue changes by many hands (deletions, imports, moves): its size
+  // is read again each second, so the panel never keeps an old one.
+  Updatequeuesizepanel();
+  if (paused) {
+    SpeedText.clear();
+    SpeedPanelText = fillText(m_texts.SpeedPanel, SpeedText);
+  } else {
+    UpdateSpeedPanel();
+  }
   if (m_learner.MaxSpeedLearning && Speed.CurrentSpeed != 0) {
     m_learner.Tick(Speed.CurrentSpeed, m_options);
   }
@@ -344,7 +355,13 @@ void MainTimer::startTimedPause(int seconds) {
 }
 
 void MainTimer::Pausefordisable1Click() {
+  // Ending a running timed pause ends the pause it set; a pause by hand alone
+  // stays.
+  const bool timedPauseRan = Pause.TimedPauseActive;
   Pause.disable();
+  if (timedPauseRan) {
+    m_host.setPauseDown(false);
+  }
 }
 
 bool MainTimer::pauseForCustomMinutes(const QString &answer, int *minutes) {

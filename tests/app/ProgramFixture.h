@@ -135,6 +135,20 @@ protected:
     return true;
   }
 
+  // Counts bytes as received at a steady pace (as parts arriving do) until
+  // `until` holds (true) or ms have passed (false).
+  bool receiveSteadily(int ms, const std::function<bool()> &until) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms) {
+      runtime->engine().Downloads.BytesSinceTick.add(10'000);
+      if (spinUntil(until, 100)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   QTemporaryDir program;
   PrivateHome home;
   NoStandbyBlocker standby;

@@ -31,30 +31,19 @@ TEST_F(SelectionEtaProgram, PanelShowsTheSelectionsTimeInBlueForFiveSeconds) {
   MainTimer &timer = runtime->mainTimer();
 
   // A steady speed, so that there is an ETA to show.
-  const auto receiveFor = [&](int ms, const std::function<bool()> &until) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < ms) {
-      runtime->engine().Downloads.BytesSinceTick.add(10'000);
-      if (spinUntil(until, 100)) {
-        return true;
-      }
-    }
-    return false;
-  };
-  ASSERT_TRUE(receiveFor(3000, [&] { return timer.CurrentSpeed() > 0; }));
+  ASSERT_TRUE(receiveSteadily(3000, [&] { return timer.CurrentSpeed() > 0; }));
   const QString wholeQueue = timer.EtaText;
 
   DownTree *tree = window->queueView()->tree();
   tree->selectionModel()->select(tree->model()->index(0, 0),
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   window->queueView()->action(QStringLiteral("DQ_etaonselectedmenuitem"))->trigger();
-  ASSERT_TRUE(receiveFor(2000, [&] { return timer.EtaSelectionShown; }));
+  ASSERT_TRUE(receiveSteadily(2000, [&] { return timer.EtaSelectionShown; }));
   EXPECT_EQ(eta->palette().color(QPalette::WindowText), QColor(Qt::blue));
   EXPECT_NE(timer.EtaText, wholeQueue) << qPrintable(timer.EtaText);
   EXPECT_TRUE(eta->text().contains(timer.EtaText)) << qPrintable(eta->text());
 
-  ASSERT_TRUE(receiveFor(7000, [&] { return !timer.EtaSelectionShown; }));
+  ASSERT_TRUE(receiveSteadily(7000, [&] { return !timer.EtaSelectionShown; }));
   EXPECT_EQ(eta->palette().color(QPalette::WindowText), normal);
 }
 
