@@ -7,6 +7,7 @@
 // or NZB address reaches the log.
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
+#include "foundation/LangConsts.h"
 #include "foundation/Options.h"
 #include "rss/RssDatabase.h"
 #include "rss/RssFeed.h"
@@ -22,8 +23,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeView>
+
+#include <memory>
 
 namespace {
 
@@ -36,6 +40,26 @@ class RssFeedProgram : public ProgramFixture {
 protected:
   // rssdb.zdk with one enabled feed whose timer is pressed at start-up, as
   // the setup dialog saves it, and its filter lines.
+  // The program started over the feeds of an older version whose item list
+  // holds those bytes, with the feed tab's wiring (rss); the texts of the
+  // boxes it shows.
+  QStringList startOverOldItemList(const QByteArray &items) {
+    writeServers(1, {1});
+    writeSettings("[RSS]\r\nFavorites=Old feed!#!http://127.0.0.1:1/rss\r\nURL=Old feed\r\n");
+    QFile list(misc() + "/rsstree.zdk");
+    EXPECT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(items);
+    list.close();
+    start();
+    rss = std::make_unique<RssWiring>(*window, misc(), [](const TNZBImportJob &) {});
+    QTest::qWait(50);
+    QStringList boxes;
+    for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
+      boxes << box->text();
+    }
+    return boxes;
+  }
+
   void writeFeed(const QString &urlLine, const QString &filter) {
     const QString path = misc() + QLatin1Char('/') + RssDatabase::fileName();
     {
@@ -71,6 +95,7 @@ protected:
 
   qint64 feedId = -1;
   ProgramProcess program;
+  std::unique_ptr<RssWiring> rss; // set by startOverOldItemList
 };
 
 // The posting: two files and their PAR2 set, in parts of 100 kB.
@@ -218,23 +243,24 @@ TEST_F(RssFeedProgram, KilledAfterAnAcceptedItemDoesNotFetchItAgain) {
 // start converts them without an error box, the feed tab opens, and the old
 // files go, so the next start has nothing to convert.
 TEST_F(RssFeedProgram, AnEmptyOldItemListConvertsWithoutAWord) {
-  writeServers(1, {1});
-  writeSettings("[RSS]\r\nFavorites=Old feed!#!http://127.0.0.1:1/rss\r\nURL=Old feed\r\n");
-  QFile empty(misc() + "/rsstree.zdk");
-  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-  empty.close();
-  start();
-  RssWiring rss(*window, misc(), [](const TNZBImportJob &) {});
-  QTest::qWait(50);
-  QStringList boxes;
-  for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
-    boxes << box->text();
-  }
+  const QStringList boxes = startOverOldItemList(QByteArray());
   EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(" | "));
-  ASSERT_EQ(rss.pages()->RSSForms().size(), 1);
-  EXPECT_EQ(rss.pages()->RSSForms()[0]->FeedName(), QStringLiteral("Old feed"));
+  ASSERT_EQ(rss->pages()->RSSForms().size(), 1);
+  EXPECT_EQ(rss->pages()->RSSForms()[0]->FeedName(), QStringLiteral("Old feed"));
   EXPECT_TRUE(QFile::exists(misc() + QLatin1Char('/') + RssDatabase::fileName()));
   EXPECT_FALSE(QFile::exists(misc() + "/rsstree.zdk"));
+  runtime->terminate();
+}
+
+// A damaged old item list (too short for its first record) is named in one
+// box, both lines of main_errormsg5, in the language of the moment.
+TEST_F(RssFeedProgram, ADamagedOldItemListIsNamedInOneBoxOfTwoLines) {
+  const QStringList boxes = startOverOldItemList(QByteArray("\x01\x02", 2));
+  ASSERT_EQ(boxes, QStringList{LangText(LangConst::main_errormsg5)});
+  const QStringList lines = boxes.first().split(QRegularExpression(QStringLiteral("\\r?\\n")));
+  ASSERT_EQ(lines.size(), 2) << qPrintable(boxes.first());
+  EXPECT_FALSE(lines[0].trimmed().isEmpty());
+  EXPECT_FALSE(lines[1].trimmed().isEmpty());
   runtime->terminate();
 }
 

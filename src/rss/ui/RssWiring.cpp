@@ -23,6 +23,10 @@ RssWiring::RssWiring(TZendrikMainForm &window, const QString &miscFolder,
   if (!prepareDatabase(miscFolder, &error)) {
     transmitmsg(false, QStringLiteral("[RSS] ") + error, 2);
     ShowErrorBox(&window, LangText(LangConst::main_errormsg5), window.windowTitle());
+    // No database to read feed tabs from: the one box names the fault, a
+    // second one for the missing tables would only repeat it. The old files
+    // stay, so the next start converts them again.
+    m_loaded = true;
   }
   m_pages = new RssPages(QDir(miscFolder).filePath(RssDatabase::fileName()));
   m_pages->setImportSink(importSink);
@@ -49,7 +53,7 @@ RssWiring::RssWiring(TZendrikMainForm &window, const QString &miscFolder,
       m_pages->closeAll();
     }
   });
-  if (window.isVisible()) {
+  if (window.isVisible() && !m_loaded) {
     m_loaded = true;
     m_pages->LoadAndApplyRSSFeed();
   }
