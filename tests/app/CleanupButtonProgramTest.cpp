@@ -2,12 +2,7 @@
 // PAR2 check: it removes the finished collection when CleanupQueue is on,
 // and the finished set of the PAR2 tab only when CleanupPar2 is on. The
 // finished collection is announced in the log when there is no tray.
-#include "ProgramFixture.h"
-#include "engine/queue/QueueModel.h"
-#include "postprocess/TPar2Row.h"
-#include "postprocess/TPar2RowModel.h"
-#include "support/NewsServerProcess.h"
-#include "support/SamplePosting.h"
+#include "CheckedSampleProgram.h"
 
 #include <QAction>
 #include <QSystemTrayIcon>
@@ -17,37 +12,15 @@
 
 namespace {
 
-using CleanupButtonProgram = ProgramFixture;
+using CleanupButtonProgram = CheckedSampleProgram;
 
 TEST_F(CleanupButtonProgram, RemovesWhatItsSettingsNameAndNothingElse) {
-  SamplePosting posting(home.filePath("posting"));
-  QString error;
-  ASSERT_TRUE(posting.build(&error)) << qPrintable(error);
-  if (!posting.hasPar2()) {
-    GTEST_SKIP() << "par2 is not installed";
+  fetchAndCheck();
+  if (IsSkipped() || HasFatalFailure()) {
+    return;
   }
-  NewsServerProcess server;
-  server.addSpool(posting.spoolFolder());
-  for (const auto &p : posting.postings()) {
-    server.addPosting(p, SamplePosting::Group);
-  }
-  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
-  writeServers(server.port(), {4});
-  writeSettings("[UIMisc]\r\nCleanupQueue=0\r\nCleanupPar2=0\r\n");
-  start();
-  runtime->processcmdlineparametars({"zendrik", posting.nzbPath(), "/connect"});
-
-  // Downloaded and checked: the collection keeps only its paused recovery
-  // volumes (100 %), the set is marked finished.
   QueueModel &queue = runtime->engine().queue();
   TPar2RowModel &sets = runtime->par2Rows();
-  const auto finished = [&] {
-    return queue.collectionCount() == 1 && queue.collection(0)->Percent == 100 &&
-           queue.collection(0)->Remaining == 0 && sets.SetRowCount() == 1 &&
-           sets.SetRowAt(0)->Finished;
-  };
-  ASSERT_TRUE(spinUntil(finished, 30000))
-      << queue.collectionCount() << " collections, " << sets.SetRowCount() << " sets";
 
   QAction *cleanup = action("mtb_cleanup_button");
   ASSERT_NE(cleanup, nullptr);

@@ -281,6 +281,43 @@ TEST_F(QueueCommandsTest, RenameInPlaceMovesMatchingFolders) {
   EXPECT_EQ(a->ExecuteCommand, QStringLiteral("run.sh"));
 }
 
+// A download folder that already holds the collection's files stays
+// whatever renames the collection, in place or through the dialog (with the
+// unrar folder that was the same folder); an empty one follows the name.
+TEST_F(QueueCommandsTest, RenameKeepsADownloadFolderThatHoldsFiles) {
+  struct Case {
+    bool dialog;
+    bool filesDone;
+  } cases[] = {{false, true}, {true, true}, {false, false}, {true, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "dialog " << c.dialog << ", files " << c.filesDone);
+    QTemporaryDir dir;
+    const QString old = dir.path() + QStringLiteral("/A/");
+    ASSERT_TRUE(QDir().mkpath(old));
+    if (c.filesDone) {
+      QFile done(old + QStringLiteral("a.part1.rar"));
+      ASSERT_TRUE(done.open(QIODevice::WriteOnly));
+    }
+    a->Name = QStringLiteral("A");
+    a->DownloadDir = old;
+    a->UnrarDir = old;
+    options.AlternateRenameMethod = c.dialog;
+    dialogs.renameAnswer =
+        TRenameValues{QStringLiteral("New"), dir.path(), true, dir.path(), true, false, QString()};
+    view->show();
+    select({a});
+    act("DQ_renamecollection_button")->trigger();
+    if (!c.dialog) {
+      model.setData(model.indexForNode(a, QueueModel::ColSubject), QStringLiteral("New"));
+    }
+    EXPECT_EQ(a->Name, QStringLiteral("New"));
+    const QString expected = c.filesDone ? old : dir.path() + QStringLiteral("/New/");
+    EXPECT_EQ(a->DownloadDir, expected);
+    EXPECT_EQ(a->UnrarDir, expected);
+  }
+  options.AlternateRenameMethod = false;
+}
+
 TEST_F(QueueCommandsTest, SetCategoryAppliesFolders) {
   Categories = {TCategory{QStringLiteral("Movies"), QStringLiteral("/cat/down"),
                           QStringLiteral("/cat/unrar"), QStringLiteral("movie"), true, true, false,

@@ -2,6 +2,7 @@
 
 #include "engine/queue/QueueModel.h"
 #include "foundation/FileNames.h"
+#include "foundation/Log.h"
 #include "foundation/QueueSettings.h"
 
 #include <QDir>
@@ -92,12 +93,37 @@ TRenameValues RenameStartValues(const QueueTreeNode *c) {
   return v;
 }
 
+bool KeepFilledDownloadFolder(QueueTreeNode *c, const QString &oldDownloadDir,
+                              const QString &oldUnrarDir) {
+  const QString before = withSlash(oldDownloadDir);
+  if (withSlash(c->DownloadDir) == before) {
+    return false;
+  }
+  const QDir folder(before);
+  if (!folder.exists() ||
+      folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    return false;
+  }
+  if (withSlash(oldUnrarDir) == before) {
+    c->UnrarDir = oldUnrarDir;
+  }
+  c->DownloadDir = oldDownloadDir;
+  transmitmsg(false,
+              QStringLiteral("Collection ") + c->Name +
+                  QStringLiteral(" keeps its download folder ") + before +
+                  QStringLiteral(": it holds the files downloaded so far"),
+              1);
+  return true;
+}
+
 QStringList ApplyRename(QueueModel &model, QueueTreeNode *c, const TRenameValues &v,
                         const TQueueSettings &settings) {
   QStringList paused;
   if (!c || !c->isCollection()) {
     return paused;
   }
+  const QString oldDownloadDir = c->DownloadDir;
+  const QString oldUnrarDir = c->UnrarDir;
   const QString name = SafeFilePath(v.Name).isEmpty() ? c->Name : SafeFilePath(v.Name);
   c->Name = name;
   c->DownloadDir =
@@ -112,6 +138,7 @@ QStringList ApplyRename(QueueModel &model, QueueTreeNode *c, const TRenameValues
     c->DownloadDir.replace(QStringLiteral("$GROUP"), group);
     c->UnrarDir.replace(QStringLiteral("$GROUP"), group);
   }
+  KeepFilledDownloadFolder(c, oldDownloadDir, oldUnrarDir);
   checkLength(model, c, settings, paused);
   model.NodeChanged(c);
   return paused;

@@ -39,6 +39,14 @@ TRenameValues RenameStartValues(const QueueTreeNode *collection);
 QStringList ApplyRename(QueueModel &model, QueueTreeNode *collection, const TRenameValues &values,
                         const TQueueSettings &settings);
 
+// After a rename changed the collection's download folder: when the old one
+// already holds files (done files of the collection), the collection stays
+// there, and so does an unrar folder that was the same folder, so that the
+// files still to come join those there and a repair finds them all. Logs
+// why; true when the folder was kept.
+bool KeepFilledDownloadFolder(QueueTreeNode *collection, const QString &oldDownloadDir,
+                              const QString &oldUnrarDir);
+
 // Where the folder picker opens: the collection's folder, its parent, the
 // parent's parent, else the setting's folder (the first that exists).
 QString FolderPickerStart(const QString &collectionFolder, const QString &settingFolder);

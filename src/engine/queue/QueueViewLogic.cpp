@@ -1,6 +1,7 @@
 // What the queue view's events do to the queue: sorting by column and by
 // header click, the double click, the in-place edit, the age refresh and
 // moving rows by dragging them inside the tree.
+#include "engine/queue/QueueEditCommands.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueueServices.h"
 #include "engine/queue/QueueTime.h"
@@ -260,10 +261,13 @@ void QueueModel::downtreeNewText(QueueTreeNode *node, int column, const QString 
     return; // nothing of the text can name a folder: the old name stays
   }
   const QString oldName = node->Name;
+  const QString oldDownloadDir = node->DownloadDir;
+  const QString oldUnrarDir = node->UnrarDir;
   node->Name = name;
   node->Dirty = true;
   renameLastFolder(node->DownloadDir, oldName, name);
   renameLastFolder(node->UnrarDir, oldName, name);
+  KeepFilledDownloadFolder(node, oldDownloadDir, oldUnrarDir);
   NodeChanged(node);
   if (checkPathLength(node) && m_services) {
     m_services->Updatequeuesizepanel();
