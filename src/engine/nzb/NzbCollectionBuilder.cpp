@@ -18,6 +18,56 @@
 #include <cmath>
 #include <exception>
 
+namespace {
+
+// The first queued collection of that name, ignoring case.
+QueueTreeNode *collectionNamed(const QueueModel &model, const QString &name) {
+  for (int i = 0; i < model.collectionCount(); ++i) {
+    QueueTreeNode *other = model.collection(i);
+    if (other->Name.compare(name, Qt::CaseInsensitive) == 0) {
+      return other;
+    }
+  }
+  return nullptr;
+}
+
+// Drops the prepared files that `target` already holds (same key and name);
+// returns how many went.
+int dropHeldFiles(TPreparedImport &prepared, const QueueTreeNode *target) {
+  QSet<quint32> held;
+  for (int i = 0; i < target->childCount(); ++i) {
+    held.insert(target->child(i)->ItemKey);
+  }
+  const auto isHeld = [&](const QueueTreeNode *file) {
+    if (!held.contains(file->ItemKey) ||
+        std::none_of(file->MessageIds.cbegin(), file->MessageIds.cend(),
+                     [](const QByteArray &id) { return !id.isEmpty(); })) {
+      return false; // a file without message ids takes no part in the test
+    }
+    for (int i = 0; i < target->childCount(); ++i) {
+      const QueueTreeNode *own = target->child(i);
+      if (own->ItemKey == file->ItemKey &&
+          own->Name.compare(file->Name, Qt::CaseInsensitive) == 0) {
+        return true;
+      }
+    }
+    return false;
+  };
+  int dropped = 0;
+  for (auto it = prepared.Files.begin(); it != prepared.Files.end();) {
+    if (isHeld(it->get())) {
+      prepared.FrontFiles.removeAll(it->get());
+      it = prepared.Files.erase(it);
+      ++dropped;
+    } else {
+      ++it;
+    }
+  }
+  return dropped;
+}
+
+} // namespace
+
 TImportJobValues TImportJobValues::fromJob(const TNZBImportJob &job) {
   TImportJobValues v;
   v.Name = job.Name;
@@ -201,12 +251,16 @@ TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &
     outcome.LogLine = job.NzbPath + QStringLiteral(": no file entry can be downloaded");
     return outcome;
   }
+  QueueTreeNode *mergeTarget =
+      settings.MergeNZB ? collectionNamed(model, prepared.Collection->Name) : nullptr;
+  // The same NZB added again merges into its collection: files it already
+  // holds are duplicates, never doubled.
+  const int dupes = prepared.Duplicates + (mergeTarget ? dropHeldFiles(prepared, mergeTarget) : 0);
   // Only the files that went into the queue count, never those left out.
   outcome.LogLine = job.NzbPath + QStringLiteral(" imported - ") +
                     QString::number(prepared.Files.size()) + QStringLiteral(" files");
-  if (prepared.Duplicates > 0) {
-    outcome.LogLine +=
-        QLatin1Char('/') + QString::number(prepared.Duplicates) + QStringLiteral(" dupes");
+  if (dupes > 0) {
+    outcome.LogLine += QLatin1Char('/') + QString::number(dupes) + QStringLiteral(" dupes");
   }
 
   QueueTreeNode *collection = nullptr;
@@ -247,17 +301,7 @@ TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &
     }
     model.RecomputeCollection(collection);
 
-    QueueTreeNode *target = collection;
-    if (settings.MergeNZB) {
-      for (int i = 0; i < model.collectionCount(); ++i) {
-        QueueTreeNode *other = model.collection(i);
-        if (other != collection &&
-            other->Name.compare(collection->Name, Qt::CaseInsensitive) == 0) {
-          target = other;
-          break;
-        }
-      }
-    }
+    QueueTreeNode *target = mergeTarget ? mergeTarget : collection;
     if (target != collection) {
       model.MergeCollections(target, collection);
       collection = nullptr;
