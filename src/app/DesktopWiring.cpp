@@ -35,6 +35,13 @@ DesktopWiring::DesktopWiring(ZendrikRuntime &runtime, TZendrikMainForm &window,
       m_remote.reset();
     }
   }
+  // Once the close road has run (a termination signal, quit when done, the
+  // Exit Zendrik shutdown method), the window's close ends the program.
+  connect(&runtime, &ZendrikRuntime::shutdownFinished, this, [this] {
+    if (m_window) {
+      m_window->MarkExiting();
+    }
+  });
   runtime.setShutdownWhenDoneCheck(
       [this](bool newFromFolder) { m_shutdown->check(newFromFolder); });
   instance.setReceiver([this](const QString &text) { OneInstance(text); });

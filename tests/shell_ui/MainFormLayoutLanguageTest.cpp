@@ -92,8 +92,8 @@ TEST_F(MainFormKeeps, LayoutComesBackAtTheNextStart) {
   form->Enabledisablemaintoolbarbuttons(2); // the pause button
   form->queueView()->filterEdit()->setFixedWidth(150);
   form->setSkinIndex(2);
-  options.Panel4Visible = false; // the ETA panel
-  form->setGeometry(60, 70, 1000, 650);
+  options.Panel4Visible = false;       // the ETA panel
+  form->setGeometry(60, 70, 700, 500); // inside the smallest test screen (800x600)
   QWidget *undocked = form->UndockTab("par2_tabsheet");
   ASSERT_NE(undocked, nullptr);
   undocked->setGeometry(100, 120, 520, 410);
@@ -119,7 +119,7 @@ TEST_F(MainFormKeeps, LayoutComesBackAtTheNextStart) {
   EXPECT_FALSE(reread.Panel4Visible);
   EXPECT_TRUE(again->statusPanel("msb_eta")->isHidden());
   EXPECT_FALSE(again->statusPanel("msb_queue")->isHidden());
-  EXPECT_EQ(again->geometry(), QRect(60, 70, 1000, 650));
+  EXPECT_EQ(again->geometry(), QRect(60, 70, 700, 500));
   // The undocked tab is a window again at the first show.
   EXPECT_TRUE(again->UndockedTabs[1]);
   again->show();

@@ -164,7 +164,7 @@ TEST_F(MainFormLayoutTest, ChangedLayoutComesBackAtTheNextStart) {
                               false);
   SetTabImages(window->tabs, true, true);
   window->toolbar->actions().at(2)->setVisible(false);
-  window->setGeometry(40, 50, 900, 700);
+  window->setGeometry(40, 50, 720, 520); // inside the smallest test screen (800x600)
   window->what->setCurrentIndex(1);
   window->search->addItems({"first", " second\t", ""});
   window->filter->setFixedWidth(177);
@@ -193,7 +193,7 @@ TEST_F(MainFormLayoutTest, ChangedLayoutComesBackAtTheNextStart) {
   EXPECT_TRUE(TabImagesSmall(again->tabs));
   EXPECT_FALSE(again->toolbar->actions().at(2)->isVisible());
   EXPECT_TRUE(again->toolbar->actions().at(3)->isVisible());
-  EXPECT_EQ(again->geometry(), QRect(40, 50, 900, 700));
+  EXPECT_EQ(again->geometry(), QRect(40, 50, 720, 520));
   EXPECT_EQ(again->what->currentIndex(), 1);
   EXPECT_EQ(again->search->count(), 2);
   EXPECT_EQ(again->search->itemText(1), "second");
@@ -272,10 +272,12 @@ TEST_F(MainFormLayoutTest, StatusPanelsAndToolbarModes) {
 
   SetMainToolbarMode(window.toolbar, 2, o);
   EXPECT_EQ(window.toolbar->toolButtonStyle(), Qt::ToolButtonTextOnly);
-  EXPECT_EQ(window.toolbar->height(), 21);
+  // The mode's height is the least one: the ">>" extension grows the bar.
+  EXPECT_EQ(window.toolbar->minimumHeight(), 21);
+  EXPECT_EQ(window.toolbar->maximumHeight(), QWIDGETSIZE_MAX);
   SetMainToolbarMode(window.toolbar, 5, o);
   EXPECT_EQ(window.toolbar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-  EXPECT_EQ(window.toolbar->height(), 57);
+  EXPECT_EQ(window.toolbar->minimumHeight(), 57);
   EXPECT_EQ(window.toolbar->widgetForAction(window.toolbar->actions().first())->size(),
             QSize(55, 55));
 }

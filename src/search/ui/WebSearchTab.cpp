@@ -10,6 +10,7 @@
 #include "search/ui/SearchBoxKeys.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchResultProxy.h"
+#include "search/ui/SearchTabControls.h"
 #include "shell/NfoText.h"
 #include "shell/ui/MainWindowSettings.h"
 #include "shell/ui/NfoWindowList.h"
@@ -59,6 +60,7 @@ QList<QToolBar *> WebSearchTab::addToolbarDock(QBoxLayout *layout, const QString
   dock->setWindowFlags(Qt::Widget);
   dock->setCentralWidget(new QWidget(dock));
   dock->centralWidget()->setMaximumHeight(0);
+  dock->setAnimated(false); // an expanded toolbar is measured at once
   QList<QToolBar *> bars;
   for (int i = 0; i < rowOfBar.size(); ++i) {
     auto *bar = new QToolBar(dock);
@@ -66,6 +68,7 @@ QList<QToolBar *> WebSearchTab::addToolbarDock(QBoxLayout *layout, const QString
     bar->setIconSize(QSize(16, 16));
     bar->setFloatable(false);
     bar->setAllowedAreas(Qt::TopToolBarArea);
+    SearchTabControls::growDockWhileExpanded(dock, bar);
     bars << bar;
   }
   for (int row = 0, placed = 0; placed < bars.size(); ++row) {

@@ -269,7 +269,9 @@ void MainFormLayout::loadPlacement(const IniFile &ini) {
                     qMax(ini.readInteger(kMainForm, QStringLiteral("Width"), 800), 100),
                     qMax(ini.readInteger(kMainForm, QStringLiteral("Height"), 600), 100));
   const int state = ini.readInteger(kMainForm, QStringLiteral("State"), 0);
-  m_normal = PlacementOnScreen(saved);
+  // A first start has no place yet: the middle of the screen.
+  m_normal = ini.valueExists(kMainForm, QStringLiteral("Left")) ? PlacementOnScreen(saved)
+                                                                : CentredPlacement(saved.size());
   w->setWindowState(w->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
   w->setGeometry(m_normal);
   auto *main = qobject_cast<QMainWindow *>(w);
@@ -280,6 +282,7 @@ void MainFormLayout::loadPlacement(const IniFile &ini) {
   if (bar) {
     bar->setSizeGripEnabled(state != 2);
   }
+  KeepFrameOnScreen(w);
 }
 
 void MainFormLayout::savePlacement(IniFile &ini) {

@@ -9,10 +9,12 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QMargins>
 #include <QMenu>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -97,7 +99,10 @@ void SetMainToolbarMode(QToolBar *toolbar, int Mode, const TOptions &options) {
   toolbar->setToolButtonStyle(s.Mode == 0   ? Qt::ToolButtonTextUnderIcon
                               : s.Mode == 1 ? Qt::ToolButtonIconOnly
                                             : Qt::ToolButtonTextOnly);
-  toolbar->setFixedHeight(s.ToolbarHeight);
+  // A least height, not a fixed one: the toolbar's extension grows it to show
+  // the buttons a narrow window has no room for.
+  toolbar->setMinimumHeight(s.ToolbarHeight);
+  toolbar->setMaximumHeight(QWIDGETSIZE_MAX);
   for (QAction *action : toolbar->actions()) {
     auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(action));
     if (!button || action->isSeparator() || action->menu() || button->menu()) {
@@ -197,19 +202,136 @@ void SaveToolbarDockPositions(IniFile &ini, const QWidget *window, const QString
 }
 
 QRect PlacementOnScreen(const QRect &saved) {
-  const QList<QScreen *> screens = QGuiApplication::screens();
-  for (QScreen *screen : screens) {
-    if (screen->availableGeometry().intersects(saved)) {
-      return saved;
+  // The screen the rectangle lies on the most; none: the primary one.
+  QScreen *best = QGuiApplication::primaryScreen();
+  qint64 bestArea = 0;
+  for (QScreen *screen : QGuiApplication::screens()) {
+    const QRect common = screen->availableGeometry().intersected(saved);
+    const qint64 area = qint64(common.width()) * common.height();
+    if (area > bestArea) {
+      best = screen;
+      bestArea = area;
     }
   }
-  QScreen *primary = QGuiApplication::primaryScreen();
-  if (!primary) {
+  if (!best) {
     return saved;
   }
-  QRect moved = saved;
-  moved.moveTopLeft(primary->availableGeometry().topLeft());
-  return moved;
+  return RectInside(saved, best->availableGeometry());
+}
+
+QRect CentredPlacement(const QSize &size) {
+  QScreen *primary = QGuiApplication::primaryScreen();
+  if (!primary) {
+    return QRect(QPoint(0, 0), size);
+  }
+  const QRect area = primary->availableGeometry();
+  QRect placed(QPoint(0, 0), size.boundedTo(area.size()));
+  placed.moveCenter(area.center());
+  return RectInside(placed, area);
+}
+
+QRect RectInside(const QRect &rect, const QRect &area) {
+  QRect inside(rect.topLeft(), rect.size().boundedTo(area.size()));
+  inside.moveLeft(qBound(area.left(), inside.left(), area.left() + area.width() - inside.width()));
+  inside.moveTop(qBound(area.top(), inside.top(), area.top() + area.height() - inside.height()));
+  return inside;
+}
+
+namespace {
+
+// The window manager frames a window only after it is shown, and may move it
+// as it does: at each showing, and whenever its frame changes for a few
+// moments after, the frame is brought inside the available area of its
+// screen. What the program itself does to the window later is left alone.
+class FrameOnScreenKeeper : public QObject {
+public:
+  static constexpr const char *kName = "zendrikFrameOnScreen";
+
+  explicit FrameOnScreenKeeper(QWidget *window) : QObject(window), m_window(window) {
+    setObjectName(QLatin1String(kName));
+    m_timer.setInterval(50);
+    connect(&m_timer, &QTimer::timeout, this, &FrameOnScreenKeeper::tick);
+    window->installEventFilter(this);
+    if (window->isVisible()) {
+      shown();
+    }
+  }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == m_window && event->type() == QEvent::Show) {
+      shown();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  QMargins frame() const {
+    const QRect f = m_window->frameGeometry();
+    const QRect c = m_window->geometry();
+    return QMargins(c.left() - f.left(), c.top() - f.top(), f.right() - c.right(),
+                    f.bottom() - c.bottom());
+  }
+
+  void shown() {
+    m_frame = frame();
+    FitFrameOnScreen(m_window);
+    m_ticks = 0;
+    m_timer.start();
+  }
+
+  void tick() {
+    if (++m_ticks >= 60) {
+      m_timer.stop();
+    }
+    if (m_window->isVisible() && frame() != m_frame) {
+      m_frame = frame();
+      FitFrameOnScreen(m_window);
+    }
+  }
+
+  QWidget *m_window;
+  QTimer m_timer;
+  QMargins m_frame; // as it was at the last fit
+  int m_ticks = 0;  // since the showing
+};
+
+} // namespace
+
+void FitFrameOnScreen(QWidget *window) {
+  if (!window->isWindow() || (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized |
+                                                       Qt::WindowFullScreen)) != 0) {
+    return;
+  }
+  const QRect frame = window->frameGeometry();
+  const QRect client = window->geometry();
+  QScreen *screen = QGuiApplication::screenAt(frame.center());
+  if (!screen) {
+    screen = window->screen();
+  }
+  if (!screen) {
+    return;
+  }
+  const QRect area = screen->availableGeometry();
+  if (area.contains(frame)) {
+    return;
+  }
+  const QSize margins = frame.size() - client.size();
+  const QRect fitted = RectInside(frame, area);
+  const QSize clientSize = (fitted.size() - margins).expandedTo(window->minimumSize());
+  if (clientSize != client.size()) {
+    window->resize(clientSize);
+  }
+  if (fitted.topLeft() != frame.topLeft()) {
+    window->move(fitted.topLeft()); // a window's position is its frame's
+  }
+}
+
+void KeepFrameOnScreen(QWidget *window) {
+  if (window && !window->findChild<QObject *>(QLatin1String(FrameOnScreenKeeper::kName),
+                                              Qt::FindDirectChildrenOnly)) {
+    new FrameOnScreenKeeper(window);
+  }
 }
 
 void SetTabImages(QTabWidget *tabs, bool Show, bool Small) {

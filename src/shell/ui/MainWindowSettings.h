@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class IniFile;
@@ -50,9 +51,24 @@ void SaveToolbarDockPositions(IniFile &ini, const QWidget *window, const QString
 // settings and the status-bar panels again.
 void ApplyLanguageSizes(QWidget *mainWindow, TOptions &options);
 
-// A window's normal placement; a rectangle that lies on no screen any more
-// (a monitor was removed) is moved onto the primary screen.
+// A window's normal placement inside the available area of the screen it
+// lies on the most: a larger one is made smaller, one partly outside is moved
+// in, and one on no screen any more (a monitor was removed) goes onto the
+// primary screen.
 QRect PlacementOnScreen(const QRect &saved);
+// A first window of that size (at most the available area) in the middle of
+// the primary screen's available area.
+QRect CentredPlacement(const QSize &size);
+// The rectangle moved (and made smaller where needed) to lie inside area.
+QRect RectInside(const QRect &rect, const QRect &area);
+// The window's frame (title bar and borders included) brought inside the
+// available area of its screen, the window made smaller where needed; a
+// minimised, maximised or full-screen window is left alone.
+void FitFrameOnScreen(QWidget *window);
+// FitFrameOnScreen at each showing of the window and whenever its frame
+// changes in the moments after (the window manager puts it round the window
+// then). Once per window.
+void KeepFrameOnScreen(QWidget *window);
 
 // Icons on the tabs: none, 16 or 24 pixels. The icons are kept while hidden.
 void SetTabImages(QTabWidget *tabs, bool Show, bool Small);

@@ -162,6 +162,9 @@ public:
   void tray_popupPopup();
   void trayiconDblClick();
   void MinimizeToTray(bool ToTray);
+  // The program is ending: a close from now on closes the window, never
+  // minimises it (with MinimizeToTrayOnClose on, the quit would be refused).
+  void MarkExiting();
   // Every free-standing window of the main window hides and shows with it.
   void HideFloatingWindows();
   void ShowFloatingWindows();

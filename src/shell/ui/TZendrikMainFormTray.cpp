@@ -103,7 +103,7 @@ void TZendrikMainForm::buildTray() {
   });
   connect(show, &QAction::triggered, this, &TZendrikMainForm::trayiconDblClick);
   connect(exitItem, &QAction::triggered, this, [this] {
-    m_exiting = true;
+    MarkExiting();
     emit exitRequested();
     close();
   });
@@ -170,6 +170,10 @@ void TZendrikMainForm::MinimizeToTray(bool ToTray) {
     HideFloatingWindows();
     showMinimized();
   }
+}
+
+void TZendrikMainForm::MarkExiting() {
+  m_exiting = true;
 }
 
 void TZendrikMainForm::HideFloatingWindows() {

@@ -1,0 +1,165 @@
+// The running program's main toolbar in a window of the first start's size
+// (800x600), in English and in German (whose captions are longer): every
+// button is either on the bar or, once its ">>" extension is opened, in the
+// extended bar, where a click at the button's place reaches it and does its
+// work (a menu button opens its menu).
+#include "BuildPaths.h"
+#include "ProgramFixture.h"
+#include "WiredTabs.h"
+#include "engine/ui/DownloadQueueView.h"
+#include "engine/ui/QueueViewDialogs.h"
+#include "foundation/LanguageManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// Folders and file choosers end with nothing instead of a desktop program.
+class QuietDialogs : public QueueViewDialogs {
+public:
+  QStringList OpenNzbFiles(QWidget *, const QString &) override { return {}; }
+  void OpenFolder(const QString &) override {}
+};
+
+class MainToolbarReach : public ProgramFixture {
+protected:
+  void startProgram() {
+    writeServers(1, {1});
+    writeSettings("[UIMisc]\r\nLanguage=en\r\n");
+    start();
+    tabs = std::make_unique<WiredTabs>(*runtime, *window, misc());
+    window->queueView()->setDialogs(&dialogs);
+    LanguageManager.setProgramFolder(
+        QDir::cleanPath(QStringLiteral(ZENDRIK_TEST_DATA_DIR "/../../..")));
+    window->resize(800, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  }
+  ~MainToolbarReach() override { tabs.reset(); }
+
+  QToolBar *bar() const { return window->maintoolbar(); }
+  QToolButton *extension() const {
+    return bar()->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+  }
+
+  // The button's whole face lies inside the window, shown, and a click at
+  // its middle lands on it.
+  bool reachable(QAction *a) const {
+    QWidget *button = bar()->widgetForAction(a);
+    if (!button || !button->isVisible() || button->visibleRegion().isEmpty()) {
+      return false;
+    }
+    const QRect face(button->mapTo(window, QPoint(0, 0)), button->size());
+    if (!window->rect().contains(face)) {
+      return false;
+    }
+    QWidget *hit = window->childAt(face.center());
+    return hit == button || (hit && button->isAncestorOf(hit));
+  }
+
+  QList<QAction *> buttons() const {
+    QList<QAction *> out;
+    for (QAction *a : bar()->actions()) {
+      if (!a->isSeparator() && a->isVisible() &&
+          a->objectName().startsWith(QLatin1String("mtb_"))) {
+        out << a;
+      }
+    }
+    return out;
+  }
+
+  // Opens the extension when some button is off the bar; true when every
+  // button is reachable then.
+  bool everyButtonReachable(QStringList *unreachable) {
+    const auto missing = [this] {
+      QStringList names;
+      for (QAction *a : buttons()) {
+        if (!reachable(a)) {
+          names << a->objectName();
+        }
+      }
+      return names;
+    };
+    if (!missing().isEmpty() && extension() && extension()->isVisible() &&
+        !extension()->isChecked()) {
+      QTest::mouseClick(extension(), Qt::LeftButton);
+    }
+    spinUntil([&] { return missing().isEmpty(); }, 2000);
+    *unreachable = missing();
+    return unreachable->isEmpty();
+  }
+
+  // A click at the button's place with a menu or modal dialog it opens
+  // closed again, and the windows it opened closed.
+  void clickClosingWhatOpens(QAction *a) {
+    QTimer closer;
+    closer.setInterval(30);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+      if (QWidget *popup = QApplication::activePopupWidget()) {
+        popup->close();
+      } else if (QWidget *modal = QApplication::activeModalWidget()) {
+        modal->close();
+      }
+    });
+    closer.start();
+    QWidget *button = bar()->widgetForAction(a);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QTest::qWait(100);
+    closer.stop();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+      if (w != window && w->isVisible() && !qobject_cast<QMenu *>(w)) {
+        w->close();
+      }
+    }
+    if (window->isMinimized() || !window->isVisible()) {
+      window->showNormal();
+      QTest::qWaitForWindowExposed(window);
+    }
+  }
+
+  QuietDialogs dialogs;
+  std::unique_ptr<WiredTabs> tabs;
+};
+
+TEST_F(MainToolbarReach, EveryButtonIsOnTheBarOrInItsExtensionAndWorksFromThere) {
+  startProgram();
+  for (const QString code : {QStringLiteral("en"), QStringLiteral("de")}) {
+    SCOPED_TRACE(qPrintable(code));
+    QString errors;
+    ASSERT_TRUE(window->ChangeLanguage(code, &errors)) << qPrintable(errors);
+    QTest::qWait(100);
+    // 800 pixels, or where the screen is no wider, what its frame leaves.
+    ASSERT_NEAR(window->width(), 800, 8);
+    ASSERT_EQ(buttons().size(), 19);
+    EXPECT_EQ(buttons().first()->objectName(), "mtb_connect_button");
+    EXPECT_EQ(buttons().last()->objectName(), "mtb_stats_button");
+    // At 800 pixels the bar cannot hold them all.
+    EXPECT_TRUE(extension() && extension()->isVisible());
+
+    for (QAction *a : buttons()) {
+      SCOPED_TRACE(qPrintable(a->objectName()));
+      QStringList unreachable;
+      ASSERT_TRUE(everyButtonReachable(&unreachable)) << qPrintable(unreachable.join(' '));
+      if (!a->isEnabled()) {
+        continue; // a button of a window this version has not says so in its hint
+      }
+      QSignalSpy triggered(a, &QAction::triggered);
+      QSignalSpy menuShown(a->menu() ? static_cast<QObject *>(a->menu()) : a,
+                           a->menu() ? SIGNAL(aboutToShow()) : SIGNAL(triggered(bool)));
+      const bool wasChecked = a->isChecked();
+      clickClosingWhatOpens(a);
+      EXPECT_EQ(a->menu() ? menuShown.count() : triggered.count(), 1);
+      if (a->isCheckable() && a->isChecked() != wasChecked) {
+        a->setChecked(wasChecked); // the button's state as before
+      }
+    }
+  }
+}
+
+} // namespace
