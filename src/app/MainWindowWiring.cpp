@@ -240,6 +240,9 @@ void MainWindowWiring::connectStatusBar() {
     if (m_runtime.mainTimer().pauseForCustomMinutes(answer, &minutes)) {
       m_window->addCustomPauseItems(minutes, answer.trimmed());
       showStatus();
+    } else {
+      m_window->askPauseForMinutes(
+          answer, FormatText(LangText(LangConst::str_pausefor_notaduration), {answer.trimmed()}));
     }
   });
   connect(&w, &TZendrikMainForm::tabActivated, &rt, [&rt](const QString &sheet) {

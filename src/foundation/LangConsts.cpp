@@ -29,6 +29,10 @@ const QString &LangText(LangConst id) {
   return table()[size_t(id)].Value;
 }
 
+QString LangEnglish(LangConst id) {
+  return QString::fromUtf8(table()[size_t(id)].English);
+}
+
 void LoadLangConsts(const TLanguageManager &manager) {
   for (TTranslatableString &s : table()) {
     s.Value = manager.GetString(QLatin1String(s.Key), QString::fromUtf8(s.English));

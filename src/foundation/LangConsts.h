@@ -29,6 +29,9 @@ TTranslatableString *TranslatableStrings();
 
 // The current text.
 const QString &LangText(LangConst id);
+// The built-in English text, whatever language is loaded: the log is written
+// in English, as the worker threads write it.
+QString LangEnglish(LangConst id);
 
 // Refills every text from the loaded language. A key the language lacks gets
 // its English value (escapes expanded like a loaded text).

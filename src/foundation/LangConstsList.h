@@ -380,6 +380,17 @@ ZENDRIK_LANG_CONST(search_play_while_playing,
 ZENDRIK_LANG_CONST(play_player_failed,
                    "The player could not be started for %s.\r\nChoose the player on the NZB "
                    "Play page of Setup; the log says what went wrong.")
+// Actions that cannot run say why; the show-again box
+ZENDRIK_LANG_CONST(str_dialog_showagain, "Show this message again")
+ZENDRIK_LANG_CONST(main_version_failed, "The version check failed: %s")
+ZENDRIK_LANG_CONST(main_version_noaddress, "No address of the version service is set.")
+ZENDRIK_LANG_CONST(main_version_unreadable, "the answer is no version number")
+ZENDRIK_LANG_CONST(str_pausefor_notaduration,
+                   "\"%s\" is not a number of minutes. Enter whole minutes, for example 30.")
+ZENDRIK_LANG_CONST(stats_compact_done, "The download history was compacted.")
+ZENDRIK_LANG_CONST(stats_compact_failed, "The download history could not be compacted.")
+ZENDRIK_LANG_CONST(play_no_video, "The RAR set %s holds no video to play.")
+ZENDRIK_LANG_CONST(play_no_rarset, "The collection %s holds no RAR set to play.")
 // Explorer tab
 ZENDRIK_LANG_CONST(explorer_folder_missing, "The folder %1 does not exist.")
 ZENDRIK_LANG_CONST(explorer_folder_unreadable, "The folder %1 cannot be read.")

@@ -20,9 +20,10 @@ constexpr int ExitWaitMs = 10000;
 } // namespace
 
 NzbPlayControl::NzbPlayControl(QueueModel &queue, JobQueue<PlayQueueEntry> &playQueue,
-                               SettingsSource settings, TNZBPlaythread::PlayerStarter starter)
+                               SettingsSource settings, TNZBPlaythread::PlayerStarter starter,
+                               TNZBPlaythread::NoVideoReport noVideo)
     : m_queue(queue), m_playQueue(playQueue), m_settings(std::move(settings)),
-      m_starter(std::move(starter)) {}
+      m_starter(std::move(starter)), m_noVideo(std::move(noVideo)) {}
 
 NzbPlayControl::~NzbPlayControl() {
   StopPlayThread();
@@ -66,7 +67,7 @@ void NzbPlayControl::startThread(const QString &firstVolume, const QString &pass
   StopPlayThread();
   m_playQueue.push({firstVolume});
   m_thread = std::make_unique<TNZBPlaythread>(password, m_settings ? m_settings() : PlaySettings{},
-                                              m_playQueue, m_starter);
+                                              m_playQueue, m_starter, m_noVideo);
 }
 
 QString NzbPlayControl::FirstPlayVolume(const QueueTreeNode *collection) {
@@ -137,20 +138,34 @@ void NzbPlayControl::orderAndStart(QueueTreeNode *collection) {
   }
 }
 
-void NzbPlayControl::dq_playbuttonClick(QueueTreeNode *collection) {
+bool NzbPlayControl::dq_playbuttonClick(QueueTreeNode *collection) {
   if (!collection || !collection->isCollection()) {
-    return;
+    return true;
   }
   if (m_queue.NZBPlayActive && !collection->NZBPlay) {
-    return; // another collection plays
+    return true; // another collection plays
   }
   if (collection->OpenAfterDecode) {
-    return; // not saved: never played
+    return true; // not saved: never played
+  }
+  if (!collection->NZBPlay && !holdsRarSet(collection)) {
+    return false; // nothing it could play
   }
   collection->NZBPlay = !collection->NZBPlay;
   StopPlayThread();
   m_queue.NZBPlayActive = collection->NZBPlay;
   orderAndStart(collection);
+  return true;
+}
+
+bool NzbPlayControl::holdsRarSet(const QueueTreeNode *collection) {
+  QString name;
+  for (int i = 0; i < collection->childCount(); ++i) {
+    if (ArchiveSetName(collection->child(i)->Name.toLower(), name) >= 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void NzbPlayControl::StartNZBPlay(QueueTreeNode *collection) {

@@ -24,11 +24,13 @@ public:
   using SettingsSource = std::function<PlaySettings()>;
 
   NzbPlayControl(QueueModel &queue, JobQueue<PlayQueueEntry> &playQueue, SettingsSource settings,
-                 TNZBPlaythread::PlayerStarter starter = {});
+                 TNZBPlaythread::PlayerStarter starter = {},
+                 TNZBPlaythread::NoVideoReport noVideo = {});
   ~NzbPlayControl();
 
-  // The play command on the one selected collection.
-  void dq_playbuttonClick(QueueTreeNode *collection);
+  // The play command on the one selected collection. False when it was
+  // asked to play a collection that holds no RAR set (it is not marked).
+  bool dq_playbuttonClick(QueueTreeNode *collection);
   // A new collection whose import options ask to play it.
   void StartNZBPlay(QueueTreeNode *collection);
   // A RAR volume of the playing collection was decoded (Part of the result
@@ -50,6 +52,7 @@ public:
 
 private:
   void orderAndStart(QueueTreeNode *collection);
+  static bool holdsRarSet(const QueueTreeNode *collection);
   void startThread(const QString &firstVolume, const QString &password);
   void freeEndedThreads();
 
@@ -57,6 +60,7 @@ private:
   JobQueue<PlayQueueEntry> &m_playQueue;
   SettingsSource m_settings;
   TNZBPlaythread::PlayerStarter m_starter;
+  TNZBPlaythread::NoVideoReport m_noVideo;
   std::unique_ptr<TNZBPlaythread> m_thread;
   std::vector<std::unique_ptr<TNZBPlaythread>> m_ending;
 };

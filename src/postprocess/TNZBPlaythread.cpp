@@ -30,8 +30,10 @@ bool isVideoName(const QString &name) {
 } // namespace
 
 TNZBPlaythread::TNZBPlaythread(const QString &Password, const PlaySettings &settings,
-                               JobQueue<PlayQueueEntry> &queue, PlayerStarter starter)
-    : m_password(Password), m_queue(queue), m_starter(std::move(starter)), m_pending(settings) {
+                               JobQueue<PlayQueueEntry> &queue, PlayerStarter starter,
+                               NoVideoReport noVideo)
+    : m_password(Password), m_queue(queue), m_starter(std::move(starter)),
+      m_noVideo(std::move(noVideo)), m_pending(settings) {
   if (!m_starter) {
     m_starter = [](const QString &command, const QString &media, QString *error) {
       return StartPlayer(command, media, error);
@@ -345,4 +347,10 @@ void TNZBPlaythread::extractOne(const QString &firstVolume) {
   }
   startPlayerOnce(); // a set of one volume
   m_volumes.clear();
+  if (mediaFile().isEmpty()) {
+    Log(false, "No video in " + firstVolume + " - nothing to play", 2);
+    if (m_noVideo) {
+      m_noVideo(firstVolume);
+    }
+  }
 }

@@ -36,11 +36,14 @@ public:
   // Starts the player; false when it did not start, error then says why.
   using PlayerStarter =
       std::function<bool(const QString &command, const QString &mediaPath, QString *error)>;
+  // Told (on the play thread) that a set was extracted whole and held no video.
+  using NoVideoReport = std::function<void(const QString &firstVolume)>;
 
   // queue: the play queue (first volume paths); settings: the values at
   // start, replaced by setSettings. The thread starts at once.
   TNZBPlaythread(const QString &Password, const PlaySettings &settings,
-                 JobQueue<PlayQueueEntry> &queue, PlayerStarter starter = {});
+                 JobQueue<PlayQueueEntry> &queue, PlayerStarter starter = {},
+                 NoVideoReport noVideo = {});
   ~TNZBPlaythread(); // stops and joins
   TNZBPlaythread(const TNZBPlaythread &) = delete;
   TNZBPlaythread &operator=(const TNZBPlaythread &) = delete;
@@ -87,6 +90,7 @@ private:
   const QString m_password;
   JobQueue<PlayQueueEntry> &m_queue;
   PlayerStarter m_starter;
+  NoVideoReport m_noVideo;
   WakeSignal m_wake;
 
   mutable std::mutex m_settingsLock; // guards m_pending and m_mediaFile

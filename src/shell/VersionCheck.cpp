@@ -27,7 +27,13 @@ VersionCheck::VersionCheck(HttpClient &client, QObject *parent)
       return;
     }
     m_running = false;
-    emit answered(ReadVersionAnswer(result.Status, result.Body));
+    VersionAnswer answer = ReadVersionAnswer(result.Status, result.Body);
+    if (answer.kind == VersionAnswer::NoAnswer) {
+      answer.failure = result.Status > 0 || result.Error.isEmpty()
+                           ? QStringLiteral("HTTP status %1").arg(result.Status)
+                           : result.Error;
+    }
+    emit answered(answer);
   });
 }
 

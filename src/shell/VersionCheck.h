@@ -10,6 +10,7 @@ struct VersionAnswer {
   enum Kind { NoAnswer, Unreadable, Current, Newer };
   Kind kind = NoAnswer;
   QString version; // "A.B.C" without leading zeros, when readable
+  QString failure; // why no answer came (the network's reason or the status)
 };
 
 // The version check: asks the provider's web service for "/rest/version/"

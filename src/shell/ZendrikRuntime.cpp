@@ -30,6 +30,7 @@
 #include "shell/ProviderServices.h"
 #include "stats/StatsRecorder.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 #include <utility>
@@ -76,6 +77,15 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
             },
             Qt::QueuedConnection);
         return false;
+      },
+      [this](const QString &firstVolume) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, firstVolume] {
+              emit warningRequested(FormatText(LangText(LangConst::play_no_video),
+                                               {QFileInfo(firstVolume).fileName()}));
+            },
+            Qt::QueuedConnection);
       });
   m_questions = std::make_unique<CollectionQuestions>(m_engine->queue());
   m_outcome = std::make_unique<RunOutcome>(m_engine->queue(), *m_questions);
@@ -157,7 +167,7 @@ void ZendrikRuntime::setConnected(bool down) {
   if (down && m_engine->connections().count() == 0) {
     // Nothing to connect to: say so rather than stay down without a word.
     m_engine->connections().setConnected(false);
-    transmitmsg(false, LangText(LangConst::main_noservers), 2);
+    transmitmsg(false, LangEnglish(LangConst::main_noservers), 2);
     if (m_errorBox) {
       m_errorBox(LangText(LangConst::main_noservers));
     }
@@ -194,7 +204,9 @@ void ZendrikRuntime::playCollection(QueueTreeNode *collection) {
   if (ShuttingDown) {
     return;
   }
-  m_play->dq_playbuttonClick(collection);
+  if (!m_play->dq_playbuttonClick(collection)) {
+    emit warningRequested(FormatText(LangText(LangConst::play_no_rarset), {collection->Name}));
+  }
   emit statusUpdated();
 }
 

@@ -283,7 +283,7 @@ void ZendrikRuntime::windowShown() {
                                  false, &TOptions::DownloadFolderMissing});
   }
   if (m_repairProgramMissing) {
-    transmitmsg(false, LangText(LangConst::main_errormsg6), 2);
+    transmitmsg(false, LangEnglish(LangConst::main_errormsg6), 2);
     emit startupNoticeRequested({LangText(LangConst::main_errormsg6), true, nullptr});
   }
   m_timer->Graph.reset(16);

@@ -84,3 +84,62 @@ TEST_F(VersionButtonTest, NewerVersionIsAnnouncedUntilTurnedOff) {
   EXPECT_EQ(versionButton.notice(), nullptr) << "no notice once turned off";
   EXPECT_EQ(server.targets().size(), 2);
 }
+
+namespace {
+
+// The texts of the version check's failure boxes open on the window.
+QStringList failureBoxes(QWidget &window) {
+  QStringList texts;
+  for (auto *box : window.findChildren<QMessageBox *>(QStringLiteral("versioncheck_message"))) {
+    if (box->isVisible()) {
+      texts << box->text();
+      box->close();
+    }
+  }
+  QTest::qWait(10); // the closed boxes are deleted
+  return texts;
+}
+
+} // namespace
+
+TEST_F(VersionButtonTest, ClickThatBringsNoVersionSaysWhyInABox) {
+  const struct {
+    const char *address; // empty: the test's server
+    int status;
+    QByteArray body;
+    QString says;
+    bool whole; // the whole text; else its beginning, the network's reason after it
+  } cases[] = {
+      {"", 500, "1.0.0", "The version check failed: HTTP status 500", true},
+      {"", 200, "0.39", "The version check failed: the answer is no version number", true},
+      {"https://127.0.0.1:1/", 0, {}, "The version check failed: ", false}, // offline
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.says.toStdString());
+    check.setServiceAddress(*c.address ? QString::fromLatin1(c.address) : server.baseUrl());
+    server.answer("/rest/version/", c.status, c.body);
+    click();
+    const QStringList boxes = failureBoxes(window);
+    ASSERT_EQ(boxes.size(), 1);
+    if (c.whole) {
+      EXPECT_EQ(boxes.first(), c.says);
+    } else {
+      EXPECT_TRUE(boxes.first().startsWith(c.says)) << qPrintable(boxes.first());
+      EXPECT_GT(boxes.first().size(), c.says.size()) << "the reason is named";
+    }
+  }
+  // The daily check asks without a click: no box.
+  check.setServiceAddress(server.baseUrl());
+  server.answer("/rest/version/", 500, "");
+  ASSERT_TRUE(check.start());
+  QElapsedTimer waited;
+  waited.start();
+  while (check.VersionCheckRunning() && waited.elapsed() < 10'000) {
+    QTest::qWait(20);
+  }
+  EXPECT_TRUE(failureBoxes(window).isEmpty());
+  // No service to ask: said at once.
+  check.setServiceAddress(QString());
+  action->trigger();
+  EXPECT_EQ(failureBoxes(window), QStringList{"No address of the version service is set."});
+}

@@ -290,13 +290,13 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const {
     }
     switch (node->DeleteArchives) {
     case 0:
-      return settings().DeleteUnraredFiles ? QStringLiteral("Yes") : QStringLiteral("No");
+      return LangText(settings().DeleteUnraredFiles ? LangConst::str_yes : LangConst::str_no);
     case 1:
-      return QStringLiteral("Yes");
+      return LangText(LangConst::str_yes);
     case 2:
-      return QStringLiteral("No");
+      return LangText(LangConst::str_no);
     default:
-      return QStringLiteral("Error");
+      return LangText(LangConst::str_error_dialog_caption);
     }
   case ColPostedOn:
     return DateTimeToLocaleStr(TDateTimeToDateTime(node->PostDate));

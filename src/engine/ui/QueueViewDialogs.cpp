@@ -14,11 +14,11 @@
 #include <QUrl>
 
 bool QueueViewDialogs::ConfirmDelete(QWidget *parent, bool &showAgain) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Zendrik"),
+  QMessageBox box(QMessageBox::Warning, LangText(LangConst::str_confirm_dialog_caption),
                   LangText(LangConst::main_deletefiles), QMessageBox::Yes | QMessageBox::No,
                   parent);
   box.setObjectName(QStringLiteral("bsSkinMessage1"));
-  auto *again = new QCheckBox(QStringLiteral("Show this message again"), &box);
+  auto *again = new QCheckBox(LangText(LangConst::str_dialog_showagain), &box);
   again->setChecked(true);
   box.setCheckBox(again);
   const int answer = box.exec();
@@ -70,7 +70,7 @@ QStringList QueueViewDialogs::OpenFiles(QWidget *parent, const QString &caption,
 }
 
 void QueueViewDialogs::ShowError(QWidget *parent, const QString &text) {
-  QMessageBox::critical(parent, QStringLiteral("Zendrik"), text);
+  QMessageBox::critical(parent, LangText(LangConst::str_error_dialog_caption), text);
 }
 
 void QueueViewDialogs::OpenFolder(const QString &path) {

@@ -471,7 +471,8 @@ void TExplorerform::onWatchedFolderChanged(const QString &folder) {
   // above it that can be shown takes its place.
   const QString gone = m_current;
   const QString above = usableFolder(QFileInfo(gone).absolutePath());
-  transmitmsg(false, LogPrefix + LangText(LangConst::explorer_folder_vanished).arg(gone, above), 2);
+  transmitmsg(false, LogPrefix + LangEnglish(LangConst::explorer_folder_vanished).arg(gone, above),
+              2);
   m_watcher.removePath(gone);
   m_current.clear();
   showFolder(above, true);
@@ -590,8 +591,8 @@ void TExplorerform::saveFavorites() {
   const QString path = QDir(m_host.MiscFolder).filePath(ExplorerFavorites::fileName());
   QString error;
   if (!m_favorites.save(path, &error)) {
-    transmitmsg(false, LogPrefix + LangText(LangConst::explorer_favorites_unsaved).arg(path, error),
-                2);
+    transmitmsg(false,
+                LogPrefix + LangEnglish(LangConst::explorer_favorites_unsaved).arg(path, error), 2);
   }
 }
 
@@ -817,6 +818,6 @@ void TExplorerform::SaveSettingsToFile(const QString &FileName, bool Full) {
   ini.writeString(MiscSection, QStringLiteral("ExplorerFolder"), m_current);
   QString error;
   if (!ini.save(FileName, &error)) {
-    transmitmsg(false, LogPrefix + LangText(LangConst::explorer_settings_unsaved).arg(error), 2);
+    transmitmsg(false, LogPrefix + LangEnglish(LangConst::explorer_settings_unsaved).arg(error), 2);
   }
 }

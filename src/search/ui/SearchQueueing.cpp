@@ -60,10 +60,11 @@ void queueFetched(const SearchTabHost &host, const QByteArray &page, const Searc
     if (host.Import) {
       host.Import(*out.Job);
     }
-    transmitmsg(true,
-                logPrefix +
-                    LangText(LangConst::search_nzb_queued).arg(searchUrlForLog(url), out.Job->Name),
-                0);
+    transmitmsg(
+        true,
+        logPrefix +
+            LangEnglish(LangConst::search_nzb_queued).arg(searchUrlForLog(url), out.Job->Name),
+        0);
     return;
   }
   const QString text =
@@ -71,7 +72,10 @@ void queueFetched(const SearchTabHost &host, const QByteArray &page, const Searc
   if (status) {
     status->setText(text);
   }
-  transmitmsg(false, logPrefix + text, 2);
+  transmitmsg(false,
+              logPrefix + LangEnglish(LangConst::search_nzb_refused)
+                              .arg(searchUrlForLog(url), naming.Name, out.Error),
+              2);
 }
 
 } // namespace SearchQueueing

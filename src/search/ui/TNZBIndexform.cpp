@@ -426,7 +426,7 @@ void TNZBIndexform::showResults(const QByteArray &page) {
   if (parsed.ParseError) {
     m_statusLabel->setText(LangText(LangConst::str_errorparsingresults));
     transmitmsg(false,
-                m_names.LogPrefix + LangText(LangConst::str_errorparsingresults) +
+                m_names.LogPrefix + LangEnglish(LangConst::str_errorparsingresults) +
                     QLatin1Char(' ') + searchUrlForLog(m_http->lastUrl()),
                 2);
   }

@@ -315,7 +315,7 @@ void WebSearchTab::abortRequest() {
 void WebSearchTab::reportFailure(const SearchHttp::Result &result) {
   m_statusLabel->setText(searchFailureText(result));
   transmitmsg(false,
-              m_names.LogPrefix + LangText(LangConst::search_request_failed)
+              m_names.LogPrefix + LangEnglish(LangConst::search_request_failed)
                                       .arg(searchUrlForLog(result.Url), result.Error)
                                       .arg(result.Status),
               2);
@@ -323,7 +323,7 @@ void WebSearchTab::reportFailure(const SearchHttp::Result &result) {
 
 void WebSearchTab::logUnreadable(int bytes) {
   transmitmsg(false,
-              m_names.LogPrefix + LangText(LangConst::search_page_unreadable)
+              m_names.LogPrefix + LangEnglish(LangConst::search_page_unreadable)
                                       .arg(searchUrlForLog(m_http->lastUrl()))
                                       .arg(bytes),
               2);

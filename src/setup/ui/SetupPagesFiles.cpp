@@ -173,7 +173,7 @@ void buildUnrarPage(SetupPageBuilder &b) {
 }
 
 void buildNzbPlayPage(SetupPageBuilder &b) {
-  QGroupBox *player = b.beginGroup("playerexe_group", S("Path to players exe file"));
+  QGroupBox *player = b.beginGroup("playerexe_group", S("Video player program"));
   player->setToolTip(S("Leave empty to use system defaults"));
   b.file("playerexeedit", "playerexe_browse_button", S("Select exe file"),
          &TOptions::PathToPlayerExe, S("Programs (*)"), false);

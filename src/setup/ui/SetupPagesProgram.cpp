@@ -269,7 +269,7 @@ void buildUserInterfacePage(SetupPageBuilder &b) {
   b.check("autofocus_checkbox", S("Auto focus on main control in tabs"), &TOptions::Autofocus);
   b.check("showinfoappcaption_checkbox", S("Show ETA/speed info in applications caption"),
           &TOptions::ShowInfoInApplicationsCaption);
-  b.check("showinfotaskbar_checkbox", S("Show ETA/speed info on taskbar"),
+  b.check("showinfotaskbar_checkbox", S("Show ETA/speed info in the task list"),
           &TOptions::ShowInfoInTaskbar);
   b.check("invertinfo_checkbox", S("Invert ETA/speed and zendrik ver. info"),
           &TOptions::InvertInfo);
@@ -298,9 +298,10 @@ void buildUserInterfacePage(SetupPageBuilder &b) {
 }
 
 void buildUserInterface2Page(SetupPageBuilder &b) {
-  b.check("taskiconchange_checkbox", S("Disable icon change on taskbar during repairing/unraring"),
+  b.check("taskiconchange_checkbox", S("Keep the window icon during repairing/unraring"),
           &TOptions::TaskIconChange);
-  b.check("progresstaskbar_checkbox", S("Enable progress on taskbar for current collection"),
+  b.check("progresstaskbar_checkbox",
+          S("Show the current collection's progress on the launcher (dock)"),
           &TOptions::ShowProgressTaskbar);
   b.choice("dq_sizemodecombo", S("Display download queue NZB size in"),
            {S("KB"), S("MB"), S("GB"), S("TB"), S("Dyn")}, &TOptions::DownloadQueueNZBSizeMode);

@@ -153,6 +153,8 @@ public:
   void ChangeShutdownMethod(int method);
   // "Custom..." of the Pause for menu: asks for minutes (pauseForCustomAnswered).
   void pauseforCustom1Click();
+  // The same question again, with the text typed and why it was refused.
+  void askPauseForMinutes(const QString &typed = {}, const QString &problem = {});
   // After an accepted custom length: "Pause for %smin" before "Custom..." and
   // "%smin" in the tray's submenu, unless that length has items already.
   void addCustomPauseItems(int minutes, const QString &typed);

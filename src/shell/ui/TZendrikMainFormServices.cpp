@@ -77,9 +77,10 @@ void TZendrikMainForm::AnnounceFinishedCollection(QueueTreeNode *collection) {
       m_tray->showMessage(LangText(LangConst::str_download_complete), collection->Name);
     } else {
       // No tray to show the balloon: the log says it instead.
-      transmitmsg(
-          false,
-          LangText(LangConst::str_download_complete) + QStringLiteral(": ") + collection->Name, 1);
+      transmitmsg(false,
+                  LangEnglish(LangConst::str_download_complete) + QStringLiteral(": ") +
+                      collection->Name,
+                  1);
     }
   }
   if (m_options->PlaySound) {

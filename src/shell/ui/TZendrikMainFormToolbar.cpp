@@ -8,6 +8,7 @@
 #include "foundation/ui/KeyboardState.h"
 #include "postprocess/ui/Par2Tab.h"
 #include "shell/StatusTexts.h"
+#include "shell/ui/SkinChooser.h"
 #include "shell/ui/TZendrikMainForm.h"
 
 #include <QAction>
@@ -99,12 +100,9 @@ void TZendrikMainForm::buildToolbar() {
   connect(action(QStringLiteral("mtb_totray_button")), &QAction::triggered, this,
           [this] { MinimizeToTray(true); });
   connect(action(QStringLiteral("mtb_skin_button")), &QAction::triggered, this, [this] {
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(this, LangText(LangConst::skin_caption),
-                                                 action(QStringLiteral("mtb_skin_button"))->text(),
-                                                 SkinNames(), m_skinIndex, false, &ok);
-    if (ok) {
-      setSkinIndex(int(SkinNames().indexOf(chosen)));
+    SkinChooser chooser(SkinNames(), m_skinIndex, this);
+    if (chooser.exec() == QDialog::Accepted) {
+      setSkinIndex(chooser.chosen());
     }
   });
   for (const char *name :
@@ -133,7 +131,7 @@ void TZendrikMainForm::buildToolbar() {
 
   m_shutdownMethodMenu = new QMenu(this);
   m_shutdownMethodMenu->setObjectName(QStringLiteral("shutdownmethod_popup"));
-  const char *methods[] = {"Shutdown Windows", "Hibernate", "Sleep", "Exit Zendrik"};
+  const char *methods[] = {"Power off the computer", "Hibernate", "Sleep", "Exit Zendrik"};
   for (int i = 0; i < 4; ++i) {
     QAction *a = m_shutdownMethodMenu->addAction(QString::fromLatin1(methods[i]));
     a->setObjectName(QStringLiteral("shutdownmethod_%1").arg(i));
@@ -171,12 +169,19 @@ void TZendrikMainForm::buildToolbarPopup() {
 }
 
 void TZendrikMainForm::pauseforCustom1Click() {
+  askPauseForMinutes();
+}
+
+void TZendrikMainForm::askPauseForMinutes(const QString &typed, const QString &problem) {
   auto *dialog = new QInputDialog(this);
   dialog->setObjectName(QStringLiteral("pauseforCustomDialog"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowTitle(LangText(LangConst::str_pausefor_caption));
-  dialog->setLabelText(LangText(LangConst::str_pausefor_minutes));
+  dialog->setLabelText(problem.isEmpty() ? LangText(LangConst::str_pausefor_minutes)
+                                         : problem + QStringLiteral("\n\n") +
+                                               LangText(LangConst::str_pausefor_minutes));
   dialog->setInputMode(QInputDialog::TextInput);
+  dialog->setTextValue(typed);
   connect(dialog, &QInputDialog::textValueSelected, this,
           [this](const QString &answer) { emit pauseForCustomAnswered(answer); });
   dialog->open();

@@ -4,10 +4,13 @@
 #include "foundation/Options.h"
 #include "foundation/TextFormat.h"
 #include "shell/VersionCheck.h"
+#include "shell/ui/ErrorBox.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QMessageBox>
+
+#include <utility>
 
 VersionButton::VersionButton(QAction *button, VersionCheck &check, TOptions &options,
                              QWidget *window, std::function<void()> ask)
@@ -18,21 +21,39 @@ VersionButton::VersionButton(QAction *button, VersionCheck &check, TOptions &opt
     m_button->setChecked(true); // a click while a request runs keeps it down
     if (!m_check.VersionCheckRunning()) {
       ask();
+      if (!m_check.VersionCheckRunning()) {
+        showFailure(LangText(LangConst::main_version_noaddress));
+      }
     }
-    m_button->setChecked(m_check.VersionCheckRunning());
+    m_clicked = m_check.VersionCheckRunning();
+    m_button->setChecked(m_clicked);
   });
   connect(&m_check, &VersionCheck::started, this, [this] { m_button->setChecked(true); });
   connect(&m_check, &VersionCheck::answered, this, &VersionButton::showAnswer);
 }
 
+void VersionButton::showFailure(const QString &text) {
+  ShowErrorBox(m_window, text, QString(), QMessageBox::Warning)
+      ->setObjectName(QStringLiteral("versioncheck_message"));
+}
+
 void VersionButton::showAnswer(const VersionAnswer &answer) {
   m_button->setChecked(false);
+  // Only a click is answered with a box: the daily check stays quiet.
+  const bool clicked = std::exchange(m_clicked, false);
   switch (answer.kind) {
   case VersionAnswer::NoAnswer:
     m_button->setText(LangText(LangConst::str_version));
+    if (clicked) {
+      showFailure(FormatText(LangText(LangConst::main_version_failed), {answer.failure}));
+    }
     return;
   case VersionAnswer::Unreadable:
     m_button->setText(LangText(LangConst::str_error));
+    if (clicked) {
+      showFailure(FormatText(LangText(LangConst::main_version_failed),
+                             {LangText(LangConst::main_version_unreadable)}));
+    }
     return;
   case VersionAnswer::Current:
     m_button->setText(LangText(LangConst::str_current));
@@ -50,7 +71,7 @@ void VersionButton::showAnswer(const VersionAnswer &answer) {
                       QMessageBox::Ok, m_window);
   box->setObjectName(QStringLiteral("newversion_message"));
   box->setAttribute(Qt::WA_DeleteOnClose);
-  auto *again = new QCheckBox(QStringLiteral("Do not show this message again"), box);
+  auto *again = new QCheckBox(LangText(LangConst::str_dialog_notagain), box);
   box->setCheckBox(again);
   connect(box, &QMessageBox::finished, this, [this, again] {
     if (again->isChecked()) {

@@ -16,7 +16,8 @@ struct TOptions;
 // while the request runs, and its caption tells the answer: "Version?" when
 // none came, "Error!" when it could not be read, "Current", or the newer
 // version "vA.B.C", which is also announced in a message box unless the
-// user turned such notices off there.
+// user turned such notices off there. A click that brings no version is
+// answered with a box that says why.
 class VersionButton : public QObject {
   Q_OBJECT
 public:
@@ -31,6 +32,8 @@ public:
 
 private:
   void showAnswer(const VersionAnswer &answer);
+  // A box that says why the check asked for by a click gave no version.
+  void showFailure(const QString &text);
 
   QAction *m_button;
   VersionCheck &m_check;
@@ -38,4 +41,5 @@ private:
   QWidget *m_window;
   QPointer<QWidget> m_notice;
   std::function<void()> m_afterNotice;
+  bool m_clicked = false; // the running check was asked for by the button
 };

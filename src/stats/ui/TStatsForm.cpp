@@ -5,6 +5,7 @@
 #include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/ui/LanguageHook.h"
+#include "shell/ui/ErrorBox.h"
 #include "shell/ui/MainWindowSettings.h"
 #include "stats/LocalClockDates.h"
 #include "stats/MiscStatsReport.h"
@@ -138,13 +139,12 @@ TStatsForm::TStatsForm(Context context, QWidget *parent)
   new LanguageHook(this, [this] { retranslate(); });
   RestoreLayout();
 
-  guarded(LangText(LangConst::stats_errormsg1),
-          [this] { m_retention = m_speedHistory.LoadRetention(); });
+  guarded(LangConst::stats_errormsg1, [this] { m_retention = m_speedHistory.LoadRetention(); });
   RollUp();
   m_currentHour = hourOf(now());
   m_minTimer->start();
   LoadMonthList();
-  guarded(LangText(LangConst::main_errormsg9), [this] { m_pager.LoadHistoryPaging(); });
+  guarded(LangConst::main_errormsg9, [this] { m_pager.LoadHistoryPaging(); });
   misc_refresh_buttonClick();
 
   // Both day charts and the month open on today.
@@ -396,7 +396,7 @@ void TStatsForm::showRestored() {
 
 // --- Failures -----------------------------------------------------------------
 
-bool TStatsForm::guarded(const QString &boxText, const std::function<void()> &step) {
+bool TStatsForm::guarded(LangConst boxText, const std::function<void()> &step) {
   m_context.Recorder->waitForWrites(); // the rows recorded last are shown too
   try {
     step();
@@ -407,12 +407,13 @@ bool TStatsForm::guarded(const QString &boxText, const std::function<void()> &st
   }
 }
 
-void TStatsForm::fail(const QString &boxText, const QString &detail) {
-  // The log takes the message's first line and SQLite's reason.
-  const QString first = boxText.section(QLatin1Char('\n'), 0, 0).trimmed();
+void TStatsForm::fail(LangConst boxText, const QString &detail) {
+  // The log takes the message's first line (in English, as every log line)
+  // and SQLite's reason; the box the window's language.
+  const QString first = LangEnglish(boxText).section(QLatin1Char('\n'), 0, 0).trimmed();
   transmitmsg(false, first + QStringLiteral(" ") + detail, 2);
-  if (!m_failures.contains(boxText)) {
-    m_failures << boxText;
+  if (!m_failures.contains(LangText(boxText))) {
+    m_failures << LangText(boxText);
   }
 }
 
@@ -434,7 +435,7 @@ void TStatsForm::RollUp() {
   m_context.Recorder->waitForWrites();
   const QStringList failures = m_speedHistory.RollUpSpeedHistory(now(), m_retention);
   for (const QString &failure : failures) {
-    fail(LangText(LangConst::stats_errormsg1), failure);
+    fail(LangConst::stats_errormsg1, failure);
   }
 }
 
@@ -444,8 +445,7 @@ void TStatsForm::min_timerTimer() {
     return;
   }
   m_currentHour = hour;
-  guarded(LangText(LangConst::stats_errormsg1),
-          [this] { m_retention = m_speedHistory.LoadRetention(); });
+  guarded(LangConst::stats_errormsg1, [this] { m_retention = m_speedHistory.LoadRetention(); });
   RollUp();
   flushFailures();
 }
@@ -481,7 +481,7 @@ void TStatsForm::stepDate(QDateEdit *edit, int days) {
 void TStatsForm::daily_dateeditChange() {
   const qint64 dayStart = fromDate(m_dailyDate->date());
   m_speedPoints = QVector<qint64>(SpeedHistory::MinutesPerDay, 0);
-  guarded(LangText(LangConst::stats_errormsg1),
+  guarded(LangConst::stats_errormsg1,
           [&] { m_speedPoints = m_speedHistory.speedPoints(dayStart); });
 
   QChart *chart = m_speedChart->chart();
@@ -587,7 +587,7 @@ void TStatsForm::dailytr_dateeditChange() {
   const qint64 dayStart = fromDate(m_dailytrDate->date());
   SpeedHistory::Transfer transfer;
   transfer.BarsMB.fill(0, 24);
-  guarded(LangText(LangConst::stats_errormsg1),
+  guarded(LangConst::stats_errormsg1,
           [&] { transfer = m_speedHistory.dailyTransfer(dayStart, now()); });
   QStringList labels;
   for (int h = 0; h < 24; ++h) {
@@ -602,7 +602,7 @@ void TStatsForm::LoadMonthList() {
   m_months->clear();
   m_monthStarts.clear();
   qint64 first = startOfDay(now());
-  guarded(LangText(LangConst::stats_errormsg1), [&] { first = m_speedHistory.firstDay(now()); });
+  guarded(LangConst::stats_errormsg1, [&] { first = m_speedHistory.firstDay(now()); });
   const QDate oldest = dateOf(first);
   const QDate firstListed(oldest.year(), oldest.month(), 1);
   const QDate today = dateOf(now());
@@ -624,7 +624,7 @@ void TStatsForm::monthlytr_comboboxChange() {
   const QDate month = dateOf(m_monthStarts[index]);
   SpeedHistory::Transfer transfer;
   transfer.BarsMB.fill(0, month.daysInMonth());
-  guarded(LangText(LangConst::stats_errormsg1), [&] {
+  guarded(LangConst::stats_errormsg1, [&] {
     transfer = m_speedHistory.monthlyTransfer(startOfMonth(month), startOfNextMonth(month), now());
   });
   QStringList labels;
@@ -737,7 +737,7 @@ void TStatsForm::UpdatePageStatus() {
 void TStatsForm::dh_browse_buttonClick() {
   m_dhStatus->setText(LangText(LangConst::stats_browsing));
   setHistoryButtons(false);
-  guarded(LangText(LangConst::main_errormsg9), [this] { showHistoryRows(m_pager.browse()); });
+  guarded(LangConst::main_errormsg9, [this] { showHistoryRows(m_pager.browse()); });
   UpdatePageStatus();
 }
 
@@ -745,19 +745,19 @@ void TStatsForm::dh_search_buttonClick() {
   m_dhStatus->setText(LangText(LangConst::stats_searching));
   setHistoryButtons(false);
   const QString text = m_searchEdit->text();
-  guarded(LangText(LangConst::main_errormsg9), [&] { showHistoryRows(m_pager.search(text)); });
+  guarded(LangConst::main_errormsg9, [&] { showHistoryRows(m_pager.search(text)); });
   UpdatePageStatus();
 }
 
 void TStatsForm::dh_right_buttonClick() {
   setHistoryButtons(false);
-  guarded(LangText(LangConst::main_errormsg9), [this] { showHistoryRows(m_pager.next()); });
+  guarded(LangConst::main_errormsg9, [this] { showHistoryRows(m_pager.next()); });
   UpdatePageStatus();
 }
 
 void TStatsForm::dh_left_buttonClick() {
   setHistoryButtons(false);
-  guarded(LangText(LangConst::main_errormsg9), [this] { showHistoryRows(m_pager.previous()); });
+  guarded(LangConst::main_errormsg9, [this] { showHistoryRows(m_pager.previous()); });
   UpdatePageStatus();
 }
 
@@ -782,22 +782,26 @@ void TStatsForm::dh_functions_Cleardownloadhistory_menuitemClick() {
   if (!yes) {
     return;
   }
-  if (guarded(LangText(LangConst::main_errormsg9), [this] { m_pager.clear(); })) {
+  if (guarded(LangConst::main_errormsg9, [this] { m_pager.clear(); })) {
     m_dhtree->clear();
   }
   UpdatePageStatus();
 }
 
 void TStatsForm::dh_functions_Compactdatabase_menuitemClick() {
-  guarded(LangText(LangConst::main_errormsg9),
-          [this] { DownloadHistory(miscPath(StatsRecorder::DownloadHistoryFile)).compact(); });
+  if (guarded(LangConst::stats_compact_failed, [this] {
+        DownloadHistory(miscPath(StatsRecorder::DownloadHistoryFile)).compact();
+      })) {
+    ShowErrorBox(this, LangText(LangConst::stats_compact_done), QString(), QMessageBox::Information)
+        ->setObjectName(QStringLiteral("compact_done_message"));
+  }
   flushFailures();
 }
 
 // --- Misc. stats and texts ------------------------------------------------------
 
 void TStatsForm::misc_refresh_buttonClick() {
-  guarded(LangText(LangConst::main_errormsg1), [this] {
+  guarded(LangConst::main_errormsg1, [this] {
     const QStringList lines =
         MiscStatsLines(miscPath(StatsRecorder::MiscStatFile), m_context.Recorder->stats(), now());
     m_miscMemo->setPlainText(lines.join(QLatin1Char('\n')));

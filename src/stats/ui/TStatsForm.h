@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/LangConsts.h"
 #include "stats/HistoryPager.h"
 #include "stats/SpeedHistory.h"
 
@@ -117,8 +118,8 @@ private:
 
   // Runs a database step; a failure is logged and its box text queued, shown
   // once by flushFailures however often it happened.
-  bool guarded(const QString &boxText, const std::function<void()> &step);
-  void fail(const QString &boxText, const QString &detail);
+  bool guarded(LangConst boxText, const std::function<void()> &step);
+  void fail(LangConst boxText, const QString &detail);
   void flushFailures();
 
   Context m_context;
