@@ -32,6 +32,7 @@
 #include <QMimeData>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTreeView>
 
 TZendrikMainForm::TZendrikMainForm(const TMainFormParts &parts, QWidget *parent)
@@ -194,6 +195,15 @@ void TZendrikMainForm::retranslateTexts() {
   // language gives.
   for (auto it = m_undocked.cbegin(); it != m_undocked.cend(); ++it) {
     it.value()->setWindowTitle(m_pages->tabText(m_pages->indexOf(it.key())));
+  }
+  // The queue's tool buttons show their hint as their text too (the
+  // toolbar's overflow menu lists the texts): the language gives the hint.
+  if (m_queueView) {
+    for (QAction *a : m_queueView->toolbar()->actions()) {
+      if (!a->isSeparator() && !a->toolTip().isEmpty()) {
+        a->setText(a->toolTip());
+      }
+    }
   }
   ApplyLanguageSizes(this, *m_options);
   SetMainToolbarMode(m_options->MainToolbarMode);
