@@ -20,15 +20,22 @@ namespace {
 
 using SearchToolbarOverflow = SearchTabFixture;
 
-// The control's whole face lies inside the tab, shown, and a click at its
-// middle lands on it.
+// The control's whole face is shown, cut by none of the widgets it lies in
+// up to the tab, and a click at its middle lands on it.
 bool reachable(QWidget *tab, QWidget *control) {
-  if (!control->isVisible() || control->visibleRegion().isEmpty()) {
+  if (!control->isVisible()) {
     return false;
   }
-  const QRect face(control->mapTo(tab, QPoint(0, 0)), control->size());
-  QWidget *hit = tab->childAt(face.center());
-  return tab->rect().contains(face) && (hit == control || (hit && control->isAncestorOf(hit)));
+  for (QWidget *around = control->parentWidget(); around; around = around->parentWidget()) {
+    if (!around->rect().contains(QRect(control->mapTo(around, QPoint(0, 0)), control->size()))) {
+      return false;
+    }
+    if (around == tab) {
+      break;
+    }
+  }
+  QWidget *hit = tab->childAt(control->mapTo(tab, control->rect().center()));
+  return hit == control || (hit && control->isAncestorOf(hit));
 }
 
 QStringList unreachable(QWidget *tab, QToolBar *bar) {
