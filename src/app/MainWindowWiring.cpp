@@ -72,6 +72,7 @@ TMainFormParts MainFormParts(ZendrikRuntime &runtime, LogModel *log) {
   parts.Connections = &runtime.engine().connections();
   parts.Par2Rows = &runtime.par2Rows();
   parts.LayoutFile = ConfigFile::DefaultFileName();
+  parts.SkinFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/skins");
   return parts;
 }
 

@@ -75,6 +75,9 @@ protected:
     ASSERT_TRUE(runtime->startUp());
     window = new TZendrikMainForm(MainFormParts(*runtime, &log));
     wiring = std::make_unique<MainWindowWiring>(*runtime, *window);
+    if (beforeShow) {
+      beforeShow(); // what main() joins to the window before showing it
+    }
     window->show();
     runtime->windowShown();
   }
@@ -156,4 +159,5 @@ protected:
   std::unique_ptr<ZendrikRuntime> runtime;
   TZendrikMainForm *window = nullptr;
   std::unique_ptr<MainWindowWiring> wiring;
+  std::function<void()> beforeShow;
 };

@@ -147,6 +147,7 @@ TEST_F(MainFormKeeps, TabDraggedOutBecomesAWindowAndComesBackOnClose) {
     QMouseEvent release(QEvent::MouseButtonRelease, local, releaseGlobal, Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &release);
+    QCoreApplication::processEvents(); // the undocking follows the strip's release
   };
 
   // Undocking disabled: the tab stays.

@@ -56,7 +56,8 @@ TEST_F(MainFormTest, ShowsTabsToolbarStatusBarAndQueue) {
   EXPECT_EQ(tabs->tabText(2), QStringLiteral("Download queue"));
   EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("download_queue_tabsheet"));
   EXPECT_EQ(tabs->widget(13)->objectName(), QStringLiteral("log_tabsheet"));
-  EXPECT_TRUE(tabs->isMovable());
+  // The window moves the tabs itself as they are dragged, never the strip.
+  EXPECT_FALSE(tabs->isMovable());
   for (const char *name : {"mtb_connect_button", "mtb_pause_button", "mtb_nzbimport_buton",
                            "mtb_cleanup_button", "mtb_stats_button", "tray_nolimit", "Tray_exit",
                            "TogglePauseAction", "GlobalSearchAction"}) {

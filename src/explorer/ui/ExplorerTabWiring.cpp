@@ -31,6 +31,15 @@ ExplorerTabWiring::ExplorerTabWiring(TZendrikMainForm &window, const ExplorerHos
       m_explorer->LoadSettings(false);
     }
   });
+  // Hidden through the tab menu: the window closes with its settings saved,
+  // and the next visit makes it afresh.
+  connect(&window, &TZendrikMainForm::tabHidden, this, [this](const QString &sheet) {
+    if (sheet == Sheet && m_explorer) {
+      saveAll();
+      delete m_explorer; // the pointer empties with it
+      m_saved = false;
+    }
+  });
   connect(qApp, &QCoreApplication::aboutToQuit, this, &ExplorerTabWiring::saveAll);
   if (QTabWidget *pages = window.mainpagecontrol()) {
     if (QWidget *current = pages->currentWidget(); current && current->objectName() == Sheet) {

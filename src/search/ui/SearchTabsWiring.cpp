@@ -40,6 +40,24 @@ Form *makeTab(QPointer<Form> &form, TZendrikMainForm *window, const SearchTabHos
 SearchTabsWiring::SearchTabsWiring(TZendrikMainForm &window, const SearchTabHost &host)
     : m_window(&window), m_host(host) {
   connect(&window, &TZendrikMainForm::tabActivated, this, &SearchTabsWiring::makeForSheet);
+  // A tab undocked before its first visit gets its window first, so the
+  // undocked window shows its controls; one made already keeps its docked
+  // layout in its file, which a re-dock by the user brings back.
+  connect(&window, &TZendrikMainForm::tabUndocking, this, [this](const QString &sheet) {
+    forSheet(sheet, [](WebSearchTab &tab) { tab.SaveSettings(true); });
+    makeForSheet(sheet);
+  });
+  connect(&window, &TZendrikMainForm::tabDocked, this, [this](const QString &sheet) {
+    forSheet(sheet, [](WebSearchTab &tab) { tab.LoadSettings(false); });
+  });
+  // A tab hidden through the tab menu closes its window (which saves its
+  // settings); the next visit makes it afresh.
+  connect(&window, &TZendrikMainForm::tabHidden, this, [this](const QString &sheet) {
+    forSheet(sheet, [](WebSearchTab &tab) {
+      tab.close();
+      delete &tab; // its pointer here empties with it
+    });
+  });
   connect(&window, &TZendrikMainForm::openWindowRequested, this, [this](const QString &button) {
     if (button == QLatin1String("mtb_search_button")) {
       openGlobalSearch();
@@ -94,6 +112,20 @@ TNZBSearchForm *SearchTabsWiring::nzbsearch() {
 
 TNZBKingform *SearchTabsWiring::nzbking() {
   return makeTab(m_nzbking, m_window, m_host, "NZBKing_tabsheet");
+}
+
+void SearchTabsWiring::forSheet(const QString &sheet,
+                                const std::function<void(WebSearchTab &)> &fn) {
+  const std::pair<const char *, WebSearchTab *> tabs[] = {{"binsearch_tabsheet", m_binsearch},
+                                                          {"nzbindex_tabsheet", m_nzbindex},
+                                                          {"nzbclub_tabsheet", m_nzbclub},
+                                                          {"nzbsrch_tabsheet", m_nzbsearch},
+                                                          {"NZBKing_tabsheet", m_nzbking}};
+  for (const auto &[name, tab] : tabs) {
+    if (tab && sheet == QLatin1String(name)) {
+      fn(*tab);
+    }
+  }
 }
 
 template <typename Fn> void SearchTabsWiring::forEachTab(Fn fn) {
@@ -220,7 +252,15 @@ void SearchTabsWiring::ClearSearchHistories() {
 }
 
 void SearchTabsWiring::saveAll() {
-  forEachTab([](auto &tab) { tab.SaveSettings(true); });
+  // An undocked tab's layout is kept with its window; its file keeps the
+  // docked layout for the day it is docked again.
+  for (const char *sheet : {"nzbsrch_tabsheet", "binsearch_tabsheet", "nzbindex_tabsheet",
+                            "nzbclub_tabsheet", "NZBKing_tabsheet"}) {
+    const bool undocked =
+        m_window && m_window->undockedWindow(QString::fromLatin1(sheet)) != nullptr;
+    forSheet(QString::fromLatin1(sheet),
+             [undocked](WebSearchTab &tab) { tab.SaveSettings(!undocked); });
+  }
 }
 
 void SearchTabsWiring::applyProxySettings() {

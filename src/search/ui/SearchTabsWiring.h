@@ -16,6 +16,7 @@ class TNZBIndexform;
 class TNZBKingform;
 class TNZBSearchForm;
 class TZendrikMainForm;
+class WebSearchTab;
 
 // Joins the web search tabs to the main window: a tab's window is made on
 // the first visit of its tab sheet (or by the global search that the
@@ -57,6 +58,8 @@ private:
   // fn on every tab window made so far, in the order NZBSearch, Binsearch,
   // NZBIndex, NZBClub, NZBKing.
   template <typename Fn> void forEachTab(Fn fn);
+  // Fn on the window of that tab sheet, when it exists.
+  void forSheet(const QString &sheet, const std::function<void(WebSearchTab &)> &fn);
 
   QPointer<TZendrikMainForm> m_window;
   SearchTabHost m_host;

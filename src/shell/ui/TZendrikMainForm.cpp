@@ -50,6 +50,9 @@ TZendrikMainForm::TZendrikMainForm(const TMainFormParts &parts, QWidget *parent)
   buildKeyboardActions();
   buildStatusBar();
   buildTray();
+  if (!parts.SkinFolder.isEmpty()) {
+    LoadSkinFiles(parts.SkinFolder);
+  }
   bsaSkinAdapter1ChangeSkinData();
   SetMainToolbarMode(m_options->MainToolbarMode);
   if (!m_layoutFile.isEmpty()) {
@@ -95,7 +98,9 @@ void TZendrikMainForm::setTabContent(const QString &sheetName, QWidget *content)
   if (!sheet || !content) {
     return;
   }
-  sheet->layout()->addWidget(content);
+  // While the tab is undocked its content lives in the tab's window.
+  QWidget *undocked = m_undocked.value(sheet);
+  (undocked ? undocked : sheet)->layout()->addWidget(content);
 }
 
 void TZendrikMainForm::setConnectionPanelContent(QWidget *content) {
@@ -225,7 +230,7 @@ QString secretKeyBeside(const QString &configFile) {
 } // namespace
 
 void TZendrikMainForm::prepareLayout(MainFormLayout &layout) {
-  layout.SkinNames = [] { return SkinNames(); };
+  layout.SkinNames = [this] { return SkinNames(); };
   layout.ActiveSkin = [this] { return SkinNames().value(m_skinIndex); };
   layout.SetSkin = [this](const QString &name) { setSkinIndex(SkinNames().indexOf(name)); };
   layout.OtherLoadStep = [this](ConfigLayout::Step step) {
@@ -312,8 +317,16 @@ void TZendrikMainForm::dropEvent(QDropEvent *event) {
 
 // ------------------------------------------------------------------ skin
 
-QStringList TZendrikMainForm::SkinNames() {
-  return {QStringLiteral("LightBusiness"), QStringLiteral("Win7"), QStringLiteral("Superiority")};
+QStringList TZendrikMainForm::SkinNames() const {
+  QStringList names;
+  for (const SkinEntry &skin : m_skins) {
+    names << skin.Name;
+  }
+  return names;
+}
+
+void TZendrikMainForm::LoadSkinFiles(const QString &Folder) {
+  ::LoadSkinFiles(m_skins, Folder);
 }
 
 void TZendrikMainForm::setSkinIndex(int index) {
@@ -326,7 +339,7 @@ void TZendrikMainForm::setSkinIndex(int index) {
 
 void TZendrikMainForm::bsaSkinAdapter1ChangeSkinData() {
   const QString name = SkinNames().value(m_skinIndex);
-  QPalette pal = ShellSkinPalette(name);
+  QPalette pal = m_skins.value(m_skinIndex, {name, ShellSkinPalette(name)}).Palette;
   setPalette(pal);
   FillSkinColors(SkinColors, name, pal.color(QPalette::Base), pal.color(QPalette::Text),
                  pal.color(QPalette::Dark));

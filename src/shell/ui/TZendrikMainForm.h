@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DownloadResultServices.h"
+#include "shell/ui/SkinFiles.h"
 
 #include <QHash>
 #include <QList>
@@ -29,6 +30,7 @@ class QMenu;
 class QSplitter;
 class QSystemTrayIcon;
 class SpeedGraphView;
+class TabStripDrag;
 class TreeAutofocus;
 class QTabWidget;
 class QToolBar;
@@ -49,6 +51,8 @@ struct TMainFormParts {
   // The config.zdk whose window layout the window takes when it is made and
   // writes back when it closes; empty: the layout is neither read nor kept.
   QString LayoutFile;
+  // The folder whose skin files ("*.skn") join the built-in skins; empty: none.
+  QString SkinFolder;
 };
 
 // The main window: the tabs of `mainpagecontrol` (reordered by dragging,
@@ -175,7 +179,9 @@ public:
   QString BalloonFolder;
 
   // --- Skin ---
-  static QStringList SkinNames();
+  QStringList SkinNames() const;
+  // Adds the skin files of Folder to the skin list (see SkinFiles.h).
+  void LoadSkinFiles(const QString &Folder);
   int SkinIndex() const { return m_skinIndex; }
   void setSkinIndex(int index);
   void bsaSkinAdapter1ChangeSkinData();
@@ -219,6 +225,9 @@ signals:
   // first), and has come back after the user closed that window.
   void tabUndocking(const QString &tabSheet);
   void tabDocked(const QString &tabSheet);
+  // The tab was hidden through the tab menu: a window made for it on its
+  // first visit is closed, so the next visit makes it afresh.
+  void tabHidden(const QString &tabSheet);
   void warningShown(const QString &text);
   void exitRequested();
 
@@ -283,8 +292,9 @@ private:
   QHash<QString, QAction *> m_actions;
   QHash<QString, QLabel *> m_panels;
   QList<QWidget *> m_sheets; // design order
+  QList<SkinEntry> m_skins = BuiltInSkins();
   int m_skinIndex = 0;
-  int m_dragStartIndex = -1;              // the page control's Tag during a tab drag
+  TabStripDrag *m_tabDrag = nullptr;      // moves the tabs; knows the index a drag began at
   QHash<QWidget *, QWidget *> m_undocked; // tab sheet -> its window
   bool m_exiting = false;
   bool m_layoutSaved = false;

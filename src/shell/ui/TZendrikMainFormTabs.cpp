@@ -12,6 +12,7 @@
 #include "shell/ui/MainWindowSettings.h"
 #include "shell/ui/TZendrikMainForm.h"
 #include "shell/ui/TabFocus.h"
+#include "shell/ui/TabStripDrag.h"
 
 #include <QAction>
 #include <QMenu>
@@ -51,10 +52,13 @@ const TabSheet TabSheets[] = {
 void TZendrikMainForm::buildTabs() {
   m_pages = new QTabWidget(this);
   m_pages->setObjectName(QStringLiteral("mainpagecontrol"));
-  m_pages->setMovable(true);
   m_pages->setDocumentMode(true);
   m_pages->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
-  m_pages->tabBar()->installEventFilter(this);
+  // Tabs reorder live as they are dragged; a drag that ends outside the tab
+  // strip undocks the tab or puts it back where it was.
+  m_tabDrag = new TabStripDrag(m_pages->tabBar(), [this](int from, const QPoint &globalPos) {
+    dockAtRelease(from, globalPos);
+  });
   for (const TabSheet &t : TabSheets) {
     auto *sheet = new QWidget(m_pages);
     sheet->setObjectName(QString::fromLatin1(t.name));
@@ -173,7 +177,18 @@ void TZendrikMainForm::EnabledisablePages(int pageIndex) {
   if (pageIndex < 0 || pageIndex >= m_pages->count()) {
     return;
   }
-  m_pages->setTabVisible(pageIndex, !m_pages->isTabVisible(pageIndex));
+  QWidget *sheet = m_pages->widget(pageIndex);
+  // An undocked tab is listed disabled; should it be hidden all the same,
+  // its window closes first and its content comes back to the sheet.
+  const bool undocked = m_undocked.contains(sheet);
+  const bool show = !undocked && !m_pages->isTabVisible(pageIndex);
+  if (undocked) {
+    DockTab(sheet->objectName());
+  }
+  m_pages->setTabVisible(pageIndex, show);
+  if (!show) {
+    emit tabHidden(sheet->objectName());
+  }
 }
 
 void TZendrikMainForm::PreviousTabActionExecute() {

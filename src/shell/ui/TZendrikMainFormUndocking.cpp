@@ -6,6 +6,7 @@
 #include "shell/ui/MainFormLayout.h"
 #include "shell/ui/MainWindowSettings.h"
 #include "shell/ui/TZendrikMainForm.h"
+#include "shell/ui/UndockedLayout.h"
 
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -14,28 +15,12 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <array>
 
 bool TZendrikMainForm::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == m_pages->tabBar()) {
-    // Tabs reorder live as they are dragged. A drag that ends outside the
-    // page control undocks the tab (unless undocking is disabled); one that
-    // ends elsewhere outside the tab strip puts the tab back where it was.
-    if (event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-      m_dragStartIndex =
-          m_pages->tabBar()->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-    } else if (event->type() == QEvent::MouseButtonRelease && m_dragStartIndex >= 0) {
-      const auto *mouse = static_cast<QMouseEvent *>(event);
-      const int from = m_dragStartIndex;
-      m_dragStartIndex = -1;
-      if (!m_pages->tabBar()->rect().contains(mouse->position().toPoint()) &&
-          from < m_pages->count()) {
-        dockAtRelease(from, mouse->globalPosition().toPoint());
-      }
-    }
-  } else if (event->type() == QEvent::Close) {
+  if (event->type() == QEvent::Close) {
     // The user closes an undocked tab's window: the tab goes back.
     for (auto it = m_undocked.cbegin(); it != m_undocked.cend(); ++it) {
       if (it.value() == watched && !m_exiting) {
@@ -49,21 +34,22 @@ bool TZendrikMainForm::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TZendrikMainForm::dockAtRelease(int from, const QPoint &globalPos) {
+  // Runs after the tab strip has handled the release, so hiding the tab here
+  // cannot pull it from under the strip's own handling.
   const int now = m_pages->currentIndex();
-  const bool outside = !m_pages->rect().contains(m_pages->mapFromGlobal(globalPos));
-  // The user zone is undocked only by its saved flag, never by a drag.
-  if (outside && !m_options->DisableUndocking && m_pages->widget(now) &&
-      m_pages->widget(from)->objectName() != QLatin1String("userzone_tabsheet")) {
-    if (now != from) {
-      m_pages->tabBar()->moveTab(now, from);
-    }
-    if (QWidget *window = UndockTab(m_pages->widget(from)->objectName())) {
-      window->move(globalPos - QPoint(20, 10));
-    }
+  if (from < 0 || from >= m_pages->count() || now < 0) {
     return;
   }
   if (now != from) {
-    QTimer::singleShot(0, this, [this, now, from] { m_pages->tabBar()->moveTab(now, from); });
+    m_pages->tabBar()->moveTab(now, from);
+  }
+  const bool outside = !m_pages->rect().contains(m_pages->mapFromGlobal(globalPos));
+  const QString sheet = m_pages->widget(from)->objectName();
+  // The user zone is undocked only by its saved flag, never by a drag.
+  if (outside && !m_options->DisableUndocking && sheet != QLatin1String("userzone_tabsheet")) {
+    if (QWidget *window = UndockTab(sheet)) {
+      window->move(globalPos - QPoint(20, 10));
+    }
   }
 }
 
@@ -83,6 +69,30 @@ int undockIndex(const QString &sheetName) {
     }
   }
   return -1;
+}
+
+// Brings the windows in front of `main` (the last one active) once `main`
+// is on the screen; tries again a little later while it is not.
+void raiseWhenShown(QWidget *main, const QList<QPointer<QWidget>> &windows, int triesLeft) {
+  if (!main->isVisible()) {
+    return;
+  }
+  const QWindow *handle = main->windowHandle();
+  if (handle && !handle->isExposed() && triesLeft > 0) {
+    QTimer::singleShot(
+        20, main, [main, windows, triesLeft] { raiseWhenShown(main, windows, triesLeft - 1); });
+    return;
+  }
+  QWidget *last = nullptr;
+  for (const QPointer<QWidget> &window : windows) {
+    if (window && window->isVisible()) {
+      window->raise();
+      last = window;
+    }
+  }
+  if (last) {
+    last->activateWindow();
+  }
 }
 
 } // namespace
@@ -146,6 +156,7 @@ bool TZendrikMainForm::restoreUndockedPlacement(int key, QWidget *window) {
     return false;
   }
   const QString section = QString::fromLatin1(MainFormLayout::UndockedTabKeys[key]);
+  RestoreUndockedLayout(ini, section, window);
   if (!ini.valueExists(section, QStringLiteral("Width"))) {
     return false;
   }
@@ -177,6 +188,7 @@ void TZendrikMainForm::saveUndockedPlacements() {
     ini.writeInteger(section, QStringLiteral("Width"), normal.width());
     ini.writeInteger(section, QStringLiteral("State"),
                      window->isMaximized() ? 2 : (window->isMinimized() ? 1 : 0));
+    SaveUndockedLayout(ini, section, window);
   }
   ini.save(file);
 }
@@ -221,10 +233,15 @@ void TZendrikMainForm::showEvent(QShowEvent *event) {
       "newsgroup_tabsheet",      "xpat_tabsheet",    "explorer_tabsheet", "log_tabsheet",
       "nzbclub_tabsheet"};
   const std::array<bool, 13> wanted = UndockedTabs;
+  QList<QPointer<QWidget>> opened;
   for (const char *sheet : StartOrder) {
     const int key = undockIndex(QString::fromLatin1(sheet));
     if (key >= 0 && wanted[size_t(key)]) {
-      UndockTab(QString::fromLatin1(sheet));
+      opened << UndockTab(QString::fromLatin1(sheet));
     }
+  }
+  if (!opened.isEmpty()) {
+    // They were shown before this window; once it is up they come in front.
+    QTimer::singleShot(0, this, [this, opened] { raiseWhenShown(this, opened, 100); });
   }
 }
