@@ -283,13 +283,16 @@ void StatsRecorder::SaveMiscStats() {
                   });
 }
 
-void StatsRecorder::AddSpeedHistoryRecord(qint64 Speed, qint64 Bytes) {
+void StatsRecorder::AddSpeedHistoryRecord([[maybe_unused]] qint64 Speed, qint64 Bytes) {
   const qint64 now = nowSeconds();
+  // The minute's mean, not the speed shown at the tick: a download that ended
+  // within the minute would otherwise be stored with speed 0.
+  const qint64 meanSpeed = (Bytes + SecondsPerRow / 2) / SecondsPerRow;
   writeToDatabase(
       SpeedHistoryFile, QStringLiteral("Speed history row not saved: "), [=](SqliteDatabase &db) {
         db.prepare(QStringLiteral("INSERT INTO by_minute (date, speed, bytes) VALUES (?, ?, ?);"))
             .bind(1, now)
-            .bind(2, Speed)
+            .bind(2, meanSpeed)
             .bind(3, Bytes)
             .step();
       });

@@ -52,7 +52,10 @@ public:
   // Writes the totals of all sessions, and the longest session when this one
   // is longer than the longest read at start.
   void SaveMiscStats();
+  // One by_minute row of the Bytes received in the minute; its speed is their
+  // mean over the minute (Speed, the speed shown at the tick, is not stored).
   void AddSpeedHistoryRecord(qint64 Speed, qint64 Bytes);
+  static constexpr qint64 SecondsPerRow = 60;
   void AddDownloadHistoryRecord(const QString &Name);
   // Returns when the writes recorded so far have reached their files (or
   // failed); true when none of them failed since the last wait.

@@ -4,6 +4,8 @@
 #include "LocalSecondsClock.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
+#include "stats/LocalClockDates.h"
+#include "stats/SpeedHistory.h"
 #include "stats/SqliteDatabase.h"
 
 #include <QDir>
@@ -135,6 +137,31 @@ TEST_F(StatsFixture, RowsKeepTheirValuesAndNamesAreBoundAsGiven) {
   ASSERT_TRUE(row.step());
   EXPECT_EQ(row.columnText(0), name);
   EXPECT_EQ(row.columnInt64(1), now);
+}
+
+TEST_F(StatsFixture, MinuteRowsStoreTheMeanSpeedOfTheirMinuteAndTheDayGraphShowsIt) {
+  struct Case {
+    qint64 shownSpeed; // the status bar's speed at the minute tick
+    qint64 bytes;      // received in that minute
+    qint64 storedSpeed;
+  };
+  // A 216 MB download that ended 20 s before the tick (shown speed 0), one
+  // that slowed down at the tick, and a trickle below a byte a second.
+  const Case cases[] = {{0, 216'439'370, 3'607'323}, {5'000'000, 60'000, 1'000}, {7, 20, 0}};
+  start();
+  const qint64 dayStart = localclock::startOfDay(now);
+  for (const Case &c : cases) {
+    now += 60;
+    recorder.AddSpeedHistoryRecord(c.shownSpeed, c.bytes);
+    ASSERT_TRUE(recorder.waitForWrites());
+    EXPECT_EQ(scalar(StatsRecorder::SpeedHistoryFile,
+                     QStringLiteral("SELECT speed FROM by_minute WHERE date = %1").arg(now)),
+              c.storedSpeed)
+        << c.bytes;
+    const QVector<qint64> points =
+        SpeedHistory(recorder.path(StatsRecorder::SpeedHistoryFile)).speedPoints(dayStart);
+    EXPECT_EQ(points[(now - dayStart) / 60], c.storedSpeed / 1000) << c.bytes;
+  }
 }
 
 TEST_F(StatsFixture, BrokenDatabasesFailQuietlyAndNeverCreateEmptyFiles) {
