@@ -314,6 +314,29 @@ TEST_F(StatsWindow, TextsComeFromTheLanguageFiles) {
   ResetLangConsts();
 }
 
+// Esc closes the window from a control of every page, as it closes the
+// program's other small windows.
+TEST_F(StatsWindow, EscapeClosesTheWindowFromEveryPage) {
+  fill();
+  for (int index = 0; index < 5; ++index) {
+    TStatsForm &w = open();
+    w.mainpagecontrol()->setCurrentIndex(index);
+    QWidget *page = w.mainpagecontrol()->currentWidget();
+    QList<QWidget *> controls;
+    for (QWidget *control : page->findChildren<QWidget *>()) {
+      if (control->focusPolicy() != Qt::NoFocus && control->isVisible()) {
+        controls << control;
+      }
+    }
+    ASSERT_FALSE(controls.isEmpty()) << index;
+    controls.last()->setFocus();
+    QTest::keyClick(controls.last(), Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible()) << index << " " << qPrintable(controls.last()->objectName())
+                                << controls.last()->metaObject()->className();
+    form.reset();
+  }
+}
+
 TEST(StatsAxisLabels, ShowHoursDaysAndErr) {
   EXPECT_EQ(TStatsForm::GetXAxisValueSpeedgraph(0), "00:00");
   EXPECT_EQ(TStatsForm::GetXAxisValueSpeedgraph(779), "12:00");

@@ -824,6 +824,14 @@ void TStatsForm::retranslate() {
   }
 }
 
+void TStatsForm::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void TStatsForm::closeEvent(QCloseEvent *event) {
   m_minTimer->stop();
   QWidget::closeEvent(event);

@@ -89,6 +89,8 @@ public:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  // Esc closes the window, from whichever control has the focus.
+  void keyPressEvent(QKeyEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
