@@ -1,12 +1,14 @@
 // The NFO viewer, the About window and the close question: what they show in
 // English and German, the settings the viewer keeps, its links (caught here,
 // never handed to a browser), broken files, and their pictures.
+#include "PlainMainForm.h"
 #include "SmallWindowTestSupport.h"
 #include "foundation/Options.h"
 #include "shell/NfoText.h"
 #include "shell/ProgramIdentity.h"
 #include "shell/ui/CloseQuestionBox.h"
 #include "shell/ui/NfoWindowList.h"
+#include "shell/ui/ShellSkins.h"
 #include "shell/ui/TAboutform.h"
 #include "shell/ui/TNFOform.h"
 
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 using namespace smallwindows;
@@ -112,6 +115,51 @@ TEST_F(SmallWindows, NfoFileShowsItsArtInCodePage437) {
   viewer->notespopPopup();
   EXPECT_FALSE(viewer->action(QStringLiteral("savenfo_menuitem"))->isVisible());
   EXPECT_FALSE(viewer->action(QStringLiteral("screencenter_menuitem"))->isChecked());
+}
+
+namespace {
+
+// How many pixels of the picture have this colour.
+int pixelsOf(const QImage &picture, const QColor &colour) {
+  int count = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      count += picture.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+} // namespace
+
+// The viewer of the main window in each skin, and through a skin change while
+// it is open: its background and text in the skin's window colours, its
+// links in a colour that stands out from that background.
+TEST_F(SmallWindows, NfoViewerTakesTheSkinsColoursAndFollowsItsChange) {
+  PlainMainForm window(options);
+  TZendrikMainForm &form = *window.form;
+  form.setSkinIndex(2);
+  NfoWindowList viewers(options, &form);
+  TNFOform *viewer =
+      viewers.open(QStringLiteral("dark.nfo"),
+                   QStringLiteral("WWWWWWWW\nInfo: http://www.example.com/x"), false);
+  viewer->show();
+  for (const int skin : {2, 0, 1, 2}) {
+    form.setSkinIndex(skin);
+    const QPalette expected = ShellSkinPalette(TZendrikMainForm::SkinNames().at(skin));
+    const QColor back = expected.color(QPalette::Base);
+    const QColor text = expected.color(QPalette::Text);
+    QPlainTextEdit *memo = viewer->nfomemo();
+    EXPECT_EQ(memo->palette().color(QPalette::Base), back) << skin;
+    EXPECT_EQ(memo->palette().color(QPalette::Text), text) << skin;
+    const QImage picture = memo->viewport()->grab().toImage();
+    EXPECT_GT(pixelsOf(picture, back), picture.width() * picture.height() / 2) << skin;
+    EXPECT_GT(pixelsOf(picture, text), 10) << skin;
+    const QList<QTextLayout::FormatRange> links = memo->document()->lastBlock().layout()->formats();
+    ASSERT_FALSE(links.isEmpty()) << skin;
+    const QColor link = links.first().format.foreground().color();
+    EXPECT_GT(qAbs(link.lightness() - back.lightness()), 90) << skin;
+  }
 }
 
 TEST_F(SmallWindows, BrokenNfoFilesOpenNothingAndSayWhy) {

@@ -26,32 +26,38 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-namespace {
+namespace {} // namespace
 
 // Underlines the web addresses of every line in the link colour.
 class NfoLinkHighlighter : public QSyntaxHighlighter {
 public:
   using QSyntaxHighlighter::QSyntaxHighlighter;
 
+  // A blue that reads on the background: dark on light skins, light on dark.
+  void setBackground(const QColor &background) {
+    const QColor link =
+        background.lightness() < 128 ? QColor(0x6C, 0xB4, 0xFF) : QColor(0x00, 0x66, 0xCC);
+    if (link != m_link) {
+      m_link = link;
+      rehighlight();
+    }
+  }
+
 protected:
   void highlightBlock(const QString &line) override {
     QTextCharFormat format;
-    format.setForeground(QColor(0x00, 0x66, 0xCC));
+    format.setForeground(m_link);
     format.setFontUnderline(true);
     for (const NfoText::Link &link : NfoText::linksOf(line)) {
       setFormat(link.Start, link.Length, format);
     }
   }
+
+private:
+  QColor m_link = QColor(0x00, 0x66, 0xCC);
 };
 
-// A Windows colour value is 0x00BBGGRR.
-QColor fromWindowsColour(int value) {
-  return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-int toWindowsColour(const QColor &colour) {
-  return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
-}
+namespace {
 
 // The settings' font; a family the system lacks (the design font "Terminal")
 // gives the system's fixed-pitch font, so text art keeps its columns.
@@ -92,7 +98,7 @@ TNFOform::TNFOform(TOptions &settings, QWidget *owner)
   m_memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   m_memo->setFrameShape(QFrame::NoFrame);
   m_memo->setContextMenuPolicy(Qt::NoContextMenu);
-  new NfoLinkHighlighter(m_memo->document());
+  m_links = new NfoLinkHighlighter(m_memo->document());
   m_memo->viewport()->installEventFilter(this);
   m_memo->viewport()->setMouseTracking(true);
   m_memo->installEventFilter(this);
@@ -114,6 +120,24 @@ TNFOform::TNFOform(TOptions &settings, QWidget *owner)
 
   new LanguageHook(this);
   applySettings();
+  // The skin is the owner's palette (a window does not inherit it); a skin
+  // change reaches the owner as a palette change.
+  if (owner != nullptr) {
+    owner->installEventFilter(this);
+  }
+  applySkin();
+}
+
+void TNFOform::applySkin() {
+  const QPalette skin = parentWidget() ? parentWidget()->palette() : QGuiApplication::palette();
+  QPalette palette = m_memo->palette();
+  // The view in the skin's window colours, as the lists of the main window.
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::Base, skin.color(group, QPalette::Base));
+    palette.setColor(group, QPalette::Text, skin.color(group, QPalette::Text));
+  }
+  m_memo->setPalette(palette);
+  m_links->setBackground(palette.color(QPalette::Base));
 }
 
 QAction *TNFOform::action(const QString &objectName) const {
@@ -130,9 +154,6 @@ void TNFOform::applySettings() {
     move(m_settings.NFOFormLeft, m_settings.NFOFormTop);
   }
   m_memo->setFont(fontOf(m_settings));
-  QPalette palette = m_memo->palette();
-  palette.setColor(QPalette::Text, fromWindowsColour(m_settings.FontColor));
-  m_memo->setPalette(palette);
   m_memo->setLineWrapMode(m_settings.WordWrap ? QPlainTextEdit::WidgetWidth
                                               : QPlainTextEdit::NoWrap);
 }
@@ -212,7 +233,7 @@ void TNFOform::storeSettings() {
   m_settings.FontSize = font.pointSize() > 0 ? font.pointSize() : m_settings.FontSize;
   m_settings.FontStyle = (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) |
                          (font.underline() ? 4 : 0) | (font.strikeOut() ? 8 : 0);
-  m_settings.FontColor = toWindowsColour(m_memo->palette().color(QPalette::Text));
+  // FontColor stays as read: the text takes the skin's colour.
 }
 
 void TNFOform::discard() {
@@ -236,6 +257,10 @@ void TNFOform::openLinkAt(const QPoint &viewportPos) {
 }
 
 bool TNFOform::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == parentWidget() && event->type() == QEvent::PaletteChange) {
+    applySkin();
+    return false;
+  }
   if (watched == m_memo && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
     close();

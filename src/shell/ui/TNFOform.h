@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class NfoLinkHighlighter;
 class QAction;
 class QMenu;
 class QPlainTextEdit;
@@ -11,7 +12,8 @@ struct TOptions;
 // One NFO viewer: the release notes of a posting in a read-only text view
 // (`nfomemo`) whose web addresses open in the browser with a single click.
 // It opens at the size, place and font the last closed viewer left in the
-// [NFO form] settings and leaves its own there when the user closes it.
+// [NFO form] settings and leaves its own there when the user closes it. Its
+// text and background take the skin's window colours.
 class TNFOform : public QWidget {
   Q_OBJECT
 public:
@@ -50,11 +52,14 @@ protected:
 
 private:
   void applySettings();
+  // The view's colours from the owner's skin; again at every skin change.
+  void applySkin();
   void storeSettings();
   void openLinkAt(const QPoint &viewportPos);
 
   TOptions &m_settings;
   QPlainTextEdit *m_memo = nullptr;
   QMenu *m_popup = nullptr;
+  NfoLinkHighlighter *m_links = nullptr;
   bool m_discarded = false;
 };

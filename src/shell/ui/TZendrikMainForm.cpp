@@ -341,6 +341,7 @@ void TZendrikMainForm::bsaSkinAdapter1ChangeSkinData() {
   const QString name = SkinNames().value(m_skinIndex);
   QPalette pal = m_skins.value(m_skinIndex, {name, ShellSkinPalette(name)}).Palette;
   setPalette(pal);
+  ApplySkinIcons(this, pal);
   FillSkinColors(SkinColors, name, pal.color(QPalette::Base), pal.color(QPalette::Text),
                  pal.color(QPalette::Dark));
   // Every list of the window: the skin's colours and the selection slots.
