@@ -20,6 +20,7 @@
 #include "shell/ProviderServices.h"
 #include "shell/StatusTexts.h"
 #include "shell/ZendrikRuntime.h"
+#include "shell/ui/ApplicationTitle.h"
 #include "shell/ui/BusyIndication.h"
 #include "shell/ui/CollectionQuestionBox.h"
 #include "shell/ui/ErrorBox.h"
@@ -297,6 +298,7 @@ void MainWindowWiring::showStatus() {
   const MainTimer &timer = m_runtime.mainTimer();
   w.setWindowTitle(timer.Caption.Caption.isEmpty() ? programTitleAndVersion()
                                                    : timer.Caption.Caption);
+  SetApplicationTitle(&w, timer.Caption.Taskbar);
   if (w.trayicon() != nullptr) {
     w.trayicon()->setToolTip(timer.Caption.TrayHint.isEmpty() ? programTitleAndVersion()
                                                               : timer.Caption.TrayHint);
