@@ -363,7 +363,8 @@ void DownloadResults::applyGetGroups(const TDownloadResult &r) {
       if (!okHigh || !okLow || words.size() < 4) {
         continue; // a line that does not read is no group
       }
-      entry.ArticleCount = high < low ? 0 : high - low;
+      // Both ends count: a group of one article has the same last and first.
+      entry.ArticleCount = high < low ? 0 : high - low + 1;
       entry.Posting = words.at(3).startsWith(QLatin1Char('y'));
       groups.append(entry);
       ++processed;

@@ -356,9 +356,10 @@ TEST_F(Results, GroupListLines) {
   queues.GroupListLines.push("alt.short 5");
   queues.FinishList.push(TDownloadResult::getGroups());
   results.updatefinishlist();
-  // Lines that do not read are no groups; they count among the lines.
+  // Lines that do not read are no groups; they count among the lines. Both
+  // ends of a group's range are articles of it.
   EXPECT_EQ(services.groups,
-            (QList<TGroupListEntry>{{"alt.test", 0, true}, {"alt.other", 100, false}}));
+            (QList<TGroupListEntry>{{"alt.test", 0, true}, {"alt.other", 101, false}}));
   EXPECT_EQ(services.processed, 2);
   EXPECT_EQ(services.total, 4);
   EXPECT_TRUE(queues.GroupListLines.isEmpty());

@@ -3,6 +3,7 @@
 // search over inn2 whose merged row downloads and decodes to the posted
 // file; export and re-import of the row; broken server answers.
 #include "../app/ProgramFixture.h"
+#include "../engine/nntp/NewsServerTestClient.h"
 #include "engine/DownloadEngine.h"
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/queue/QueueModel.h"
@@ -28,10 +29,13 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QHeaderView>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTabWidget>
+#include <QTcpSocket>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -135,6 +139,67 @@ TEST_F(NewsgroupTabsProgram, FetchedListIsShownAndKeptWithItsFavourites) {
   }
   EXPECT_EQ(favourites, 1);
   EXPECT_EQ(saved.Groups.size(), names.size());
+}
+
+// The article count the server itself gives for a group (GROUP's answer
+// "211 count first last name"), -1 when it gives none.
+qint64 serverArticleCount(quint16 port, const QString &group) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  if (!socket.waitForConnected(5000)) {
+    return -1;
+  }
+  NewsServerTestClient client(socket);
+  client.readLine(); // the greeting
+  const QList<QByteArray> words = client.command("GROUP " + group.toUtf8()).split(' ');
+  client.command("QUIT");
+  return words.size() >= 2 && words[0] == "211" ? words[1].toLongLong() : -1;
+}
+
+// What a user sees of the fetched list: every group's name in full in its
+// column, the whole title of each header, and the count of messages the
+// server has, for a group of one message and one of several.
+TEST_F(NewsgroupTabsProgram, FetchedGroupsShowTheirNamesAndTheServersMessageCounts) {
+  NewsServerProcess server;
+  server.addPosting({11, 300'000, 100'000, "three.bin"}, QStringLiteral("alt.binaries.three"));
+  server.addPosting({12, 100'000, 100'000, "one.bin"},
+                    QStringLiteral("alt.binaries.a.long.name.one"));
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  startWith(server.port());
+  window->resize(1000, 700);
+  show("newsgroup_tabsheet");
+  connectToServer();
+  NewsgroupsTab *ng = tabs->newsgroupsTab();
+  ng->fetchButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return ng->fetchButton()->isEnabled(); }, 20000));
+  QTest::qWait(50);
+
+  QTreeView *tree = ng->groupstree();
+  QHeaderView *header = tree->header();
+  const QAbstractItemModel *shown = tree->model();
+  ASSERT_GE(shown->rowCount(), 2);
+  int checked = 0;
+  for (int row = 0; row < shown->rowCount(); ++row) {
+    const QString name = shown->index(row, GroupListModel::GroupColumn).data().toString();
+    const qint64 expected = serverArticleCount(server.port(), name);
+    ASSERT_GE(expected, 0) << qPrintable(name);
+    EXPECT_EQ(shown->index(row, GroupListModel::CountColumn).data().toString(),
+              QString::number(expected))
+        << qPrintable(name);
+    checked += name.contains(QStringLiteral("three")) || name.endsWith(QStringLiteral(".one"));
+    // The whole name beside its check box.
+    EXPECT_GE(header->sectionSize(GroupListModel::GroupColumn),
+              tree->fontMetrics().horizontalAdvance(name) +
+                  tree->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 12)
+        << qPrintable(name);
+  }
+  EXPECT_EQ(checked, 2);
+  for (int column = 0; column < GroupListModel::ColumnCount; ++column) {
+    EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+        << qPrintable(shown->headerData(column, Qt::Horizontal).toString());
+  }
+  // The names take the width the other columns leave free.
+  EXPECT_EQ(header->length(), tree->viewport()->width());
 }
 
 // The window has one filter timer for its boxes: typing in the queue's box

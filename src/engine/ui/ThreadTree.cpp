@@ -1,6 +1,7 @@
 #include "engine/ui/ThreadTree.h"
 
 #include "engine/ui/ThreadRowsModel.h"
+#include "foundation/ui/FreeWidthColumn.h"
 #include "foundation/ui/ProgressCell.h"
 #include "foundation/ui/SkinColors.h"
 
@@ -95,6 +96,7 @@ ThreadTree::ThreadTree(ConnectionControl &control, QWidget *parent)
   header()->resizeSection(ThreadRowsModel::ColAction, 120);
   header()->resizeSection(ThreadRowsModel::ColDescription, 360);
   header()->resizeSection(ThreadRowsModel::ColStatus, 140);
+  new FreeWidthColumn(this, ThreadRowsModel::ColDescription);
 
   m_popup = new QMenu(this);
   m_popup->setObjectName(QStringLiteral("THR_popup"));

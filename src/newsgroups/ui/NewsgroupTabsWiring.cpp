@@ -70,6 +70,7 @@ NewsgroupTabsWiring::NewsgroupTabsWiring(TZendrikMainForm &window, const Newsgro
   if (!window.layoutFile().isEmpty()) {
     window.restoreLayout(window.layoutFile());
   }
+  m_newsgroupsTab->widenCutHeaders();
 
   connect(m_newsgroupsTab, &NewsgroupsTab::fetchRequested, this,
           [this] { m_search->fetchGroups(); });

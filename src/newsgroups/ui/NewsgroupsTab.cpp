@@ -5,6 +5,7 @@
 #include "foundation/LangConsts.h"
 #include "foundation/TextFormat.h"
 #include "foundation/ui/FilterLineEdit.h"
+#include "foundation/ui/FreeWidthColumn.h"
 #include "foundation/ui/LanguageHook.h"
 #include "newsgroups/GroupListFilter.h"
 #include "newsgroups/GroupListModel.h"
@@ -66,6 +67,7 @@ NewsgroupsTab::NewsgroupsTab(GroupListModel &groups, FilterTimer &filter, bool c
   m_tree->header()->resizeSection(1, 150);
   m_tree->header()->resizeSection(2, 100);
   m_tree->header()->setSectionsMovable(true);
+  new FreeWidthColumn(m_tree, GroupListModel::GroupColumn);
   layout->addWidget(m_tree, 1);
 
   connect(m_all, &QToolButton::clicked, this, [this] { NG_allbuttonClick(false); });
@@ -122,4 +124,14 @@ void NewsgroupsTab::listArrived(int rows, int lines) {
 
 void NewsgroupsTab::applyLanguage() {
   m_groups.setYesNoTexts(LangText(LangConst::str_yes), LangText(LangConst::str_no));
+  widenCutHeaders();
+}
+
+void NewsgroupsTab::widenCutHeaders() {
+  QHeaderView *header = m_tree->header();
+  for (int i = 0; i < header->count(); ++i) {
+    if (i != GroupListModel::GroupColumn && header->sectionSize(i) < header->sectionSizeHint(i)) {
+      header->resizeSection(i, header->sectionSizeHint(i));
+    }
+  }
 }

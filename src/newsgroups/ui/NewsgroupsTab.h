@@ -33,6 +33,9 @@ public:
   // The filter run of this list.
   void runFilter();
   void showStatus(const QString &text);
+  // Widens the count and posting columns to their whole titles (the saved
+  // widths or a language's longer words may cut them).
+  void widenCutHeaders();
 
 signals:
   void fetchRequested();

@@ -5,6 +5,7 @@
 #include "foundation/Options.h"
 #include "foundation/SearchHistory.h"
 #include "foundation/ui/FilterLineEdit.h"
+#include "foundation/ui/FreeWidthColumn.h"
 #include "foundation/ui/LanguageHook.h"
 #include "newsgroups/FavouriteGroups.h"
 #include "newsgroups/XpatResultFilter.h"
@@ -101,6 +102,7 @@ XpatTab::XpatTab(XpatResultModel &results, FavouriteGroups &favourites, XpatSear
     m_tree->header()->resizeSection(i, widths[i]);
   }
   m_tree->header()->setSectionsMovable(true);
+  new FreeWidthColumn(m_tree, XpatResultModel::SubjectColumn);
   m_splitter->addWidget(m_leftPanel);
   m_splitter->addWidget(m_tree);
   m_splitter->setStretchFactor(1, 1);

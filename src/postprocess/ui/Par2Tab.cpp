@@ -4,6 +4,7 @@
 #include "foundation/FileNames.h"
 #include "foundation/LangConsts.h"
 #include "foundation/Options.h"
+#include "foundation/ui/FreeWidthColumn.h"
 #include "foundation/ui/ProgressCell.h"
 #include "postprocess/DroppedPar2Job.h"
 #include "postprocess/Par2SetCleanup.h"
@@ -97,11 +98,11 @@ Par2Tab::Par2Tab(TPar2RowModel &rows, TOptions &options, QWidget *parent)
   m_tree->setAcceptDrops(true);
   m_tree->setDragDropMode(QAbstractItemView::DragDrop);
   m_tree->setItemDelegate(new Par2ProgressDelegate(*m_view, m_tree));
-  m_tree->header()->setStretchLastSection(true);
   m_tree->setColumnWidth(Par2TreeModel::ColSet, 300);
   m_tree->setColumnWidth(Par2TreeModel::ColBlocks, 75);
   m_tree->setColumnWidth(Par2TreeModel::ColInfo, 75);
   m_tree->setColumnWidth(Par2TreeModel::ColUnrar, 38);
+  new FreeWidthColumn(m_tree, Par2TreeModel::ColSet);
   m_tree->installEventFilter(this);
   m_tree->viewport()->installEventFilter(this);
   layout->addWidget(m_tree);

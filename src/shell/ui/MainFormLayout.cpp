@@ -4,6 +4,7 @@
 #include "foundation/IniFile.h"
 #include "foundation/Options.h"
 #include "foundation/WindowSettings.h"
+#include "foundation/ui/FreeWidthColumn.h"
 #include "shell/ui/MainWindowSettings.h"
 
 #include <QComboBox>
@@ -32,7 +33,7 @@ const MainFormLayout::TreeTable MainFormLayout::Trees[5] = {
      7,
      {95, 95, 95, 95, 95, 95, 95},
      {true, true, true, true, true, true, true}},
-    {"Groups tree", "groupstree", 3, {30, 100, 100}, {true, true, true}},
+    {"Groups tree", "groupstree", 3, {150, 150, 100}, {true, true, true}},
     {"Par2 tree", "par2tree", 6, {95, 95, 95, 95, 38, 50}, {true, true, true, true, true, true}},
 };
 
@@ -340,7 +341,8 @@ void MainFormLayout::saveTree(const TreeTable &t, IniFile &ini) {
   const QString section = str(t.section);
   const int columns = qMin(t.columns, header->count());
   for (int i = 0; i < columns; ++i) {
-    ini.writeInteger(section, QStringLiteral("Column%1Width").arg(i), header->sectionSize(i));
+    ini.writeInteger(section, QStringLiteral("Column%1Width").arg(i),
+                     FreeWidthColumn::layoutWidth(tree, i));
   }
   for (int i = 0; i < columns; ++i) {
     ini.writeInteger(section, QStringLiteral("Column%1Position").arg(i), header->visualIndex(i));

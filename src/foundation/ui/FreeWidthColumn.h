@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+
+class QTreeView;
+
+// Lets one text column of a tree take the width its other columns leave
+// free, so that names are not cut while empty space sits beside them. The
+// column never gets narrower than the width it was last given (by the user,
+// a saved layout or the code; at least the floor), and beyond what the
+// viewport holds the tree scrolls. The other columns keep their widths. A
+// child of the tree.
+//
+//   new FreeWidthColumn(tree, Model::ColName);
+class FreeWidthColumn : public QObject {
+  Q_OBJECT
+public:
+  FreeWidthColumn(QTreeView *tree, int column, int floor = DefaultFloor);
+
+  static constexpr int DefaultFloor = 150;
+  // Sizes the column now (it follows the tree's resizes by itself).
+  void fill();
+  int givenWidth() const { return m_given; }
+  // The width to keep in a layout: the given width of a filled column (the
+  // filled one depends on the window), else the column's width.
+  static int layoutWidth(const QTreeView *tree, int column);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void sectionResized(int logicalIndex, int oldSize, int newSize);
+
+  QTreeView *m_tree;
+  int m_column;
+  int m_floor;
+  int m_given;
+  bool m_filling = false;
+};
