@@ -8,7 +8,9 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QUrl>
@@ -31,15 +33,33 @@ QString QueueViewDialogs::ChooseFolder(QWidget *parent, const QString &caption,
   return QFileDialog::getExistingDirectory(parent, caption, start);
 }
 
+int QueueViewDialogs::TitleRoomWidth(const QWidget *dialog, const QString &caption) {
+  // Title bars draw the caption in a bold face, often larger than the
+  // dialog's text, beside the window icon and three buttons.
+  QFont font = dialog->font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(caption) * 5 / 4 + TitleBarFrameWidth;
+}
+
 bool QueueViewDialogs::EnterText(QWidget *parent, const QString &caption, const QString &prompt,
                                  bool password, QString &text) {
-  bool ok = false;
-  const QString value = QInputDialog::getText(
-      parent, caption, prompt, password ? QLineEdit::Password : QLineEdit::Normal, text, &ok);
-  if (ok) {
-    text = value;
+  QInputDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("EnterTextDialog"));
+  dialog.setWindowTitle(caption);
+  dialog.setLabelText(prompt);
+  dialog.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+  dialog.setTextValue(text);
+  // A short prompt makes a narrow dialog, whose title the window manager
+  // cuts; the dialog's layout takes its width from the line edit.
+  if (auto *edit = dialog.findChild<QLineEdit *>()) {
+    const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+    edit->setMinimumWidth(TitleRoomWidth(&dialog, caption) - margins.left() - margins.right());
   }
-  return ok;
+  if (dialog.exec() != QDialog::Accepted) {
+    return false;
+  }
+  text = dialog.textValue();
+  return true;
 }
 
 bool QueueViewDialogs::Rename(QWidget *, TRenameValues &) {

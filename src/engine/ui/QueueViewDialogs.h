@@ -21,6 +21,9 @@ public:
   // A one-line input; false when cancelled.
   virtual bool EnterText(QWidget *parent, const QString &caption, const QString &prompt,
                          bool password, QString &text);
+  // The width a dialog needs for its whole caption in the title bar.
+  static int TitleRoomWidth(const QWidget *dialog, const QString &caption);
+  static constexpr int TitleBarFrameWidth = 140;
   // The rename window; false when cancelled. The one window is the main
   // window's enter-name dialog in rename mode (ExecuteRename, through
   // MainQueueDialogs); without it nothing is renamed by a dialog.
