@@ -4,7 +4,8 @@
 // folder, settings, servers, the import, decoder and post-processing threads, the queue load, the
 // databases, the download history), the main window with its queue view, connection list, log and
 // PAR2 list joined to it, its showing and the runtime's first-show work, up to the first paint
-// (offscreen).
+// (offscreen; the counter first_paint_ms), and then the event loop until the saved queue, read
+// meanwhile on a thread of its own, is in the queue (the time of an iteration).
 #include "app/MainWindowWiring.h"
 #include "engine/QueueTestSupport.h"
 #include "engine/queue/QueueModel.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -53,7 +55,10 @@ void BM_StartupWithSavedQueue(benchmark::State &state) {
     }
   }
   int collections = 0;
+  double firstPaintMs = 0;
   for (auto _ : state) {
+    QElapsedTimer started;
+    started.start();
     Options = TOptions();
     Options.Connect = false;
     LogModel logView;
@@ -68,6 +73,10 @@ void BM_StartupWithSavedQueue(benchmark::State &state) {
       window->show();
       runtime.windowShown();
       QApplication::processEvents(); // the first paint
+      firstPaintMs += double(started.nsecsElapsed()) / 1e6;
+      while (!runtime.savedQueueJoined()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+      }
       collections = runtime.engine().queue().collectionCount();
       state.PauseTiming();
       runtime.terminate();
@@ -76,6 +85,8 @@ void BM_StartupWithSavedQueue(benchmark::State &state) {
     state.ResumeTiming();
   }
   state.counters["collections"] = collections;
+  state.counters["first_paint_ms"] =
+      benchmark::Counter(firstPaintMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_StartupWithSavedQueue)
     ->Arg(100)

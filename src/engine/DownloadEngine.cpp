@@ -98,7 +98,7 @@ void DownloadEngine::setWorkerFactory(std::unique_ptr<ConnectionWorkerFactory> f
   m_factory->target = std::move(factory);
 }
 
-void DownloadEngine::startThreads(NzbNamingStep naming, int decodePriority) {
+void DownloadEngine::startThreads(NzbNamingStep naming, int decodePriority, bool startImport) {
   m_importEntry = std::make_unique<NzbImportEntry>(ImportJobs, std::move(naming), m_importSettings);
   m_importThread =
       std::make_unique<TImportnzbThread>(*m_queue, &m_importServices, ImportJobs, m_importSettings);
@@ -110,7 +110,9 @@ void DownloadEngine::startThreads(NzbNamingStep naming, int decodePriority) {
                        m_control->WorkArrived();
                      }
                    });
-  m_importThread->start();
+  if (startImport) {
+    m_importThread->start();
+  }
 
   m_decoderHost = std::make_unique<TDecoderMainHost>(*m_results, m_mainContext);
   if (m_decoderSettings) {

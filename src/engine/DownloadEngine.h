@@ -79,8 +79,9 @@ public:
   // The import thread (naming: the automatic naming step of each import)
   // and the decoder threads with their leading digest: a small pool on the
   // one job queue, so that files finished close together are assembled at
-  // once (each by one thread, its parts in order).
-  void startThreads(NzbNamingStep naming, int decodePriority);
+  // once (each by one thread, its parts in order). Without startImport the
+  // import thread is made but left to the owner to start (importThread()).
+  void startThreads(NzbNamingStep naming, int decodePriority, bool startImport = true);
   // Tells both threads to end; done() once their bodies have ended.
   void requestStop();
   bool threadsDone() const;

@@ -9,18 +9,13 @@ bool DataFolderLock::take(const QString &dataFolder, QString *error) {
     *error = QStringLiteral("Could not create the data folder ") + dataFolder;
     return false;
   }
-  m_lock = std::make_unique<QLockFile>(QDir(dataFolder).filePath(FileName));
-  m_lock->setStaleLockTime(0); // stale only when its process is gone, never by age
-  if (m_lock->tryLock(0)) {
+  m_lock = std::make_unique<HeldLockFile>(QDir(dataFolder).filePath(FileName));
+  if (m_lock->tryLock()) {
     return true;
   }
-  qint64 pid = 0;
-  QString host;
-  QString application;
-  const bool named = m_lock->error() == QLockFile::LockFailedError &&
-                     m_lock->getLockInfo(&pid, &host, &application);
+  const qint64 pid = m_lock->heldByOther() ? m_lock->holderPid() : 0;
   *error =
-      named
+      pid > 0
           ? QStringLiteral("Another Zendrik (process %1) uses the data folder %2; "
                            "this start ends.")
                 .arg(pid)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLockFile>
+#include "shell/HeldLockFile.h"
+
 #include <QString>
 
 #include <memory>
@@ -9,7 +10,7 @@
 // (it cannot protect without a private folder for its socket, and a start
 // with the switch "mi" skips it): the lock file in the data folder is held
 // for the life of the program. A lock left by a program that was killed is
-// taken over (it names a dead process).
+// free at once (HeldLockFile).
 class DataFolderLock {
 public:
   // Creates the folder (mode 0700) when missing. False, with *error telling
@@ -19,5 +20,5 @@ public:
   static inline const QString FileName = QStringLiteral("zendrik.lock");
 
 private:
-  std::unique_ptr<QLockFile> m_lock;
+  std::unique_ptr<HeldLockFile> m_lock;
 };

@@ -22,14 +22,13 @@ InstanceManager::Claim InstanceManager::claim(const QStringList &arguments, QStr
     *message = QStringLiteral("No private folder for the instance check: running without it.");
     return Claim::First;
   }
-  m_lock = std::make_unique<QLockFile>(DesktopEndpoints::instanceLock(m_folder, m_instance));
-  m_lock->setStaleLockTime(0); // stale only when its process is gone, never by age
+  m_lock = std::make_unique<HeldLockFile>(DesktopEndpoints::instanceLock(m_folder, m_instance));
   const QString socket = DesktopEndpoints::instanceSocket(m_folder, m_instance);
   const QByteArray text = handOverText(arguments).toUtf8();
   const QDeadlineTimer deadline(waitMs);
   bool spoke = false;
   while (true) {
-    if (m_lock->tryLock(0)) {
+    if (m_lock->tryLock()) {
       m_server = new LocalFrameServer(QStringLiteral("hand-over"), MaxHandOverBytes, this);
       m_server->setHandler([this](const QByteArray &bytes) { return receive(bytes); });
       QString error;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLockFile>
+#include "shell/HeldLockFile.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -48,7 +49,7 @@ private:
 
   QString m_folder;
   QString m_instance;
-  std::unique_ptr<QLockFile> m_lock;
+  std::unique_ptr<HeldLockFile> m_lock;
   LocalFrameServer *m_server = nullptr;
   std::function<void(const QString &)> m_receiver;
   QStringList m_pending;

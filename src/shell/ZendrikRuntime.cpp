@@ -28,6 +28,7 @@
 #include "shell/LogindStandbyBlocker.h"
 #include "shell/MainTimer.h"
 #include "shell/ProviderServices.h"
+#include "shell/SavedQueueLoad.h"
 #include "stats/StatsRecorder.h"
 
 #include <QFileInfo>

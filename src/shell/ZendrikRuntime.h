@@ -135,6 +135,13 @@ public:
   bool startUp();
   void windowShown();
   void finishStartUp();
+  // The saved queue is read on a thread of its own from startUp on and joins
+  // the queue in one update on the main thread once read (queued to the
+  // event loop), or at once when the shut-down begins. Until then nothing
+  // downloads, saves the queue or adds to it: the import thread, the queue's
+  // saver and the start-up's actions and command lines wait for it.
+  bool savedQueueJoined() const { return m_savedQueueJoined; }
+  void joinSavedQueue();
   // Close road. mayClose: true when the window may close.
   bool mayClose();
   void shutDown();
@@ -314,6 +321,8 @@ public:
   QString ApplicationIconList;
 
 signals:
+  // The saved queue is in the queue (joinSavedQueue).
+  void savedQueueReady();
   // Once a second and after every change of the buttons: repaint.
   void statusUpdated();
   // The runtime wants the window closed (termination, quit when done).
@@ -342,6 +351,10 @@ private:
   void queueNzb(const TCommandLineItem &item);
   void startThreads();
   void stopThreads();
+  // The first show's part that needs the whole queue: the start-up actions,
+  // the command lines kept so far and the start-up timer.
+  void startWithQueue();
+  void startLoadingSavedQueue();
 
   QString m_programFolder;
   const Clock *m_clock = &Clock::system();
@@ -389,5 +402,7 @@ private:
   std::vector<std::unique_ptr<HttpClient>> m_httpClients;
   std::unique_ptr<ProviderServices> m_provider; // on the three clients above
   std::unique_ptr<QObject> m_workerHost;
+  std::unique_ptr<class SavedQueueLoad> m_queueLoad;
+  bool m_savedQueueJoined = false;
   QTimer m_maintimer;
 };

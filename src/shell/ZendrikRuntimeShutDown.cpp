@@ -110,6 +110,9 @@ void ZendrikRuntime::shutDown() {
     return;
   }
   ShuttingDown = true;
+  // A queue still being read is taken in whole first: the save below would
+  // otherwise write the queue without it.
+  joinSavedQueue();
   m_questions->stop();
   m_engine->connections().StopConnectionThreads();
   m_engine->connections().ConnectionsStopped = true;

@@ -2,6 +2,7 @@
 // first show, finishStartUp from the start-up timer.
 #include "engine/DecoderMainHost.h"
 #include "engine/nntp/ConnectionControl.h"
+#include "engine/nzb/TImportnzbThread.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueuePartFiles.h"
 #include "engine/queue/QueueSaver.h"
@@ -22,6 +23,7 @@
 #include "foundation/NamingSettings.h"
 #include "foundation/NamingStep.h"
 #include "foundation/Options.h"
+#include "foundation/PhaseMarks.h"
 #include "foundation/ProxySettings.h"
 #include "foundation/ResolveTempDir.h"
 #include "foundation/ServersFile.h"
@@ -38,12 +40,14 @@
 #include "shell/MiscFiles.h"
 #include "shell/ProgramIdentity.h"
 #include "shell/ProviderServices.h"
+#include "shell/SavedQueueLoad.h"
 #include "shell/StatusFile.h"
 #include "shell/ZendrikRuntime.h"
 #include "stats/StatsRecorder.h"
 #include "stats/TSessionStats.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -62,6 +66,7 @@ TNzbNaming autoNaming(const QString &name) {
 } // namespace
 
 bool ZendrikRuntime::startUp() {
+  markPhase("startup-begin");
   if (m_standby == nullptr) {
     m_ownStandby = std::make_unique<LogindStandbyBlocker>();
     m_standby = m_ownStandby.get();
@@ -140,37 +145,12 @@ bool ZendrikRuntime::startUp() {
     m_engine->setWorkerFactory(std::move(wiring.factory));
   }
 
-  // The saved queue, checked against its part folders (the folder is known
-  // before the first showing: the queue names files in it); files that were
-  // waiting for the decoder go to it again.
+  // The saved queue: its index now (the queue's totals), its collection
+  // files on a thread of their own while the window is made; they join the
+  // queue when read (joinSavedQueue). The part folder is known before: the
+  // queue names files in it.
   ResolveTempDir(Options);
-  const QueueLoadResult loaded =
-      m_engine->store().downloadtreeLoad(DataDir + QStringLiteral("queue"), Options.TempDir);
-  const TPartFilesFound parts =
-      ReconcilePartFiles(m_engine->queue(), Options.TempDir, m_engine->Downloads.FinishList);
-  if (parts.Found > 0 || parts.Missing > 0) {
-    transmitmsg(false,
-                QStringLiteral("%1 downloaded parts found in %2, %3 parts to fetch again.")
-                    .arg(parts.Found)
-                    .arg(Options.TempDir)
-                    .arg(parts.Missing),
-                1);
-  }
-  bool decoding = false;
-  for (const TDecoderJob &job : loaded.DecoderJobs) {
-    const QueueTreeNode *file = m_engine->queue().FindFileById(job.FileId);
-    if (file && file->DecodePending) {
-      m_engine->DecoderJobs.push(job);
-      decoding = true;
-    }
-  }
-  if (decoding) {
-    ResumeDecoder();
-  }
-  Updatequeuesizepanel();
-  if (!DataDir.isEmpty()) {
-    m_engine->saver().start(DataDir + QStringLiteral("queue"));
-  }
+  startLoadingSavedQueue();
 
   // Statistics: missing databases created, this start counted.
   m_stats->OpenDatabasesAtStart(m_engine->queue().TransferredBytes);
@@ -195,11 +175,89 @@ bool ZendrikRuntime::startUp() {
   }
   PruneDownloadHistory();
   m_log->ChangeDayLogCleanup(Options.Keeplastdays, m_clock->now().date());
+  markPhase("startup-end");
   return ready;
 }
 
+void ZendrikRuntime::startLoadingSavedQueue() {
+  if (DataDir.isEmpty()) {
+    joinSavedQueue();
+    return;
+  }
+  std::unique_ptr<QueueStore::PendingLoad> load =
+      m_engine->store().BeginLoad(DataDir + QStringLiteral("queue"));
+  if (!load) {
+    joinSavedQueue(); // no queue saved yet
+    return;
+  }
+  m_queueLoad = std::make_unique<SavedQueueLoad>(std::move(load), [this] {
+    QMetaObject::invokeMethod(this, &ZendrikRuntime::joinSavedQueue, Qt::QueuedConnection);
+  });
+  if (!m_queueLoad->background()) {
+    joinSavedQueue();
+  }
+}
+
+void ZendrikRuntime::joinSavedQueue() {
+  if (m_savedQueueJoined) {
+    return;
+  }
+  m_savedQueueJoined = true;
+  QueueLoadResult loaded;
+  if (m_queueLoad) {
+    QElapsedTimer joining;
+    joining.start();
+    const std::unique_ptr<QueueStore::PendingLoad> read = m_queueLoad->take();
+    m_queueLoad.reset();
+    loaded = m_engine->store().JoinLoad(*read, Options.TempDir);
+    transmitmsg(true,
+                QStringLiteral("%1 collections loaded into the download queue (joined in %2ms).")
+                    .arg(loaded.Collections)
+                    .arg(joining.elapsed()),
+                0);
+  }
+  // Checked against the part folders; files that were waiting for the
+  // decoder go to it again.
+  const TPartFilesFound parts =
+      ReconcilePartFiles(m_engine->queue(), Options.TempDir, m_engine->Downloads.FinishList);
+  if (parts.Found > 0 || parts.Missing > 0) {
+    transmitmsg(false,
+                QStringLiteral("%1 downloaded parts found in %2, %3 parts to fetch again.")
+                    .arg(parts.Found)
+                    .arg(Options.TempDir)
+                    .arg(parts.Missing),
+                1);
+  }
+  bool decoding = false;
+  for (const TDecoderJob &job : loaded.DecoderJobs) {
+    const QueueTreeNode *file = m_engine->queue().FindFileById(job.FileId);
+    if (file && file->DecodePending) {
+      m_engine->DecoderJobs.push(job);
+      decoding = true;
+    }
+  }
+  if (decoding && !ShuttingDown) {
+    ResumeDecoder();
+  }
+  Updatequeuesizepanel();
+  // New collections join behind the saved ones.
+  if (TImportnzbThread *import = m_engine->importThread()) {
+    import->start();
+  }
+  if (!DataDir.isEmpty() && !ShuttingDown) {
+    m_engine->saver().start(DataDir + QStringLiteral("queue"));
+  }
+  markPhase("queue-joined");
+  emit savedQueueReady();
+  if (!FirstShow && !ShuttingDown) {
+    startWithQueue();
+    emit statusUpdated();
+  }
+}
+
 void ZendrikRuntime::startThreads() {
-  m_engine->startThreads(autoNaming, Options.DecodeThreadPriority);
+  // The import thread starts once the saved queue is in (joinSavedQueue).
+  m_engine->startThreads(autoNaming, Options.DecodeThreadPriority, false);
   TDecoderMainHost &decoderHost = *m_engine->decoderHost();
   // The decoder's hold for space pauses downloading; a pause by hand stays.
   decoderHost.setPauseButton({[this] { return pauseDown(); },
@@ -260,6 +318,7 @@ void ZendrikRuntime::windowShown() {
     return;
   }
   FirstShow = false;
+  markPhase("window-shown");
   const QString replacedFolder = EnsureDownloadFolders();
   ResolveTempDir(Options);
   m_engine->handout().setTempDir(Options.TempDir);
@@ -267,15 +326,8 @@ void ZendrikRuntime::windowShown() {
   // The categories come before the command lines: a collection handed over
   // before the first show is named by them.
   LoadCategories(namingSettingsFrom(Options));
-  ApplyStartupActions();
   if (!AccountUser.isEmpty() && !AccountPassword.isEmpty()) {
     RequestQuotaSync();
-  }
-  StartupDone = true;
-  if (!PendingCommandLines.isEmpty()) {
-    PendingCommandLines.prepend(QCoreApplication::applicationFilePath());
-    processcmdlineparametars(PendingCommandLines);
-    PendingCommandLines.clear();
   }
   // In the language of the window, which is loaded by now.
   if (!replacedFolder.isEmpty() && Options.DownloadFolderMissing) {
@@ -287,14 +339,27 @@ void ZendrikRuntime::windowShown() {
     emit startupNoticeRequested({LangText(LangConst::main_errormsg6), true, nullptr});
   }
   m_timer->Graph.reset(16);
-  // The start-up timer: 50 ms after the first show, once.
+  if (m_savedQueueJoined) {
+    startWithQueue();
+  }
+  emit statusUpdated();
+}
+
+void ZendrikRuntime::startWithQueue() {
+  ApplyStartupActions();
+  StartupDone = true;
+  if (!PendingCommandLines.isEmpty()) {
+    PendingCommandLines.prepend(QCoreApplication::applicationFilePath());
+    processcmdlineparametars(PendingCommandLines);
+    PendingCommandLines.clear();
+  }
+  // The start-up timer: 50 ms after the queue is whole and shown, once.
   m_maintimer.stop();
   m_maintimer.disconnect(this);
   m_maintimer.setSingleShot(true);
   m_maintimer.setInterval(50);
   connect(&m_maintimer, &QTimer::timeout, this, &ZendrikRuntime::finishStartUp);
   m_maintimer.start();
-  emit statusUpdated();
 }
 
 void ZendrikRuntime::ApplyStartupActions() {

@@ -206,28 +206,32 @@ bool StatsRecorder::LoadMiscStats() {
   m_writer.waitUntilIdle();
   try {
     SqliteDatabase db(path(MiscStatFile), OpenMode::ExistingOnly);
-    inTransaction(db, [&] {
-      SqliteStatement totals = db.prepare(QStringLiteral(
-          "SELECT total_uptime, total_collections_nr, total_downloaded_kbytes, "
-          "total_rss_allowed_nr, total_rss_denied_nr,longest_uptime, longest_uptime_date_start, "
-          "longest_uptime_date_end FROM main;"));
-      while (totals.step()) {
-        m_stats.TotalUptime = totals.columnInt64(0);
-        m_stats.TotalCollections = totals.columnInt64(1);
-        m_stats.TotalKBytes = totals.columnInt64(2);
-        m_stats.TotalRSSAllowed = totals.columnInt64(3);
-        m_stats.TotalRSSDenied = totals.columnInt64(4);
-        m_stats.LongestUptime = totals.columnInt64(5);
-        m_stats.LongestUptimeStart = totals.columnInt64(6);
-        m_stats.LongestUptimeEnd = totals.columnInt64(7);
-      }
-      db.exec(QStringLiteral("UPDATE main SET total_zendrik_startups=total_zendrik_startups+1"));
-    });
-    return true;
+    SqliteStatement totals = db.prepare(QStringLiteral(
+        "SELECT total_uptime, total_collections_nr, total_downloaded_kbytes, "
+        "total_rss_allowed_nr, total_rss_denied_nr,longest_uptime, longest_uptime_date_start, "
+        "longest_uptime_date_end FROM main;"));
+    while (totals.step()) {
+      m_stats.TotalUptime = totals.columnInt64(0);
+      m_stats.TotalCollections = totals.columnInt64(1);
+      m_stats.TotalKBytes = totals.columnInt64(2);
+      m_stats.TotalRSSAllowed = totals.columnInt64(3);
+      m_stats.TotalRSSDenied = totals.columnInt64(4);
+      m_stats.LongestUptime = totals.columnInt64(5);
+      m_stats.LongestUptimeStart = totals.columnInt64(6);
+      m_stats.LongestUptimeEnd = totals.columnInt64(7);
+    }
   } catch (const SqliteError &e) {
     showError(LangConst::main_errormsg1, QString::fromStdString(e.what()));
     return false;
   }
+  // The start is counted by one statement on the writer thread: a write
+  // waits for its journal's and the file's syncs, which the start-up need
+  // not wait for.
+  writeToDatabase(
+      MiscStatFile, QStringLiteral("Statistics totals not saved: "), [](SqliteDatabase &db) {
+        db.exec(QStringLiteral("UPDATE main SET total_zendrik_startups=total_zendrik_startups+1;"));
+      });
+  return true;
 }
 
 void StatsRecorder::writeToDatabase(const QString &file, const QString &failure,

@@ -62,8 +62,17 @@ protected:
     file.write(ProgramSettingsText(downloads(), extra));
   }
 
-  // Creation, the window and its first showing, in main()'s order.
+  // Creation, the window and its first showing, in main()'s order, and the
+  // event loop until the saved queue is in (a large one is read meanwhile).
   void start(const std::function<void(ZendrikRuntime &)> &before = {}) {
+    startShowing(before);
+    if (HasFatalFailure()) {
+      return;
+    }
+    ASSERT_TRUE(spinUntil([&] { return runtime->savedQueueJoined(); }, 60000));
+  }
+  // The same without waiting for the saved queue.
+  void startShowing(const std::function<void(ZendrikRuntime &)> &before = {}) {
     runtime = std::make_unique<ZendrikRuntime>(program.path());
     runtime->setStandbyBlocker(&standby);
     runtime->setWorkerWiring(&ZendrikRuntime::RealWorkers);

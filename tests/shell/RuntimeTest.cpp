@@ -77,6 +77,7 @@ TEST_F(RuntimeFixture, StartsAndStopsInItsOrder) {
     EXPECT_TRUE(QFileInfo(DataDir + folder).isDir()) << folder;
   }
   // The databases are there and this start is counted.
+  ASSERT_TRUE(rt.stats().waitForWrites());
   {
     SqliteDatabase db(DataDir + "misc/misc_stat.zdk", SqliteDatabase::OpenMode::ExistingOnly);
     SqliteStatement startups = db.prepare("SELECT total_zendrik_startups FROM main");
@@ -260,6 +261,7 @@ TEST_F(RuntimeFixture, SecondStartCountsAgainAndKeepsSettings) {
   ZendrikRuntime &rt = make(program.path());
   ASSERT_TRUE(rt.startUp());
   EXPECT_EQ(Options.LowFreeSpace, 1234);
+  ASSERT_TRUE(rt.stats().waitForWrites());
   SqliteDatabase db(DataDir + "misc/misc_stat.zdk", SqliteDatabase::OpenMode::ExistingOnly);
   SqliteStatement startups = db.prepare("SELECT total_zendrik_startups FROM main");
   ASSERT_TRUE(startups.step());

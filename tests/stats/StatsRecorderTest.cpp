@@ -48,6 +48,7 @@ protected:
   void start(qint64 transferred = 0) {
     recorder.ResetSessionStats();
     recorder.OpenDatabasesAtStart(transferred);
+    recorder.waitForWrites(); // the start is counted on the writer thread
   }
 
   QTemporaryDir dir;

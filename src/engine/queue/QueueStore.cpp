@@ -98,13 +98,6 @@ bool loadCollectionFile(const QString &path, int version, QByteArray &buffer,
   return QueueFile::ReadCollections(buffer.constData(), size, version, out);
 }
 
-// One collection file as the load read it.
-struct ReadCollectionFile {
-  std::vector<std::unique_ptr<QueueTreeNode>> Collections;
-  bool Present = false; // the file or its old_ copy is there
-  bool Loaded = false;
-};
-
 // The memory-only fields of loaded collections, as a start sets them. Files
 // posted at the same time share one age text.
 void prepareLoadedCollections(std::vector<std::unique_ptr<QueueTreeNode>> &collections,
@@ -343,55 +336,75 @@ QueueSaveResult QueueStore::WriteSnapshot(const QueueSnapshot &Snapshot, QueueDi
 }
 
 QueueLoadResult QueueStore::downloadtreeLoad(const QString &Folder, const QString &tempDir) {
-  QueueLoadResult result;
-  const QDir dir(Folder);
-  const auto at = [&](const QString &name) { return dir.filePath(name); };
+  std::unique_ptr<PendingLoad> load = BeginLoad(Folder);
+  if (!load) {
+    return {};
+  }
+  ReadFiles(*load);
+  return JoinLoad(*load, tempDir);
+}
 
+std::unique_ptr<QueueStore::PendingLoad> QueueStore::BeginLoad(const QString &Folder) {
+  const QDir dir(Folder);
   IndexContent index;
-  if (readIndex(at(IndexName), index)) {
-    result.IndexRead = true;
-  } else if (readIndex(at(OldIndexName), index)) {
+  auto load = std::make_unique<PendingLoad>();
+  if (readIndex(dir.filePath(IndexName), index)) {
+    load->Result.IndexRead = true;
+  } else if (readIndex(dir.filePath(OldIndexName), index)) {
     // Also when queue.idx is missing: a save that stopped before its index
     // was in place still leaves the one before.
-    result.IndexRead = true;
-    result.UsedOldIndex = true;
+    load->Result.IndexRead = true;
+    load->Result.UsedOldIndex = true;
   } else {
-    return result;
+    return nullptr;
   }
-  result.Version = index.version;
+  load->Folder = Folder;
+  load->Result.Version = index.version;
+  load->Ids = std::move(index.ids);
+  load->Now = m_model.clock().now();
   m_model.TransferredBytes = index.transferred;
   if (index.version != QueueFile::CurrentVersion) {
     m_model.FullSavePending = true;
   }
+  return load;
+}
 
+void QueueStore::ReadFiles(PendingLoad &Load) {
   // The collection files are read and prepared each on its own, on a few
   // threads when there are many of them; they join the queue afterwards in
   // the index's order.
-  const QDateTime now = m_model.clock().now();
-  std::vector<ReadCollectionFile> read(size_t(index.ids.size()));
-  forEachCollectionFile(read.size(), [&](size_t i, QByteArray &buffer) {
-    const QString &id = index.ids[qsizetype(i)];
+  const QDir dir(Load.Folder);
+  const auto at = [&](const QString &name) { return dir.filePath(name); };
+  const bool oldFirst = Load.Result.UsedOldIndex;
+  const int version = Load.Result.Version;
+  Load.Files.clear();
+  Load.Files.resize(size_t(Load.Ids.size()));
+  forEachCollectionFile(Load.Files.size(), [&](size_t i, QByteArray &buffer) {
+    const QString &id = Load.Ids[qsizetype(i)];
     const QString current = at(id + Suffix);
     const QString old = at(OldPrefix + id + Suffix);
-    ReadCollectionFile &out = read[i];
-    for (const QString &path :
-         result.UsedOldIndex ? std::array{old, current} : std::array{current, old}) {
+    PendingLoad::File &out = Load.Files[i];
+    for (const QString &path : oldFirst ? std::array{old, current} : std::array{current, old}) {
       if (!QFile::exists(path)) {
         continue;
       }
       out.Present = true;
-      if (loadCollectionFile(path, index.version, buffer, out.Collections)) {
+      if (loadCollectionFile(path, version, buffer, out.Collections)) {
         out.Loaded = true;
-        prepareLoadedCollections(out.Collections, now);
+        out.FromOldCopy = path == old;
+        prepareLoadedCollections(out.Collections, Load.Now);
         return;
       }
     }
   });
+}
 
+QueueLoadResult QueueStore::JoinLoad(PendingLoad &Load, const QString &tempDir) {
+  QueueLoadResult result = Load.Result;
   m_model.BeginUpdate();
-  for (qsizetype i = 0; i < index.ids.size(); ++i) {
-    const QString &id = index.ids[i];
-    ReadCollectionFile &file = read[size_t(i)];
+  for (qsizetype i = 0; i < Load.Ids.size() && size_t(i) < Load.Files.size(); ++i) {
+    const QString &id = Load.Ids[i];
+    PendingLoad::File &file = Load.Files[size_t(i)];
     if (!file.Loaded) {
       if (file.Present) {
         transmitmsg(false,
@@ -420,13 +433,16 @@ QueueLoadResult QueueStore::downloadtreeLoad(const QString &Folder, const QStrin
                                      int(node->PartCount()), node->Name, node->Id});
         }
       }
-      c->Dirty = renamed;
+      // Read from its old_ copy (the file itself damaged, or newer than the
+      // index read): written again, since the next save drops the old_ copies.
+      c->Dirty = renamed || file.FromOldCopy;
       ++result.Collections;
       result.Files += c->childCount();
     }
     file.Collections.clear();
   }
   m_model.EndUpdate();
+  Load.Files.clear();
   m_savedIds.clear();
   for (int i = 0; i < m_model.collectionCount(); ++i) {
     m_savedIds.append(m_model.collection(i)->Id);

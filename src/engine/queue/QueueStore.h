@@ -2,10 +2,13 @@
 
 #include "engine/decode/TDecoderJob.h"
 #include "engine/queue/QueueNodeData.h"
+#include "engine/queue/QueueTreeNode.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class QueueDisk;
@@ -82,6 +85,29 @@ public:
   // Reads the queue folder into the (empty) model. `tempDir` is the settings'
   // folder of part files, for the decoder jobs.
   QueueLoadResult downloadtreeLoad(const QString &Folder, const QString &tempDir);
+
+  // The same load in three steps, so that the collection files can be read
+  // on another thread while the window is made: BeginLoad (main thread)
+  // reads the index and sets the queue's totals from it; ReadFiles (any
+  // thread, the model untouched) reads and prepares the collection files;
+  // JoinLoad (main thread) puts them into the (empty) model in one update.
+  struct PendingLoad {
+    struct File {
+      std::vector<std::unique_ptr<QueueTreeNode>> Collections;
+      bool Present = false; // the file or its old_ copy is there
+      bool Loaded = false;
+      bool FromOldCopy = false; // read from the old_ copy
+    };
+    QString Folder;
+    QueueLoadResult Result;  // the index's part; the rest comes with the join
+    QStringList Ids;         // the index's collections, in queue order
+    QDateTime Now;           // of the age texts
+    std::vector<File> Files; // one per id, after ReadFiles
+  };
+  // Null when neither index can be read (the queue stays empty).
+  std::unique_ptr<PendingLoad> BeginLoad(const QString &Folder);
+  static void ReadFiles(PendingLoad &Load);
+  QueueLoadResult JoinLoad(PendingLoad &Load, const QString &tempDir);
 
 private:
   QueueStore(const QueueStore &) = delete;
