@@ -2,6 +2,7 @@
 #include "foundation/Options.h"
 #include "foundation/ProxySettings.h"
 #include "foundation/Socks4Bridge.h"
+#include "foundation/WebProxy.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MicrosocksProcess.h"
 
@@ -189,6 +190,66 @@ TEST(Socks4Bridge, TakesOnlyTheClientThatKnowsItsLogin) {
   EXPECT_FALSE(proxy.hasPendingConnections());
   const QByteArray granted = exchange("\x05\x01\x02", login(bridge.secret().toLatin1()), 4);
   EXPECT_TRUE(granted.startsWith(QByteArray("\x05\x02\x01\x00", 4))) << granted.toHex().constData();
+}
+
+// Level 4a leaves the host name to the proxy, level 4 sends the address
+// resolved here: what the SOCKS 4 proxy of the settings receives through the
+// web clients' road.
+TEST(WebProxy, Socks4aSendsTheNameAndSocks4TheAddress) {
+  for (const char *level : {"4", "4a"}) {
+    SCOPED_TRACE(level);
+    QTcpServer proxy;
+    ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost));
+    WebProxyFields fields;
+    fields.SocksServer = QStringLiteral("127.0.0.1");
+    fields.SocksPort = QString::number(proxy.serverPort());
+    fields.SocksLevel = QString::fromLatin1(level);
+    fields.SocksUsercode = QStringLiteral("zendrik");
+    WebProxy road;
+    QString refusal;
+    const QNetworkProxy bridge =
+        road.route(fields, QUrl(QStringLiteral("http://localhost:8080/")), &refusal);
+    ASSERT_TRUE(refusal.isEmpty()) << qPrintable(refusal);
+    ASSERT_EQ(bridge.type(), QNetworkProxy::Socks5Proxy);
+    // A SOCKS 5 client of the bridge, as the network layer is, asks for
+    // localhost:8080; the proxy records the request it gets.
+    QTcpSocket client;
+    QByteArray received;
+    QTcpSocket *upstream = nullptr;
+    QObject::connect(&proxy, &QTcpServer::newConnection, [&] {
+      upstream = proxy.nextPendingConnection();
+      QObject::connect(upstream, &QTcpSocket::readyRead, [&] { received += upstream->readAll(); });
+    });
+    const QByteArray user = bridge.user().toLatin1();
+    const QByteArray password = bridge.password().toLatin1();
+    QByteArray answer;
+    QObject::connect(&client, &QTcpSocket::readyRead, [&] {
+      answer += client.readAll();
+      if (answer == QByteArray("\x05\x02\x01\x00", 4)) {
+        client.write(QByteArray("\x05\x01\x00\x03\x09localhost\x1f\x90", 16));
+      }
+    });
+    QObject::connect(&client, &QTcpSocket::connected, [&] {
+      client.write(QByteArray("\x05\x01\x02\x01") + char(user.size()) + user +
+                   char(password.size()) + password);
+    });
+    client.connectToHost(QHostAddress::LocalHost, bridge.port());
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000 && received.count('\0') < (QByteArray(level) == "4a" ? 2 : 1)) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    const QByteArray head = received.left(8);
+    ASSERT_GE(received.size(), 9) << received.toHex().constData();
+    EXPECT_EQ(head.left(4), QByteArray("\x04\x01\x1f\x90", 4));
+    if (QByteArray(level) == "4a") {
+      EXPECT_EQ(head.mid(4, 3), QByteArray(3, '\0')); // 0.0.0.x: the name follows
+      EXPECT_EQ(received.mid(8), QByteArray("zendrik\0localhost\0", 18));
+    } else {
+      EXPECT_EQ(head.mid(4), QByteArray("\x7f\x00\x00\x01", 4));
+      EXPECT_EQ(received.mid(8), QByteArray("zendrik\0", 8));
+    }
+  }
 }
 
 } // namespace
