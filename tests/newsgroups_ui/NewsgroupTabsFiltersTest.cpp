@@ -1,19 +1,10 @@
 // The filter boxes of the two tabs share one timer: 500 ms after the last
 // change only the list whose box changed last is filtered; the XPAT filter
 // includes or excludes; the favourite view counts its rows.
-#include "engine/nntp/DownloadQueues.h"
-#include "engine/queue/QueueModel.h"
-#include "engine/queue/TaskHandout.h"
-#include "foundation/FilterTimer.h"
-#include "foundation/Options.h"
+#include "NewsgroupTabsParts.h"
 #include "foundation/ui/FilterLineEdit.h"
 #include "newsgroups/GroupListFilter.h"
-#include "newsgroups/GroupListModel.h"
 #include "newsgroups/XpatResultFilter.h"
-#include "newsgroups/XpatResultModel.h"
-#include "newsgroups/XpatSearch.h"
-#include "newsgroups/ui/NewsgroupsTab.h"
-#include "newsgroups/ui/XpatTab.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -26,7 +17,7 @@
 
 namespace {
 
-class TabFilters : public ::testing::Test {
+class TabFilters : public ::testing::Test, protected NewsgroupTabsParts {
 protected:
   TabFilters() {
     groups.setGroups({{false, QStringLiteral("alt.binaries.tv"), 100, true},
@@ -42,17 +33,6 @@ protected:
   }
 
   int shown(QTreeView *tree) { return tree->model()->rowCount(); }
-
-  TOptions options;
-  QueueModel queue;
-  DownloadQueues queues;
-  TaskHandout handout{queue, queues};
-  XpatSearch search{queues, handout.XPATButtons, nullptr};
-  FilterTimer filter;
-  GroupListModel groups;
-  XpatResultModel rows{&queue, options};
-  NewsgroupsTab newsgroups{groups, filter, true};
-  XpatTab xpat{rows, groups.favourites(), search, filter, options};
 };
 
 TEST_F(TabFilters, TypingInBothBoxesFiltersOnlyTheLastOne) {

@@ -2,6 +2,7 @@
 // English and German: <build>/screenshots/newsgroups_tab_<lang> and
 // xpat_tab_<lang>. Each text comes from the language files.
 #include "BuildPaths.h"
+#include "NewsgroupTabsParts.h"
 #include "engine/nntp/DownloadQueues.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/TaskHandout.h"
@@ -50,20 +51,14 @@ QString line(const QString &subject, int part, int total, qint64 bytes, const ch
       .arg(bytes);
 }
 
-class NewsgroupTabsPictures : public ::testing::TestWithParam<const char *> {
+class NewsgroupTabsPictures : public ::testing::TestWithParam<const char *>,
+                              protected XpatSearchParts {
 protected:
   void SetUp() override {
     useLanguage(GetParam());
     FillSkinColors(SkinColors, QStringLiteral("default"), Qt::white, Qt::black, Qt::gray);
   }
   void TearDown() override { useLanguage("en"); }
-
-  TOptions options;
-  QueueModel queue;
-  DownloadQueues queues;
-  TaskHandout handout{queue, queues};
-  XpatSearch search{queues, handout.XPATButtons, nullptr};
-  FilterTimer filter;
 };
 
 TEST_P(NewsgroupTabsPictures, NewsgroupList) {

@@ -63,6 +63,7 @@ NewsgroupsTab::NewsgroupsTab(GroupListModel &groups, FilterTimer &filter, bool c
   m_tree->setModel(m_view);
   m_tree->setSortingEnabled(true);
   m_tree->sortByColumn(GroupListModel::GroupColumn, Qt::AscendingOrder);
+  TabControls::cycleSortOnHeaderClicks(m_tree);
   m_tree->header()->resizeSection(0, 150);
   m_tree->header()->resizeSection(1, 150);
   m_tree->header()->resizeSection(2, 100);

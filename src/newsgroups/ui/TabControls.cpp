@@ -1,8 +1,10 @@
 #include "newsgroups/ui/TabControls.h"
 
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace TabControls {
 
@@ -34,6 +36,13 @@ QToolButton *button(QToolBar *bar, const QString &name, const QString &text, con
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
   bar->addWidget(b);
   return b;
+}
+
+void cycleSortOnHeaderClicks(QTreeView *tree) {
+  // The tree sorts its model by whatever the indicator shows, and a cleared
+  // indicator (column -1) puts the proxy's rows back in source order.
+  tree->setSortingEnabled(true);
+  tree->header()->setSortIndicatorClearable(true);
 }
 
 } // namespace TabControls

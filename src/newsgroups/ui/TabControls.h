@@ -5,6 +5,7 @@
 class QMainWindow;
 class QToolBar;
 class QToolButton;
+class QTreeView;
 class QWidget;
 
 // Pieces both tabs of the news server's own search build alike.
@@ -17,5 +18,9 @@ QMainWindow *dock(QWidget *parent, const QString &name);
 QToolBar *toolbar(QMainWindow *dock, const QString &name);
 QToolButton *button(QToolBar *bar, const QString &name, const QString &text,
                     const QString &hint = {}, bool checkable = false);
+// Left clicks on a header column of a sorting list cycle it ascending,
+// descending, then unsorted: the rows in the order they arrived, with no
+// sort indicator. Another column starts at ascending.
+void cycleSortOnHeaderClicks(QTreeView *tree);
 
 } // namespace TabControls

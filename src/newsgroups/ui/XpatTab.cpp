@@ -96,6 +96,7 @@ XpatTab::XpatTab(XpatResultModel &results, FavouriteGroups &favourites, XpatSear
   m_tree->setItemDelegate(new XpatRowDelegate(results, m_tree));
   m_tree->setSortingEnabled(true);
   m_tree->sortByColumn(XpatResultModel::SubjectColumn, Qt::DescendingOrder);
+  TabControls::cycleSortOnHeaderClicks(m_tree);
   m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
   const int widths[] = {300, 75, 75, 75, 100, 75, 100};
   for (int i = 0; i < XpatResultModel::ColumnCount; ++i) {
