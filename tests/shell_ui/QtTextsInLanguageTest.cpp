@@ -8,6 +8,7 @@
 #include "shell/ui/ErrorBox.h"
 #include "shell/ui/ShellSkins.h"
 #include "shell/ui/SkinChooser.h"
+#include "shell/ui/SkinFiles.h"
 #include "shell/ui/TZendrikMainForm.h"
 
 #include <QDialogButtonBox>
@@ -115,7 +116,10 @@ TEST_F(QtTextsInLanguage, LogTextIsEnglishWhateverTheLanguage) {
 
 TEST_F(QtTextsInLanguage, SkinChooserPreviewsTheSkinInTheLanguage) {
   ASSERT_TRUE(RunLanguageChange(QStringLiteral("de"), &starter));
-  const QStringList skins = TZendrikMainForm::SkinNames();
+  QStringList skins;
+  for (const SkinEntry &skin : BuiltInSkins()) {
+    skins << skin.Name;
+  }
   SkinChooser chooser(skins, 0);
   EXPECT_EQ(chooser.windowTitle(), QString::fromUtf8("Skin wählen"));
   EXPECT_EQ(chooser.preview()->title(), QStringLiteral("Vorschau"));

@@ -53,7 +53,7 @@ TEST(SkinIcons, StandOutFromTheirBackgroundOnEverySkin) {
   for (const int skin : {2, 0, 1, 2, 0}) {
     form.setSkinIndex(skin);
     QCoreApplication::processEvents();
-    const QString name = TZendrikMainForm::SkinNames().at(skin);
+    const QString name = form.SkinNames().at(skin);
     int icons = 0;
     for (QToolBar *bar : form.findChildren<QToolBar *>()) {
       for (QToolButton *button : bar->findChildren<QToolButton *>()) {

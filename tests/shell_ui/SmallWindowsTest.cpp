@@ -146,7 +146,7 @@ TEST_F(SmallWindows, NfoViewerTakesTheSkinsColoursAndFollowsItsChange) {
   viewer->show();
   for (const int skin : {2, 0, 1, 2}) {
     form.setSkinIndex(skin);
-    const QPalette expected = ShellSkinPalette(TZendrikMainForm::SkinNames().at(skin));
+    const QPalette expected = ShellSkinPalette(form.SkinNames().at(skin));
     const QColor back = expected.color(QPalette::Base);
     const QColor text = expected.color(QPalette::Text);
     QPlainTextEdit *memo = viewer->nfomemo();
