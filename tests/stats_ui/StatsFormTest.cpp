@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -333,6 +334,46 @@ TEST_F(StatsWindow, EscapeClosesTheWindowFromEveryPage) {
     QTest::keyClick(controls.last(), Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible()) << index << " " << qPrintable(controls.last()->objectName())
                                 << controls.last()->metaObject()->className();
+    form.reset();
+  }
+}
+
+// The texts the charts of the current page draw (axis labels, bar values,
+// legend), with the ones cut to an ellipsis.
+QStringList cutChartTexts(const TStatsForm &w) {
+  QStringList cut;
+  for (QChartView *view : w.mainpagecontrol()->currentWidget()->findChildren<QChartView *>()) {
+    for (QGraphicsItem *item : view->scene()->items()) {
+      if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible()) {
+        if (text->toPlainText().endsWith(QStringLiteral("..."))) {
+          cut << text->toPlainText();
+        }
+      }
+    }
+  }
+  return cut;
+}
+
+// The chart pages as the window opens (its first size and a small one): no
+// axis label is cut to "...".
+TEST_F(StatsWindow, ChartLabelsAreReadableAtTheWindowsSizes) {
+  fill();
+  for (const QSize size : {QSize(), QSize(640, 480)}) {
+    TStatsForm::Context context;
+    context.Recorder = &recorder;
+    context.ErrorBox = [this](const QString &text) { boxes << text; };
+    form = std::make_unique<TStatsForm>(context);
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (size.isValid()) {
+      form->resize(size);
+    }
+    form->showRestored();
+    for (int page = 1; page <= 3; ++page) {
+      form->mainpagecontrol()->setCurrentIndex(page);
+      QTest::qWait(20);
+      EXPECT_EQ(cutChartTexts(*form), QStringList())
+          << page << " at " << form->width() << "x" << form->height();
+    }
     form.reset();
   }
 }

@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QAreaSeries>
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -43,6 +42,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
+
+#include <cmath>
 
 using namespace localclock;
 
@@ -278,6 +279,7 @@ void TStatsForm::buildMonthlyPage() {
   QToolButton *right = nullptr;
   column->addWidget(arrowBar(QStringLiteral("monthlytr"), m_months, &left, &right));
   m_monthlytrChart = makeChartView(QStringLiteral("monthlytr_chart"), tab);
+  m_monthlytrChart->installEventFilter(this);
   column->addWidget(m_monthlytrChart, 1);
   connect(left, &QToolButton::clicked, this, &TStatsForm::monthlytr_left_buttonClick);
   connect(right, &QToolButton::clicked, this, &TStatsForm::monthlytr_right_buttonClick);
@@ -292,6 +294,7 @@ void TStatsForm::buildDailyPage() {
   QToolButton *right = nullptr;
   column->addWidget(arrowBar(QStringLiteral("dailytr"), m_dailytrDate, &left, &right));
   m_dailytrChart = makeChartView(QStringLiteral("dailytr_chart"), tab);
+  m_dailytrChart->installEventFilter(this);
   column->addWidget(m_dailytrChart, 1);
   connect(left, &QToolButton::clicked, this, &TStatsForm::dailytr_left_buttonClick);
   connect(right, &QToolButton::clicked, this, &TStatsForm::dailytr_right_buttonClick);
@@ -543,18 +546,19 @@ void TStatsForm::showBars(QChartView *view, const SpeedHistory::Transfer &transf
   series->append(set);
   series->setLabelsVisible(true);
   series->setLabelsFormat(QStringLiteral("@value MB"));
-  // Many bars: their values stand upright inside them, so they never overlap.
-  const bool crowded = transfer.BarsMB.size() > 24;
-  series->setLabelsPosition(crowded ? QAbstractBarSeries::LabelsInsideEnd
-                                    : QAbstractBarSeries::LabelsOutsideEnd);
-  series->setLabelsAngle(crowded ? -90 : 0);
+  // The values stand upright above their bars: a bar is narrower than its
+  // value written across, and a low bar has no room for it inside.
+  series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+  series->setLabelsAngle(-90);
   series->setBarWidth(0.8);
   chart->addSeries(series);
-  auto *x = new QBarCategoryAxis();
-  x->append(labels);
+  auto *x = new QCategoryAxis();
+  x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  x->setRange(-0.5, double(labels.size()) - 0.5);
   x->setGridLineVisible(false);
+  view->setProperty("barLabels", labels);
   auto *y = new QValueAxis();
-  y->setRange(0, top < 1 ? 1 : double(top) * 1.15);
+  y->setRange(0, top < 1 ? 1 : double(top) * 1.3); // room for the values above
   y->applyNiceNumbers();
   y->setLabelFormat(QStringLiteral("%g MB"));
   y->setGridLineColor(GridColour);
@@ -562,8 +566,36 @@ void TStatsForm::showBars(QChartView *view, const SpeedHistory::Transfer &transf
   chart->addAxis(y, Qt::AlignLeft);
   series->attachAxis(x);
   series->attachAxis(y);
+  labelBars(view);
   chart->legend()->setVisible(true);
   chart->legend()->setAlignment(Qt::AlignTop);
+}
+
+void TStatsForm::labelBars(QChartView *view) {
+  QCategoryAxis *x = nullptr;
+  for (QAbstractAxis *axis : view->chart()->axes(Qt::Horizontal)) {
+    x = x ? x : qobject_cast<QCategoryAxis *>(axis);
+  }
+  const QStringList labels = view->property("barLabels").toStringList();
+  if (x == nullptr || labels.isEmpty()) {
+    return;
+  }
+  for (const QString &label : x->categoriesLabels()) {
+    x->remove(label);
+  }
+  // Every bar its hour or day where they fit, else every second, third...:
+  // a label wider than its share of the axis is cut to "...".
+  const QFontMetrics metrics(x->labelsFont());
+  int widest = 0;
+  for (const QString &label : labels) {
+    widest = qMax(widest, metrics.horizontalAdvance(label));
+  }
+  const double plotWidth = qMax(100.0, double(view->width() - ValueAxisRoom));
+  const double perBar = plotWidth / double(labels.size());
+  const int step = qMax(1, int(std::ceil(double(widest + LabelGap) / perBar)));
+  for (int i = 0; i < labels.size(); i += step) {
+    x->append(labels.at(i), i);
+  }
 }
 
 QVector<qint64> TStatsForm::bars(const QString &chartName) const {
@@ -656,6 +688,10 @@ void TStatsForm::monthlytr_right_buttonClick() {
 // --- Speed chart hover --------------------------------------------------------
 
 bool TStatsForm::eventFilter(QObject *watched, QEvent *event) {
+  if ((watched == m_dailytrChart || watched == m_monthlytrChart) &&
+      event->type() == QEvent::Resize) {
+    labelBars(static_cast<QChartView *>(watched));
+  }
   if (watched == m_speedChart->viewport() && event->type() == QEvent::MouseMove) {
     const auto *mouse = static_cast<QMouseEvent *>(event);
     m_hoverX = m_speedChart->chart()->mapToValue(mouse->position()).x();

@@ -108,6 +108,11 @@ private:
   void stepDate(QDateEdit *edit, int days);
   void showBars(QChartView *view, const SpeedHistory::Transfer &transfer,
                 const QStringList &labels);
+  // Puts the bar chart's hour or day labels on as many bars as they fit
+  // under at the chart's width (again at each resize).
+  void labelBars(QChartView *view);
+  static constexpr int ValueAxisRoom = 110; // the value axis and the margins
+  static constexpr int LabelGap = 16;
   void showHistoryRows(const QVector<THistoryNodeData> &rows);
   void setHistoryButtons(bool enabled);
   void UpdatePageStatus();
