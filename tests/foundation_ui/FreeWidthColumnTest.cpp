@@ -1,0 +1,67 @@
+// A list whose text column takes the width the other columns leave free:
+// it follows the window as it grows and shrinks, never gets narrower than
+// the width it was given, and the layout keeps that given width.
+#include "foundation/ui/FreeWidthColumn.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FreeWidthCase {
+  const char *name;
+  int givenWidth;  // the text column's width from the layout
+  int windowWidth; // the list's width
+  bool fills;      // the text column ends at the viewport's right edge
+};
+
+class FreeWidth : public ::testing::TestWithParam<FreeWidthCase> {};
+
+TEST_P(FreeWidth, TextColumnTakesTheFreeWidthAndKeepsItsGivenOne) {
+  const FreeWidthCase c = GetParam();
+  QStandardItemModel model(3, 4);
+  QTreeView tree;
+  tree.setModel(&model);
+  for (int column = 1; column < 4; ++column) {
+    tree.header()->resizeSection(column, 95);
+  }
+  new FreeWidthColumn(&tree, 0);
+  tree.header()->resizeSection(0, c.givenWidth); // as a saved layout does
+  tree.resize(c.windowWidth, 300);
+  tree.show();
+  QTest::qWait(20);
+  const int text = tree.header()->sectionSize(0);
+  EXPECT_GE(text, c.givenWidth);
+  if (c.fills) {
+    EXPECT_EQ(tree.header()->length(), tree.viewport()->width());
+  } else {
+    EXPECT_EQ(text, c.givenWidth);
+  }
+  for (int column = 1; column < 4; ++column) {
+    EXPECT_EQ(tree.header()->sectionSize(column), 95);
+  }
+  EXPECT_EQ(FreeWidthColumn::layoutWidth(&tree, 0), c.givenWidth);
+  EXPECT_EQ(FreeWidthColumn::layoutWidth(&tree, 2), 95);
+
+  // A wider window widens it (unless the given width is wider still); a
+  // narrower one gives back down to the given.
+  tree.resize(c.windowWidth + 300, 300);
+  QTest::qWait(20);
+  EXPECT_EQ(tree.header()->length(), qMax(tree.viewport()->width(), c.givenWidth + 3 * 95));
+  tree.resize(c.windowWidth, 300);
+  QTest::qWait(20);
+  EXPECT_EQ(tree.header()->sectionSize(0), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FreeWidth,
+                         ::testing::Values(FreeWidthCase{"NarrowSaved", 95, 900, true},
+                                           FreeWidthCase{"WideSaved", 900, 700, false},
+                                           FreeWidthCase{"TinySaved", 30, 600, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
