@@ -415,3 +415,5 @@ ZENDRIK_LANG_CONST(ng_list_refused, "The server refused the group list: %s")
 ZENDRIK_LANG_CONST(ng_allgroups_damaged,
                    "The newsgroup list %s is damaged (%s groups could be read: %s). A copy is kept "
                    "beside it as .bad; the groups read are written back when the program ends.")
+// The queue menu
+ZENDRIK_LANG_CONST(dq_no_categories, "(none)")

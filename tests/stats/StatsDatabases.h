@@ -25,6 +25,7 @@ public:
     recorder.setErrorBox([this](const QString &text) { boxes << text; });
     recorder.ResetSessionStats();
     recorder.OpenDatabasesAtStart(0);
+    recorder.waitForWrites(); // the start is counted on the writer thread
   }
 
   QString file(const QString &name) const { return recorder.path(name); }

@@ -457,7 +457,7 @@ void DownloadQueueView::DQ_popupPopup() {
   }
   // Without categories the submenu would open empty: it says so instead.
   if (Categories.isEmpty()) {
-    QAction *none = m_categoryMenu->addAction(QStringLiteral("(none)"));
+    QAction *none = m_categoryMenu->addAction(LangText(LangConst::dq_no_categories));
     none->setObjectName(QStringLiteral("dq_setcategory_none"));
     none->setEnabled(false);
   }
