@@ -222,8 +222,18 @@ TEST_F(UndockedAtStartOnX, ASearchTabSavedUndockedShowsItsControls) {
     ASSERT_TRUE(spinUntil(
         [&] { return (window = desktop.windowNamed(QString::fromLatin1(title))) != 0; }, 20000))
         << qPrintable(program.output());
-    X11Desktop::pause(1500); // laid out and painted
-    EXPECT_GT(desktop.coloursOf(window), 8);
+    // Laid out and painted, which takes a while on a loaded machine; the
+    // windows may come up one over the other, so each is raised to be read.
+    // An empty window stays at one or two colours however long it shows.
+    int colours = 0;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+          desktop.raise(window);
+          X11Desktop::pause(200);
+          return (colours = desktop.coloursOf(window)) > 8;
+        },
+        15000))
+        << colours << " colours";
   }
   EXPECT_TRUE(program.running()) << qPrintable(program.output());
   ASSERT_TRUE(program.terminate(30000)) << qPrintable(program.output());

@@ -96,7 +96,7 @@ class ToTrayWithoutTray : public UnderWindowManager {
 protected:
   // The window manager's state of the main window, the event loop running.
   bool stateBecomes(const QString &wanted) {
-    return spinUntil([&] { return WindowManager::state(window->winId()) == wanted; }, 5000);
+    return spinUntil([&] { return WindowManager::state(window->winId()) == wanted; }, 20000);
   }
 };
 

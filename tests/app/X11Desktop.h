@@ -92,6 +92,12 @@ public:
   }
 
   // How many colours the window shows (a blank window shows one or two).
+  // Brings the window above the others: a window under another one reads
+  // back as black from the X server, whatever it painted.
+  void raise(quint64 window) {
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), QString::number(window)});
+  }
+
   int coloursOf(quint64 window) {
     if (QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty()) {
       return -1;
