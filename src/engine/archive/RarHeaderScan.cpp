@@ -71,6 +71,9 @@ constexpr qint64 kMaxSfxSize = 4 * 1024 * 1024;
 class Fields {
 public:
   explicit Fields(const QByteArray &bytes, qint64 pos = 0) : m_bytes(bytes), m_pos(pos) {}
+  // It reads the bytes where they are: a temporary would be gone before the
+  // first read.
+  Fields(QByteArray &&, qint64 = 0) = delete;
 
   bool failed() const { return m_failed; }
   qint64 pos() const { return m_pos; }
@@ -299,7 +302,8 @@ void scanRar5(ConcatReader &in, RarHeaderScan &scan) {
       return;
     }
     {
-      Fields crcField(in.read(pos, 4));
+      const QByteArray crcBytes = in.read(pos, 4);
+      Fields crcField(crcBytes);
       const quint32 stored = quint32(crcField.le(4));
       const QByteArray covered = in.read(pos + 4, sf.pos() + headerSize);
       if (UpdateCRC32(0, covered.constData(), covered.size()) != stored) {

@@ -741,9 +741,10 @@ void TNntpCli::handleLine(QByteArrayView line) {
     StateChange(TNntpState::nntpReady);
     if (OnSessionConnected)
       OnSessionConnected(0);
-    if (!numeric || m_statusCode < 200 || m_statusCode >= 400) {
-      // "400 service unavailable" and friends, or a greeting that is no
-      // status line at all: the connect failed.
+    if (!numeric || m_statusCode < 200 || m_statusCode >= 300) {
+      // "400 service unavailable" and friends, a status that is no greeting
+      // ("300 ..."), or a greeting that is no status line at all: the
+      // connect failed.
       failAndClose(numeric && m_statusCode != 0 ? m_statusCode : nntperror::BadGreeting);
       return;
     }
