@@ -109,7 +109,7 @@ public:
   }
 
   QByteArray bytes(qint64 n) {
-    if (n < 0 || m_pos + n > m_bytes.size()) {
+    if (n < 0 || n > m_bytes.size() - m_pos) { // a declared size may be any 64-bit value
       m_failed = true;
       return {};
     }
