@@ -143,8 +143,21 @@ TEST_F(ActionReasons, PlayOnACollectionWithNoRarSetSaysWhy) {
   QAction *play = window->queueView()->action(QStringLiteral("dq_playbutton"));
   ASSERT_NE(play, nullptr);
   ASSERT_TRUE(play->isEnabled());
-  EXPECT_EQ(boxAfter([play] { play->trigger(); }),
-            FormatText(LangText(LangConst::play_no_rarset), {collection->Name}));
+  // The import's own notice (a posting without PAR2 files) may come up
+  // meanwhile: the play's box is the one looked for among those shown.
+  closeBoxes();
+  play->trigger();
+  const QString expected = FormatText(LangText(LangConst::play_no_rarset), {collection->Name});
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        for (QMessageBox *box : shownBoxes()) {
+          if (box->text() == expected) {
+            return true;
+          }
+        }
+        return false;
+      },
+      15000));
   EXPECT_FALSE(collection->NZBPlay);
   EXPECT_FALSE(queue.NZBPlayActive);
 }
