@@ -1,3 +1,44 @@
+# zendrik_precompile_headers(<target> <core|widgets|core_tests|tests>)
+# Gives the target the precompiled standard, Qt and GoogleTest headers of
+# its kind (cmake/pch/): parsing them took most of each file's compile time.
+# Each kind is compiled once, by its own small target, and reused by every
+# target of that kind, so all of them must compile with the same flags: the
+# build type's and the sanitizers' options are global, and the macros that
+# differ between targets (QT_*_LIB, the test folders) are not tested by
+# those headers. Files built with other machine options (-mavx2) set
+# SKIP_PRECOMPILE_HEADERS.
+option(ZENDRIK_PCH "Precompile the most included headers" ON)
+function(zendrik_precompile_headers target kind)
+  if(NOT ZENDRIK_PCH)
+    return()
+  endif()
+  set(donor zendrik_pch_${kind})
+  if(NOT TARGET ${donor})
+    set(deps_core Qt6::Core)
+    set(deps_widgets Qt6::Widgets)
+    set(deps_core_tests Qt6::Core GTest::gtest)
+    set(deps_tests Qt6::Widgets GTest::gtest)
+    set(header_core CorePch.h)
+    set(header_widgets WidgetsPch.h)
+    set(header_core_tests CoreTestPch.h)
+    set(header_tests TestPch.h)
+    if(NOT DEFINED header_${kind})
+      message(FATAL_ERROR "zendrik_precompile_headers: no kind ${kind}")
+    endif()
+    add_library(${donor} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/PchDonor.cpp)
+    target_link_libraries(${donor} PRIVATE ${deps_${kind}})
+    target_include_directories(${donor} PUBLIC ${PROJECT_SOURCE_DIR}/cmake/pch)
+    target_compile_options(${donor} PRIVATE -Wall -Wextra)
+    set_target_properties(${donor} PROPERTIES AUTOMOC OFF)
+    # Included by name through the include path (not by its absolute path),
+    # so that the precompiled header is the same in every checkout and the
+    # compiler cache serves one clone's objects to another.
+    target_precompile_headers(${donor} PRIVATE <${header_${kind}}>)
+  endif()
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch)
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+endfunction()
+
 # zendrik_library(<target> [DIRS <sub-folders...>] DEPS <libs...>)
 # Builds one static library from every .cpp in the calling folder and in the
 # sub-folders named by DIRS (no others). A folder without sources yet becomes
@@ -18,6 +59,11 @@ function(zendrik_library target)
                                                 ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(Qt6::Widgets IN_LIST ARG_DEPS)
+      zendrik_precompile_headers(${target} widgets)
+    else()
+      zendrik_precompile_headers(${target} core)
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src
@@ -48,6 +94,7 @@ function(zendrik_test name)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  zendrik_precompile_headers(${target} tests)
   # Relative, so that the command line is the same in every checkout; the
   # folders themselves come from BuildPaths.h.
   file(RELATIVE_PATH data_subdir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/data)

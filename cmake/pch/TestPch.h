@@ -1,0 +1,5 @@
+// The headers of CoreTestPch.h and WidgetsPch.h, for the test programs.
+#pragma once
+
+#include "CoreTestPch.h"
+#include "WidgetsPch.h"
