@@ -47,8 +47,9 @@ QByteArray exported(const TPreparedImport &prepared) {
   return NzbWriter::write(entries);
 }
 
-// Ids that are not UTF-8 (from a document that claims to be) cannot come
-// back from an ISO-8859-1 document unchanged; the reader gives UTF-8.
+// Ids that are not UTF-8 (from a document that claims to be) come back from
+// an ISO-8859-1 document as the UTF-8 of their bytes, unless only the bytes
+// themselves fit a news command.
 bool sameIds(const QList<QByteArray> &a, const QList<QByteArray> &b) {
   if (a.size() != b.size()) {
     return false;

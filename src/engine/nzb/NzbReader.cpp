@@ -68,13 +68,30 @@ bool isValidUtf8(const char *s, size_t n) {
 }
 
 // The length of s cut to at most max bytes, never inside a UTF-8 sequence;
-// *cut tells whether anything was left out. Never reads past max + 1 bytes.
-size_t boundedLength(const char *s, size_t max, bool *cut = nullptr) {
-  size_t n = strnlen(s, max + 1);
-  const bool longer = n > max;
+// *cut tells whether anything was left out. Never reads past 2 * max + 1
+// bytes. In a document pugixml converted from ISO-8859-1 (`latin1`) the bytes
+// counted are those the file held: a character of that set took one there and
+// takes two here. So what was read one for one from a document that is not
+// UTF-8, and written so into the NZB we export, reads back within the same
+// bounds.
+size_t boundedLength(const char *s, size_t max, bool *cut = nullptr, bool latin1 = false) {
+  const auto byte = [s](size_t i) { return static_cast<unsigned char>(s[i]); };
+  size_t n = 0;
+  size_t held = 0;
+  bool longer = false;
+  for (; s[n] != '\0'; ++n) {
+    if (latin1 && n > 0 && (byte(n) & 0xC0) == 0x80 &&
+        (byte(n - 1) == 0xC2 || byte(n - 1) == 0xC3)) {
+      continue; // the second byte of a character the file held in one
+    }
+    if (held == max) {
+      longer = true;
+      break;
+    }
+    ++held;
+  }
   if (longer) {
-    n = max;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) {
+    while (n > 0 && (byte(n) & 0xC0) == 0x80) {
       --n;
     }
   }
@@ -119,12 +136,12 @@ bool isBlank(char c) {
 }
 
 // s without surrounding blanks; empty and *tooLong when that is longer than
-// max bytes.
-QByteArray trimmedBytes(const char *s, size_t max, bool *tooLong) {
+// max bytes (counted as boundedLength does).
+QByteArray trimmedBytes(const char *s, size_t max, bool latin1, bool *tooLong) {
   while (isBlank(*s)) {
     ++s;
   }
-  const char *end = s + strnlen(s, max);
+  const char *end = s + boundedLength(s, max, nullptr, latin1);
   const char *rest = end;
   while (isBlank(*rest)) {
     ++rest;
@@ -137,6 +154,18 @@ QByteArray trimmedBytes(const char *s, size_t max, bool *tooLong) {
     --end;
   }
   return QByteArray(s, end - s);
+}
+
+// The bytes an ISO-8859-1 document held for text pugixml converted to UTF-8;
+// the text itself when it holds a character beyond that set (a reference).
+QByteArray heldBytes(const QByteArray &utf8) {
+  const QString text = QString::fromUtf8(utf8);
+  for (const QChar c : text) {
+    if (c.unicode() > 0xFF) {
+      return utf8;
+    }
+  }
+  return text.toLatin1();
 }
 
 // A token that goes into a news command: no blanks or control characters.
@@ -188,7 +217,8 @@ bool isEmptyElement(const pugi::xml_node &element) {
 
 class Scanner {
 public:
-  explicit Scanner(TNzbDocument &doc) : m_doc(doc) {}
+  // latin1: pugixml converted the document from ISO-8859-1.
+  Scanner(TNzbDocument &doc, bool latin1) : m_doc(doc), m_latin1(latin1) {}
 
   void visit(const pugi::xml_node &node) {
     if (node.type() == pugi::node_declaration) {
@@ -241,7 +271,7 @@ private:
   // A subject or poster, cut to max bytes with a warning.
   QString boundedLine(const char *s, int max, const QString &what, qsizetype fileNumber) {
     bool cut = false;
-    const size_t n = boundedLength(s, size_t(max), &cut);
+    const size_t n = boundedLength(s, size_t(max), &cut, m_latin1);
     if (cut) {
       warn(
           QStringLiteral("%1 of file entry %2 cut to %3 bytes").arg(what).arg(fileNumber).arg(max));
@@ -282,7 +312,12 @@ private:
       return;
     }
     bool tooLong = false;
-    QByteArray id = trimmedBytes(text, NzbReader::MaxIdBytes, &tooLong);
+    QByteArray id = trimmedBytes(text, NzbReader::MaxIdBytes, m_latin1, &tooLong);
+    if (!tooLong && m_latin1 && idLengthOnTheWire(id) > NzbReader::MaxIdBytes) {
+      // Too long for a news command only as UTF-8: the bytes the file holds
+      // (as our export writes an id that is not UTF-8) are the id.
+      id = heldBytes(id);
+    }
     if (tooLong || idLengthOnTheWire(id) > NzbReader::MaxIdBytes) {
       warn(QStringLiteral("message id of segment %1 refused (longer than %2 bytes)")
                .arg(m_number)
@@ -312,7 +347,7 @@ private:
       return;
     }
     bool tooLong = false;
-    const QByteArray group = trimmedBytes(text, NzbReader::MaxGroupBytes, &tooLong);
+    const QByteArray group = trimmedBytes(text, NzbReader::MaxGroupBytes, m_latin1, &tooLong);
     if (tooLong) {
       warn(QStringLiteral("group name refused (longer than %1 bytes)")
                .arg(NzbReader::MaxGroupBytes));
@@ -330,6 +365,7 @@ private:
   }
 
   TNzbDocument &m_doc;
+  const bool m_latin1;
   TNzbFileEntry *m_file = nullptr;
   qint32 m_number = 0;
   qint64 m_bytes = 0;
@@ -407,7 +443,7 @@ bool NzbReader::readData(QByteArray data, TNzbDocument &doc, QString *error) {
     return false;
   }
 
-  Scanner scanner(doc);
+  Scanner scanner(doc, result.encoding == pugi::encoding_latin1);
   // Pre-order walk without recursion, so deep nesting cannot exhaust the stack.
   pugi::xml_node node = xml.first_child();
   while (node) {

@@ -18,7 +18,11 @@
 // with the angle brackets, RFC 3977), overlong group names and passwords;
 // subjects and posters are cut to lengths no real NZB reaches; segment
 // numbers above MaxSegmentNumber and sizes above MaxSegmentBytes count as not
-// given.
+// given. In a document declared ISO-8859-1 the bounds count the bytes the
+// file holds, not the UTF-8 pugixml converts them to (up to twice as many),
+// and an id whose UTF-8 is too long for a news command is taken as the bytes
+// the file holds when those fit: so an NZB we wrote reads back within the
+// bounds it was first read in.
 class NzbReader {
 public:
   static constexpr qint64 MaxNzbFileBytes = 256LL * 1024 * 1024;

@@ -96,7 +96,8 @@ QByteArray NzbWriter::write(const QList<TNzbExportEntry> &entries, const QString
              QByteArray::number(k + 1) + "\">";
       // The reader gives an id as the UTF-8 of the document's text: an id
       // that is UTF-8 is written as its characters, so it reads back as the
-      // same bytes; other bytes can only stand as they are.
+      // same bytes; other bytes can only stand as they are, and read back as
+      // such where only they fit a news command.
       const QString text = QString::fromUtf8(id);
       if (text.toUtf8() == id) {
         appendEscapedText(out, text);

@@ -16,8 +16,8 @@ namespace {
 QString describeFile(const QueueTreeNode *f) {
   QStringList slotTexts;
   for (int i = 0; i < f->PartCount(); ++i) {
-    slotTexts.append(QString::fromLatin1(f->MessageIds[i]) + '=' + QString::number(f->PartSizes[i]) +
-                 '/' + QChar(f->PartStates[i]));
+    slotTexts.append(QString::fromLatin1(f->MessageIds[i]) + '=' +
+                     QString::number(f->PartSizes[i]) + '/' + QChar(f->PartStates[i]));
   }
   return QStringList({f->Name, f->Poster, f->Groups, QString::number(f->PostDate, 'f', 6),
                       QString::number(f->ItemKey), QString::number(f->State), f->PartsText,
@@ -37,11 +37,13 @@ QStringList describe(QueueTreeNode *c) {
 
 TEST(NzbExport, ImportExportReimportGivesAnEqualQueueAndNoPassword) {
   QTemporaryDir dir;
-  const QByteArray files = nzbFile("x.par2 (1/1)", {"1:5:<p1@h>"}) +
-                           nzbFile("x.part01.rar (1/4)", {"1:100:a1@h", "2:100:a2@h", "4:60:a4@h"}) +
-                           nzbFile("Caf\u00e9 & \"co\" <x>.nfo", {"1:7:n1@h"}, "alt.bin.other") +
-                           nzbFile("x.vol00+01.par2 (1/3)", {"1:9:v1@h", "3:9:v3@h"});
-  writeFile(dir.filePath("in.nzb"), nzbDocument(files, "<head><meta type=\"password\">secret</meta></head>"));
+  const QByteArray files =
+      nzbFile("x.par2 (1/1)", {"1:5:<p1@h>"}) +
+      nzbFile("x.part01.rar (1/4)", {"1:100:a1@h", "2:100:a2@h", "4:60:a4@h"}) +
+      nzbFile("Caf\u00e9 & \"co\" <x>.nfo", {"1:7:n1@h"}, "alt.bin.other") +
+      nzbFile("x.vol00+01.par2 (1/3)", {"1:9:v1@h", "3:9:v3@h"});
+  writeFile(dir.filePath("in.nzb"),
+            nzbDocument(files, "<head><meta type=\"password\">secret</meta></head>"));
   TOptions options;
   ImportRig first(options);
   ASSERT_TRUE(first.run(jobFor(dir.filePath("in.nzb"), "Coll")));
@@ -72,9 +74,62 @@ TEST(NzbExport, ImportExportReimportGivesAnEqualQueueAndNoPassword) {
   EXPECT_TRUE(second.model.collection(0)->Password.isEmpty());
 }
 
+// A document that claims UTF-8 but holds other bytes: the import takes them
+// one for one, the export writes them so into its ISO-8859-1 document, where
+// each becomes a character of two bytes in UTF-8. A long run of them in any
+// field still imports again to the same file, nothing cut, refused or left
+// out.
+struct NotUtf8Case {
+  const char *name;
+  QByteArray subject = "x.rar (1/1)";
+  QByteArray poster = "p@x";
+  QByteArray group = "alt.binaries.test";
+  QByteArray id = "a1@h";
+};
+
+void PrintTo(const NotUtf8Case &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class NzbExportNotUtf8 : public testing::TestWithParam<NotUtf8Case> {};
+
+TEST_P(NzbExportNotUtf8, ReimportGivesTheSameFile) {
+  const NotUtf8Case &c = GetParam();
+  QTemporaryDir dir;
+  const QString in = dir.filePath("in.nzb");
+  writeFile(in, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<nzb><file poster=\"" + c.poster +
+                    "\" date=\"1700000000\" subject=\"" + c.subject + "\"><groups><group>" +
+                    c.group + "</group></groups><segments><segment bytes=\"100\" number=\"1\">" +
+                    c.id + "</segment></segments></file></nzb>\n");
+  TOptions options;
+  ImportRig first(options);
+  ASSERT_TRUE(first.run(jobFor(in)));
+  QueueTreeNode *imported = first.model.collection(0);
+  ASSERT_EQ(imported->childCount(), 1);
+  EXPECT_EQ(imported->child(0)->MessageIds.value(0), c.id); // as the document held it
+
+  const QString out = dir.filePath("out.nzb");
+  ASSERT_TRUE(NzbExport::ExportSelection({imported}, out));
+  ImportRig second(options);
+  ASSERT_TRUE(second.run(jobFor(out)));
+  ASSERT_EQ(second.model.collectionCount(), 1);
+  EXPECT_EQ(describe(second.model.collection(0)).join('\n').toStdString(),
+            describe(imported).join('\n').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, NzbExportNotUtf8,
+    testing::Values(NotUtf8Case{.name = "id", .id = QByteArray(130, '\x8d') + "@h"},
+                    NotUtf8Case{.name = "subject",
+                                .subject = QByteArray(3000, '\xe9') + ".rar (1/1)"},
+                    NotUtf8Case{.name = "poster", .poster = QByteArray(800, '\xe9')},
+                    NotUtf8Case{.name = "group", .group = "alt." + QByteArray(200, '\xe9')}),
+    [](const testing::TestParamInfo<NotUtf8Case> &info) { return std::string(info.param.name); });
+
 TEST(NzbExport, SelectionsAndOneFilePerCollection) {
   QTemporaryDir dir;
-  writeFile(dir.filePath("a.nzb"), nzbDocument(nzbFile("a1.par2", {"1:1:a1@h"}) + nzbFile("a2", {"1:1:a2@h"})));
+  writeFile(dir.filePath("a.nzb"),
+            nzbDocument(nzbFile("a1.par2", {"1:1:a1@h"}) + nzbFile("a2", {"1:1:a2@h"})));
   writeFile(dir.filePath("b.nzb"), nzbDocument(nzbFile("b1.par2", {"1:1:b1@h"})));
   TOptions options;
   options.MergeNZB = false;
@@ -96,7 +151,8 @@ TEST(NzbExport, SelectionsAndOneFilePerCollection) {
 
   QDir(dir.path()).mkdir("out");
   const QStringList written = NzbExport::ExportCollections({b, a}, dir.filePath("out"));
-  EXPECT_EQ(written, QStringList({dir.filePath("out/..Same.nzb"), dir.filePath("out/..Same.1.nzb")}));
+  EXPECT_EQ(written,
+            QStringList({dir.filePath("out/..Same.nzb"), dir.filePath("out/..Same.1.nzb")}));
   EXPECT_TRUE(NzbExport::ExportCollections({a->child(0)}, dir.filePath("out")).isEmpty());
 }
 

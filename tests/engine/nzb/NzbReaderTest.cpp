@@ -96,6 +96,52 @@ TEST(NzbReader, DecodesUtf8AndLatin1Documents) {
   EXPECT_EQ(read(raw).Files.value(0).Subject, QStringLiteral("caf\u00e9"));
 }
 
+// pugixml converts an ISO-8859-1 document to UTF-8, which can take twice the
+// bytes: an id is read as that UTF-8, and as the bytes the file holds only
+// where the UTF-8 is too long for a news command and those bytes are not.
+struct Latin1IdCase {
+  const char *name;
+  QByteArray written; // the segment's text in the document
+  QByteArray id;      // as read; empty: refused
+};
+
+void PrintTo(const Latin1IdCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class NzbReaderLatin1Ids : public testing::TestWithParam<Latin1IdCase> {};
+
+TEST_P(NzbReaderLatin1Ids, ReadAsUtf8UnlessOnlyTheHeldBytesFit) {
+  const Latin1IdCase &c = GetParam();
+  const TNzbDocument doc = read("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><nzb><file "
+                                "subject=\"s\"><segment bytes=\"1\" number=\"1\">" +
+                                c.written + "</segment></file></nzb>");
+  ASSERT_EQ(doc.Files.size(), 1);
+  const QList<TNzbSegment> &segments = doc.Files[0].Segments;
+  if (c.id.isEmpty()) {
+    EXPECT_TRUE(segments.isEmpty());
+    EXPECT_EQ(doc.Warnings.size(), 1);
+  } else {
+    ASSERT_EQ(segments.size(), 1);
+    EXPECT_EQ(segments[0].MessageId.toHex().toStdString(), c.id.toHex().toStdString());
+    EXPECT_TRUE(doc.Warnings.isEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NzbReaderLatin1Ids,
+    testing::Values(Latin1IdCase{"short", "caf\xe9@h", "caf\xc3\xa9@h"},
+                    Latin1IdCase{"fitsAsUtf8", QByteArray(120, '\xe9') + "@h",
+                                 QByteArray(120, '\xe9').replace("\xe9", "\xc3\xa9") + "@h"},
+                    Latin1IdCase{"fitsAsHeldBytes", QByteArray(200, '\x8d') + "@h",
+                                 QByteArray(200, '\x8d') + "@h"},
+                    Latin1IdCase{"bracketedHeldBytes", "&lt;" + QByteArray(240, '\xe9') + "@h&gt;",
+                                 QByteArray(240, '\xe9') + "@h"},
+                    Latin1IdCase{"heldBytesTooLong", QByteArray(247, '\xe9') + "@h", {}},
+                    Latin1IdCase{
+                        "beyondLatin1TooLong", QByteArray("&#8364;").repeated(90) + "@h", {}}),
+    [](const testing::TestParamInfo<Latin1IdCase> &info) { return std::string(info.param.name); });
+
 TEST(NzbReader, RefusesControlCharactersInIdsAndGroups) {
   const QByteArray xml =
       R"NZB(<nzb><file subject="s (1/3)"><groups><group>alt.bin&#13;&#10;QUIT</group></groups>
