@@ -9,6 +9,8 @@
 # build-fuzz/findings/<target>/ (crash-*, leak-*, timeout-*, oom-*). Keep a
 # finding as fuzz/regressions/<target>/<name> once its fault is mended, so
 # every test run replays it. Exit status 1 when a target found something.
+# FUZZ_BUILD_DIR, FUZZ_JOBS and FUZZ_SCRATCH change the build folder, the
+# build jobs and the scratch folders (below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,6 +53,16 @@ cmake --build "$BUILD_DIR" --parallel "$JOBS" --target "${targets[@]/#/fuzz_}"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
+# The targets' scratch folders (QDir::tempPath) go on a memory file system
+# where there is one: the saves they run flush each file to disk, which on a
+# disk costs most of a run (FUZZ_SCRATCH names another folder). One folder for
+# this run, removed at its end, also what a crashed target left there.
+scratch=${FUZZ_SCRATCH:-/dev/shm}
+if [ -z "${TMPDIR:-}" ] && [ -d "$scratch" ] && [ -w "$scratch" ]; then
+  TMPDIR=$(mktemp -d "$scratch/zendrik-fuzz-run.XXXXXX")
+  export TMPDIR
+  trap 'rm -rf -- "$TMPDIR"' EXIT
+fi
 status=0
 summary=()
 for name in "${targets[@]}"; do
