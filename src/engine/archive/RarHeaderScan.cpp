@@ -195,6 +195,18 @@ QString rar4Name(const QByteArray &raw, bool unicode) {
   return name.replace('\\', '/');
 }
 
+// Moves pos to the header after a data area of dataSize bytes at dataStart;
+// false, with pos past end, when the area runs past the end (a size near the
+// 64-bit limit would overflow the sum).
+bool stepPastData(qint64 &pos, qint64 dataStart, qint64 dataSize, qint64 end) {
+  if (dataSize > end - dataStart) {
+    pos = end + 1;
+    return false;
+  }
+  pos = dataStart + dataSize;
+  return true;
+}
+
 void scanRar4(ConcatReader &in, RarHeaderScan &scan) {
   qint64 pos = 7;
   bool sawEnd = false;
@@ -273,7 +285,9 @@ void scanRar4(ConcatReader &in, RarHeaderScan &scan) {
       sawEnd = true;
       break;
     }
-    pos += headSize + addSize;
+    if (!stepPastData(pos, pos + headSize, addSize, in.size())) {
+      break;
+    }
   }
   if (pos > in.size()) {
     scan.truncated = true;
@@ -392,7 +406,9 @@ void scanRar5(ConcatReader &in, RarHeaderScan &scan) {
       sawEnd = true;
       break;
     }
-    pos = bodyStart + headerSize + dataSize;
+    if (!stepPastData(pos, bodyStart + headerSize, dataSize, in.size())) {
+      break;
+    }
   }
   if (pos > in.size()) {
     scan.truncated = true;

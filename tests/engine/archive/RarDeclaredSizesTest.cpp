@@ -1,6 +1,7 @@
-// Sizes as RAR4 headers declare them (with the 64-bit size fields) are
-// outside input: a set that declares sizes near 2^63 must not make the
-// extraction's progress total overflow, and one past 2^63 - 1 is no size.
+// Sizes as RAR headers declare them (the 64-bit fields of RAR4, the numbers
+// of RAR5) are outside input: a set that declares sizes near 2^63 must not
+// make the extraction's progress total or the scan's position overflow, and
+// one past 2^63 - 1 is no size.
 #include "engine/archive/RarArchive.h"
 #include "engine/archive/RarHeaderScan.h"
 #include "foundation/Crc32.h"
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <optional>
 #include <unistd.h>
 
@@ -126,3 +128,94 @@ TEST(RarDeclaredSizesDeathTest, APackedSizePastTheRangeEndsTheScan) {
       },
       testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+// A RAR5 number: seven bits a byte, the lowest first, the high bit telling
+// that another byte follows.
+void vint(QByteArray &out, quint64 value) {
+  do {
+    out.append(char((value & 0x7f) | (value > 0x7f ? 0x80 : 0)));
+    value >>= 7;
+  } while (value);
+}
+
+// One RAR5 block: CRC-32 of the size and body, the size, then the body.
+QByteArray block5(const QByteArray &body) {
+  QByteArray sized;
+  vint(sized, quint64(body.size()));
+  sized += body;
+  QByteArray out;
+  le(out, UpdateCRC32(0, sized.constData(), sized.size()), 4);
+  return out + sized;
+}
+
+// A RAR5 archive whose one stored entry declares `dataSize` bytes of data
+// and holds `data`.
+QByteArray rar5Set(const QByteArray &name, const QByteArray &data, quint64 dataSize) {
+  QByteArray main;
+  vint(main, 1); // main header
+  vint(main, 0); // header flags
+  vint(main, 0); // archive flags
+  QByteArray file;
+  vint(file, 2);      // file header
+  vint(file, 0x0002); // header flags: a data area follows
+  vint(file, dataSize);
+  vint(file, 0); // file flags
+  vint(file, quint64(data.size()));
+  vint(file, 0x20); // attributes
+  vint(file, 0);    // compression: stored
+  vint(file, 0);    // host OS: Windows
+  vint(file, quint64(name.size()));
+  file += name;
+  QByteArray end;
+  vint(end, 5); // end of archive
+  vint(end, 0);
+  vint(end, 0);
+  return QByteArray("Rar!\x1a\x07\x01\x00", 8) + block5(main) + block5(file) + data + block5(end);
+}
+
+struct DataSizeCase {
+  const char *name;
+  int format;
+};
+
+void PrintTo(const DataSizeCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class RarDataSizeAtTheLimit : public testing::TestWithParam<DataSizeCase> {};
+
+} // namespace
+
+// A data area of 2^63 - 1 bytes runs past the end of the file as any longer
+// than what follows does: the scan lists the entry and ends cut short, its
+// headers sound (the position past it would overflow the 64-bit range).
+TEST_P(RarDataSizeAtTheLimit, EndsTheScanCutShort) {
+  const quint64 limit = quint64(std::numeric_limits<qint64>::max());
+  QTemporaryDir dir;
+  QString path;
+  if (GetParam().format == 4) {
+    path = writeSet(dir, {storedEntry("a.bin", "hello", 5, limit)});
+  } else {
+    path = dir.filePath(QStringLiteral("crafted.rar"));
+    QFile file(path);
+    const QByteArray set = rar5Set("a.bin", "hello", limit);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(set) == set.size());
+  }
+  ASSERT_FALSE(path.isEmpty());
+  const RarHeaderScan scan = scanRarHeaders({path});
+  EXPECT_TRUE(scan.ok);
+  EXPECT_EQ(scan.format, GetParam().format);
+  ASSERT_EQ(scan.entries.size(), 1);
+  EXPECT_EQ(scan.entries[0].name, QStringLiteral("a.bin"));
+  EXPECT_EQ(scan.entries[0].packedSize, qint64(limit));
+  EXPECT_TRUE(scan.truncated);
+  EXPECT_FALSE(scan.damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RarDataSizeAtTheLimit,
+                         testing::Values(DataSizeCase{"rar4", 4}, DataSizeCase{"rar5", 5}),
+                         [](const testing::TestParamInfo<DataSizeCase> &info) {
+                           return std::string(info.param.name);
+                         });
