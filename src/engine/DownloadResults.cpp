@@ -3,6 +3,7 @@
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueueServices.h"
 #include "engine/queue/QueueTime.h"
+#include "foundation/AllocatorTuning.h"
 #include "foundation/DisplayFormats.h"
 #include "foundation/FileProbes.h"
 #include "foundation/LangConsts.h"
@@ -546,5 +547,9 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
       m_queue.NZBPlayActive = false;
     }
     m_queue.RemoveNode(coll);
+    // The collection's records, its part lists and the buffers of its last
+    // articles were freed on several threads; their room goes back rather
+    // than staying resident in the arenas.
+    releaseFreedMemory();
   }
 }
