@@ -33,6 +33,8 @@
 #include "engine/decode/LeadingDigest.h"
 #include "engine/decode/Md5Compress.h"
 #include "engine/decode/Md5Context.h"
+#include "engine/decode/Md5Lanes.h"
+#include "engine/decode/Md5Pipeline.h"
 #include "engine/decode/TDecoderThread.h"
 #include "support/ArticleEncoder.h"
 
@@ -44,8 +46,10 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -346,6 +350,47 @@ void BM_Md5Lanes(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * lanes * qint64(Blocks * 64));
 }
 BENCHMARK(BM_Md5Lanes)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(8)->Arg(16);
+
+// The decoder pool's MD5 helpers as the program starts them (two helpers of
+// a pair each) with N files assembled at once, each stream fed 256 KiB
+// blocks by a thread of its own as a decoder thread hands over its filled
+// buffers. cpu_s: the CPU seconds of all threads per 1 GiB digested (the
+// feeders' copies included); solo_share: the rounds in which a helper
+// digested one stream alone (a core spent on half the work of a pair).
+void BM_Md5Helpers(benchmark::State &state) {
+  const int streams = int(state.range(0));
+  constexpr qsizetype PerStream = qsizetype(1) << 30;
+  const QByteArray block = RandomBytes(TMd5Pipeline::BlockSize, 7);
+  double cpu = 0;
+  size_t solo = 0, shared = 0;
+  for (auto _ : state) {
+    TMd5Lanes lanes(2, 2);
+    std::vector<std::unique_ptr<TMd5Pipeline>> pipelines;
+    for (int i = 0; i < streams; ++i)
+      pipelines.push_back(std::make_unique<TMd5Pipeline>(&lanes));
+    const double cpuBefore = processCpuSeconds();
+    std::vector<std::thread> feeders;
+    for (int i = 0; i < streams; ++i)
+      feeders.emplace_back([&, i] {
+        TMd5Pipeline &md5 = *pipelines[size_t(i)];
+        QByteArray buffer(block.size(), Qt::Uninitialized);
+        for (qsizetype at = 0; at < PerStream / streams; at += block.size()) {
+          std::memcpy(buffer.data(), block.constData(), size_t(block.size()));
+          md5.take(buffer, block.size());
+        }
+        benchmark::DoNotOptimize(md5.finish());
+      });
+    for (std::thread &t : feeders)
+      t.join();
+    cpu += processCpuSeconds() - cpuBefore;
+    solo += lanes.soloRounds();
+    shared += lanes.sharedRounds();
+  }
+  state.SetBytesProcessed(state.iterations() * PerStream);
+  state.counters["cpu_s"] = cpu / double(state.iterations());
+  state.counters["solo_share"] = double(solo) / double(std::max<size_t>(1, solo + shared));
+}
+BENCHMARK(BM_Md5Helpers)->DenseRange(1, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void registerPairs() {
   const std::pair<TPlace, const char *> places[] = {

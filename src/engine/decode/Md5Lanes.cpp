@@ -67,7 +67,17 @@ void TMd5Lanes::push(TStream &Stream, TBlock Block) {
   std::unique_lock lock(m_lock);
   Stream.Changed.wait(lock, [&] { return Stream.Pending.size() < MaxPendingBlocks; });
   Stream.Pending.push_back(std::move(Block));
-  m_work.notify_one();
+  // A helper in a round gathers again when it ends; another one is woken
+  // only for work it would not leave waiting (a pair, or with none in a round).
+  if (m_inRound == 0 || waitingStreams() >= 2)
+    m_work.notify_one();
+}
+
+size_t TMd5Lanes::waitingStreams() const {
+  size_t n = 0;
+  for (const auto &s : m_streams)
+    n += !s->InHand && (s->Holding || !s->Pending.empty());
+  return n;
 }
 
 void TMd5Lanes::waitForRoom(TStream &Stream) {
@@ -113,6 +123,11 @@ size_t TMd5Lanes::sharedRounds() const {
 size_t TMd5Lanes::soloRounds() const {
   std::lock_guard guard(m_lock);
   return m_soloRounds;
+}
+
+size_t TMd5Lanes::soloRoundsBesideOthers() const {
+  std::lock_guard guard(m_lock);
+  return m_soloBesideRounds;
 }
 
 void TMd5Lanes::serveControls() {
@@ -214,7 +229,14 @@ void TMd5Lanes::run() {
   std::unique_lock lock(m_lock);
   for (;;) {
     serveControls();
-    const std::vector<TStream *> active = gather();
+    std::vector<TStream *> active = gather();
+    // A stream digested alone costs a core as much as a pair of them: while
+    // another helper is in a round, a lone stream waits to join a pair when
+    // that round ends (a round is short) instead of taking a core of its own.
+    if (active.size() == 1 && m_inRound > 0) {
+      active.front()->InHand = false;
+      active.clear();
+    }
     if (active.empty()) {
       if (m_quit)
         return;
@@ -222,9 +244,13 @@ void TMd5Lanes::run() {
       continue;
     }
     size_t shared = 0, solo = 0;
+    if (active.size() == 1 && m_inRound > 0)
+      ++m_soloBesideRounds;
+    ++m_inRound;
     lock.unlock();
     digest(active, shared, solo);
     lock.lock();
+    --m_inRound;
     m_sharedRounds += shared;
     m_soloRounds += solo;
     for (TStream *s : active) {

@@ -63,11 +63,14 @@ public:
   // of one stream alone (for tests and the benchmarks).
   size_t sharedRounds() const;
   size_t soloRounds() const;
+  // Rounds of one stream alone begun while another helper was digesting.
+  size_t soloRoundsBesideOthers() const;
 
 private:
   void run();
   void serveControls();            // resets and finishes that can be done now
   std::vector<TStream *> gather(); // streams that no helper has in hand
+  size_t waitingStreams() const;   // streams with bytes that no helper has in hand
   static void digest(const std::vector<TStream *> &Active, size_t &Shared, size_t &Solo);
 
   mutable std::mutex m_lock;
@@ -76,6 +79,8 @@ private:
   size_t m_next = 0; // where the next gathering starts, when lanes are short
   size_t m_sharedRounds = 0;
   size_t m_soloRounds = 0;
+  int m_inRound = 0; // helpers digesting a round without the lock
+  size_t m_soloBesideRounds = 0;
   const size_t m_width;
   bool m_quit = false;
   std::vector<std::thread> m_helpers;

@@ -77,6 +77,38 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Md5LanesShapes,
                                   std::to_string(info.param.Width);
                          });
 
+// Files assembled at once on two helpers of a pair each, an odd number of
+// them at most times: a helper whose gathering leaves it one stream while
+// the other helper digests does not digest it alone (that costs a core as
+// much as a pair); the stream joins a pair at the next round, and every
+// digest stays right.
+TEST(Md5Lanes, ALoneStreamWaitsForAPairWhileTheOtherHelperRuns) {
+  TMd5Lanes lanes(2, 2);
+  constexpr int Streams = 5;
+  std::vector<QByteArray> data;
+  std::vector<std::unique_ptr<TMd5Pipeline>> pipelines;
+  for (int i = 0; i < Streams; ++i) {
+    data.push_back(RandomBytes(TMd5Pipeline::BlockSize * (16 + 8 * i), quint32(i + 40)));
+    pipelines.push_back(std::make_unique<TMd5Pipeline>(&lanes));
+  }
+  std::vector<QByteArray> digests(Streams);
+  std::vector<std::thread> feeders;
+  for (int i = 0; i < Streams; ++i)
+    feeders.emplace_back([&, i] {
+      feed(*pipelines[size_t(i)], data[size_t(i)], i);
+      digests[size_t(i)] = pipelines[size_t(i)]->finish();
+    });
+  for (std::thread &t : feeders)
+    t.join();
+  for (int i = 0; i < Streams; ++i)
+    EXPECT_EQ(digests[size_t(i)], Md5Of(data[size_t(i)])) << "stream " << i;
+  // A stream goes alone only while no other helper digests (when no other
+  // stream had bytes, as at the start and the ends).
+  EXPECT_GT(lanes.sharedRounds(), 0u);
+  EXPECT_EQ(lanes.soloRoundsBesideOthers(), 0u)
+      << lanes.soloRounds() << " rounds alone, " << lanes.sharedRounds() << " shared";
+}
+
 // A stream that goes on from a seed (the take-over of a file's leading
 // parts) or starts again, while another stream of the same helper runs on.
 TEST(Md5Lanes, ResetWithASeedWhileAnotherStreamRuns) {
