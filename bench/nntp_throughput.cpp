@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -31,12 +32,32 @@ constexpr int PartsPerClient = 40;
 NewsServerProcess *g_server = nullptr;
 bool g_inn2 = false;
 
+// What the caller takes of the body lines besides the body itself.
+enum class TLineCalls {
+  None,     // the body only
+  EachLine, // every line's bytes counted, one call per line
+  InRuns,   // as the download worker: the first lines each, then runs
+};
+
+double processCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 // One connection: connects, fetches its parts, and answers the body bytes.
-qint64 runClient(quint16 port, int firstPart) {
+qint64 runClient(quint16 port, int firstPart, TLineCalls calls = TLineCalls::None) {
   QEventLoop loop;
   TNntpCli cli;
   cli.Host = QStringLiteral("127.0.0.1");
   cli.Port = QString::number(port);
+  qint64 counted = 0;
+  if (calls != TLineCalls::None)
+    cli.OnMessageLine = [&](QByteArrayView line) { counted += line.size() + 2; };
+  if (calls == TLineCalls::InRuns) {
+    cli.OnMessageRun = [&](QByteArrayView run) { counted += run.size(); };
+    cli.EachLineFirst = 31;
+  }
   QByteArray body;
   body.reserve(1 << 20);
   qint64 total = 0;
@@ -62,6 +83,7 @@ qint64 runClient(quint16 port, int firstPart) {
   };
   cli.Connect();
   loop.exec();
+  benchmark::DoNotOptimize(counted);
   return total;
 }
 
@@ -84,6 +106,30 @@ void BM_NntpBodies(benchmark::State &state) {
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_NntpBodies)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 8 connections whose caller counts the body lines' bytes, one call per line
+// (0) or in runs (1); cpu_s: the client process's CPU seconds per round (the
+// server is a process of its own).
+void BM_NntpBodyLines(benchmark::State &state) {
+  const TLineCalls calls = state.range(0) ? TLineCalls::InRuns : TLineCalls::EachLine;
+  constexpr int Clients = 8;
+  qint64 bytes = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    const double before = processCpuSeconds();
+    std::vector<std::thread> threads;
+    std::atomic<qint64> total{0};
+    for (int i = 0; i < Clients; ++i)
+      threads.emplace_back([&, i] { total += runClient(g_server->port(), i, calls); });
+    for (auto &t : threads)
+      t.join();
+    cpu += processCpuSeconds() - before;
+    bytes += total.load();
+  }
+  state.SetBytesProcessed(bytes);
+  state.counters["cpu_s"] = cpu / double(state.iterations());
+}
+BENCHMARK(BM_NntpBodyLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Inn2Bodies(benchmark::State &state) {
   if (!g_inn2) {

@@ -1,5 +1,6 @@
 #include "engine/nntp/TNntpCli.h"
 
+#include "engine/nntp/PlainLines.h"
 #include "engine/nntp/ProtocolText.h"
 #include "foundation/Socks4Handshake.h"
 #include "foundation/TrustedCertificates.h"
@@ -16,6 +17,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -624,6 +626,13 @@ void TNntpCli::processInput() {
   const char *p = m_in.constData() + m_inPos;
   const char *end = m_in.constData() + m_in.size();
   while (p < end && !m_receivePaused) {
+    if (takePlainRun(p, end)) {
+      if (m_inputReset) {
+        resetInput();
+        return;
+      }
+      continue;
+    }
     const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
     if (!nl) {
       if (end - p > LineLimit) {
@@ -646,6 +655,7 @@ void TNntpCli::processInput() {
     const char *lineEnd = (nl > p && nl[-1] == '\r') ? nl - 1 : nl;
     if (m_nextStep == Step::MultiLine && m_requestType != TNntpRequest::nntpAbort) {
       m_replyBytes += wire;
+      ++m_replyLines;
       if (m_replyBytes > m_activeReplyLimit) {
         m_inPos = next - m_in.constData();
         failAndClose(nntperror::ReplyTooLarge);
@@ -657,15 +667,43 @@ void TNntpCli::processInput() {
       handleLine(QByteArrayView(p, lineEnd - p));
     }
     if (m_inputReset) { // Abort or a close from inside an event
-      m_in.clear();
-      m_inPos = 0;
-      m_runBegin = m_runEnd = nullptr;
+      resetInput();
       return;
     }
     p = next;
   }
   flushRun();
   m_inPos = p - m_in.constData();
+}
+
+void TNntpCli::resetInput() {
+  m_in.clear();
+  m_inPos = 0;
+  m_runBegin = m_runEnd = nullptr;
+}
+
+bool TNntpCli::takePlainRun(const char *&p, const char *end) {
+  if (!OnMessageRun || m_nextStep != Step::MultiLine || m_requestType == TNntpRequest::nntpAbort ||
+      m_bandwidthLimit > 0 || m_replyLines < EachLineFirst)
+    return false;
+  const char *runEnd = PlainLinesEnd(p, end);
+  const qint64 wire = runEnd - p;
+  // A run that would pass the reply's limit goes line by line, so that the
+  // reply fails at the line that passes it.
+  if (wire == 0 || m_replyBytes + wire > m_activeReplyLimit)
+    return false;
+  m_replyBytes += wire;
+  m_rcvdCount = qint32((qint64(m_rcvdCount) + wire) & CounterMask);
+  if (m_dataStream) {
+    if (m_runEnd != p) {
+      flushRun();
+      m_runBegin = p;
+    }
+    m_runEnd = runEnd;
+  }
+  const char *begin = std::exchange(p, runEnd);
+  OnMessageRun(QByteArrayView(begin, wire));
+  return true;
 }
 
 void TNntpCli::flushRun() {
@@ -794,6 +832,7 @@ void TNntpCli::handleLine(QByteArrayView line) {
     m_nextStep = Step::MultiLine;
     m_firstReplyLine = line.toByteArray();
     m_replyBytes = 0;
+    m_replyLines = 0;
     if (OnMessageBegin)
       OnMessageBegin();
     return;

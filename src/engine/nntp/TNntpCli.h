@@ -107,6 +107,12 @@ public:
   std::function<void()> OnMessageBegin;
   // Each line of a multi-line reply, unstuffed, without its line end.
   std::function<void(QByteArrayView line)> OnMessageLine;
+  // When set: after the first EachLineFirst lines of a reply, the lines it
+  // passes on unchanged (ending in CR LF, beginning with no dot) come here
+  // in runs, line ends included, in place of one OnMessageLine call each;
+  // the others still reach OnMessageLine. Not while the bandwidth is limited.
+  std::function<void(QByteArrayView run)> OnMessageRun;
+  int EachLineFirst = 0;
   std::function<void()> OnMessageEnd;
   std::function<void()> OnStateChange;
   // After each received block was parsed: its byte count.
@@ -147,6 +153,10 @@ private:
   void handleLine(QByteArrayView line);
   void handleMultiLine(const char *begin, const char *lineEnd, const char *next);
   void flushRun();
+  // Takes the run of plain body lines at p when OnMessageRun wants it; p
+  // moves behind it. False when the line at p goes line by line.
+  bool takePlainRun(const char *&p, const char *end);
+  void resetInput();
   void endMultiLine();
   void failAndClose(int errCode);
   void throttleTick();
@@ -195,6 +205,7 @@ private:
   const char *m_runBegin = nullptr; // unstuffed run of body lines not yet copied out
   const char *m_runEnd = nullptr;
   qint64 m_replyBytes = 0;
+  qint64 m_replyLines = 0;
   qint64 m_replyLimit = 0;
   qint64 m_activeReplyLimit = HardReplyLimit;
 

@@ -123,6 +123,7 @@ private:
   void ArticleLineReceived(QByteArrayView line);
   void lookForName(QByteArrayView line);
   void countLine(qsizetype length);
+  void countBytes(qint64 n);
   void afterBlock();
   void getGroupsStart();
   void listDone(int errCode);

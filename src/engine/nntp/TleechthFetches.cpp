@@ -24,6 +24,8 @@ constexpr qint64 ArticleReplyLimitUnknownSize = qint64(64) << 20;
 // beyond this grows as the bytes arrive instead.
 constexpr qint64 ArticleReserveLimit = qint64(8) << 20;
 constexpr qint64 MaxRequeuedRange = 100000;
+// The first lines of a body, where the file's name is looked for.
+constexpr int NameLines = 30;
 
 bool isPlainComponent(const QString &s) {
   if (s.isEmpty() || s.contains(QLatin1Char('/')) || s.contains(QLatin1Char('\\')) ||
@@ -265,11 +267,16 @@ void Tleechth::articleFetch(bool header) {
   m_skipFile = false;
   if (header) {
     m_client->OnMessageLine = nullptr;
+    m_client->OnMessageRun = nullptr;
     Log(true, QStringLiteral("Header started ") + partOfCount() + QLatin1Char(' ') + t.Name, 0);
     UpdateRow(true, QStringLiteral("Retrieving header [") + partOfCount() + QLatin1Char(']'),
               t.Name, speedText(), QStringLiteral("0"));
   } else {
     m_client->OnMessageLine = [this](QByteArrayView line) { ArticleLineReceived(line); };
+    // Past the lines the name is looked for in, the body's plain lines are
+    // counted in runs.
+    m_client->OnMessageRun = [this](QByteArrayView run) { countBytes(run.size()); };
+    m_client->EachLineFirst = NameLines + 1;
     Log(true, QStringLiteral("Article started ") + partOfCount() + QLatin1Char(' ') + t.Name, 0);
     UpdateRow(true, QStringLiteral("Downloading Article [") + partOfCount() + QLatin1Char(']'),
               t.Name, speedText(), QStringLiteral("0"));
@@ -305,8 +312,11 @@ void Tleechth::articleFetch(bool header) {
 }
 
 void Tleechth::countLine(qsizetype length) {
+  countBytes(qint64(length) + 2);
+}
+
+void Tleechth::countBytes(qint64 n) {
   m_tickCount = 0;
-  const qint64 n = qint64(length) + 2;
   m_bytesSinceSample += n;
   m_taskBytes += n;
   m_bytesForTick += n;
@@ -350,7 +360,7 @@ void Tleechth::ArticleLineReceived(QByteArrayView line) {
 }
 
 void Tleechth::lookForName(QByteArrayView line) {
-  if (++m_nameLines > 30) {
+  if (++m_nameLines > NameLines) {
     m_nameFound = true;
     return;
   }
@@ -429,6 +439,7 @@ void Tleechth::articleEnd(bool header, int errCode) {
   if (m_current.type != TWorkerTask::Type::Download)
     return;
   m_client->OnMessageLine = nullptr;
+  m_client->OnMessageRun = nullptr;
   const TDownloadTask t = m_current.download;
   const int status = m_client->StatusCode();
   if (errCode != 0 || status == 0) {

@@ -53,6 +53,22 @@ QByteArray expectedBody(const testsupport::GeneratedPosting &p, uint part) {
   return QByteArray(b.data(), qsizetype(b.size()));
 }
 
+// A news server whose spool holds one article, Id@test, of Body.
+struct SpoolServer {
+  QTemporaryDir spool;
+  NewsServerProcess server;
+  bool start(const QByteArray &Id, const QByteArray &Body) {
+    QFile f(spool.filePath("a1"));
+    if (!f.open(QIODevice::WriteOnly))
+      return false;
+    f.write("From: a@b\r\nNewsgroups: alt.test\r\nSubject: " + Id + "\r\nMessage-ID: <" + Id +
+            "@test>\r\n\r\n" + Body);
+    f.close();
+    server.addSpool(spool.path());
+    return server.start();
+  }
+};
+
 QString msgId(uint part) {
   return QString::fromStdString(posting().messageId(part));
 }
@@ -118,17 +134,10 @@ TEST(NntpClient, ReceiveBufferStaysSmallAndGoesWhenIdle) {
 }
 
 TEST(NntpClient, DotUnstuffingKeepsEveryLine) {
-  QTemporaryDir spool;
-  QFile f(spool.filePath("a1"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   const QByteArray bodyLines = ".\r\n..\r\n.x\r\n..y\r\nplain\r\n\r\n.\r\nend\r\n";
-  f.write("From: a@b\r\nNewsgroups: alt.test\r\nSubject: dots\r\nMessage-ID: <dots@test>\r\n\r\n" +
-          bodyLines);
-  f.close();
-  NewsServerProcess server;
-  server.addSpool(spool.path());
-  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
-  Client c(server.port());
+  SpoolServer s;
+  ASSERT_TRUE(s.start("dots", bodyLines)) << qPrintable(s.server.errorString());
+  Client c(s.server.port());
   ASSERT_EQ(c.connect(), 0);
   QByteArray body;
   ASSERT_EQ(c.run([&] { c.cli.BodyByID("dots@test", &body); }), 0);
@@ -137,6 +146,55 @@ TEST(NntpClient, DotUnstuffingKeepsEveryLine) {
   EXPECT_EQ(c.lines[0], ".");
   EXPECT_EQ(c.lines[1], "..");
   EXPECT_EQ(c.lines[2], ".x");
+}
+
+// A body of lines of every length from 0 to 70 with stuffed dot lines and
+// bare LFs among them, large enough to span several socket reads: passed in
+// runs (after the first EachLineFirst lines, as the download worker asks)
+// it comes out byte for byte as line by line, and the runs and the lines
+// between them count the same bytes as the lines alone.
+TEST(NntpClient, PlainLinesInRunsGiveTheSameBodyAndCount) {
+  QByteArray bodyLines;
+  for (int i = 0; bodyLines.size() < 1'500'000; ++i) {
+    const int len = (i * 37) % 71;
+    QByteArray line(len, char('A' + i % 26));
+    if (i % 53 == 7 && len > 0)
+      line[0] = '.'; // stuffed by the server, unstuffed by the client
+    bodyLines += line + (i % 97 == 11 ? "\n" : "\r\n");
+  }
+  SpoolServer s;
+  ASSERT_TRUE(s.start("runs", bodyLines)) << qPrintable(s.server.errorString());
+  Client c(s.server.port());
+  ASSERT_EQ(c.connect(), 0);
+  qint64 lineBytes = 0;
+  c.cli.OnMessageLine = [&](QByteArrayView l) { lineBytes += l.size() + 2; };
+  QByteArray byLine;
+  ASSERT_EQ(c.run([&] { c.cli.BodyByID("runs@test", &byLine); }), 0);
+  QByteArray expected = bodyLines;
+  expected.replace("\r\n", "\n").replace("\n", "\r\n");
+  EXPECT_EQ(byLine, expected);
+  EXPECT_EQ(lineBytes, expected.size());
+
+  for (const int first : {0, 1, 31}) {
+    SCOPED_TRACE(first);
+    qint64 counted = 0, runs = 0, lines = 0;
+    c.cli.OnMessageLine = [&](QByteArrayView l) {
+      counted += l.size() + 2;
+      ++lines;
+    };
+    c.cli.OnMessageRun = [&](QByteArrayView run) {
+      EXPECT_TRUE(run.endsWith("\r\n"));
+      counted += run.size();
+      ++runs;
+    };
+    c.cli.EachLineFirst = first;
+    QByteArray inRuns;
+    ASSERT_EQ(c.run([&] { c.cli.BodyByID("runs@test", &inRuns); }), 0);
+    EXPECT_EQ(inRuns, byLine);
+    EXPECT_EQ(counted, lineBytes);
+    EXPECT_GT(runs, 0);
+    EXPECT_GE(lines, first); // the first lines, the dot lines and the bare LFs
+  }
 }
 
 TEST(NntpClient, ServerRefusals) {
