@@ -5,7 +5,7 @@
 // hidden tabs to its new place.
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
-#include "X11Desktop.h"
+#include "WindowManager.h"
 
 #include <QTabBar>
 #include <QTabWidget>
@@ -28,7 +28,7 @@ protected:
     ASSERT_TRUE(spinUntil(
         [this] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 10000));
     window->activateWindow();
-    X11Desktop::pause(300);
+    WindowManager::pause(300);
     pages()->tabBar()->installEventFilter(&mouse);
   }
 
@@ -44,10 +44,10 @@ protected:
     const int steps = 6;
     for (int i = 1; i <= steps; ++i) {
       QTest::mouseMove(w, from + (to - from) * i / steps + QPoint(i == 1 ? 12 : 0, 0));
-      X11Desktop::pause(30);
+      WindowManager::pause(30);
     }
     QTest::mouseRelease(w, Qt::LeftButton, {}, to);
-    X11Desktop::pause(100);
+    WindowManager::pause(100);
   }
 
   // Counts the mouse presses and releases the tab strip gets.
@@ -68,7 +68,7 @@ protected:
   // The middle of the sheet's tab on the screen, brought into view first.
   QPoint tabCentre(const char *sheet) {
     pages()->setCurrentIndex(indexOf(sheet));
-    X11Desktop::pause(100);
+    WindowManager::pause(100);
     QTabBar *strip = pages()->tabBar();
     return strip->mapToGlobal(strip->tabRect(indexOf(sheet)).center());
   }
@@ -82,7 +82,7 @@ protected:
     return names;
   }
 
-  X11Desktop &desktop = X11Desktop::shared();
+  WindowManager &desktop = WindowManager::shared();
 };
 
 const char *const Undockable[] = {
@@ -122,7 +122,7 @@ TEST_F(TabDragProgram, TheUserZoneAndNewsTabsDraggedOutStayInTheirPlaces) {
   for (const char *sheet : {"userzone_tabsheet", "hovnews_tabsheet"}) {
     SCOPED_TRACE(sheet);
     drag(tabCentre(sheet), outside());
-    X11Desktop::pause(300);
+    WindowManager::pause(300);
     EXPECT_EQ(window->undockedWindow(QString::fromLatin1(sheet)), nullptr);
     EXPECT_TRUE(pages()->isTabVisible(indexOf(sheet)));
   }
@@ -136,15 +136,15 @@ TEST_F(TabDragProgram, ATabDraggedAlongTheStripPassesAHiddenTab) {
   ASSERT_EQ(indexOf("NZBKing_tabsheet"), hidden + 1);
   window->EnabledisablePages(hidden);
   ASSERT_FALSE(pages()->isTabVisible(hidden));
-  X11Desktop::pause(100);
+  WindowManager::pause(100);
 
   drag(tabCentre("nzbindex_tabsheet"), tabCentre("NZBKing_tabsheet"));
-  X11Desktop::pause(200);
+  WindowManager::pause(200);
   EXPECT_GT(indexOf("nzbindex_tabsheet"), indexOf("NZBKing_tabsheet"));
   // And back to the left past it again, then out of the window and in.
   const QPoint king = tabCentre("NZBKing_tabsheet");
   drag(tabCentre("nzbindex_tabsheet"), king);
-  X11Desktop::pause(200);
+  WindowManager::pause(200);
   EXPECT_LT(indexOf("nzbindex_tabsheet"), indexOf("NZBKing_tabsheet"));
   EXPECT_FALSE(pages()->isTabVisible(indexOf("binsearch_tabsheet")));
 
@@ -164,7 +164,7 @@ TEST_F(TabDragProgram, ADragEndingOnThePagePutsTheTabBack) {
   const QStringList before = order();
   const QPoint from = tabCentre("par2_tabsheet");
   drag(from, tabCentre("log_tabsheet") + QPoint(0, 200));
-  X11Desktop::pause(200);
+  WindowManager::pause(200);
   EXPECT_EQ(order(), before);
   EXPECT_EQ(window->undockedWindow(QStringLiteral("par2_tabsheet")), nullptr);
 }
@@ -176,7 +176,7 @@ namespace {
 // A tab saved as undocked comes back at start in front of the main window.
 class UndockedAtStartOnX : public ProgramFixture {
 protected:
-  X11Desktop &desktop = X11Desktop::shared();
+  WindowManager &desktop = WindowManager::shared();
 };
 
 TEST_F(UndockedAtStartOnX, TheRestoredWindowOpensInFrontOfTheMainWindow) {
@@ -201,7 +201,7 @@ TEST_F(UndockedAtStartOnX, TheRestoredWindowOpensInFrontOfTheMainWindow) {
         return stack.contains(main) && stack.contains(undocked);
       },
       10000));
-  X11Desktop::pause(1000);
+  WindowManager::pause(1000);
   const QList<quint64> stack = desktop.stacking();
   EXPECT_GT(stack.indexOf(undocked), stack.indexOf(main));
 }
@@ -229,7 +229,7 @@ TEST_F(UndockedAtStartOnX, ASearchTabSavedUndockedShowsItsControls) {
     EXPECT_TRUE(spinUntil(
         [&] {
           desktop.raise(window);
-          X11Desktop::pause(200);
+          WindowManager::pause(200);
           return (colours = desktop.coloursOf(window)) > 8;
         },
         15000))

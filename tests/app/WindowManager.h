@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMargins>
 #include <QProcess>
@@ -8,23 +9,29 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
-// A window manager (openbox) on the X server the test runs on, for as long
-// as it lives, and what the X tools say about a window: its place, its
-// frame and its state. Everything is empty or false where there is no X
-// server, no openbox or no X tools (the caller skips then).
+// A window manager (openbox) on the X server the test runs on (xvfb-run),
+// and what the X tools say about its windows: found with xdotool, their
+// place, frame, state and stacking read with xwininfo and xprop, their
+// pictures with ImageMagick's import. Everything is empty or false where
+// there is no X server, no openbox or no X tools (the caller skips then).
 class WindowManager {
 public:
-  WindowManager() = default;
+  // The one window manager of the test program: it runs until the program
+  // ends (each new manager would have to wait for the last to go).
+  static WindowManager &shared() {
+    static auto *manager = new WindowManager;
+    return *manager;
+  }
+
   WindowManager(const WindowManager &) = delete;
   WindowManager &operator=(const WindowManager &) = delete;
   ~WindowManager() {
     if (m_openbox.state() != QProcess::NotRunning) {
       m_openbox.terminate();
-      if (!m_openbox.waitForFinished(3000)) {
+      if (!m_openbox.waitForFinished(5000)) {
         m_openbox.kill();
-        m_openbox.waitForFinished(3000);
+        m_openbox.waitForFinished(2000);
       }
     }
   }
@@ -34,40 +41,28 @@ public:
     if (qgetenv("QT_QPA_PLATFORM") != "xcb" || qEnvironmentVariableIsEmpty("DISPLAY")) {
       return QStringLiteral("needs an X server (QT_QPA_PLATFORM=xcb)");
     }
-    for (const char *tool : {"openbox", "xdotool", "xprop", "xwininfo"}) {
-      if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-        return QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool));
+    for (const char *program : {"openbox", "xdotool", "xprop", "xwininfo"}) {
+      if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
+        return QStringLiteral("%1 is not installed").arg(QString::fromLatin1(program));
       }
     }
     return {};
   }
 
-  // Starts openbox and waits until it manages the screen.
-  bool start() {
-    m_openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!m_openbox.waitForStarted(5000)) {
-      return false;
-    }
-    for (QElapsedTimer waited; !waited.isValid() || waited.elapsed() < 10000; QThread::msleep(50)) {
-      if (!waited.isValid()) {
-        waited.start();
-      }
-      if (tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) {
-        return true;
-      }
-    }
-    return false;
-  }
+  // True once openbox manages the screen.
+  bool available() const { return m_available; }
 
-  static QString tool(const char *program, const QStringList &arguments) {
+  static QString tool(const QString &program, const QStringList &arguments) {
     QProcess p;
-    p.start(QString::fromLatin1(program), arguments);
-    if (!p.waitForFinished(5000)) {
+    p.start(program, arguments);
+    if (!p.waitForFinished(10000)) {
       p.kill();
       p.waitForFinished(1000);
     }
     return QString::fromUtf8(p.readAllStandardOutput());
+  }
+  static QString tool(const char *program, const QStringList &arguments) {
+    return tool(QString::fromLatin1(program), arguments);
   }
 
   // The screen's size.
@@ -76,22 +71,51 @@ public:
     return QRect(0, 0, number(info, "Width:"), number(info, "Height:"));
   }
 
-  // The viewable top-level window of that process whose name holds `name`;
-  // 0 when there is none.
+  // The viewable top-level window of that process whose name holds `name`
+  // (the largest where there are several); 0 when there is none.
   static qulonglong windowOf(qint64 pid, const QString &name) {
-    const QStringList ids =
-        tool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", name})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    qulonglong best = 0;
-    qint64 bestArea = 0;
-    for (const QString &id : ids) {
-      const QRect r = clientRect(id.toULongLong());
-      if (qint64(r.width()) * r.height() > bestArea) {
-        best = id.toULongLong();
-        bestArea = qint64(r.width()) * r.height();
+    return largest(windows({"--pid", QString::number(pid), "--name", name}));
+  }
+
+  // The viewable windows of that process that have a name, by id.
+  static QList<qulonglong> windowsOf(qint64 pid) {
+    QList<qulonglong> ids;
+    for (const QString &id : windows({"--pid", QString::number(pid), "--name", "."})) {
+      ids << id.toULongLong();
+    }
+    return ids;
+  }
+
+  // The window's title.
+  static QString name(qulonglong window) {
+    return tool("xdotool", {"getwindowname", QString::number(window)}).trimmed();
+  }
+
+  // The top-level window with exactly this title, 0 while there is none.
+  static qulonglong windowNamed(const QString &title) {
+    return tool("xdotool", {"search", "--name", QLatin1Char('^') + title + QLatin1Char('$')})
+        .split(QLatin1Char('\n'))
+        .value(0)
+        .trimmed()
+        .toULongLong();
+  }
+
+  // The client windows from bottom to top (_NET_CLIENT_LIST_STACKING).
+  static QList<quint64> stacking() {
+    const QString out = tool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    QList<quint64> ids;
+    const int hash = out.indexOf(QLatin1Char('#'));
+    if (hash < 0) {
+      return ids;
+    }
+    for (const QString &part : out.mid(hash + 1).split(QLatin1Char(','))) {
+      bool ok = false;
+      const quint64 id = part.trimmed().toULongLong(&ok, 16);
+      if (ok) {
+        ids << id;
       }
     }
-    return best;
+    return ids;
   }
 
   // The client area on the screen.
@@ -133,7 +157,80 @@ public:
     return m.hasMatch() ? m.captured(1) : QString();
   }
 
+  // Brings the window above the others: a window under another one reads
+  // back as black from the X server, whatever it painted.
+  static void raise(qulonglong window) {
+    tool("xdotool", {"windowraise", QString::number(window)});
+  }
+
+  // How many colours the window shows (a blank window shows one or two);
+  // -1 without ImageMagick.
+  static int coloursOf(qulonglong window) {
+    if (QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty()) {
+      return -1;
+    }
+    return tool("import", {"-window", QString::number(window), "-format", "%k", "info:"})
+        .trimmed()
+        .toInt();
+  }
+
+  // The event loop of the test's own process for that long.
+  static void pause(int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+  }
+
 private:
+  // Starts openbox and waits until it manages the screen: a manager that
+  // ran before leaves its check window's id on the root, so this one is up
+  // once the id is its own.
+  WindowManager() {
+    if (!missing().isEmpty()) {
+      return;
+    }
+    const QString before = managerCheck();
+    m_openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_openbox.waitForStarted(5000)) {
+      return;
+    }
+    for (QElapsedTimer waited; !m_available && (!waited.isValid() || waited.elapsed() < 20000);) {
+      if (!waited.isValid()) {
+        waited.start();
+      }
+      const QString now = managerCheck();
+      m_available = now.contains(QLatin1String("window id")) && now != before;
+      if (!m_available) {
+        pause(50);
+      }
+    }
+  }
+
+  // The viewable windows that meet all of the criteria (xdotool's default
+  // is any one of them).
+  static QStringList windows(const QStringList &criteria) {
+    return tool("xdotool", QStringList{"search", "--all", "--onlyvisible"} + criteria)
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+
+  static QString managerCheck() { return tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}); }
+
+  static qulonglong largest(const QStringList &ids) {
+    qulonglong best = 0;
+    qint64 bestArea = 0;
+    for (const QString &id : ids) {
+      const QRect r = clientRect(id.toULongLong());
+      if (qint64(r.width()) * r.height() > bestArea) {
+        best = id.toULongLong();
+        bestArea = qint64(r.width()) * r.height();
+      }
+    }
+    return best;
+  }
+
   static int number(const QString &info, const char *label) {
     const QRegularExpressionMatch m =
         QRegularExpression(QRegularExpression::escape(QString::fromLatin1(label)) +
@@ -143,4 +240,5 @@ private:
   }
 
   QProcess m_openbox;
+  bool m_available = false;
 };

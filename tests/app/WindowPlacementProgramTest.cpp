@@ -27,12 +27,12 @@ protected:
     if (!why.isEmpty()) {
       GTEST_SKIP() << qPrintable(why);
     }
-    ASSERT_TRUE(desktop.start()) << "openbox did not start";
+    ASSERT_TRUE(desktop.available()) << "openbox did not start";
     screen = WindowManager::screen();
     ASSERT_FALSE(screen.isEmpty());
   }
 
-  WindowManager desktop;
+  WindowManager &desktop = WindowManager::shared();
   QRect screen;
 };
 
