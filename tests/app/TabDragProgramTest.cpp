@@ -7,6 +7,7 @@
 #include "ProgramProcess.h"
 #include "WindowManager.h"
 
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWindow>
@@ -157,6 +158,29 @@ TEST_F(TabDragProgram, ATabDraggedAlongTheStripPassesAHiddenTab) {
       [this] { return window->undockedWindow(QStringLiteral("NZBKing_tabsheet")) == nullptr; },
       5000));
   EXPECT_TRUE(pages()->isTabVisible(indexOf("NZBKing_tabsheet")));
+}
+
+// A tab dropped at the screen's corner opens wholly on the screen, not
+// mostly beyond its edge.
+TEST_F(TabDragProgram, ATabDroppedAtTheScreensCornerOpensOnTheScreen) {
+  const QRect screen = window->screen()->availableGeometry();
+  drag(tabCentre("log_tabsheet"), screen.bottomRight() - QPoint(5, 5));
+  QWidget *undocked = nullptr;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        return (undocked = window->undockedWindow(QStringLiteral("log_tabsheet"))) != nullptr;
+      },
+      5000));
+  QRect placed;
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        placed = undocked->geometry();
+        return undocked->isVisible() && screen.contains(placed);
+      },
+      5000))
+      << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+  EXPECT_GE(placed.width(), 400);
+  undocked->close();
 }
 
 // A drag that ends below the strip, on the page, keeps the old order.

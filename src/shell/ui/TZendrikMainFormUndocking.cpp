@@ -48,7 +48,9 @@ void TZendrikMainForm::dockAtRelease(int from, const QPoint &globalPos) {
   // The user zone is undocked only by its saved flag, never by a drag.
   if (outside && !m_options->DisableUndocking && sheet != QLatin1String("userzone_tabsheet")) {
     if (QWidget *window = UndockTab(sheet)) {
-      window->move(globalPos - QPoint(20, 10));
+      // Where it was dropped, but wholly on the screen even at its edge.
+      window->setGeometry(
+          PlacementOnScreen(QRect(globalPos - QPoint(20, 10), window->geometry().size())));
     }
   }
 }
