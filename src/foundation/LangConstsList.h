@@ -417,3 +417,5 @@ ZENDRIK_LANG_CONST(ng_allgroups_damaged,
                    "beside it as .bad; the groups read are written back when the program ends.")
 // The queue menu
 ZENDRIK_LANG_CONST(dq_no_categories, "(none)")
+// The file dialogs' filter for NZB files
+ZENDRIK_LANG_CONST(main_nzbfilefilter, "NZB file")

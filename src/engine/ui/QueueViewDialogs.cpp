@@ -69,7 +69,7 @@ bool QueueViewDialogs::Rename(QWidget *, TRenameValues &) {
 QString QueueViewDialogs::SaveNzbFile(QWidget *parent, const QString &folder,
                                       const QString &proposed) {
   QFileDialog dialog(parent, LangText(LangConst::main_savenzbfile), folder,
-                     QStringLiteral("NZB file (*.nzb)"));
+                     LangText(LangConst::main_nzbfilefilter) + QStringLiteral(" (*.nzb)"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("nzb"));
   dialog.selectFile(proposed);
@@ -81,7 +81,8 @@ QString QueueViewDialogs::SaveNzbFile(QWidget *parent, const QString &folder,
 
 QStringList QueueViewDialogs::OpenNzbFiles(QWidget *parent, const QString &folder) {
   return QFileDialog::getOpenFileNames(parent, LangText(LangConst::main_importnzbfiles), folder,
-                                       QStringLiteral("NZB file (*.nzb *.rar *.zip *.gz)"));
+                                       LangText(LangConst::main_nzbfilefilter) +
+                                           QStringLiteral(" (*.nzb *.rar *.zip *.gz)"));
 }
 
 QStringList QueueViewDialogs::OpenFiles(QWidget *parent, const QString &caption,

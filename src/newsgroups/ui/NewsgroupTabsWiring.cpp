@@ -253,7 +253,7 @@ void NewsgroupTabsWiring::XPAT_exporttoNZBmenuitemClick() {
   }
   QFileDialog dialog(m_xpatTab->window(), LangText(LangConst::main_savenzbfile),
                      NormalizePath(m_parts.Settings->NZBDir + QLatin1Char('/')),
-                     QStringLiteral("NZB file (*.nzb)"));
+                     LangText(LangConst::main_nzbfilefilter) + QStringLiteral(" (*.nzb)"));
   dialog.setObjectName(QStringLiteral("XPAT_exportdialog"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("nzb"));
