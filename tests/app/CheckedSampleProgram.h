@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProgramFixture.h"
+#include "ServedPosting.h"
 #include "engine/queue/QueueModel.h"
 #include "postprocess/TPar2Row.h"
 #include "postprocess/TPar2RowModel.h"
@@ -23,10 +24,7 @@ protected:
     if (!posting->hasPar2()) {
       GTEST_SKIP() << "par2 is not installed";
     }
-    server.addSpool(posting->spoolFolder());
-    for (const auto &p : posting->postings()) {
-      server.addPosting(p, SamplePosting::Group);
-    }
+    servePosting(server, *posting);
     ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
     writeServers(server.port(), {4});
     writeSettings("[UIMisc]\r\nCleanupQueue=0\r\nCleanupPar2=0\r\n");

@@ -5,6 +5,7 @@
 // work (a menu button opens its menu).
 #include "BuildPaths.h"
 #include "ProgramFixture.h"
+#include "ToolbarReach.h"
 #include "WiredTabs.h"
 #include "engine/ui/DownloadQueueView.h"
 #include "engine/ui/QueueViewDialogs.h"
@@ -44,48 +45,13 @@ protected:
   ~MainToolbarReach() override { tabs.reset(); }
 
   QToolBar *bar() const { return window->maintoolbar(); }
-  QToolButton *extension() const {
-    return bar()->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
-  }
-
-  // The button's whole face lies inside the window, shown, and a click at
-  // its middle lands on it.
-  bool reachable(QAction *a) const {
-    QWidget *button = bar()->widgetForAction(a);
-    if (!button || !button->isVisible() || button->visibleRegion().isEmpty()) {
-      return false;
-    }
-    const QRect face(button->mapTo(window, QPoint(0, 0)), button->size());
-    if (!window->rect().contains(face)) {
-      return false;
-    }
-    QWidget *hit = window->childAt(face.center());
-    return hit == button || (hit && button->isAncestorOf(hit));
-  }
-
-  QList<QAction *> buttons() const {
-    QList<QAction *> out;
-    for (QAction *a : bar()->actions()) {
-      if (!a->isSeparator() && a->isVisible() &&
-          a->objectName().startsWith(QLatin1String("mtb_"))) {
-        out << a;
-      }
-    }
-    return out;
-  }
+  QToolButton *extension() const { return toolbarreach::extension(bar()); }
+  QList<QAction *> buttons() const { return toolbarreach::buttons(bar()); }
 
   // Opens the extension when some button is off the bar; true when every
   // button is reachable then.
   bool everyButtonReachable(QStringList *unreachable) {
-    const auto missing = [this] {
-      QStringList names;
-      for (QAction *a : buttons()) {
-        if (!reachable(a)) {
-          names << a->objectName();
-        }
-      }
-      return names;
-    };
+    const auto missing = [this] { return toolbarreach::unreachable(bar(), window); };
     if (!missing().isEmpty() && extension() && extension()->isVisible() &&
         !extension()->isChecked()) {
       QTest::mouseClick(extension(), Qt::LeftButton);

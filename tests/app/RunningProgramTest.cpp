@@ -3,6 +3,7 @@
 // post-processing (with a PAR2 repair), the close road of the real window,
 // its buttons and menus, and the start-up actions at the first showing.
 #include "ProgramFixture.h"
+#include "ServedPosting.h"
 #include "engine/decode/TDecoderThread.h"
 #include "engine/nntp/ConnectionControl.h"
 #include "engine/nzb/NzbImportEntry.h"
@@ -28,19 +29,6 @@
 #include <QTreeView>
 
 namespace {
-
-// The posting's articles on the loopback server (its PAR2 set from the
-// spool); the articles named are answered with 430.
-void servePosting(NewsServerProcess &server, const SamplePosting &posting,
-                  const QStringList &missing = {}) {
-  server.addSpool(posting.spoolFolder());
-  for (const auto &p : posting.postings()) {
-    server.addPosting(p, SamplePosting::Group);
-  }
-  for (const QString &id : missing) {
-    server.addFault(QStringLiteral("missing id=") + id);
-  }
-}
 
 ::testing::AssertionResult built(SamplePosting &posting) {
   QString error;

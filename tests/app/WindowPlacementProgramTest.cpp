@@ -5,7 +5,7 @@
 // "To tray" minimises the window, which the window manager can bring back.
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
-#include "WindowManager.h"
+#include "UnderWindowManager.h"
 
 #include <QAction>
 #include <QSystemTrayIcon>
@@ -17,23 +17,6 @@ struct PlacementCase {
   const char *name;
   const char *saved; // the [Main form] lines of config.zdk; none: a first start
   bool centred;
-};
-
-// A fixture with openbox on the X server; skipped where there is none.
-class UnderWindowManager : public ProgramFixture {
-protected:
-  void SetUp() override {
-    const QString why = WindowManager::missing();
-    if (!why.isEmpty()) {
-      GTEST_SKIP() << qPrintable(why);
-    }
-    ASSERT_TRUE(desktop.available()) << "openbox did not start";
-    screen = WindowManager::screen();
-    ASSERT_FALSE(screen.isEmpty());
-  }
-
-  WindowManager &desktop = WindowManager::shared();
-  QRect screen;
 };
 
 class WindowPlacementProgram : public UnderWindowManager,

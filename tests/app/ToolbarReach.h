@@ -1,0 +1,56 @@
+#pragma once
+
+// Whether a person reaches a toolbar's buttons: the shown ones of the main
+// toolbar, and whether one lies wholly inside its window where a click at
+// its middle lands on it.
+#include <QAction>
+#include <QList>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidget>
+
+namespace toolbarreach {
+
+// The visible buttons of the main toolbar, from left to right.
+inline QList<QAction *> buttons(const QToolBar *bar) {
+  QList<QAction *> out;
+  for (QAction *a : bar->actions()) {
+    if (!a->isSeparator() && a->isVisible() && a->objectName().startsWith(QLatin1String("mtb_"))) {
+      out << a;
+    }
+  }
+  return out;
+}
+
+// The toolbar's ">>" button (shown while some buttons do not fit).
+inline QToolButton *extension(const QToolBar *bar) {
+  return bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+}
+
+// The button's whole face lies inside the window, shown, and a click at its
+// middle lands on it.
+inline bool reachable(const QToolBar *bar, QWidget *window, QAction *a) {
+  QWidget *button = bar->widgetForAction(a);
+  if (!button || !button->isVisible() || button->visibleRegion().isEmpty()) {
+    return false;
+  }
+  const QRect face(button->mapTo(window, QPoint(0, 0)), button->size());
+  if (!window->rect().contains(face)) {
+    return false;
+  }
+  QWidget *hit = window->childAt(face.center());
+  return hit == button || (hit && button->isAncestorOf(hit));
+}
+
+// The names of the buttons that cannot be reached.
+inline QStringList unreachable(const QToolBar *bar, QWidget *window) {
+  QStringList names;
+  for (QAction *a : buttons(bar)) {
+    if (!reachable(bar, window, a)) {
+      names << a->objectName();
+    }
+  }
+  return names;
+}
+
+} // namespace toolbarreach
