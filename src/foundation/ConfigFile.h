@@ -37,11 +37,12 @@ public:
   // Reads every other key into the record. False only when the file exists
   // but cannot be read; the record then holds the defaults.
   bool CFG_load(const QString &FileName, QString *error = nullptr);
+  // The same from the file's text read before.
+  void loadFrom(const IniFile &ini);
   // Writes the record (and the layout) into Folder/FileName.
   bool CFG_save(const QString &Folder, const QString &FileName, QString *error = nullptr);
 
 private:
-  void loadFrom(const IniFile &ini);
   void saveTo(IniFile &ini);
   QString keyFile() const;
 

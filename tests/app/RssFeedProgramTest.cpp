@@ -7,6 +7,7 @@
 // or NZB address reaches the log.
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
+#include "RssFeedFiles.h"
 #include "foundation/LangConsts.h"
 #include "foundation/Options.h"
 #include "rss/RssDatabase.h"
@@ -61,27 +62,13 @@ protected:
   }
 
   void writeFeed(const QString &urlLine, const QString &filter) {
-    const QString path = misc() + QLatin1Char('/') + RssDatabase::fileName();
-    {
-      SqliteDatabase db(path, SqliteDatabase::OpenMode::CreateIfMissing);
-      RssDatabase::createSchema(db);
-    }
-    RssSetupEdit edit;
-    RssSetupFeed feed;
-    feed.Node.Name = QStringLiteral("Loopback feed");
-    feed.Node.Active = 1;
-    feed.Node.AutoTimer = 1;
-    TRSSSetupNodeData url;
-    url.Url = urlLine;
-    feed.UrlRows << url;
-    edit.Feeds << feed;
     QString error;
-    ASSERT_TRUE(edit.save(path, &error)) << qPrintable(error);
-    RssFeed stored(path, edit.Feeds[0].Node.Id);
+    feedId = WriteRssFeed(misc(), QStringLiteral("Loopback feed"), urlLine, true, &error);
+    ASSERT_GE(feedId, 0) << qPrintable(error);
+    RssFeed stored(misc() + QLatin1Char('/') + RssDatabase::fileName(), feedId);
     stored.LoadFeedState();
     stored.setFilterText(filter);
     ASSERT_TRUE(stored.SaveFeedState());
-    feedId = edit.Feeds[0].Node.Id;
   }
 
   QList<TRSSItemData> storedItems() const {

@@ -4,8 +4,7 @@
 // kept in misc/undocked.zdk apart from the docked one, which comes back when
 // the user docks the tab; hiding a tab through the tab menu closes its
 // window.
-#include "ProgramFixture.h"
-#include "WiredTabs.h"
+#include "WiredProgram.h"
 #include "foundation/IniFile.h"
 
 #include <QAction>
@@ -41,24 +40,8 @@ const SearchTab Tabs[] = {
     {"explorer_tabsheet", "explorer", "Explorerform", "VEL", "ExpTB3DockPos", "ExpTB1ComboWidth"},
 };
 
-class UndockedSearchTabs : public ProgramFixture {
+class UndockedSearchTabs : public WiredProgram {
 protected:
-  UndockedSearchTabs() {
-    beforeShow = [this] { tabs = std::make_unique<WiredTabs>(*runtime, *window, misc()); };
-    writeServers(1, {1});
-  }
-  ~UndockedSearchTabs() override { tabs.reset(); }
-
-  // The close road, then everything gone in main()'s order.
-  void stop() {
-    runtime->terminate();
-    tabs.reset();
-    wiring.reset();
-    delete window;
-    window = nullptr;
-    runtime.reset();
-  }
-
   QWidget *undocked(const SearchTab &t) const {
     return window->undockedWindow(QString::fromLatin1(t.sheet));
   }
@@ -70,8 +53,6 @@ protected:
     ini.load(misc() + QStringLiteral("/undocked.zdk"));
     return ini;
   }
-
-  std::unique_ptr<WiredTabs> tabs;
 };
 
 TEST_F(UndockedSearchTabs, ATabUndockedBeforeItsFirstVisitShowsItsControlsAfterARestart) {

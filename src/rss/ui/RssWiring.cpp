@@ -47,15 +47,16 @@ RssWiring::RssWiring(TZendrikMainForm &window, const QString &miscFolder,
     }
   });
   window.installEventFilter(this);
+  m_pages->installEventFilter(this);
   // Every tab writes its state before the program ends.
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    m_loaded = true; // nothing opens while closing
     if (m_pages) {
       m_pages->closeAll();
     }
   });
-  if (window.isVisible() && !m_loaded) {
-    m_loaded = true;
-    m_pages->LoadAndApplyRSSFeed();
+  if (window.isVisible()) {
+    loadFeeds();
   }
 }
 
@@ -97,11 +98,22 @@ TRSSSetupForm *RssWiring::openSetup() {
 }
 
 bool RssWiring::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == m_window) {
-    if (event->type() == QEvent::Show && !m_loaded && m_pages) {
-      m_loaded = true;
-      m_pages->LoadAndApplyRSSFeed();
+  if (event->type() == QEvent::Show && !m_loaded && m_pages) {
+    if (watched == m_pages) {
+      loadFeeds(); // shown whole from its first picture
+    } else if (watched == m_window) {
+      // Out of sight the feeds wait for the window's first picture.
+      m_window->afterFirstPaint(this, [this] { loadFeeds(); });
     }
   }
   return QObject::eventFilter(watched, event);
+}
+
+void RssWiring::loadFeeds() {
+  if (m_loaded || !m_pages) {
+    return;
+  }
+  m_loaded = true;
+  m_pages->removeEventFilter(this);
+  m_pages->LoadAndApplyRSSFeed();
 }

@@ -19,7 +19,8 @@ class TZendrikMainForm;
 // first start (carrying the older RSS settings over), the RSS tab holds the
 // feed pages, which name a row queued by hand in the program's "Enter name"
 // window, the toolbar's RSS button opens the one setup dialog, the
-// enabled feeds open when the window is first shown and every tab is closed
+// enabled feeds open when the window is first shown (a moment later while the
+// RSS tab is out of sight) and every tab is closed
 // (and saved) when the window closes.
 class RssWiring : public QObject {
   Q_OBJECT
@@ -43,6 +44,10 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // Opens the enabled feeds, once: when the RSS pages are first shown, or
+  // after the window's first paint, whichever comes first.
+  void loadFeeds();
+
   QPointer<TZendrikMainForm> m_window;
   QPointer<RssPages> m_pages;
   QPointer<TRSSSetupForm> m_setup;

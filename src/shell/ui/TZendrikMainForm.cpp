@@ -8,11 +8,13 @@
 #include "engine/ui/DownloadQueueView.h"
 #include "engine/ui/QueueViewDialogs.h"
 #include "foundation/ConfigFile.h"
+#include "foundation/IniFile.h"
 #include "foundation/Options.h"
 #include "foundation/ui/KeyboardState.h"
 #include "foundation/ui/LanguageHook.h"
 #include "foundation/ui/SkinColors.h"
 #include "foundation/ui/ThemeIcons.h"
+#include "shell/ui/FirstPaintJobs.h"
 #include "shell/ui/MainFormLayout.h"
 #include "shell/ui/MainQueueDialogs.h"
 #include "shell/ui/MainStatusBar.h"
@@ -25,6 +27,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -35,6 +38,12 @@
 #include <QToolBar>
 #include <QTreeView>
 
+struct TZendrikMainForm::StartLayoutFile {
+  IniFile Ini;
+  QDateTime Modified; // the file as read: read again once it has changed
+  qint64 Size = 0;
+};
+
 TZendrikMainForm::TZendrikMainForm(const TMainFormParts &parts, QWidget *parent)
     : QMainWindow(parent), m_options(parts.Settings ? parts.Settings : &Options),
       m_queue(parts.Queue), m_log(parts.Log), m_import(parts.Import),
@@ -43,6 +52,7 @@ TZendrikMainForm::TZendrikMainForm(const TMainFormParts &parts, QWidget *parent)
   setWindowTitle(QStringLiteral("Zendrik"));
   setAcceptDrops(true);
   resize(1100, 700);
+  m_firstPaintJobs = new FirstPaintJobs(this);
   buildTabs();
   buildToolbar();
   buildToolbarPopup();
@@ -101,6 +111,10 @@ void TZendrikMainForm::setTabContent(const QString &sheetName, QWidget *content)
   // While the tab is undocked its content lives in the tab's window.
   QWidget *undocked = m_undocked.value(sheet);
   (undocked ? undocked : sheet)->layout()->addWidget(content);
+}
+
+void TZendrikMainForm::afterFirstPaint(QObject *context, std::function<void()> job) {
+  m_firstPaintJobs->add(context, std::move(job));
 }
 
 void TZendrikMainForm::setConnectionPanelContent(QWidget *content) {
@@ -240,6 +254,27 @@ void TZendrikMainForm::prepareLayout(MainFormLayout &layout) {
   };
 }
 
+const IniFile *TZendrikMainForm::startLayoutFile(const QString &configFile) {
+  if (m_firstShowDone || configFile != m_layoutFile) {
+    m_startLayout.reset();
+    return nullptr;
+  }
+  const QFileInfo info(configFile);
+  const QDateTime modified = info.lastModified();
+  if (m_startLayout && m_startLayout->Modified == modified && m_startLayout->Size == info.size()) {
+    return &m_startLayout->Ini;
+  }
+  auto read = std::make_shared<StartLayoutFile>();
+  if (!read->Ini.load(configFile)) {
+    m_startLayout.reset();
+    return nullptr; // read as ever, so its fault is logged
+  }
+  read->Modified = modified;
+  read->Size = info.size();
+  m_startLayout = std::move(read);
+  return &m_startLayout->Ini;
+}
+
 bool TZendrikMainForm::restoreLayout(const QString &configFile) {
   // One read pass into a scratch record: the window takes only its layout.
   TOptions scratch = *m_options;
@@ -248,7 +283,12 @@ bool TZendrikMainForm::restoreLayout(const QString &configFile) {
   ConfigFile config(scratch);
   config.setSecretKeyFile(secretKeyBeside(configFile));
   config.setLayout(&layout);
-  const bool ok = config.CFG_load(configFile);
+  bool ok = true;
+  if (const IniFile *read = startLayoutFile(configFile)) {
+    config.loadFrom(*read);
+  } else {
+    ok = config.CFG_load(configFile);
+  }
   if (!m_firstShowDone) {
     UndockedTabs = layout.UndockedTabs;
   }
@@ -257,6 +297,7 @@ bool TZendrikMainForm::restoreLayout(const QString &configFile) {
 }
 
 bool TZendrikMainForm::saveLayout(const QString &configFile) {
+  m_startLayout.reset();
   MainFormLayout layout(this, *m_options);
   prepareLayout(layout);
   layout.UndockedTabs = UndockedTabs;

@@ -10,11 +10,14 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class ConnectionControl;
 class DownloadQueueView;
 class FilterTimer;
+class FirstPaintJobs;
+class IniFile;
 class LogModel;
 class MainFormLayout;
 class MainQueueDialogs;
@@ -105,6 +108,10 @@ public:
   NfoWindowList *nfoWindows();
   // True when the desktop offers a system tray.
   bool TrayAvailable() const;
+  // Runs job from the event loop after the window's first paint (at once
+  // from the loop when it has been painted), unless context is gone by then:
+  // for work the first picture does not need.
+  void afterFirstPaint(QObject *context, std::function<void()> job);
 
   // --- Tabs ---
   void mainpagecontrolChange(int index);
@@ -258,6 +265,10 @@ private:
   bool restoreUndockedPlacement(int key, QWidget *window); // true: maximised
   void saveUndockedPlacements();
   void showDeferredWarning();
+  // The layout file as read once while the window is made and its parts
+  // join it (each restores its layout from it); null after the first show,
+  // for another file, or when it cannot be read.
+  const IniFile *startLayoutFile(const QString &configFile);
 
   TOptions *m_options;
   QueueModel *m_queue;
@@ -299,7 +310,10 @@ private:
   bool m_exiting = false;
   bool m_layoutSaved = false;
   bool m_firstShowDone = false;
-  NfoWindowList *m_nfoWindows = nullptr;            // made when first used
+  NfoWindowList *m_nfoWindows = nullptr; // made when first used
+  FirstPaintJobs *m_firstPaintJobs = nullptr;
+  struct StartLayoutFile;
+  std::shared_ptr<StartLayoutFile> m_startLayout;   // shared: reset where the type is unknown
   QList<QPointer<QWidget>> m_hiddenFloating;        // hidden with the main window
   QStringList m_pendingWarnings;                    // deferred warnings not shown yet
   std::unique_ptr<MainQueueDialogs> m_queueDialogs; // the queue view's rename window

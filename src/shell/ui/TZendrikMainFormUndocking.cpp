@@ -227,6 +227,7 @@ void TZendrikMainForm::showEvent(QShowEvent *event) {
   }
   // The tabs saved as undocked become windows at the first show.
   m_firstShowDone = true;
+  m_startLayout.reset();
   SetTreeAutofocus(m_options->Autofocus);
   // In the order the windows have always come up in, so they stack alike.
   static const char *const StartOrder[13] = {
