@@ -396,6 +396,7 @@ QueueTreeNode *QueueModel::InsertCollection(std::unique_ptr<QueueTreeNode> node,
   }
   m_collections.insert(m_collections.begin() + row, std::move(node));
   renumber(m_collections, row);
+  m_userOrder.collectionInserted(m_collections, row);
   m_ids.insert(raw->Id, raw);
   raw->m_servableWaiting = 0;
   raw->m_fileCursor = 0;
@@ -517,6 +518,8 @@ void QueueModel::Clear() {
   QueueRemainingBytes = 0;
   m_activeWaiting = 0;
   m_collectionCursor = 0;
+  m_userOrder.clear();
+  m_sortColumn = -1;
   endResetModel();
 }
 

@@ -3,6 +3,7 @@
 #include "engine/nntp/ServerGroups.h"
 #include "engine/queue/QueueLookupMaps.h"
 #include "engine/queue/QueueTreeNode.h"
+#include "engine/queue/QueueUserOrder.h"
 #include "engine/queue/TDownlist.h"
 #include "foundation/Clock.h"
 #include "foundation/QueueSettings.h"
@@ -268,12 +269,14 @@ public:
   // sorting files marks their collection Dirty.
   void SortFiles(QueueTreeNode *collection, int column, Qt::SortOrder order);
   void SortCollections(int column, Qt::SortOrder order);
-  // downtreeHeaderClick (left button): the column becomes the sort column
-  // (the current one reverses its direction); with a selection the files of
-  // the selected collections (or of the first selected file's collection)
-  // are sorted, without one the collections when AllowRootnodesSort is on.
+  // downtreeHeaderClick (left button): a column's clicks sort ascending,
+  // descending, then bring back the order the user had given (another
+  // column starts again at ascending); with a selection the files of the
+  // selected collections (or of the first selected file's collection) are
+  // sorted, without one the collections when AllowRootnodesSort is on.
   void downtreeHeaderClick(int column, const QList<QueueTreeNode *> &selection);
   Qt::SortOrder sortOrder() const { return m_sortOrder; }
+  int sortColumn() const { return m_sortColumn; } // -1: unsorted
   // downtreeDblClick with exactly one row selected: a file is paused or
   // resumed, a collection toggled unless Dblclicktogglesexpcoll gives the
   // double click to expanding.
@@ -334,6 +337,10 @@ private:
   // Runs a reordering of rows and tells the view, keeping its persistent
   // indexes (selection, expanded rows) on their nodes.
   void sortFilesInPlace(QueueTreeNode *collection, int column, Qt::SortOrder order);
+  // The user's order back, and the queue unsorted.
+  void restoreUserOrder();
+  // A move of the user's while sorted: the order shown becomes theirs.
+  void userMovedWhileSorted(const QueueTreeNode *node);
   QModelIndex nodeIndex(int row, int column, const QueueTreeNode *node, bool file) const;
   void reorder(const std::function<void()> &change);
 
@@ -349,7 +356,8 @@ private:
   // simply not found.
   QSet<QString> m_changedIds;
   QTimer m_rowRefresh;
-  int m_sortColumn = -1;
+  int m_sortColumn = -1; // -1: the queue in the user's own order
   Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+  QueueUserOrder m_userOrder;        // that order while a header click sorts
   QHash<int, QString> m_headerTexts; // section * 2 (+1 for the hint)
 };

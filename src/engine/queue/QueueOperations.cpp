@@ -187,6 +187,7 @@ void QueueModel::moveNode(QueueTreeNode *node, int row) {
   if (row == from) {
     return;
   }
+  userMovedWhileSorted(node);
   const bool notify = m_updateDepth == 0;
   const QModelIndex parentIndex = node->m_parent ? indexForNode(node->m_parent) : QModelIndex();
   if (notify) {

@@ -196,28 +196,67 @@ void QueueModel::downtreeHeaderClick(int column, const QList<QueueTreeNode *> &s
   if (selection.isEmpty() && !settings().AllowRootnodesSort) {
     return;
   }
+  if (column == m_sortColumn && m_sortOrder == Qt::DescendingOrder) {
+    restoreUserOrder();
+    return;
+  }
   if (column == m_sortColumn) {
-    m_sortOrder = m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    m_sortOrder = Qt::DescendingOrder;
   } else {
     m_sortColumn = column;
     m_sortOrder = Qt::AscendingOrder;
   }
   if (selection.isEmpty()) {
+    m_userOrder.keepRoots(m_collections);
     SortCollections(m_sortColumn, m_sortOrder);
     return;
   }
   if (selection.first()->isFile()) {
-    SortFiles(selection.first()->parent(), m_sortColumn, m_sortOrder);
+    QueueTreeNode *collection = selection.first()->parent();
+    m_userOrder.keepFiles(collection->Id, collection->m_children);
+    SortFiles(collection, m_sortColumn, m_sortOrder);
     return;
   }
   // One layout change for all of them: the view lays its rows out once.
   reorder([&] {
     for (QueueTreeNode *node : selection) {
       if (node->isCollection()) { // files among them are passed over
+        m_userOrder.keepFiles(node->Id, node->m_children);
         sortFilesInPlace(node, m_sortColumn, m_sortOrder);
       }
     }
   });
+}
+
+void QueueModel::restoreUserOrder() {
+  m_sortColumn = -1;
+  m_sortOrder = Qt::AscendingOrder;
+  reorder([&] {
+    m_userOrder.restore(
+        m_collections, [](QueueTreeNode *c) -> QueueUserOrder::Nodes & { return c->m_children; },
+        [&](QueueTreeNode *c) {
+          renumber(c->m_children, 0);
+          c->m_fileCursor = 0;
+          c->Dirty = true;
+        });
+    renumber(m_collections, 0);
+    m_collectionCursor = 0;
+  });
+}
+
+void QueueModel::userMovedWhileSorted(const QueueTreeNode *node) {
+  if (m_userOrder.empty()) {
+    return;
+  }
+  if (node->isCollection()) {
+    m_userOrder.dropRoots();
+  } else if (node->m_parent) {
+    m_userOrder.dropFiles(node->m_parent->Id);
+  }
+  if (m_userOrder.empty()) {
+    m_sortColumn = -1;
+    m_sortOrder = Qt::AscendingOrder;
+  }
 }
 
 void QueueModel::downtreeDblClick(const QList<QueueTreeNode *> &selection) {
