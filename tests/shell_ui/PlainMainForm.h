@@ -10,11 +10,13 @@
 // A main window over its own settings, queue and log, with no runtime behind
 // it: for the tests of what the window itself shows.
 struct PlainMainForm {
-  explicit PlainMainForm(TOptions &settings) {
+  // par2Rows: the PAR2 tab's rows, when the test shows that tab.
+  explicit PlainMainForm(TOptions &settings, TPar2RowModel *par2Rows = nullptr) {
     TMainFormParts parts;
     parts.Queue = &queue;
     parts.Log = &log;
     parts.Settings = &settings;
+    parts.Par2Rows = par2Rows;
     form = std::make_unique<TZendrikMainForm>(parts);
   }
 

@@ -2,6 +2,7 @@
 
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/QueueImages.h"
+#include "foundation/ui/IconOnBackground.h"
 #include "foundation/ui/ProgressCell.h"
 #include "foundation/ui/SkinColors.h"
 
@@ -13,7 +14,7 @@ void QueueItemDelegate::initStyleOption(QStyleOptionViewItem *option,
   QStyledItemDelegate::initStyleOption(option, index);
   const int image = index.data(QueueModel::ImageIndexRole).toInt();
   if (image >= 0) {
-    option->icon = QueueImage(image);
+    option->icon = IconOnBackground(QueueImage(image), option->palette.color(QPalette::Base));
     option->features |= QStyleOptionViewItem::HasDecoration;
     option->decorationSize = QSize(16, 16);
   }

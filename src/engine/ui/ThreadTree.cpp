@@ -2,6 +2,7 @@
 
 #include "engine/ui/ThreadRowsModel.h"
 #include "foundation/ui/FreeWidthColumn.h"
+#include "foundation/ui/IconOnBackground.h"
 #include "foundation/ui/ProgressCell.h"
 #include "foundation/ui/SkinColors.h"
 
@@ -48,7 +49,7 @@ protected:
                              disabled ? SkinColors.ButtonShadowColor : SkinColors.WindowTextColor);
     if (index.column() == ThreadRowsModel::ColServer &&
         index.data(ThreadRowsModel::SslRole).toBool()) {
-      option->icon = sslIcon(disabled);
+      option->icon = IconOnBackground(sslIcon(disabled), option->palette.color(QPalette::Base));
       option->features |= QStyleOptionViewItem::HasDecoration;
       option->decorationSize = QSize(16, 16);
     }

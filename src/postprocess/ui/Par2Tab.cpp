@@ -5,6 +5,7 @@
 #include "foundation/LangConsts.h"
 #include "foundation/Options.h"
 #include "foundation/ui/FreeWidthColumn.h"
+#include "foundation/ui/IconOnBackground.h"
 #include "foundation/ui/ProgressCell.h"
 #include "postprocess/DroppedPar2Job.h"
 #include "postprocess/Par2SetCleanup.h"
@@ -61,6 +62,13 @@ public:
                      word + QStringLiteral(" (") + QString::number(percent) + QStringLiteral("%)"),
                      percent, SkinColors.BarPar2);
     painter->restore();
+  }
+
+protected:
+  // The state images as they read on the list's background.
+  void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->icon = IconOnBackground(option->icon, option->palette.color(QPalette::Base));
   }
 
 private:
