@@ -7,7 +7,18 @@ LauncherEntry::LauncherEntry(const QString &desktopFile, QDBusConnection bus)
     : m_appUri(QStringLiteral("application://") + desktopFile), m_bus(std::move(bus)) {}
 
 bool LauncherEntry::update(const State &state) {
-  if (!m_bus.isConnected() || (m_sentOnce && state == m_last)) {
+  if (m_sentOnce && state == m_last) {
+    return false;
+  }
+  return send(state);
+}
+
+bool LauncherEntry::resend() {
+  return m_sentOnce && send(m_last);
+}
+
+bool LauncherEntry::send(const State &state) {
+  if (!m_bus.isConnected()) {
     return false;
   }
   QVariantMap properties;

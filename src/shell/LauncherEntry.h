@@ -24,12 +24,17 @@ public:
 
   // Sends the state when it differs from the last one sent; true when sent.
   bool update(const State &state);
+  // Sends the last state again (a window back from the tray or from its
+  // minimised state shows it anew); true when sent.
+  bool resend();
   int sentSignals() const { return m_sent; }
 
   static constexpr const char *Interface = "com.canonical.Unity.LauncherEntry";
   static constexpr const char *ObjectPath = "/com/canonical/unity/launcherentry/zendrik";
 
 private:
+  bool send(const State &state);
+
   QString m_appUri;
   QDBusConnection m_bus;
   State m_last;

@@ -6,19 +6,22 @@ void TaskbarProgress::update(const Inputs &in) {
   const int before = Overlay;
   const bool visibleBefore = ProgressVisible;
   const int percentBefore = ProgressPercent;
+  const bool shownBefore = ShowProgress;
+  ShowProgress = in.ShowProgressTaskbar;
+  // While the post-processing extracts or repairs, the bar is its progress.
   if (Overlay != 0 && Overlay != 1) {
-    const int wanted = in.ShutdownDown ? 4 : in.SchedulerDown ? 3 : in.PauseDown ? 2 : -1;
-    Overlay = wanted;
+    Overlay = in.ShutdownDown ? 4 : in.SchedulerDown ? 3 : in.PauseDown ? 2 : -1;
+    if (in.ShowProgressTaskbar && in.ConnectDown && in.CollectionRemaining > 0 &&
+        in.CollectionTotal > 0) {
+      ProgressVisible = true;
+      ProgressPercent = int(
+          std::lround((1.0 - double(in.CollectionRemaining) / double(in.CollectionTotal)) * 100.0));
+    } else {
+      ProgressVisible = false;
+    }
   }
-  if (in.ShowProgressTaskbar && in.ConnectDown && in.CollectionRemaining > 0 &&
-      in.CollectionTotal > 0) {
-    ProgressVisible = true;
-    ProgressPercent = int(
-        std::lround((1.0 - double(in.CollectionRemaining) / double(in.CollectionTotal)) * 100.0));
-  } else {
-    ProgressVisible = false;
-  }
-  if (before != Overlay || visibleBefore != ProgressVisible || percentBefore != ProgressPercent) {
+  if (before != Overlay || visibleBefore != ProgressVisible || percentBefore != ProgressPercent ||
+      shownBefore != ShowProgress) {
     ++Changes;
   }
 }

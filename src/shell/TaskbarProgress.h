@@ -24,8 +24,12 @@ public:
   // The post-processing's overlay while it extracts (0) or repairs (1), or -1.
   void setPostProcessingOverlay(int overlay) { Overlay = overlay; }
 
+  // What the task bar shows: the progress only while the setting allows it.
+  bool progressShown() const { return ProgressVisible && ShowProgress; }
+
   int Overlay = -1;
   bool ProgressVisible = false;
+  bool ShowProgress = true; // ShowProgressTaskbar as the last second read it
   int ProgressPercent = 0;
   int Changes = 0; // counts real changes, so the platform is told only of those
 };

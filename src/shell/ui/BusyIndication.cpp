@@ -3,8 +3,28 @@
 #include "shell/TaskbarProgress.h"
 #include "shell/ui/TrayIconImages.h"
 
+#include <QWindowStateChangeEvent>
+
 BusyIndication::BusyIndication(QWidget *window, LauncherEntry *launcher)
-    : m_window(window), m_launcher(launcher) {}
+    : m_window(window), m_launcher(launcher) {
+  if (m_window) {
+    m_window->installEventFilter(this);
+  }
+}
+
+bool BusyIndication::eventFilter(QObject *watched, QEvent *event) {
+  if (m_launcher != nullptr && watched == m_window.data()) {
+    const bool restored =
+        event->type() == QEvent::WindowStateChange
+            ? (static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized) &&
+                  !m_window->isMinimized()
+            : event->type() == QEvent::Show;
+    if (restored) {
+      m_launcher->resend();
+    }
+  }
+  return false;
+}
 
 void BusyIndication::show(const QString &applicationIcon, const TaskbarProgress &taskbar,
                           qint64 queuedCollections) {
@@ -25,7 +45,7 @@ void BusyIndication::show(const QString &applicationIcon, const TaskbarProgress 
   }
   if (m_launcher != nullptr) {
     LauncherEntry::State state;
-    state.ProgressVisible = taskbar.ProgressVisible;
+    state.ProgressVisible = taskbar.progressShown();
     state.ProgressPercent = taskbar.ProgressPercent;
     state.Count = queuedCollections;
     m_launcher->update(state);

@@ -12,8 +12,10 @@ class TaskbarProgress;
 // button shows) is the application icon the post-processing chose (the
 // tray's orange or purple picture while a repair or an extraction runs,
 // unless the setting keeps the task icon); and the launcher shows the
-// taskbar progress and the number of queued collections.
-class BusyIndication {
+// taskbar progress (while the setting allows it) and the number of queued
+// collections, sent again when the window comes back from the tray or from
+// its minimised state.
+class BusyIndication : public QObject {
 public:
   BusyIndication(QWidget *window, LauncherEntry *launcher);
 
@@ -22,6 +24,9 @@ public:
   void show(const QString &applicationIcon, const TaskbarProgress &taskbar,
             qint64 queuedCollections);
   bool busyIconShown() const { return m_busyIcon; }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   QPointer<QWidget> m_window;
