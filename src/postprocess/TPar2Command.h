@@ -1,5 +1,9 @@
 #pragma once
 
+#include "postprocess/FolderMove.h"
+
+#include <memory>
+
 class TPar2;
 struct TPar2Row;
 
@@ -7,8 +11,18 @@ struct TPar2Row;
 struct TPar2Command {
   // SetPassword: the set takes the row's archive password (typed in the
   // list), as SetUnrarFolder takes its folder.
-  enum : int { Delete = 1, Repair = 2, Unrar = 3, SetUnrarFolder = 4, SetPassword = 5 };
+  // MoveFolder (from the queue, not the list): a collection's folder takes
+  // its new name between two jobs, see FolderMove.
+  enum : int {
+    Delete = 1,
+    Repair = 2,
+    Unrar = 3,
+    SetUnrarFolder = 4,
+    SetPassword = 5,
+    MoveFolder = 6
+  };
   int Command = 0;
   TPar2 *Par2Set = nullptr; // the row's set
   TPar2Row *Node = nullptr; // the row
+  std::shared_ptr<TFolderMove> FolderMove;
 };

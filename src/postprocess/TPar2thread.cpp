@@ -241,6 +241,10 @@ bool TPar2thread::RunPass() {
 // --- Commands ---
 
 void TPar2thread::ProcessCommand(const TPar2Command &Command) {
+  if (Command.Command == TPar2Command::MoveFolder && Command.FolderMove) {
+    moveFolder(*Command.FolderMove);
+    return;
+  }
   m_currentSet = findSet(Command.Par2Set);
   TPar2 *set = CurrentSet();
   if (!set) {
@@ -970,31 +974,4 @@ void TPar2thread::ReadPar2Info() {
     m_current.Unpack = TPar2Job::KeepRowChoice;
     AddSetRow(false);
   }
-}
-
-void TPar2thread::SavePar2Info() {
-  Sync([this] {
-    std::vector<const TPar2 *> order;
-    if (m_ctx.Rows) {
-      for (int r = 0; r < m_ctx.Rows->SetRowCount(); ++r) {
-        const TPar2Row *row = m_ctx.Rows->SetRowAt(r);
-        if (!row->Set || findSet(row->Set) < 0) {
-          continue;
-        }
-        row->Set->UnrarState = row->UnrarState;
-        row->Set->Finished = row->Finished;
-        row->Set->Password = row->Password;
-        row->Set->IsSfv = row->IsSfv;
-        order.push_back(row->Set);
-      }
-    } else {
-      for (const auto &set : m_sets) {
-        order.push_back(set.get());
-      }
-    }
-    QString error;
-    if (!SavePar2InfoFile(StateFilePath(), order, &error)) {
-      LogException(QStringLiteral("par2info.zdk not written: ") + error);
-    }
-  });
 }

@@ -144,6 +144,10 @@ private:
   void refreshAfterScanRows(bool FirstOnly);
   void completionRules(TPar2 &Set, bool Par2FormOnly);
   void deletePar2Files(const QString &Folder, const QString &SetFileName);
+  // Between two jobs: the collection's folder moved to its new name, the
+  // paths of the sets, the rows and the queued jobs after it (see
+  // TFolderMove).
+  void moveFolder(const TFolderMove &Move);
   void runExtractAfterSync();
   // Extracts the set; its PAR2 files go (when the settings say so) only
   // after a good extraction.

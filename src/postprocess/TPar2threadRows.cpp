@@ -1,8 +1,10 @@
 // The row calls of the post-processing thread: each runs on the main thread
 // (a synchronised call), keeps the PAR2 list in step with the set, and ends
-// with the completion rules that decide what follows a complete set.
+// with the completion rules that decide what follows a complete set; and the
+// state file, written from the rows.
 #include "foundation/KeptFiles.h"
 #include "postprocess/Par2Names.h"
+#include "postprocess/Par2StateFile.h"
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/PostProcessSteps.h"
 #include "postprocess/TPar2RowModel.h"
@@ -303,6 +305,33 @@ void TPar2thread::ReportProgress(quint8 Percent, quint8 Progress) {
     }
     if (m_ctx.Indication) {
       m_ctx.Indication->SetProgressPosition(Percent);
+    }
+  });
+}
+
+void TPar2thread::SavePar2Info() {
+  Sync([this] {
+    std::vector<const TPar2 *> order;
+    if (m_ctx.Rows) {
+      for (int r = 0; r < m_ctx.Rows->SetRowCount(); ++r) {
+        const TPar2Row *row = m_ctx.Rows->SetRowAt(r);
+        if (!row->Set || findSet(row->Set) < 0) {
+          continue;
+        }
+        row->Set->UnrarState = row->UnrarState;
+        row->Set->Finished = row->Finished;
+        row->Set->Password = row->Password;
+        row->Set->IsSfv = row->IsSfv;
+        order.push_back(row->Set);
+      }
+    } else {
+      for (const auto &set : m_sets) {
+        order.push_back(set.get());
+      }
+    }
+    QString error;
+    if (!SavePar2InfoFile(StateFilePath(), order, &error)) {
+      LogException(QStringLiteral("par2info.zdk not written: ") + error);
     }
   });
 }

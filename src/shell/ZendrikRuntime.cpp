@@ -20,6 +20,7 @@
 #include "foundation/ProxySettings.h"
 #include "foundation/SharedState.h"
 #include "foundation/TextFormat.h"
+#include "postprocess/CollectionFolderMoves.h"
 #include "postprocess/NzbPlayControl.h"
 #include "postprocess/PlayerCommand.h"
 #include "postprocess/TPar2RowModel.h"

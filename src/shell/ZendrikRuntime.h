@@ -38,6 +38,7 @@ class TPar2RowModel;
 class TPar2thread;
 class TPostProcessSteps;
 class Clock;
+class CollectionFolderMoves;
 
 // A thread of another subsystem that the runtime starts and stops (the
 // decoder, the post-processing): told to stop at shut-down, and waited for
@@ -399,6 +400,7 @@ private:
   std::unique_ptr<TPostProcessSteps> m_steps;
   std::unique_ptr<TPostProcessIndication> m_indication;
   std::unique_ptr<TPar2thread> m_par2;
+  std::unique_ptr<CollectionFolderMoves> m_folderMoves; // of renamed collections
   std::vector<std::unique_ptr<HttpClient>> m_httpClients;
   std::unique_ptr<ProviderServices> m_provider; // on the three clients above
   std::unique_ptr<QObject> m_workerHost;

@@ -29,6 +29,7 @@
 #include "foundation/ServersFile.h"
 #include "foundation/SharedState.h"
 #include "foundation/TextFormat.h"
+#include "postprocess/CollectionFolderMoves.h"
 #include "postprocess/Par2ThreadServices.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/TPar2thread.h"
@@ -302,6 +303,7 @@ void ZendrikRuntime::startThreads() {
   context.Steps = m_steps.get();
   context.Indication = m_indication.get();
   m_par2 = std::make_unique<TPar2thread>(context, *m_par2Queues);
+  m_folderMoves = std::make_unique<CollectionFolderMoves>(m_engine->queue(), *m_par2Queues);
   connect(m_par2.get(), &TPar2thread::idle, this, &ZendrikRuntime::checkQuitWhenDone);
   Par2ThreadIdle = false;
   m_par2->start(Par2ThreadPriorityFor(Options.Par2ThreadPriority));

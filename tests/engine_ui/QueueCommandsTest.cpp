@@ -314,6 +314,10 @@ TEST_F(QueueCommandsTest, RenameKeepsADownloadFolderThatHoldsFiles) {
     const QString expected = c.filesDone ? old : dir.path() + QStringLiteral("/New/");
     EXPECT_EQ(a->DownloadDir, expected);
     EXPECT_EQ(a->UnrarDir, expected);
+    // The folder of the new name waits for the move of the filled one.
+    const QString pending = c.filesDone ? dir.path() + QStringLiteral("/New/") : QString();
+    EXPECT_EQ(a->PendingDownloadDir, pending);
+    EXPECT_EQ(a->PendingUnrarDir, pending);
   }
   options.AlternateRenameMethod = false;
 }

@@ -95,6 +95,8 @@ TRenameValues RenameStartValues(const QueueTreeNode *c) {
 
 bool KeepFilledDownloadFolder(QueueTreeNode *c, const QString &oldDownloadDir,
                               const QString &oldUnrarDir) {
+  c->PendingDownloadDir.clear();
+  c->PendingUnrarDir.clear();
   const QString before = withSlash(oldDownloadDir);
   if (withSlash(c->DownloadDir) == before) {
     return false;
@@ -104,14 +106,17 @@ bool KeepFilledDownloadFolder(QueueTreeNode *c, const QString &oldDownloadDir,
       folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
     return false;
   }
+  c->PendingDownloadDir = c->DownloadDir;
   if (withSlash(oldUnrarDir) == before) {
+    c->PendingUnrarDir = c->UnrarDir;
     c->UnrarDir = oldUnrarDir;
   }
   c->DownloadDir = oldDownloadDir;
   transmitmsg(false,
               QStringLiteral("Collection ") + c->Name +
                   QStringLiteral(" keeps its download folder ") + before +
-                  QStringLiteral(": it holds the files downloaded so far"),
+                  QStringLiteral(" until nothing works in it; then it moves to ") +
+                  withSlash(c->PendingDownloadDir),
               1);
   return true;
 }

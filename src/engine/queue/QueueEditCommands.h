@@ -41,9 +41,11 @@ QStringList ApplyRename(QueueModel &model, QueueTreeNode *collection, const TRen
 
 // After a rename changed the collection's download folder: when the old one
 // already holds files (done files of the collection), the collection stays
-// there, and so does an unrar folder that was the same folder, so that the
-// files still to come join those there and a repair finds them all. Logs
-// why; true when the folder was kept.
+// there for now, and so does an unrar folder that was the same folder, so
+// that the files still to come join those there and a repair finds them all;
+// the new folders wait in PendingDownloadDir and PendingUnrarDir until the
+// folder is moved (CollectionFolderMoves). Logs why; true when the folder
+// was kept.
 bool KeepFilledDownloadFolder(QueueTreeNode *collection, const QString &oldDownloadDir,
                               const QString &oldUnrarDir);
 

@@ -32,6 +32,12 @@ public:
   // Files: the number of part slots in state '1'.
   int waitingParts() const { return m_waiting; }
 
+  // Collections: the folders a rename gave while the download folder holds
+  // files; it keeps its folder until the folder is moved there (empty:
+  // nothing waits). Not stored: a folder not moved by the end stays.
+  QString PendingDownloadDir;
+  QString PendingUnrarDir;
+
 private:
   friend class QueueModel;
 
