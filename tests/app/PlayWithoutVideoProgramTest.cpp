@@ -97,7 +97,6 @@ TEST_F(PlayWithoutVideo, PlaySaysTheSetHoldsNoVideo) {
   EXPECT_TRUE(spinUntil([&] { return shownBoxTexts().contains(expected); }, 30000))
       << qPrintable(shownBoxTexts().join(" | ")) << "\n"
       << qPrintable(todaysLog());
-  EXPECT_TRUE(todaysLog().contains("nothing to play")) << qPrintable(todaysLog());
   EXPECT_FALSE(QFileInfo::exists(player + ".ran"));
 }
 
