@@ -389,7 +389,7 @@ TEST_P(NewUserWalk, FirstStartSetupDownloadTabsToolbarTrayAndClose) {
                           ? strip->childAt(strip->tabRect(index).center())->objectName()
                           : QString("-"));
     WindowManager::pause(200);
-    collectShown(sheet);
+    lexicon::collectTexts(pages()->widget(index), sheet, texts); // the rest was seen already
 
     if (index + 1 < pages()->count() && pages()->isTabVisible(index + 1)) {
       const QString next = pages()->widget(index + 1)->objectName();
@@ -421,7 +421,7 @@ TEST_P(NewUserWalk, FirstStartSetupDownloadTabsToolbarTrayAndClose) {
         << colours << " colours: a blank window";
     EXPECT_TRUE(spinUntil([&] { return onScreen.contains(undocked->geometry()); }, 5000))
         << "the window lies on the screen";
-    collectShown(sheet + " undocked");
+    lexicon::collectTexts(undocked, sheet + " undocked", texts);
     if (!undockedPictured && sheet == QLatin1String("log_tabsheet")) {
       undockedPictured = savePicture(undocked->winId(), picture("undocked"));
     }
