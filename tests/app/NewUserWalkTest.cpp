@@ -63,18 +63,19 @@ void xdotool(const QStringList &arguments) {
 }
 
 // The left button pressed at `from`, moved past the drag distance in steps
-// to `to`, released there (screen coordinates).
+// to `to`, released there (screen coordinates): one run of xdotool, as the
+// mouse does it.
 void dragOnScreen(const QPoint &from, const QPoint &to) {
-  xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
-  WindowManager::pause(50);
-  xdotool({"mousedown", "1"});
-  const int steps = 6;
-  for (int i = 1; i <= steps; ++i) {
-    const QPoint at = from + (to - from) * i / steps + QPoint(i == 1 ? 12 : 0, 0);
-    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
-    WindowManager::pause(40);
+  const auto at = [](const QPoint &p) {
+    return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y()), "sleep",
+                       "0.04"};
+  };
+  QStringList steps = at(from) + QStringList{"mousedown", "1"};
+  const int count = 6;
+  for (int i = 1; i <= count; ++i) {
+    steps += at(from + (to - from) * i / count + QPoint(i == 1 ? 12 : 0, 0));
   }
-  xdotool({"mouseup", "1"});
+  xdotool(steps + QStringList{"mouseup", "1"});
   WindowManager::pause(100);
 }
 
