@@ -48,13 +48,19 @@ bool savePicture(qulonglong window, const QString &name) {
   QDir().mkpath(dir);
   const QString path = dir + QStringLiteral("/walk_") + name + QStringLiteral(".png");
   QFile::remove(path);
-  WindowManager::tool("import", {"-window", "root", "-crop",
-                                 QStringLiteral("%1x%2+%3+%4")
-                                     .arg(area.width())
-                                     .arg(area.height())
-                                     .arg(area.x())
-                                     .arg(area.y()),
-                                 "+repage", "-colors", "64", path});
+  // Longer than the X tools' wait: a loaded machine takes its time for it.
+  QProcess import;
+  import.start(QStringLiteral("import"), {"-window", "root", "-crop",
+                                          QStringLiteral("%1x%2+%3+%4")
+                                              .arg(area.width())
+                                              .arg(area.height())
+                                              .arg(area.x())
+                                              .arg(area.y()),
+                                          "+repage", path});
+  if (!import.waitForFinished(60000)) {
+    import.kill();
+    import.waitForFinished(1000);
+  }
   return QFileInfo(path).size() > 0;
 }
 
