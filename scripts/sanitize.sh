@@ -25,5 +25,13 @@ cmake --build "$BUILD_DIR" --parallel "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
+# Tests that cannot hold in this build, each with its reason:
+excluded=(
+  # It measures glibc's malloc (mallopt, mallinfo2); AddressSanitizer
+  # replaces that allocator with its own, so there is nothing to measure.
+  'AllocatorTuningDeathTest\.'
+)
+exclude_regex=$(IFS='|'; echo "${excluded[*]}")
+
 cd "$BUILD_DIR"
-ctest --output-on-failure --parallel "$JOBS" --timeout 900 "$@"
+ctest --output-on-failure --parallel "$JOBS" --timeout 900 --exclude-regex "$exclude_regex" "$@"
