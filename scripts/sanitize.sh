@@ -30,6 +30,11 @@ excluded=(
   # It measures glibc's malloc (mallopt, mallinfo2); AddressSanitizer
   # replaces that allocator with its own, so there is nothing to measure.
   'AllocatorTuningDeathTest\.'
+  # It times a real transfer against the speed limit's rate; the sanitized
+  # workers and decoder cannot carry that rate (on a loaded machine 4.4 s
+  # where the limit allows 3.1), so it would time the build, not the limit.
+  # The normal suite runs it alone.
+  '^engine_timed\.SpeedLimitRate$'
 )
 exclude_regex=$(IFS='|'; echo "${excluded[*]}")
 
