@@ -7,7 +7,6 @@
 # differ between targets (QT_*_LIB, the test folders) are not tested by
 # those headers. Files built with other machine options (-mavx2) set
 # SKIP_PRECOMPILE_HEADERS.
-option(ZENDRIK_PCH "Precompile the most included headers" ON)
 function(zendrik_precompile_headers target kind)
   if(NOT ZENDRIK_PCH)
     return()
