@@ -6,7 +6,7 @@
 #include <QTreeView>
 
 FreeWidthColumn::FreeWidthColumn(QTreeView *tree, int column, int floor)
-    : QObject(tree), m_tree(tree), m_column(column), m_floor(floor),
+    : QObject(tree), m_tree(tree), m_viewport(tree->viewport()), m_column(column), m_floor(floor),
       m_given(tree->header()->sectionSize(column)) {
   // A stretched last section would take the free width first.
   tree->header()->setStretchLastSection(false);
@@ -35,7 +35,7 @@ void FreeWidthColumn::fill() {
 }
 
 bool FreeWidthColumn::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == m_tree->viewport() && event->type() == QEvent::Resize) {
+  if (watched == m_viewport && event->type() == QEvent::Resize) {
     fill();
   }
   return QObject::eventFilter(watched, event);

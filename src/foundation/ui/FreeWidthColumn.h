@@ -32,6 +32,9 @@ private:
   void sectionResized(int logicalIndex, int oldSize, int newSize);
 
   QTreeView *m_tree;
+  // Compared, never called: the filter still sees events while the tree
+  // is being destroyed, when it is no longer a scroll area.
+  const QObject *m_viewport;
   int m_column;
   int m_floor;
   int m_given;

@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QTreeView>
 
-TVirtualButtonTree::TVirtualButtonTree(QTreeView *tree) : QStyledItemDelegate(tree), m_tree(tree) {
+TVirtualButtonTree::TVirtualButtonTree(QTreeView *tree)
+    : QStyledItemDelegate(tree), m_tree(tree), m_viewport(tree->viewport()) {
   tree->setItemDelegate(this);
   tree->viewport()->installEventFilter(this);
 }
@@ -66,7 +67,7 @@ bool TVirtualButtonTree::WMLButtonUp(const QPoint &pos) {
 }
 
 bool TVirtualButtonTree::eventFilter(QObject *watched, QEvent *event) {
-  if (watched != m_tree->viewport()) {
+  if (watched != m_viewport) {
     return QStyledItemDelegate::eventFilter(watched, event); // editors
   }
   if (m_forwarding) {

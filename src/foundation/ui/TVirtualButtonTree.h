@@ -54,5 +54,8 @@ private:
   bool WMLButtonUp(const QPoint &pos);
 
   QTreeView *m_tree;
+  // Compared, never called: the filter still sees events while the tree
+  // is being destroyed, when it is no longer a scroll area.
+  const QObject *m_viewport;
   bool m_forwarding = false;
 };
