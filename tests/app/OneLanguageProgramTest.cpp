@@ -54,12 +54,9 @@ protected:
         staging + "/notes", {{"notes.txt", m_text}},
         RarSetOptions(RarFixtureOptions::Format::Rar4, RarFixtureOptions::Naming::PartN, 40'000));
     ASSERT_EQ(volumes.size(), 4);
-    TSampleLayout layout;
-    layout.Sizes = {};
-    layout.BaseName = "notes";
-    layout.ReadyFiles = volumes;
-    layout.Par2Options = {"-r40", "-n2", "-s4096"}; // enough to make one volume again
-    m_posting = std::make_unique<SamplePosting>(home.filePath("posting"), layout);
+    // Recovery enough to make one volume again.
+    m_posting = std::make_unique<SamplePosting>(
+        home.filePath("posting"), ReadyFilesLayout("notes", volumes, {"-r40", "-n2", "-s4096"}));
     QString error;
     ASSERT_TRUE(m_posting->build(&error)) << qPrintable(error);
     if (!m_posting->hasPar2()) {

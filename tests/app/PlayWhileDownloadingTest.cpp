@@ -34,12 +34,8 @@ protected:
                                  RarSetOptions(RarFixtureOptions::Format::Rar4,
                                                RarFixtureOptions::Naming::PartN, VolumeSize));
     ASSERT_EQ(m_volumes.size(), 4);
-    TSampleLayout layout;
-    layout.Sizes = {};
-    layout.BaseName = "movie";
-    layout.ReadyFiles = m_volumes;
-    layout.Par2Options = {"-r10", "-n2", "-s4096"}; // blocks small enough for the small set
-    m_posting = std::make_unique<SamplePosting>(home.filePath("posting"), layout);
+    m_posting = std::make_unique<SamplePosting>(
+        home.filePath("posting"), ReadyFilesLayout("movie", m_volumes, {"-r10", "-n2", "-s4096"}));
     QString error;
     ASSERT_TRUE(m_posting->build(&error)) << qPrintable(error);
     if (!m_posting->hasPar2()) {

@@ -49,12 +49,7 @@ TEST_F(PlayWithoutVideo, PlaySaysTheSetHoldsNoVideo) {
       {{"notes.txt", RarFixtureNoise(30'000, 3)}, {"cover.jpg", RarFixtureNoise(30'000, 4)}},
       RarSetOptions(RarFixtureOptions::Format::Rar4, RarFixtureOptions::Naming::PartN, 40'000));
   ASSERT_EQ(volumes.size(), 2);
-  TSampleLayout layout;
-  layout.Sizes = {};
-  layout.BaseName = "papers";
-  layout.ReadyFiles = volumes;
-  layout.Par2Options = {"-r10", "-n1", "-s4096"};
-  SamplePosting posting(home.filePath("posting"), layout);
+  SamplePosting posting(home.filePath("posting"), ReadyFilesLayout("papers", volumes));
   QString error;
   ASSERT_TRUE(posting.build(&error)) << qPrintable(error);
   if (!posting.hasPar2()) {

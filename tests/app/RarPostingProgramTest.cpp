@@ -58,14 +58,11 @@ protected:
   // the download folder first.
   void post(const RarCorpusCase &corpusCase, Posted &out,
             const std::function<void()> &beforeRun = {}) {
-    TSampleLayout layout;
-    layout.Sizes = {};
-    layout.BaseName = "posting";
+    QStringList volumes;
     for (const QString &v : corpusCase.volumes()) {
-      layout.ReadyFiles << corpusCase.folder + '/' + v;
+      volumes << corpusCase.folder + '/' + v;
     }
-    layout.Par2Options = {"-r10", "-n1", "-s4096"};
-    SamplePosting posting(home.filePath("posting"), layout);
+    SamplePosting posting(home.filePath("posting"), ReadyFilesLayout("posting", volumes));
     QString error;
     ASSERT_TRUE(posting.build(&error)) << qPrintable(error);
     if (!posting.hasPar2()) {

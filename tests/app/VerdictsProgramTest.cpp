@@ -88,14 +88,11 @@ protected:
       }
     }
     EXPECT_FALSE(rar.name.isEmpty()) << qPrintable(corpusCase);
-    TSampleLayout layout;
-    layout.Sizes = {};
-    layout.BaseName = corpusCase;
+    QStringList volumes;
     for (const QString &v : rar.volumes()) {
-      layout.ReadyFiles << rar.folder + '/' + v;
+      volumes << rar.folder + '/' + v;
     }
-    layout.Par2Options = {"-r10", "-n1", "-s4096"};
-    SamplePosting posting(folder.filePath(corpusCase), layout);
+    SamplePosting posting(folder.filePath(corpusCase), ReadyFilesLayout(corpusCase, volumes));
     QString error;
     EXPECT_TRUE(posting.build(&error)) << qPrintable(error);
     spools[posting.nzbPath()] = posting.spoolFolder();

@@ -44,6 +44,20 @@ struct TSampleLayout {
   int ListedPar2Volumes = -1;
 };
 
+// A layout of ready files alone (RAR volumes and the like, posted as they
+// stand) under one PAR2 set of blocks small enough for their small size.
+inline TSampleLayout ReadyFilesLayout(const QString &baseName, const QStringList &files,
+                                      const QStringList &par2Options = {QStringLiteral("-r10"),
+                                                                        QStringLiteral("-n1"),
+                                                                        QStringLiteral("-s4096")}) {
+  TSampleLayout layout;
+  layout.Sizes = {};
+  layout.BaseName = baseName;
+  layout.ReadyFiles = files;
+  layout.Par2Options = par2Options;
+  return layout;
+}
+
 class SamplePosting {
 public:
   explicit SamplePosting(const QString &workFolder, const TSampleLayout &layout = {});
