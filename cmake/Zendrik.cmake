@@ -94,6 +94,9 @@ function(zendrik_test name)
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   zendrik_precompile_headers(${target} tests)
+  if(ZENDRIK_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   # Relative, so that the command line is the same in every checkout; the
   # folders themselves come from BuildPaths.h.
   file(RELATIVE_PATH data_subdir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/data)
