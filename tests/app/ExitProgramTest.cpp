@@ -5,21 +5,11 @@
 #include "BuildPaths.h"
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
+#include "support/TestFiles.h"
 
 #include <csignal>
 
 namespace {
-
-QByteArray fileBytes(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
 
 struct ExitCase {
   const char *name;
@@ -50,8 +40,8 @@ TEST_P(ExitProgram, EndsThroughTheCloseRoadAndClearsTheHistoriesFirst) {
   writeSettings(QByteArray("[Basic]\r\nClearHistoryOnExit=") + (c.clearHistory ? "1" : "0") +
                 "\r\n[GlobalSearch]\r\nGSsearchstrings=GlobalWord\r\n"
                 "[UIMisc]\r\nLanguage=en\r\nXPATsearchstrings=XpatWord\r\n");
-  writeFile(misc() + "/addtoqueuehistory.zdk", "EnterNameWord\r\n");
-  writeFile(misc() + "/nzbsearch_tab.zdk", "[UIMisc]\r\nNZBSrchsearchstrings=TabWord\r\n");
+  writeFileOrFail(misc() + "/addtoqueuehistory.zdk", "EnterNameWord\r\n");
+  writeFileOrFail(misc() + "/nzbsearch_tab.zdk", "[UIMisc]\r\nNZBSrchsearchstrings=TabWord\r\n");
 
   ProgramProcess program;
   const QStringList arguments =

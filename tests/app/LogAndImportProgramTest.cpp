@@ -7,6 +7,7 @@
 #include "engine/queue/QueueModel.h"
 #include "support/ArchiveFixtures.h"
 #include "support/NewsServerProcess.h"
+#include "support/TestFiles.h"
 
 #include <QProcess>
 
@@ -38,11 +39,6 @@ bool onlyLineEndsBreakLines(const QByteArray &text) {
   return true;
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // An NZB of one file whose subject and date are given.
 QByteArray oneFileNzb(const QByteArray &subject, const QByteArray &date) {
   return "<nzb><file poster=\"p\" date=\"" + date + "\" subject=\"" + subject +
@@ -59,7 +55,7 @@ protected:
     writeSettings();
     start();
     const QString nzb = home.filePath(name);
-    ASSERT_TRUE(writeBytes(nzb, bytes));
+    ASSERT_TRUE(writeFileBytes(nzb, bytes));
     runtime->processcmdlineparametars({"zendrik", nzb});
   }
 };
@@ -82,8 +78,8 @@ TEST_F(LogAndImportProgram, KilledProgramKeepsItsEscapedLogLines) {
   writeServers(server.port(), {1}, QStringLiteral("user"), QStringLiteral("secret"));
   writeSettings();
   const QString nzb = home.filePath(QStringLiteral("in\x1b[2J\x7f.nzb"));
-  ASSERT_TRUE(writeBytes(nzb, QByteArray::fromStdString(testsupport::generatedNzb(
-                                  {posting}, "alt.binaries.zendrik.test"))));
+  ASSERT_TRUE(writeFileBytes(nzb, QByteArray::fromStdString(testsupport::generatedNzb(
+                                      {posting}, "alt.binaries.zendrik.test"))));
 
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

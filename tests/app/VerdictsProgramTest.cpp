@@ -11,6 +11,7 @@
 #include "stats/DownloadHistory.h"
 #include "support/RarCorpus.h"
 #include "support/SamplePosting.h"
+#include "support/TestFiles.h"
 
 #include <QRandomGenerator>
 
@@ -23,16 +24,6 @@ using testsupport::Par2Damage;
 using testsupport::Par2PostedFile;
 
 const QString Group = QStringLiteral("alt.binaries.zendrik.test");
-
-QByteArray readAll(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &data) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
 
 // The names in a data folder's download history, newest first.
 QStringList historyNames(const QString &dataFolder) {
@@ -73,10 +64,10 @@ protected:
 
   // Its message ids written as some NZBs have them: "&lt;id&gt;".
   static void bracketIds(const QString &nzb) {
-    QByteArray text = readAll(nzb);
+    QByteArray text = fileBytes(nzb);
     text.replace("\">corpus.", "\">&lt;corpus.")
         .replace("@zendrik.test</segment>", "@zendrik.test&gt;</segment>");
-    ASSERT_TRUE(writeAll(nzb, text));
+    ASSERT_TRUE(writeFileBytes(nzb, text));
   }
 
   // A RAR corpus archive with its PAR2 set, spooled; its NZB.
@@ -235,7 +226,7 @@ TEST_F(VerdictsProgram, EachRunSaysWhatItLeftUndone) {
     const QStringList history = historyNames(run.dataFolder());
     EXPECT_EQ(history, expected.history.isEmpty() ? QStringList() : QStringList{expected.history});
     for (const QString &name : expected.wholeFiles) {
-      EXPECT_TRUE(readAll(findFile(run.downloads(), name)) == corpus.original(name))
+      EXPECT_TRUE(fileBytes(findFile(run.downloads(), name)) == corpus.original(name))
           << qPrintable(name);
     }
   }

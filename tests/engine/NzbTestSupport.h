@@ -6,6 +6,7 @@
 #include "foundation/JobQueue.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -110,11 +111,6 @@ inline TNZBImportJob jobFor(const QString &path, const QString &name = QStringLi
   job.Unpack = true;
   job.NoRefund = false;
   return job;
-}
-
-inline bool writeFile(const QString &path, const QByteArray &data) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
 // One file entry of a test NZB: subject and segments "number:bytes:id".

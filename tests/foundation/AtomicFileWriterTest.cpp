@@ -1,5 +1,7 @@
 #include "foundation/AtomicFileWriter.h"
 
+#include "support/TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,18 +83,13 @@ private:
   QList<SyncedEntry> m_entries;
 };
 
-QByteArray readAll(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 TEST(AtomicFileWriter, ReplacesTheFileAndLeavesNoTemporaryFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath("state.zdk");
   ASSERT_TRUE(SaveFile(path, "old"));
   QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   ASSERT_TRUE(SaveFile(path, "new"));
-  EXPECT_EQ(readAll(path), "new");
+  EXPECT_EQ(fileBytesOrMissing(path), "new");
   EXPECT_EQ(QFile::permissions(path) & 0x0077, 0) << "the old file's mode is kept";
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"state.zdk"});
 }
@@ -119,7 +116,7 @@ TEST(AtomicFileWriter, TheNewContentsAreOnTheDiskBeforeTheRenameAndTheFolderAfte
   }
   EXPECT_TRUE(dataBeforeRename) << "the new bytes were not synced before the rename";
   EXPECT_TRUE(folderAfterRename) << "the folder was not synced after the rename";
-  EXPECT_EQ(readAll(path), "the new state");
+  EXPECT_EQ(fileBytesOrMissing(path), "the new state");
 }
 
 TEST(AtomicFileWriter, WithoutCommitTheOldFileStays) {
@@ -131,7 +128,7 @@ TEST(AtomicFileWriter, WithoutCommitTheOldFileStays) {
     ASSERT_TRUE(out.open());
     ASSERT_TRUE(out.write("half of the new"));
   }
-  EXPECT_EQ(readAll(path), "old");
+  EXPECT_EQ(fileBytesOrMissing(path), "old");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"state.zdk"});
 }
 
@@ -144,7 +141,7 @@ TEST(AtomicFileWriter, StreamsThroughTheDeviceAndSetsPermissions) {
   out.device().write("ab");
   out.device().write("cd");
   ASSERT_TRUE(out.commit());
-  EXPECT_EQ(readAll(path), "abcd");
+  EXPECT_EQ(fileBytesOrMissing(path), "abcd");
   EXPECT_EQ(QFile::permissions(path) & 0x0077, 0);
 }
 

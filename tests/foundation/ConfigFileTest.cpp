@@ -4,6 +4,7 @@
 #include "foundation/AppPaths.h"
 #include "foundation/IniFile.h"
 #include "foundation/MaxSpeedLearner.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,17 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readAll(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
 
 QList<QByteArray> lines(const QByteArray &text) {
   return text.split('\n');
@@ -39,7 +29,7 @@ protected:
   void TearDown() override { DataDir.clear(); }
 
   void load(const QByteArray &text) {
-    writeAll(path, text);
+    writeFileOrFail(path, text);
     ASSERT_TRUE(config.CFG_load(path));
   }
   void save() { ASSERT_TRUE(config.CFG_save(dir.path(), "config.zdk")); }
@@ -55,7 +45,7 @@ protected:
 TEST_F(ConfigFileTest, MissingOrEmptyFileGivesEveryDefault) {
   for (const bool exists : {false, true}) {
     if (exists) {
-      writeAll(path, "");
+      writeFileOrFail(path, "");
     }
     options = TOptions();
     options.Language = "xx";
@@ -227,7 +217,7 @@ TEST_F(ConfigFileTest, EveryChangedValueSurvivesSaveAndLoad) {
   EXPECT_FALSE(reloadLearner.MaxSpeedLearning);
   EXPECT_EQ(reloadedWizard, wizard);
 
-  const QByteArray text = readAll(path);
+  const QByteArray text = fileBytes(path);
   EXPECT_TRUE(text.contains("\nMon=071010")) << "one digit with a leading 0";
   EXPECT_TRUE(text.contains("\nArticleCacheSize=5368709120\n"));
   EXPECT_TRUE(text.contains("\nWiz_SSL=1\nWiz_KabelD=0\nWiz_DataRate=2\n\n[PAR2]"));
@@ -238,22 +228,22 @@ TEST_F(ConfigFileTest, EveryChangedValueSurvivesSaveAndLoad) {
 TEST_F(ConfigFileTest, SaveKeepsUnknownKeysAndChangesOnlyWhatChanged) {
   save();
   // A file another version wrote: comments, unknown keys and sections, CRLF.
-  QByteArray original = readAll(path);
+  QByteArray original = fileBytes(path);
   original.replace("\n", "\r\n");
   original.replace("[Log]\r\n", "; tuned by hand\r\n[Log]\r\nFromOlderVersion=x\r\n");
   original.replace("[Sound]", "[NZBSearch]\r\nSearchHistory=a|b\r\n\r\n[Sound]");
   original = "\xEF\xBB\xBF" + original;
-  writeAll(path, original);
+  writeFileOrFail(path, original);
 
   ASSERT_TRUE(config.CFG_load(path));
   save();
-  EXPECT_EQ(readAll(path), original) << "nothing changed, nothing differs";
+  EXPECT_EQ(fileBytes(path), original) << "nothing changed, nothing differs";
 
   options.MaxLines = 500;
   options.WeekSchedule[2][0] = 3;
   save();
   const QList<QByteArray> before = lines(original);
-  const QList<QByteArray> after = lines(readAll(path));
+  const QList<QByteArray> after = lines(fileBytes(path));
   ASSERT_EQ(before.size(), after.size());
   QList<QByteArray> changed;
   for (qsizetype i = 0; i < before.size(); ++i) {
@@ -266,9 +256,9 @@ TEST_F(ConfigFileTest, SaveKeepsUnknownKeysAndChangesOnlyWhatChanged) {
 }
 
 TEST_F(ConfigFileTest, OldFileKeepsItsLinesAndGainsTheMissingKeys) {
-  const QByteArray old = readAll(QStringLiteral(ZENDRIK_TEST_DATA_DIR) + "/config-old.zdk");
+  const QByteArray old = fileBytes(QStringLiteral(ZENDRIK_TEST_DATA_DIR) + "/config-old.zdk");
   ASSERT_FALSE(old.isEmpty());
-  writeAll(path, old);
+  writeFileOrFail(path, old);
   ASSERT_TRUE(config.CFG_load(path));
   EXPECT_EQ(options.DownloadDir, "C:\\Downloads");
   EXPECT_EQ(options.MaxLines, 200);
@@ -277,7 +267,7 @@ TEST_F(ConfigFileTest, OldFileKeepsItsLinesAndGainsTheMissingKeys) {
   EXPECT_EQ(options.Proxy_password, "");
   save();
 
-  const QList<QByteArray> after = lines(readAll(path));
+  const QList<QByteArray> after = lines(fileBytes(path));
   // Every line of the old file is still there, in order, except the values
   // the save rewrote.
   qsizetype at = 0;
@@ -318,11 +308,11 @@ TEST_F(ConfigFileTest, LearningMaxSpeedIsWrittenAsZeroAndKeptInMemory) {
 TEST_F(ConfigFileTest, SealedPasswordIsStableAcrossSavesAndNeedsItsKey) {
   options.Proxy_password = "secret";
   save();
-  const QByteArray first = readAll(path);
+  const QByteArray first = fileBytes(path);
   ASSERT_TRUE(config.CFG_load(path));
   EXPECT_EQ(options.Proxy_password, "secret");
   save();
-  EXPECT_EQ(readAll(path), first);
+  EXPECT_EQ(fileBytes(path), first);
 
   QFile::remove(dir.filePath("secret.key"));
   ASSERT_TRUE(config.CFG_load(path));

@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/PasswordScrambler.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,17 +75,6 @@ Tserver makeServer(const QString &name, bool flags) {
   s.SelectGroup = flags;
   s.UseArticle = flags;
   return s;
-}
-
-QByteArray readFile(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
 }
 
 // The texts of the error entries logged since the last call.
@@ -165,7 +155,7 @@ TEST(ServersFile, WizardListSavesAndReloadsByteForByte) {
   Servers = {{nl}, {usa}};
   QString error;
   ASSERT_TRUE(SaveServers(dir.path(), "servers.zdk", &error)) << error.toStdString();
-  const QByteArray first = readFile(dir.filePath("servers.zdk"));
+  const QByteArray first = fileBytes(dir.filePath("servers.zdk"));
   EXPECT_FALSE(QFile::exists(dir.filePath("servers.zdk.tmp")));
 
   // The layout: "Ver", 3, two groups, each with one server.
@@ -181,7 +171,7 @@ TEST(ServersFile, WizardListSavesAndReloadsByteForByte) {
   EXPECT_EQ(Servers[0][0], nl);
   EXPECT_EQ(Servers[1][0], usa);
   ASSERT_TRUE(SaveServers(dir.path(), "servers.zdk"));
-  EXPECT_EQ(readFile(dir.filePath("servers.zdk")), first);
+  EXPECT_EQ(fileBytes(dir.filePath("servers.zdk")), first);
 }
 
 TEST(ServersFile, CutFileKeepsWhatWasRead) {
@@ -281,7 +271,7 @@ TEST(ServersFile, SmallAndOddFiles) {
 TEST(ServersFile, LoadFromDiskReportsDamageAndMissingFiles) {
   QTemporaryDir dir;
   const QString path = dir.filePath("servers.zdk");
-  writeFile(path, FixtureWriter(3).int32(2).int32(1).server(makeServer("A", true)).bytes());
+  writeFileOrFail(path, FixtureWriter(3).int32(2).int32(1).server(makeServer("A", true)).bytes());
   takeLoggedErrors();
   EXPECT_FALSE(LoadServers(path));
   ASSERT_EQ(Servers.size(), 2);
@@ -295,7 +285,7 @@ TEST(ServersFile, LoadFromDiskReportsDamageAndMissingFiles) {
   EXPECT_TRUE(Servers.isEmpty());
   EXPECT_EQ(takeLoggedErrors().size(), 1);
 
-  writeFile(path, serversToBytes({{makeServer("A", true)}}));
+  writeFileOrFail(path, serversToBytes({{makeServer("A", true)}}));
   EXPECT_TRUE(LoadServers(path));
   EXPECT_TRUE(takeLoggedErrors().isEmpty());
 }
@@ -303,14 +293,14 @@ TEST(ServersFile, LoadFromDiskReportsDamageAndMissingFiles) {
 TEST(ServersFile, FailedSaveKeepsTheOldFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath("servers.zdk");
-  writeFile(path, "old contents");
+  writeFileOrFail(path, "old contents");
   // A folder in the way of the temporary file makes the save fail.
   ASSERT_TRUE(QDir(dir.path()).mkpath("servers.zdk.tmp/x"));
   Servers = {{makeServer("A", true)}};
   QString error;
   EXPECT_FALSE(SaveServers(dir.path(), "servers.zdk", &error));
   EXPECT_FALSE(error.isEmpty());
-  EXPECT_EQ(readFile(path), "old contents");
+  EXPECT_EQ(fileBytes(path), "old contents");
 }
 
 // The scrambled passwords are the user's alone from the first byte written:
@@ -325,7 +315,7 @@ TEST(ServersFile, TheFileIsTheUsersAloneFromItsFirstByte) {
     return ::lstat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
   };
   Servers = {{makeServer("A", true)}};
-  writeFile(path, "from an older version");
+  writeFileOrFail(path, "from an older version");
   QFile::setPermissions(path,
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
   ASSERT_TRUE(SaveServers(dir.path(), "servers.zdk"));
@@ -338,7 +328,7 @@ TEST(ServersFile, TheFileIsTheUsersAloneFromItsFirstByte) {
   EXPECT_EQ(mode(path + ".tmp"), 0600);
   // A stale temporary file that someone else could read is made anew.
   ASSERT_TRUE(QFile::remove(path + ".tmp"));
-  writeFile(path + ".tmp", "stale");
+  writeFileOrFail(path + ".tmp", "stale");
   QFile::setPermissions(path + ".tmp",
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
   EXPECT_FALSE(SaveServers(dir.path(), "servers.zdk"));

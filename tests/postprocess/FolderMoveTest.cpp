@@ -3,6 +3,8 @@
 // folder, a folder that is not there) leaves every file where it was.
 #include "postprocess/FolderMove.h"
 
+#include "support/TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,16 +13,10 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes) {
+// Writes the file, making the folders on its way first.
+void writeFileInNewFolders(const QString &path, const QByteArray &bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-QByteArray readFile(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+  writeFileOrFail(path, bytes);
 }
 
 struct MoveCase {
@@ -37,11 +33,11 @@ TEST_P(FolderMove, MovesWholeOrLeavesEverything) {
   const MoveCase &c = GetParam();
   QTemporaryDir dir;
   const QString from = dir.filePath("Old Name") + "/";
-  writeFile(from + "a.part1.rar", "data one");
-  writeFile(from + "sub/a.nfo", "nfo");
+  writeFileInNewFolders(from + "a.part1.rar", "data one");
+  writeFileInNewFolders(from + "sub/a.nfo", "nfo");
   const QString to = dir.filePath(QString::fromLatin1(c.target)) + "/";
   if (c.targetHoldsAFile) {
-    writeFile(to + "other.txt", "someone else's");
+    writeFileInNewFolders(to + "other.txt", "someone else's");
   }
   if (c.targetEmpty) {
     ASSERT_TRUE(QDir().mkpath(to));
@@ -49,11 +45,11 @@ TEST_P(FolderMove, MovesWholeOrLeavesEverything) {
   const QString why = MoveFolderOnDisk(from, to);
   EXPECT_EQ(why.isEmpty(), c.moves) << qPrintable(why);
   const QString holder = c.moves ? to : from;
-  EXPECT_EQ(readFile(holder + "a.part1.rar"), "data one");
-  EXPECT_EQ(readFile(holder + "sub/a.nfo"), "nfo");
+  EXPECT_EQ(fileBytesOrMissing(holder + "a.part1.rar"), "data one");
+  EXPECT_EQ(fileBytesOrMissing(holder + "sub/a.nfo"), "nfo");
   EXPECT_EQ(QFileInfo::exists(from), !c.moves);
   if (c.targetHoldsAFile) {
-    EXPECT_EQ(readFile(to + "other.txt"), "someone else's");
+    EXPECT_EQ(fileBytesOrMissing(to + "other.txt"), "someone else's");
     EXPECT_FALSE(QFileInfo::exists(to + "a.part1.rar"));
   }
 }

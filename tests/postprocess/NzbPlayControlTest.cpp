@@ -18,9 +18,9 @@ namespace {
 
 TEST(NzbPlayControl, FirstVolumeOfEachNamingScheme) {
   QTemporaryDir dir;
-  ASSERT_TRUE(writeFile(dir.filePath("show.part01.rar"), "x"));
-  ASSERT_TRUE(writeFile(dir.filePath("Film.rar"), "Rar!\x1a\x07\x00"));
-  ASSERT_TRUE(writeFile(dir.filePath("clip.001"), "not a rar"));
+  ASSERT_TRUE(writeFileBytes(dir.filePath("show.part01.rar"), "x"));
+  ASSERT_TRUE(writeFileBytes(dir.filePath("Film.rar"), "Rar!\x1a\x07\x00"));
+  ASSERT_TRUE(writeFileBytes(dir.filePath("clip.001"), "not a rar"));
   struct Case {
     const char *subject;
     const char *expected; // empty: nothing starts
@@ -82,7 +82,7 @@ TEST(NzbPlayControl, PlayCommandMarksOneCollectionAndStartsTheThread) {
          !deadline.hasExpired()) {
     QThread::msleep(10);
   }
-  EXPECT_EQ(readFile(dir.filePath("movie.mkv")), QByteArray(7000, 'v'));
+  EXPECT_EQ(fileBytesOrMissing(dir.filePath("movie.mkv")), QByteArray(7000, 'v'));
   EXPECT_EQ(players, 1);
 
   control.dq_playbuttonClick(b); // another collection plays: nothing happens

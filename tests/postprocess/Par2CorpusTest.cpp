@@ -204,7 +204,7 @@ public:
     }
     out.files = QDir(folder).entryList(QDir::Files, QDir::Name);
     for (const QString &name : corpus().dataNames()) {
-      if (readFile(folder + name) != corpus().original(name)) {
+      if (fileBytesOrMissing(folder + name) != corpus().original(name)) {
         out.wrongFiles << name;
       }
     }

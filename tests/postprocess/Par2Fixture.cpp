@@ -1,5 +1,7 @@
 #include "Par2Fixture.h"
 
+#include "support/TestFiles.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -19,16 +21,6 @@ QByteArray randomBytes(qint64 size, quint32 seed) {
     out[i] = char(gen.generate());
   }
   return out;
-}
-
-bool writeFile(const QString &path, const QByteArray &data) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 static int run(const QString &folder, const QStringList &args, QString *output) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestFiles.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -11,8 +13,6 @@ namespace par2fixture {
 
 // Random bytes from a fixed seed, so a failing case can be repeated.
 QByteArray randomBytes(qint64 size, quint32 seed);
-bool writeFile(const QString &path, const QByteArray &data);
-QByteArray readFile(const QString &path);
 
 // Runs "par2 create -q -s<blockSize> -c<recovery> -n<volumes> <base> files..."
 // in folder (files are names inside it). True when par2 exits with 0.

@@ -29,7 +29,7 @@ protected:
     }
     m_names = {"a.bin", "b.bin", "c [1].bin"};
     for (int i = 0; i < m_names.size(); ++i) {
-      ASSERT_TRUE(writeFile(path(m_names[i]), pseudoRandom(40000 + i * 1000, 17 + i)));
+      ASSERT_TRUE(writeFileBytes(path(m_names[i]), pseudoRandom(40000 + i * 1000, 17 + i)));
       m_md5 << fileMd5(path(m_names[i]));
     }
     QProcess par2;
@@ -40,11 +40,11 @@ protected:
   }
   QString path(const QString &name) const { return m_dir.filePath(name); }
   void damage(const QString &name, int at, int length) {
-    QByteArray data = readFile(path(name));
+    QByteArray data = fileBytesOrMissing(path(name));
     for (int i = at; i < at + length && i < data.size(); ++i) {
       data[i] = char(data[i] ^ 0x5a);
     }
-    ASSERT_TRUE(writeFile(path(name), data));
+    ASSERT_TRUE(writeFileBytes(path(name), data));
   }
 
   QTemporaryDir m_dir;
@@ -79,9 +79,9 @@ TEST_F(Par2RepairFixture, DamagedSetIsRepairedByPar2) {
 
   // The clean-up takes par2's backup of this set and the set's volumes only.
   ASSERT_TRUE(QFile::exists(path("a.bin.1")));
-  ASSERT_TRUE(writeFile(path("other.mkv.1"), "x"));
-  ASSERT_TRUE(writeFile(path("a.bin.10"), "x"));
-  ASSERT_TRUE(writeFile(path("other.vol0+1.par2"), "x"));
+  ASSERT_TRUE(writeFileBytes(path("other.mkv.1"), "x"));
+  ASSERT_TRUE(writeFileBytes(path("a.bin.10"), "x"));
+  ASSERT_TRUE(writeFileBytes(path("other.vol0+1.par2"), "x"));
   Par2Repair::CleanupAfterRepair(m_dir.path(), "set.par2", m_names);
   QStringList left = QDir(m_dir.path()).entryList(QDir::Files);
   left.sort();

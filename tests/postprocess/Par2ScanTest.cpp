@@ -25,7 +25,7 @@ struct Damage {
 };
 
 QStringList one(const QString &folder, const QString &name, const QByteArray &bytes) {
-  writeFile(folder + name, bytes);
+  writeFileBytes(folder + name, bytes);
   return {name};
 }
 
@@ -43,7 +43,7 @@ QStringList pieces(const QString &folder, const QByteArray &data, qint64 blockSi
   QStringList names;
   for (qint64 at = 0, n = 1; at < data.size(); at += pieceSize, ++n) {
     const QString name = QStringLiteral("data.bin.%1").arg(n, 3, 10, QLatin1Char('0'));
-    writeFile(folder + name, data.mid(at, pieceSize));
+    writeFileBytes(folder + name, data.mid(at, pieceSize));
     names << name;
   }
   return names;
@@ -103,7 +103,7 @@ TEST_P(Par2ScanTest, BlocksFoundPerFileEqualWhatPar2VerifyReports) {
   QDir().mkpath(base);
   // Not a multiple of any block size: the last block is short.
   const QByteArray data = randomBytes(300001, quint32(blockSize));
-  ASSERT_TRUE(writeFile(base + DataName, data));
+  ASSERT_TRUE(writeFileBytes(base + DataName, data));
   ASSERT_TRUE(par2Create(base, QStringLiteral("set.par2"), {DataName}, blockSize, 4,
                          blockSize == 4096 ? 3 : 1));
   const QStringList par2Files = QDir(base).entryList({QStringLiteral("*.par2")}, QDir::Files);
@@ -165,7 +165,7 @@ TEST_P(Par2ScanTest, BlocksFoundPerFileEqualWhatPar2VerifyReports) {
     if (std::string(damage.what) == "split pieces") {
       // Every piece went into the joined file, which is the original again.
       EXPECT_EQ(set.FoundBlocks, blocks);
-      EXPECT_EQ(readFile(folder + DataName), data);
+      EXPECT_EQ(fileBytes(folder + DataName), data);
       for (const QString &piece : scanned) {
         EXPECT_FALSE(QFile::exists(folder + piece));
       }
@@ -176,7 +176,7 @@ TEST_P(Par2ScanTest, BlocksFoundPerFileEqualWhatPar2VerifyReports) {
       TPar2LoadResult again;
       set.ScanFile(folder + DataName, again);
       EXPECT_EQ(again.Added, blocks);
-      EXPECT_EQ(readFile(folder + DataName), data);
+      EXPECT_EQ(fileBytes(folder + DataName), data);
       EXPECT_GT(boundaryBlocks, 0);
     }
   }
@@ -192,7 +192,7 @@ protected:
     ASSERT_TRUE(dir.isValid());
     folder = dir.path() + QLatin1Char('/');
     data = randomBytes(50000, 5);
-    ASSERT_TRUE(writeFile(folder + QStringLiteral("movie.mkv"), data));
+    ASSERT_TRUE(writeFileBytes(folder + QStringLiteral("movie.mkv"), data));
     ASSERT_TRUE(
         par2Create(folder, QStringLiteral("m.par2"), {QStringLiteral("movie.mkv")}, 4096, 2, 1));
     TPar2LoadResult r;
@@ -208,24 +208,24 @@ protected:
 } // namespace
 
 TEST_F(Par2ScanEdges, PieceStaysWhenTheJoinedFileHasAnotherSize) {
-  ASSERT_TRUE(writeFile(folder + QStringLiteral("movie.mkv"), "someone else's file"));
-  ASSERT_TRUE(writeFile(folder + QStringLiteral("movie.mkv.001"), data.left(30000)));
+  ASSERT_TRUE(writeFileBytes(folder + QStringLiteral("movie.mkv"), "someone else's file"));
+  ASSERT_TRUE(writeFileBytes(folder + QStringLiteral("movie.mkv.001"), data.left(30000)));
   TPar2LoadResult r;
   set.ScanFile(folder + QStringLiteral("movie.mkv.001"), r);
   EXPECT_EQ(r.Added, 30000 / 4096);
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("movie.mkv.001")));
-  EXPECT_EQ(readFile(folder + QStringLiteral("movie.mkv")), QByteArray("someone else's file"));
+  EXPECT_EQ(fileBytes(folder + QStringLiteral("movie.mkv")), QByteArray("someone else's file"));
   EXPECT_FALSE(set.Files[0].JoinTarget);
 }
 
 TEST_F(Par2ScanEdges, RenameNeverReplacesAndNotAPiece) {
-  ASSERT_TRUE(writeFile(folder + QStringLiteral("movie.mkv.0001"), data));
+  ASSERT_TRUE(writeFileBytes(folder + QStringLiteral("movie.mkv.0001"), data));
   TPar2LoadResult r;
   set.ScanFile(folder + QStringLiteral("movie.mkv.0001"), r);
   EXPECT_EQ(r.Added, set.TotalBlocks);
   EXPECT_FALSE(set.Files[0].JoinTarget);                                 // four digits: no piece
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("movie.mkv.0001"))); // name taken
-  EXPECT_EQ(readFile(folder + QStringLiteral("movie.mkv")), data);
+  EXPECT_EQ(fileBytes(folder + QStringLiteral("movie.mkv")), data);
 }
 
 TEST_F(Par2ScanEdges, WithoutBlockSizeOrForAnSfvSetNothingIsFound) {
@@ -236,18 +236,18 @@ TEST_F(Par2ScanEdges, WithoutBlockSizeOrForAnSfvSetNothingIsFound) {
   noMain.ScanFile(folder + QStringLiteral("movie.mkv"), r);
   EXPECT_FALSE(r.Success);
 
-  ASSERT_TRUE(
-      writeFile(folder + QStringLiteral("list.sfv"),
-                QStringLiteral("movie.mkv %1\nempty.bin 00000000\n")
-                    .arg(UpdateCRC32(0, data.constData(), data.size()), 8, 16, QLatin1Char('0'))
-                    .toLatin1()));
+  ASSERT_TRUE(writeFileBytes(
+      folder + QStringLiteral("list.sfv"),
+      QStringLiteral("movie.mkv %1\nempty.bin 00000000\n")
+          .arg(UpdateCRC32(0, data.constData(), data.size()), 8, 16, QLatin1Char('0'))
+          .toLatin1()));
   TPar2 sfv;
   ASSERT_TRUE(sfv.LoadSfvFile(folder + QStringLiteral("list.sfv")));
   ASSERT_TRUE(
       QFile::copy(folder + QStringLiteral("movie.mkv"), folder + QStringLiteral("copy.mkv")));
   sfv.ScanFile(folder + QStringLiteral("copy.mkv"), r); // right CRC, other name
   EXPECT_FALSE(r.Success);
-  ASSERT_TRUE(writeFile(folder + QStringLiteral("empty.bin"), QByteArray()));
+  ASSERT_TRUE(writeFileBytes(folder + QStringLiteral("empty.bin"), QByteArray()));
   sfv.ScanFile(folder + QStringLiteral("empty.bin"), r);
   EXPECT_FALSE(r.Success);
   sfv.ScanFile(folder + QStringLiteral("movie.mkv"), r);
@@ -261,8 +261,8 @@ TEST_F(Par2ScanEdges, WithoutBlockSizeOrForAnSfvSetNothingIsFound) {
 TEST_F(Par2ScanEdges, OneWindowFindsOneOfTheBlocksWithTheSameContentAsPar2Does) {
   QTemporaryDir other;
   const QString f = other.path() + QLatin1Char('/');
-  ASSERT_TRUE(writeFile(f + QStringLiteral("z1.bin"), QByteArray(8192, '\0')));
-  ASSERT_TRUE(writeFile(f + QStringLiteral("z2.bin"), QByteArray(4096, '\0')));
+  ASSERT_TRUE(writeFileBytes(f + QStringLiteral("z1.bin"), QByteArray(8192, '\0')));
+  ASSERT_TRUE(writeFileBytes(f + QStringLiteral("z2.bin"), QByteArray(4096, '\0')));
   ASSERT_TRUE(par2Create(f, QStringLiteral("z.par2"),
                          {QStringLiteral("z1.bin"), QStringLiteral("z2.bin")}, 4096, 1, 1));
   TPar2 zeros;
@@ -272,7 +272,7 @@ TEST_F(Par2ScanEdges, OneWindowFindsOneOfTheBlocksWithTheSameContentAsPar2Does) 
   // par2 looks at an extra file only while the set's own files are missing.
   ASSERT_TRUE(QFile::remove(f + QStringLiteral("z1.bin")));
   ASSERT_TRUE(QFile::remove(f + QStringLiteral("z2.bin")));
-  ASSERT_TRUE(writeFile(f + QStringLiteral("probe.bin"), QByteArray(4096, '\0')));
+  ASSERT_TRUE(writeFileBytes(f + QStringLiteral("probe.bin"), QByteArray(4096, '\0')));
   const QMap<QString, int> par2 =
       par2VerifyCounts(f, QStringLiteral("z.par2"), {QStringLiteral("probe.bin")});
   ASSERT_EQ(par2.value(QStringLiteral("probe.bin"), -2), 1);
@@ -314,7 +314,7 @@ TEST(Par2ScanLikePar2, RepeatedBlocksShiftsAndZeroTails) {
   QTemporaryDir dir;
   const QString base = dir.path() + QStringLiteral("/origin/");
   QDir().mkpath(base);
-  ASSERT_TRUE(writeFile(base + DataName, data));
+  ASSERT_TRUE(writeFileBytes(base + DataName, data));
   ASSERT_TRUE(par2Create(base, QStringLiteral("set.par2"), {DataName}, S, 4, 1));
   int n = 0;
   for (const Case &c : cases) {
@@ -323,7 +323,7 @@ TEST(Par2ScanLikePar2, RepeatedBlocksShiftsAndZeroTails) {
     QDir().mkpath(folder);
     ASSERT_TRUE(
         QFile::copy(base + QStringLiteral("set.par2"), folder + QStringLiteral("set.par2")));
-    ASSERT_TRUE(writeFile(folder + DataName, c.bytes));
+    ASSERT_TRUE(writeFileBytes(folder + DataName, c.bytes));
     QString output;
     const QMap<QString, int> expected =
         par2VerifyCounts(folder, QStringLiteral("set.par2"), {}, &output);
@@ -336,7 +336,7 @@ TEST(Par2ScanLikePar2, RepeatedBlocksShiftsAndZeroTails) {
     const int blocks = set.Files[0].BlockCount;
     EXPECT_EQ(r.Added, expected[DataName] < 0 ? blocks : expected[DataName])
         << output.toStdString();
-    EXPECT_EQ(readFile(folder + DataName), c.bytes); // never renamed or changed
+    EXPECT_EQ(fileBytes(folder + DataName), c.bytes); // never renamed or changed
   }
 }
 

@@ -29,8 +29,8 @@ protected:
   void makeSet(int blockSize = 4096, int recovery = 8, int volumes = 3) {
     a = randomBytes(100000, 1);
     b = randomBytes(30001, 2);
-    ASSERT_TRUE(writeFile(path(QStringLiteral("a.bin")), a));
-    ASSERT_TRUE(writeFile(path(QStringLiteral("b.bin")), b));
+    ASSERT_TRUE(writeFileBytes(path(QStringLiteral("a.bin")), a));
+    ASSERT_TRUE(writeFileBytes(path(QStringLiteral("b.bin")), b));
     ASSERT_TRUE(par2Create(folder, QStringLiteral("set.par2"),
                            {QStringLiteral("a.bin"), QStringLiteral("b.bin")}, blockSize, recovery,
                            volumes));
@@ -178,7 +178,7 @@ TEST_F(Par2SetTest, DamagedAndHostilePacketsAreRejectedWithoutHarm) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     const QString file = path(QStringLiteral("t.par2"));
-    ASSERT_TRUE(writeFile(file, c.bytes));
+    ASSERT_TRUE(writeFileBytes(file, c.bytes));
     TPar2 set;
     TPar2LoadResult r;
     set.LoadPar2File(file, r);
@@ -218,7 +218,7 @@ TEST_F(Par2SetTest, SfvLists) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     const QString file = path(QStringLiteral("List.SFV"));
-    ASSERT_TRUE(writeFile(file, c.text));
+    ASSERT_TRUE(writeFileBytes(file, c.text));
     TPar2 set;
     EXPECT_EQ(set.LoadSfvFile(file), c.entries > 0);
     EXPECT_EQ(set.Creator, c.creator);
@@ -258,13 +258,13 @@ TEST_F(Par2SetTest, WholeFileMatchesMarkOnceAndRenameWithoutReplacing) {
 
   // b under another name: renamed back, unless a file of that name exists.
   ASSERT_TRUE(QFile::rename(path(QStringLiteral("b.bin")), path(QStringLiteral("other.bin"))));
-  ASSERT_TRUE(writeFile(path(QStringLiteral("b.bin")), "keep me"));
+  ASSERT_TRUE(writeFileBytes(path(QStringLiteral("b.bin")), "keep me"));
   EXPECT_GT(set.MarkFileByMD5(md5Of(b), path(QStringLiteral("other.bin"))), 0);
-  EXPECT_EQ(readFile(path(QStringLiteral("b.bin"))), QByteArray("keep me"));
+  EXPECT_EQ(fileBytes(path(QStringLiteral("b.bin"))), QByteArray("keep me"));
   EXPECT_TRUE(QFile::exists(path(QStringLiteral("other.bin"))));
   QFile::remove(path(QStringLiteral("b.bin")));
   EXPECT_EQ(set.MarkFileByMD5(md5Of(b), path(QStringLiteral("other.bin"))), 0);
-  EXPECT_EQ(readFile(path(QStringLiteral("b.bin"))), b);
+  EXPECT_EQ(fileBytes(path(QStringLiteral("b.bin"))), b);
   EXPECT_EQ(set.FoundBlocks, set.TotalBlocks);
   int sum = 0;
   for (const Tfileinfo &f : set.Files) {

@@ -100,15 +100,15 @@ protected:
   void makeSet(int recovery = 6) {
     a = randomBytes(200000, 11);
     b = randomBytes(90001, 12);
-    ASSERT_TRUE(writeFile(later + QStringLiteral("a.bin"), a));
-    ASSERT_TRUE(writeFile(later + QStringLiteral("b.bin"), b));
+    ASSERT_TRUE(writeFileBytes(later + QStringLiteral("a.bin"), a));
+    ASSERT_TRUE(writeFileBytes(later + QStringLiteral("b.bin"), b));
     ASSERT_TRUE(par2Create(later, QStringLiteral("set.par2"),
                            {QStringLiteral("a.bin"), QStringLiteral("b.bin")}, 16384, recovery, 2));
   }
   TPar2Job decoded(const QString &name, const QByteArray &bytes, bool last,
                    quint8 unpack = TPar2Job::DoNotUnpack) {
     const QString path = folder + name;
-    writeFile(path, bytes);
+    writeFileBytes(path, bytes);
     TPar2Job job;
     job.FilePath = path;
     job.FileMD5 = Par2DigestFrom(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
@@ -124,7 +124,7 @@ protected:
     return job;
   }
   TPar2Job arrive(const QString &name, bool last, quint8 unpack = TPar2Job::DoNotUnpack) {
-    const QByteArray bytes = readFile(later + name);
+    const QByteArray bytes = fileBytes(later + name);
     QFile::remove(later + name);
     return decoded(name, bytes, last, unpack);
   }
@@ -159,13 +159,13 @@ protected:
     auto t = makeThread();
     t->ReadSettings();
     run(*t, arrive(QStringLiteral("set.par2"), false));
-    const QByteArray good = readFile(later + QStringLiteral("b.bin"));
+    const QByteArray good = fileBytes(later + QStringLiteral("b.bin"));
     QByteArray damaged = good;
     damaged[20000] = char(damaged[20000] ^ 1);
     QFile::remove(later + QStringLiteral("b.bin"));
     if (repairable) {
       steps.repair = [this, good] {
-        writeFile(folder + QStringLiteral("b.bin"), good); // what par2 writes
+        writeFileBytes(folder + QStringLiteral("b.bin"), good); // what par2 writes
         return TRepairOutcome{true};
       };
     }
@@ -299,7 +299,7 @@ TEST_F(Par2ThreadTest, CheckJobOfAVolumeLeavesTheSetInItsCollection) {
   ASSERT_TRUE(QFile::rename(later + volume, folder + volume));
   auto t = makeThread();
   t->ReadSettings();
-  QByteArray damaged = readFile(later + QStringLiteral("a.bin"));
+  QByteArray damaged = fileBytes(later + QStringLiteral("a.bin"));
   damaged[5000] = char(damaged[5000] ^ 1);
   QFile::remove(later + QStringLiteral("a.bin"));
   run(*t, decoded(QStringLiteral("a.bin"), damaged, false));
@@ -315,7 +315,7 @@ TEST_F(Par2ThreadTest, CheckJobOfAVolumeLeavesTheSetInItsCollection) {
 
 TEST_F(Par2ThreadTest, SplitPiecesWithDefaultSettingsJoinAndAreNotUnrecoverable) {
   makeSet(2);
-  const QByteArray whole = readFile(later + QStringLiteral("a.bin"));
+  const QByteArray whole = fileBytes(later + QStringLiteral("a.bin"));
   QFile::remove(later + QStringLiteral("a.bin"));
   auto t = makeThread();
   t->ReadSettings();
@@ -331,7 +331,7 @@ TEST_F(Par2ThreadTest, SplitPiecesWithDefaultSettingsJoinAndAreNotUnrecoverable)
   }
   const TPar2 &set = *t->Sets()[0];
   EXPECT_EQ(set.FoundBlocks, set.TotalBlocks);
-  EXPECT_EQ(readFile(folder + QStringLiteral("a.bin")), whole);
+  EXPECT_EQ(fileBytes(folder + QStringLiteral("a.bin")), whole);
   EXPECT_TRUE(steps.notEnough.isEmpty());
   EXPECT_TRUE(steps.repaired.isEmpty());
   EXPECT_EQ(setRow()->Status, 2);
@@ -352,15 +352,16 @@ TEST_F(Par2ThreadTest, VolumeFirstHostileIndexAndRenamedFile) {
   EXPECT_EQ(t->Sets()[0]->IndexFileName, QStringLiteral("set.par2"));
 
   // A renamed intact file is renamed back by its digest.
-  run(*t, decoded(QStringLiteral("renamed.dat"), readFile(later + QStringLiteral("a.bin")), false));
+  run(*t,
+      decoded(QStringLiteral("renamed.dat"), fileBytes(later + QStringLiteral("a.bin")), false));
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("a.bin")));
   EXPECT_FALSE(QFile::exists(folder + QStringLiteral("renamed.dat")));
 
   logTexts();
-  QByteArray hostile = readFile(folder + volumes.last()).left(200);
+  QByteArray hostile = fileBytes(folder + volumes.last()).left(200);
   hostile += QByteArray(100, 'x');
-  writeFile(folder + QStringLiteral("bad.par2"),
-            QByteArray("PAR2\0PKT", 8) + QByteArray(200, '\xff'));
+  writeFileBytes(folder + QStringLiteral("bad.par2"),
+                 QByteArray("PAR2\0PKT", 8) + QByteArray(200, '\xff'));
   queues.Par2Jobs.push(DroppedPar2Job(folder + QStringLiteral("bad.par2")));
   while (t->RunPass()) {
   }
@@ -378,7 +379,7 @@ TEST_F(Par2ThreadTest, VolumeFirstHostileIndexAndRenamedFile) {
     memcpy(len.data(), &L, 8);
     main += len + QCryptographicHash::hash(body, QCryptographicHash::Md5) + body;
   }
-  writeFile(evil, main);
+  writeFileBytes(evil, main);
   queues.Par2Jobs.push(DroppedPar2Job(evil));
   while (t->RunPass()) {
   }
@@ -455,11 +456,12 @@ TEST_F(Par2ThreadTest, RunsAsAThreadAndSavesItsStateAtTheEnd) {
 
 TEST_F(Par2ThreadTest, DroppedSfvBecomesASetAndChecksItsFiles) {
   const QByteArray data = randomBytes(5000, 3);
-  ASSERT_TRUE(writeFile(folder + QStringLiteral("File.Rar"), data));
+  ASSERT_TRUE(writeFileBytes(folder + QStringLiteral("File.Rar"), data));
   const QString line =
       QStringLiteral("file.rar %1\r\nmissing.r00 00000001\r\n")
           .arg(UpdateCRC32(0, data.constData(), data.size()), 8, 16, QLatin1Char('0'));
-  ASSERT_TRUE(writeFile(folder + QStringLiteral("list.sfv"), "; made here\r\n" + line.toLatin1()));
+  ASSERT_TRUE(
+      writeFileBytes(folder + QStringLiteral("list.sfv"), "; made here\r\n" + line.toLatin1()));
   auto t = makeThread();
   t->ReadSettings();
   run(*t, DroppedPar2Job(folder + QStringLiteral("list.sfv")));
@@ -519,7 +521,7 @@ TEST_F(Par2ThreadTest, FilesBeforeTheirIndexAreMatchedByTheirDecodedDigests) {
   auto t = makeThread();
   t->ReadSettings();
   run(*t, arrive(QStringLiteral("a.bin"), false));
-  QByteArray damagedB = readFile(later + QStringLiteral("b.bin"));
+  QByteArray damagedB = fileBytes(later + QStringLiteral("b.bin"));
   damagedB[50000] = char(damagedB[50000] ^ 0x55);
   QFile::remove(later + QStringLiteral("b.bin"));
   run(*t, decoded(QStringLiteral("b.bin"), damagedB, false));

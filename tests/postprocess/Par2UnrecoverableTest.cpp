@@ -46,8 +46,8 @@ protected:
     if (HasFatalFailure()) {
       return;
     }
-    ASSERT_TRUE(writeFile(later + QStringLiteral("a.bin"), randomBytes(200000, 31)));
-    ASSERT_TRUE(writeFile(later + QStringLiteral("b.bin"), randomBytes(90001, 32)));
+    ASSERT_TRUE(writeFileBytes(later + QStringLiteral("a.bin"), randomBytes(200000, 31)));
+    ASSERT_TRUE(writeFileBytes(later + QStringLiteral("b.bin"), randomBytes(90001, 32)));
     ASSERT_TRUE(par2Create(later, QStringLiteral("set.par2"),
                            {QStringLiteral("a.bin"), QStringLiteral("b.bin")}, 16384, 7, 3));
     volumeNames = QDir(later).entryList({QStringLiteral("set.vol*.par2")}, QDir::Files);
@@ -83,14 +83,14 @@ protected:
     return j;
   }
   TPar2Job arrive(const QString &name, const QString &id = {}) {
-    const QByteArray bytes = readFile(later + name);
+    const QByteArray bytes = fileBytes(later + name);
     QFile::remove(later + name);
-    writeFile(folder + name, bytes);
+    writeFileBytes(folder + name, bytes);
     return job(name, bytes, id.isEmpty() ? collection->Id : id);
   }
   TPar2Job garbageB() {
     const QByteArray bytes = randomBytes(90001, 99);
-    writeFile(folder + QStringLiteral("b.bin"), bytes);
+    writeFileBytes(folder + QStringLiteral("b.bin"), bytes);
     return job(QStringLiteral("b.bin"), bytes, collection->Id);
   }
   // The jobs wait in the thread's list in this order, as the decoder queued

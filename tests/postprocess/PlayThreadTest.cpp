@@ -86,7 +86,7 @@ TEST_F(PlayThreadFixture, PlayerStartsAfterTheFirstVolumeAndExtractionFollowsThe
   EXPECT_FALSE(QFileInfo::exists(dl(volumes[1])));
   EXPECT_GT(QFileInfo(dl("movie.mkv")).size(), 0);
   ASSERT_TRUE(waitUntil([&] { return QFileInfo(player + ".args").size() > 0; }));
-  EXPECT_EQ(readFile(player + ".args"),
+  EXPECT_EQ(fileBytesOrMissing(player + ".args"),
             ("--fullscreen\n" + dl("movie.mkv") + "\n--title=movie.mkv\n").toUtf8());
 
   for (int i = 1; i < volumes.size(); ++i) {
@@ -96,7 +96,7 @@ TEST_F(PlayThreadFixture, PlayerStartsAfterTheFirstVolumeAndExtractionFollowsThe
   }
   ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(dl("movie.nfo")) && thread.idle(); }));
   EXPECT_FALSE(thread.aborted());
-  EXPECT_EQ(readFile(dl("movie.mkv")), video(20000));
+  EXPECT_EQ(fileBytesOrMissing(dl("movie.mkv")), video(20000));
   for (const QString &v : volumes) {
     EXPECT_FALSE(QFileInfo::exists(dl(v))) << v.toStdString(); // deleted after the whole set
   }
@@ -121,7 +121,7 @@ TEST_F(PlayThreadFixture, WakeUpsRightAfterEachVolumeAreNeverLost) {
   });
   producer.join();
   ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(dl("movie.nfo")) && thread.idle(); }));
-  EXPECT_EQ(readFile(dl("movie.mkv")), video(60000));
+  EXPECT_EQ(fileBytesOrMissing(dl("movie.mkv")), video(60000));
   EXPECT_EQ(started, 1);
   for (const QString &v : volumes) {
     EXPECT_TRUE(QFileInfo::exists(dl(v))); // deletion is off
@@ -146,7 +146,7 @@ TEST_F(PlayThreadFixture, StopEndsTheWaitForAVolumeAndJoins) {
 TEST_F(PlayThreadFixture, SingleVolumeStartsThePlayerAfterExtractionAndExistingFileAborts) {
   makeSet(5000, 0);
   arrive("movie.rar");
-  ASSERT_TRUE(writeFile(dl("movie.nfo"), "mine"));
+  ASSERT_TRUE(writeFileBytes(dl("movie.nfo"), "mine"));
   m_queue.push({dl("movie.rar")});
   QString played;
   TNZBPlaythread thread("", {}, m_queue, [&](const QString &, const QString &media, QString *) {
@@ -154,7 +154,7 @@ TEST_F(PlayThreadFixture, SingleVolumeStartsThePlayerAfterExtractionAndExistingF
     return true;
   });
   ASSERT_TRUE(waitUntil([&] { return thread.aborted() && thread.idle(); }));
-  EXPECT_EQ(readFile(dl("movie.nfo")), "mine");
+  EXPECT_EQ(fileBytesOrMissing(dl("movie.nfo")), "mine");
   EXPECT_TRUE(played.isEmpty()); // aborted: the player is not started at the end
 
   QFile::remove(dl("movie.nfo"));
@@ -164,7 +164,7 @@ TEST_F(PlayThreadFixture, SingleVolumeStartsThePlayerAfterExtractionAndExistingF
   ASSERT_TRUE(waitUntil([&] { return thread.playerStarted() && thread.idle(); }));
   EXPECT_FALSE(thread.aborted());
   EXPECT_EQ(played, dl("movie.mkv"));
-  EXPECT_EQ(readFile(dl("movie.mkv")), video(5000));
+  EXPECT_EQ(fileBytesOrMissing(dl("movie.mkv")), video(5000));
 }
 
 TEST(PlayerCommand, SplitsTheCommandIntoProgramAndArguments) {
@@ -193,9 +193,9 @@ TEST(PlayerCommand, SplitsTheCommandIntoProgramAndArguments) {
 TEST(PlayerCommand, APlayerThatCannotStartSaysWhy) {
   QTemporaryDir dir;
   const QString media = dir.filePath("film.mkv");
-  ASSERT_TRUE(writeFile(media, QByteArray(64, 'x'))); // no video by its content
+  ASSERT_TRUE(writeFileBytes(media, QByteArray(64, 'x'))); // no video by its content
   const QString plain = dir.filePath("plain");
-  ASSERT_TRUE(writeFile(plain, "#!/bin/sh\n")); // not executable
+  ASSERT_TRUE(writeFileBytes(plain, "#!/bin/sh\n")); // not executable
   struct Case {
     QString command;
     const char *reason;

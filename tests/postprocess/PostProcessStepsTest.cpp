@@ -47,9 +47,9 @@ protected:
   }
   // The job the decoder queues for a file that arrived in the download folder.
   TPar2Job arrive(const QString &name, bool last, const QByteArray *replaced = nullptr) {
-    const QByteArray bytes = replaced ? *replaced : par2fixture::readFile(later + name);
+    const QByteArray bytes = replaced ? *replaced : fileBytes(later + name);
     QFile::remove(later + name);
-    par2fixture::writeFile(folder + name, bytes);
+    writeFileBytes(folder + name, bytes);
     TPar2Job job;
     job.FilePath = folder + name;
     job.FileMD5 = Par2DigestFrom(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
@@ -84,8 +84,8 @@ protected:
 TEST_F(PostProcessStepsTest, DamagedSetIsRepairedByThePar2Program) {
   const QByteArray a = par2fixture::randomBytes(200000, 21);
   const QByteArray b = par2fixture::randomBytes(90001, 22);
-  ASSERT_TRUE(par2fixture::writeFile(later + "a.bin", a));
-  ASSERT_TRUE(par2fixture::writeFile(later + "b.bin", b));
+  ASSERT_TRUE(writeFileBytes(later + "a.bin", a));
+  ASSERT_TRUE(writeFileBytes(later + "b.bin", b));
   ASSERT_TRUE(par2fixture::par2Create(later, "set.par2", {"a.bin", "b.bin"}, 16384, 6, 2));
   auto t = makeThread();
   run(*t, arrive("set.par2", false));
@@ -130,7 +130,7 @@ TEST_F(PostProcessStepsTest, VerifiedRarSetIsExtractedAndItsArchivesDeleted) {
   for (int i = 0; i < names.size(); ++i) {
     run(*t, arrive(names[i], i + 1 == names.size()));
   }
-  EXPECT_EQ(par2fixture::readFile(m_dir.path() + "/out/movie.mkv"), movie);
+  EXPECT_EQ(fileBytes(m_dir.path() + "/out/movie.mkv"), movie);
   for (const QString &name : names) {
     EXPECT_FALSE(QFileInfo::exists(folder + name)) << name.toStdString(); // deleted after it
   }

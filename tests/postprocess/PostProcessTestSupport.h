@@ -2,6 +2,7 @@
 
 #include "postprocess/PostProcessHooks.h"
 #include "postprocess/PostProcessIndication.h"
+#include "support/TestFiles.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -94,19 +95,9 @@ inline QByteArray fileMd5(const QString &path) {
   return h.result().toHex();
 }
 
-inline bool writeFile(const QString &path, const QByteArray &data) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-inline QByteArray readFile(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // An executable shell script at path.
 inline bool writeScript(const QString &path, const QByteArray &body) {
-  if (!writeFile(path, "#!/bin/sh\n" + body)) {
+  if (!writeFileBytes(path, "#!/bin/sh\n" + body)) {
     return false;
   }
   return QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ReadOwner);

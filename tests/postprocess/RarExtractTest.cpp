@@ -43,7 +43,7 @@ QByteArray waitForFile(const QString &path) {
   while (!deadline.hasExpired()) {
     if (QFileInfo(path).size() > 0) {
       QThread::msleep(50);
-      return readFile(path);
+      return fileBytesOrMissing(path);
     }
     QThread::msleep(20);
   }
@@ -79,8 +79,8 @@ TEST(RarVolumes, FirstVolumesAndBaseNames) {
 
 TEST(RarVolumes, FirstVolumesOfASet) {
   QTemporaryDir dir;
-  ASSERT_TRUE(writeFile(dir.filePath("a.001"), "Rar!\x1a\x07\x00rest"));
-  ASSERT_TRUE(writeFile(dir.filePath("b.001"), "plain joined piece"));
+  ASSERT_TRUE(writeFileBytes(dir.filePath("a.001"), "Rar!\x1a\x07\x00rest"));
+  ASSERT_TRUE(writeFileBytes(dir.filePath("b.001"), "plain joined piece"));
   struct Case {
     QStringList files;
     QStringList first;
@@ -166,11 +166,11 @@ TEST_P(RarExtractSchemes, ExtractsDeletesCleansUpAndRunsTheCommand) {
   ASSERT_EQ(volumes.size(), GetParam().volumes);
   // Files of the collection and a stranger's files in the same folder.
   for (const char *name : {"movie.nfo", "movie.sfv"}) {
-    ASSERT_TRUE(writeFile(m_job.Folder + '/' + name, "x"));
+    ASSERT_TRUE(writeFileBytes(m_job.Folder + '/' + name, "x"));
     m_job.OtherFiles << name;
   }
   for (const char *name : {"other.nfo", "other.sfv"}) {
-    ASSERT_TRUE(writeFile(m_job.Folder + '/' + name, "x"));
+    ASSERT_TRUE(writeFileBytes(m_job.Folder + '/' + name, "x"));
   }
   const QString recorder = m_dir.filePath("recorder");
   ASSERT_TRUE(
@@ -179,8 +179,8 @@ TEST_P(RarExtractSchemes, ExtractsDeletesCleansUpAndRunsTheCommand) {
   m_job.CollectionName = "Movie $(touch pwned)";
 
   ASSERT_EQ(run(), RarExtractor::Result::Extracted) << m_hooks.lines.join('\n').toStdString();
-  EXPECT_EQ(readFile(out("movie.mkv")), RarFixturePattern(12000, 'a'));
-  EXPECT_EQ(readFile(out("info/readme.txt")), "hello\n");
+  EXPECT_EQ(fileBytesOrMissing(out("movie.mkv")), RarFixturePattern(12000, 'a'));
+  EXPECT_EQ(fileBytesOrMissing(out("info/readme.txt")), "hello\n");
   EXPECT_EQ(filesIn(m_job.Folder), QStringList({"other.nfo", "other.sfv"}));
   EXPECT_EQ(filesIn(m_dir.filePath("out")), QStringList({"movie.mkv", "movie.nfo"}));
   EXPECT_EQ(m_hooks.unrarStates, (QList<int>{2, 3}));
@@ -215,14 +215,14 @@ TEST_F(RarExtractFixture, ExistingFilePolicy) {
   for (const Case &c : cases) {
     QDir(m_dir.filePath("out")).removeRecursively();
     QDir().mkpath(m_dir.filePath("out"));
-    ASSERT_TRUE(writeFile(out("movie.mkv"), "old"));
+    ASSERT_TRUE(writeFileBytes(out("movie.mkv"), "old"));
     m_settings.RenameExistingFiles = c.rename;
     m_settings.OverwriteExistingFiles = c.overwrite;
     m_settings.DeleteUnraredFiles = false;
     EXPECT_EQ(run(), c.result) << c.rename << c.overwrite;
-    EXPECT_EQ(readFile(out("movie.mkv")), c.existingAfter);
+    EXPECT_EQ(fileBytesOrMissing(out("movie.mkv")), c.existingAfter);
     if (c.renamed) {
-      EXPECT_EQ(readFile(out(c.renamed)), RarFixturePattern(12000, 'a'));
+      EXPECT_EQ(fileBytesOrMissing(out(c.renamed)), RarFixturePattern(12000, 'a'));
     }
     for (const QString &v : volumes) {
       EXPECT_TRUE(QFileInfo::exists(v)); // kept: deletion is off, or the set failed
@@ -248,7 +248,7 @@ TEST_F(RarExtractFixture, DeleteArchivesChoiceOfTheCollection) {
     m_job.DeleteArchives = c.deleteArchives;
     m_settings.DeleteUnraredFiles = c.deleteUnraredFiles;
     ASSERT_EQ(run(), RarExtractor::Result::Extracted) << c.deleteArchives;
-    EXPECT_EQ(readFile(out("movie.mkv")), RarFixturePattern(12000, 'a'));
+    EXPECT_EQ(fileBytesOrMissing(out("movie.mkv")), RarFixturePattern(12000, 'a'));
     for (const QString &v : volumes) {
       EXPECT_EQ(QFileInfo::exists(v), !c.deleted) << c.deleteArchives << c.deleteUnraredFiles;
     }
@@ -289,10 +289,10 @@ TEST_F(RarExtractFixture, FailuresAreNeverSuccess) {
     ASSERT_EQ(volumes.size(), 3);
     job.Files = names(volumes);
     if (c.damage == Crc) {
-      QByteArray bytes = readFile(volumes[0]);
+      QByteArray bytes = fileBytesOrMissing(volumes[0]);
       const qsizetype at = bytes.indexOf(RarFixturePattern(12000, 'a').left(40)) + 100;
       bytes[at] = char(bytes[at] ^ 1);
-      ASSERT_TRUE(writeFile(volumes[0], bytes));
+      ASSERT_TRUE(writeFileBytes(volumes[0], bytes));
     }
     if (c.damage == MissingVolume) {
       ASSERT_TRUE(QFile::remove(volumes[1]));
@@ -319,15 +319,15 @@ TEST_F(RarExtractFixture, PasswordsFromTheCollectionOrTheList) {
   m_settings.PasswordList = {"first guess", "s3cret", "never tried"};
   m_settings.DeleteUnraredFiles = false;
   ASSERT_EQ(run(), RarExtractor::Result::Extracted) << m_hooks.lines.join('\n').toStdString();
-  EXPECT_EQ(readFile(out("movie.mkv")), RarFixturePattern(12000, 'a'));
-  EXPECT_EQ(readFile(out("info/readme.txt")), "hello\n");
+  EXPECT_EQ(fileBytesOrMissing(out("movie.mkv")), RarFixturePattern(12000, 'a'));
+  EXPECT_EQ(fileBytesOrMissing(out("info/readme.txt")), "hello\n");
   EXPECT_FALSE(QFileInfo::exists(out("movie.1.mkv")));
 
   QDir(m_dir.filePath("out")).removeRecursively();
   m_settings.PasswordList.clear();
   m_job.Password = "s3cret";
   ASSERT_EQ(run(), RarExtractor::Result::Extracted);
-  EXPECT_EQ(readFile(out("movie.mkv")), RarFixturePattern(12000, 'a'));
+  EXPECT_EQ(fileBytesOrMissing(out("movie.mkv")), RarFixturePattern(12000, 'a'));
   for (const QString &line : m_hooks.lines) {
     EXPECT_FALSE(line.contains("s3cret")) << line.toStdString();
   }
@@ -344,7 +344,7 @@ TEST_F(RarExtractFixture, HostileEntryNamesAreSkippedAndFailTheSet) {
   m_settings.CreateDirArchiveName = true;
   ASSERT_EQ(run(), RarExtractor::Result::Failed) << m_hooks.lines.join('\n').toStdString();
   // The others still come out, into the archive's own folder.
-  EXPECT_EQ(readFile(out("evil/fine/inside.txt")), "d");
+  EXPECT_EQ(fileBytesOrMissing(out("evil/fine/inside.txt")), "d");
   for (const QString &name : RarFixtureFilesUnder(m_dir.path())) {
     EXPECT_FALSE(name.endsWith("escape.txt") || name.endsWith("evil.txt") ||
                  name.endsWith("win.txt"))
@@ -356,14 +356,14 @@ TEST_F(RarExtractFixture, HostileEntryNamesAreSkippedAndFailTheSet) {
 }
 
 TEST_F(RarExtractFixture, NothingToUnrarMovesJoinedFilesAndRunsTheCommand) {
-  ASSERT_TRUE(writeFile(m_job.Folder + "/film.mkv", "joined"));
+  ASSERT_TRUE(writeFileBytes(m_job.Folder + "/film.mkv", "joined"));
   m_job.Files = {"film.mkv", "film.mkv.001"};
   m_job.JoinedFiles = {"film.mkv"};
   const QString recorder = m_dir.filePath("recorder");
   ASSERT_TRUE(writeScript(recorder, "printf '%s' \"$1\" > \"$0.args\"\n"));
   m_job.ExecuteCommand = recorder + " $u";
   EXPECT_EQ(run(), RarExtractor::Result::NothingToUnrar);
-  EXPECT_EQ(readFile(out("film.mkv")), "joined");
+  EXPECT_EQ(fileBytesOrMissing(out("film.mkv")), "joined");
   EXPECT_EQ(m_hooks.unrarStates, (QList<int>{2, 3}));
   EXPECT_EQ(m_hooks.progress.first(), qMakePair(6, 0));
   EXPECT_EQ(waitForFile(recorder + ".args"), m_dir.filePath("out").toUtf8());

@@ -30,8 +30,8 @@ TEST(ReadOnlyMount, TheFilesOfASetThereAreChecked) {
   }
   const QString folder = mount + QStringLiteral("/set/");
   ASSERT_TRUE(QDir().mkpath(folder));
-  ASSERT_TRUE(writeFile(folder + "a.bin", randomBytes(200000, 21)));
-  ASSERT_TRUE(writeFile(folder + "b.bin", randomBytes(90001, 22)));
+  ASSERT_TRUE(writeFileBytes(folder + "a.bin", randomBytes(200000, 21)));
+  ASSERT_TRUE(writeFileBytes(folder + "b.bin", randomBytes(90001, 22)));
   ASSERT_TRUE(par2Create(folder, "set.par2", {"a.bin", "b.bin"}, 16384, 2, 1));
   ASSERT_EQ(QProcess::execute("mount", {"-o", "remount,ro", mount}), 0);
   QFile probe(folder + "a.bin");

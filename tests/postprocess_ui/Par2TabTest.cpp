@@ -214,7 +214,7 @@ TEST_F(Par2TabTest, DroppedAndImportedFilesBecomeJobs) {
   const QString sfv = dir.filePath("check.sfv");
   const QString rar = dir.filePath("a.rar");
   for (const QString &f : {upper, sfv, rar}) {
-    ASSERT_TRUE(par2fixture::writeFile(f, "x"));
+    ASSERT_TRUE(writeFileBytes(f, "x"));
   }
   EXPECT_EQ(tab->ImportDropped({upper, dir.path(), rar, sfv, dir.filePath("gone.par2")}), 2);
   const auto jobs = queues.Par2Jobs.takeAll();
@@ -303,7 +303,7 @@ TEST_F(Par2TabTest, CommandsActOnThePostProcessingThread) {
   const QString folder = dir.filePath("dl");
   QDir().mkpath(folder);
   QDir().mkpath(dir.filePath("data/misc"));
-  ASSERT_TRUE(par2fixture::writeFile(folder + "/a.bin", par2fixture::randomBytes(50000, 3)));
+  ASSERT_TRUE(writeFileBytes(folder + "/a.bin", par2fixture::randomBytes(50000, 3)));
   ASSERT_TRUE(par2fixture::par2Create(folder, "set.par2", {"a.bin"}, 4096, 2, 1));
   TPar2thread thread(threadContext(dir.filePath("data")), queues);
   thread.ReadSettings();
@@ -335,10 +335,10 @@ TEST_F(Par2TabTest, SfvSetWithABadFileLooksUnlikeAGoodOne) {
   for (const char *name : {"good", "bad"}) {
     const QString folder = dir.filePath(name);
     QDir().mkpath(folder);
-    ASSERT_TRUE(par2fixture::writeFile(folder + "/a.bin", data));
+    ASSERT_TRUE(writeFileBytes(folder + "/a.bin", data));
     const quint32 listed = QLatin1String(name) == QLatin1String("good") ? crc : crc ^ 1;
-    ASSERT_TRUE(par2fixture::writeFile(folder + "/" + name + ".sfv",
-                                       "a.bin " + QByteArray::number(listed, 16) + "\r\n"));
+    ASSERT_TRUE(writeFileBytes(folder + "/" + name + ".sfv",
+                               "a.bin " + QByteArray::number(listed, 16) + "\r\n"));
   }
   TPar2thread thread(threadContext(dir.filePath("data")), queues);
   thread.ReadSettings();
@@ -381,7 +381,7 @@ TEST_F(Par2TabTest, PasswordTypedInTheListReachesTheExtraction) {
   QDir().mkpath(made);
   QDir().mkpath(folder);
   QDir().mkpath(dir.filePath("data/misc"));
-  ASSERT_TRUE(par2fixture::writeFile(made + "/a.bin", par2fixture::randomBytes(50000, 4)));
+  ASSERT_TRUE(writeFileBytes(made + "/a.bin", par2fixture::randomBytes(50000, 4)));
   ASSERT_TRUE(par2fixture::par2Create(made, "set.par2", {"a.bin"}, 4096, 2, 1));
   const QStringList volumes = QDir(made).entryList({"set.vol*.par2"}, QDir::Files);
   ASSERT_EQ(volumes.size(), 1);

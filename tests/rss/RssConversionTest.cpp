@@ -3,6 +3,7 @@
 #include "rss/RssDatabase.h"
 #include "rss/RssFeed.h"
 #include "stats/SqliteDatabase.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,12 +20,6 @@ struct OldItem {
   double date;
   bool accepted, denied;
 };
-
-void writeFile(const QString &path, const QByteArray &data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
 
 QByteArray int32(qint32 v) {
   QByteArray b(4, 0);
@@ -86,16 +81,17 @@ TEST_F(Conversion, DatabaseIsReadableByItsOwnerAlone) {
 }
 
 TEST_F(Conversion, FavouritesSettingsFiltersAndItemsOfTheSelectedFeed) {
-  writeFile(misc(QStringLiteral("config.zdk")),
-            "[RSS]\nFavorites=One!#!http://one/rss||Two!#!http://two/rss?a=1|Bare entry\nURL=Two\n"
-            "Timermin=3\nPaused=1\n[Startup]\nRSSTimer=1\n[UIMisc]\nRSSFiltersMemoWidth=150\n"
-            "[RSS tree]\nColumn1Width=444\nColumn2Width=55\nColumn1Visible=0\n");
-  writeFile(misc(QStringLiteral("rssfilters.zdk")), "show* | a\r\n;note\r\n");
+  writeFileOrFail(
+      misc(QStringLiteral("config.zdk")),
+      "[RSS]\nFavorites=One!#!http://one/rss||Two!#!http://two/rss?a=1|Bare entry\nURL=Two\n"
+      "Timermin=3\nPaused=1\n[Startup]\nRSSTimer=1\n[UIMisc]\nRSSFiltersMemoWidth=150\n"
+      "[RSS tree]\nColumn1Width=444\nColumn2Width=55\nColumn1Visible=0\n");
+  writeFileOrFail(misc(QStringLiteral("rssfilters.zdk")), "show* | a\r\n;note\r\n");
   // 46000.5 is 2025-12-09 12:00 on the local clock.
-  writeFile(misc(QStringLiteral("rsstree.zdk")),
-            treeFile({{"First", "d1", "http://two/1.nzb", 46000.5, true, false},
-                      {"Second", "d2", "http://two/2.nzb", 46000.25, false, true},
-                      {"Third", "", "", 46001.0, false, false}}));
+  writeFileOrFail(misc(QStringLiteral("rsstree.zdk")),
+                  treeFile({{"First", "d1", "http://two/1.nzb", 46000.5, true, false},
+                            {"Second", "d2", "http://two/2.nzb", 46000.25, false, true},
+                            {"Third", "", "", 46001.0, false, false}}));
   ASSERT_TRUE(CreateRSSDatabase(m_dir.path()));
   RssDatabase db(misc(RssDatabase::fileName()));
   const QList<RssFeedRow> feeds = db.feeds(false);
@@ -131,8 +127,8 @@ TEST_F(Conversion, FavouritesSettingsFiltersAndItemsOfTheSelectedFeed) {
 }
 
 TEST_F(Conversion, AnUnknownSelectedFeedLeavesEveryFeedOffAndTheTreeUnread) {
-  writeFile(misc(QStringLiteral("config.zdk")), "[RSS]\nFavorites=A!#!http://a\nURL=none\n");
-  writeFile(misc(QStringLiteral("rsstree.zdk")), "xx"); // would fail if read
+  writeFileOrFail(misc(QStringLiteral("config.zdk")), "[RSS]\nFavorites=A!#!http://a\nURL=none\n");
+  writeFileOrFail(misc(QStringLiteral("rsstree.zdk")), "xx"); // would fail if read
   ASSERT_TRUE(CreateRSSDatabase(m_dir.path()));
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM main WHERE enabled=1;")), 0);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM items;")), 0);
@@ -141,8 +137,8 @@ TEST_F(Conversion, AnUnknownSelectedFeedLeavesEveryFeedOffAndTheTreeUnread) {
 // An older version left an empty item list: no items, and the conversion
 // goes through (so it is not tried, and failed, at every start).
 TEST_F(Conversion, AnEmptyTreeHoldsNoItems) {
-  writeFile(misc(QStringLiteral("config.zdk")), "[RSS]\nFavorites=A!#!http://a/rss\nURL=A\n");
-  writeFile(misc(QStringLiteral("rsstree.zdk")), QByteArray());
+  writeFileOrFail(misc(QStringLiteral("config.zdk")), "[RSS]\nFavorites=A!#!http://a/rss\nURL=A\n");
+  writeFileOrFail(misc(QStringLiteral("rsstree.zdk")), QByteArray());
   QString error;
   ASSERT_TRUE(CreateRSSDatabase(m_dir.path(), &error)) << qPrintable(error);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM main WHERE enabled=1;")), 1);
@@ -159,7 +155,7 @@ TEST_F(Conversion, ADamagedTreeFailsWholeAndLeavesNoDatabase) {
       treeFile({{"x", "y", "z", 46000.0, false, false}}).chopped(1), // cut off
   };
   for (const QByteArray &tree : damaged) {
-    writeFile(misc(QStringLiteral("rsstree.zdk")), tree);
+    writeFileOrFail(misc(QStringLiteral("rsstree.zdk")), tree);
     QString error;
     EXPECT_FALSE(CreateRSSDatabase(m_dir.path(), &error));
     EXPECT_FALSE(error.isEmpty());

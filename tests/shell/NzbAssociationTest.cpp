@@ -5,6 +5,7 @@
 #include "shell/NzbAssociation.h"
 
 #include "support/PrivateHome.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,11 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readAll(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class NzbAssociationFiles : public ::testing::Test {
 protected:
@@ -41,11 +37,11 @@ TEST_F(NzbAssociationFiles, WrittenWhenMissingAgainWhenChangedRemovedWhenOff) {
   ASSERT_TRUE(UpdateNzbAssociation(association, true, false, &error)) << qPrintable(error);
   EXPECT_TRUE(association.present(false));
   EXPECT_FALSE(association.present(true));
-  const QByteArray entry = readAll(association.desktopFile());
+  const QByteArray entry = fileBytes(association.desktopFile());
   EXPECT_TRUE(entry.contains("Exec=\"/opt/zen drik/zendrik\" %f\n")) << entry.constData();
   EXPECT_TRUE(entry.contains("MimeType=application/x-nzb;\n"));
-  EXPECT_TRUE(readAll(association.mimePackageFile()).contains("<glob pattern=\"*.nzb\"/>"));
-  EXPECT_EQ(readAll(association.mimeAppsFile()),
+  EXPECT_TRUE(fileBytes(association.mimePackageFile()).contains("<glob pattern=\"*.nzb\"/>"));
+  EXPECT_EQ(fileBytes(association.mimeAppsFile()),
             "[Default Applications]\napplication/x-nzb=zendrik-nzb.desktop\n"
             "text/plain=editor.desktop\n[Added Associations]\napplication/x-nzb=other.desktop;\n");
 
@@ -53,12 +49,12 @@ TEST_F(NzbAssociationFiles, WrittenWhenMissingAgainWhenChangedRemovedWhenOff) {
   ASSERT_TRUE(UpdateNzbAssociation(association, true, true, &error));
   EXPECT_TRUE(association.present(true));
   EXPECT_TRUE(
-      readAll(association.desktopFile()).contains("Exec=\"/opt/zen drik/zendrik\" /p:%f\n"));
+      fileBytes(association.desktopFile()).contains("Exec=\"/opt/zen drik/zendrik\" /p:%f\n"));
 
   ASSERT_TRUE(UpdateNzbAssociation(association, false, true, &error)) << qPrintable(error);
   EXPECT_FALSE(QFileInfo::exists(association.desktopFile()));
   EXPECT_FALSE(QFileInfo::exists(association.mimePackageFile()));
-  EXPECT_EQ(readAll(association.mimeAppsFile()),
+  EXPECT_EQ(fileBytes(association.mimeAppsFile()),
             "[Default Applications]\ntext/plain=editor.desktop\n[Added Associations]\n"
             "application/x-nzb=other.desktop;\n");
 }
@@ -84,7 +80,7 @@ TEST_F(NzbAssociationFiles, SwitchedOffItTakesOutOnlyItsOwnDefault) {
                  "\ntext/plain=editor.desktop\n");
     }
     ASSERT_TRUE(UpdateNzbAssociation(association, false, false, &error)) << qPrintable(error);
-    EXPECT_EQ(readAll(association.mimeAppsFile()),
+    EXPECT_EQ(fileBytes(association.mimeAppsFile()),
               QByteArray("[Default Applications]\n") + c.left + "text/plain=editor.desktop\n")
         << c.later;
   }

@@ -6,6 +6,7 @@
 #include "shell/StringCipher.h"
 #include "support/LoopbackHttpsServer.h"
 #include "support/ManualClock.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,11 +32,6 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10'000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return true;
-}
-
-QByteArray readFile(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 struct RecordingHost : QuotaServiceHost {
@@ -212,7 +208,7 @@ TEST_F(ProviderServicesTest, BadQuotaAnswersAreLoggedWithoutTheAccountAndReporte
     EXPECT_TRUE(host.errors.last().startsWith("There was error in response from Holvane quota "
                                               "server."));
     EXPECT_TRUE(host.errors.last().endsWith(logPath()));
-    const QByteArray log = readFile(logPath());
+    const QByteArray log = fileBytes(logPath());
     EXPECT_EQ(log.count("Time:"), entries);
     EXPECT_TRUE(log.contains("HTTP code:" + QByteArray::number(c.status) + "\r\nResponse:\r\n" +
                              c.body + "\r\n---"));
@@ -232,13 +228,13 @@ TEST_F(ProviderServicesTest, QuotaErrorLogEntriesTakeTheClocksTime) {
   server.answer("/quota/", 500, "0");
   askQuota();
   QByteArray expected = QuotaErrorLog::entry(clock.now(), url, 500, "0");
-  EXPECT_EQ(readFile(logPath()), expected);
+  EXPECT_EQ(fileBytes(logPath()), expected);
   clock.advance(3'600'000);
   server.answer("/quota/", 200, "5", LoopbackHttpsServer::Silent);
   services.quota().setTimeout(300);
   askQuota();
   expected += QuotaErrorLog::entry(clock.now(), url, 0, {});
-  EXPECT_EQ(readFile(logPath()), expected);
+  EXPECT_EQ(fileBytes(logPath()), expected);
 }
 
 TEST_F(ProviderServicesTest, SilentQuotaServerTimesOutIntoTheLog) {
@@ -246,10 +242,10 @@ TEST_F(ProviderServicesTest, SilentQuotaServerTimesOutIntoTheLog) {
   services.quota().setTimeout(300);
   EXPECT_FALSE(services.quota().RequestQuotaSync());
   EXPECT_TRUE(host.errors.isEmpty()) << "the blocking caller shows its own box";
-  EXPECT_TRUE(readFile(logPath()).contains("HTTP code:0\r\n"));
+  EXPECT_TRUE(fileBytes(logPath()).contains("HTTP code:0\r\n"));
   askQuota();
   EXPECT_EQ(host.errors, QStringList{"Error contacting Holvane quota server! Check firewall!"});
-  EXPECT_EQ(readFile(logPath()).count("Time:"), 2);
+  EXPECT_EQ(fileBytes(logPath()).count("Time:"), 2);
 }
 
 TEST_F(ProviderServicesTest, BlockingQuotaRequestAnswersAndRefusedOneFails) {

@@ -22,6 +22,7 @@
 #include "stats/StatsRecorder.h"
 #include "support/LoopbackServers.h"
 #include "support/PrivateHome.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,14 +38,9 @@
 
 namespace {
 
-QString readAll(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 QString todaysLog() {
   const QStringList logs = QDir(DataDir + "log").entryList({"*.log"}, QDir::Files);
-  return logs.isEmpty() ? QString() : readAll(DataDir + "log/" + logs.first());
+  return logs.isEmpty() ? QString() : QString::fromUtf8(fileBytes(DataDir + "log/" + logs.first()));
 }
 
 // A program folder and a home of the test's own; the runtime on fake time.

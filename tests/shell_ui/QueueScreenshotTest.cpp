@@ -155,8 +155,8 @@ TEST(Screenshots, Par2TabAfterARealRepair) {
   QDir().mkpath(dir.filePath("data/misc"));
   const QByteArray a = par2fixture::randomBytes(300000, 41);
   const QByteArray b = par2fixture::randomBytes(120001, 42);
-  ASSERT_TRUE(par2fixture::writeFile(made + "Holiday.part1.rar", a));
-  ASSERT_TRUE(par2fixture::writeFile(made + "Holiday.part2.rar", b));
+  ASSERT_TRUE(writeFileBytes(made + "Holiday.part1.rar", a));
+  ASSERT_TRUE(writeFileBytes(made + "Holiday.part2.rar", b));
   ASSERT_TRUE(par2fixture::par2Create(made, "Holiday.par2",
                                       {"Holiday.part1.rar", "Holiday.part2.rar"}, 16384, 8, 2));
 
@@ -189,13 +189,13 @@ TEST(Screenshots, Par2TabAfterARealRepair) {
   QStringList names = {"Holiday.par2", "Holiday.part1.rar", "Holiday.part2.rar"};
   names += QDir(made).entryList({"Holiday.vol*.par2"}, QDir::Files);
   for (int i = 0; i < names.size(); ++i) {
-    QByteArray bytes = par2fixture::readFile(made + names[i]);
+    QByteArray bytes = fileBytes(made + names[i]);
     if (names[i] == "Holiday.part2.rar") {
       for (int k = 30000; k < 30200; ++k) {
         bytes[k] = char(bytes[k] ^ 0x5A);
       }
     }
-    ASSERT_TRUE(par2fixture::writeFile(folder + names[i], bytes));
+    ASSERT_TRUE(writeFileBytes(folder + names[i], bytes));
     TPar2Job job;
     job.FilePath = folder + names[i];
     job.FileMD5 = Par2DigestFrom(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
@@ -212,7 +212,7 @@ TEST(Screenshots, Par2TabAfterARealRepair) {
   ASSERT_EQ(rows.SetRowCount(), 1);
   EXPECT_EQ(rows.SetRowAt(0)->Progress, TPar2Row::ProgressRepairSuccessful);
   EXPECT_EQ(rows.SetRowAt(0)->Status, 2);
-  EXPECT_EQ(par2fixture::readFile(folder + "Holiday.part2.rar"), b);
+  EXPECT_EQ(fileBytes(folder + "Holiday.part2.rar"), b);
 
   form.par2Tab()->PAR2_expandallmenuitemClick();
   form.par2Tab()->par2tree()->viewport()->repaint();

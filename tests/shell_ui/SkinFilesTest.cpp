@@ -5,6 +5,7 @@
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "shell/ui/TZendrikMainForm.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QPalette>
@@ -14,12 +15,6 @@
 #include <memory>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &text) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(text);
-}
 
 // The main window with the skin files of that folder.
 class SkinFiles : public ::testing::Test {
@@ -40,10 +35,10 @@ protected:
 
 TEST_F(SkinFiles, AFileReplacesTheBuiltInSkinOfItsNameAndOthersFollow) {
   QTemporaryDir skins;
-  writeFile(skins.filePath("ocean.skn"), "[Skin]\r\nWindow=#103050\r\nText=#f0f0f0\r\n");
-  writeFile(skins.filePath("WIN7.skn"), "[Skin]\r\nWindow=#204060\r\nBase=#fafaf0\r\n");
-  writeFile(skins.filePath("Beach.skn"), "[Skin]\r\nWindow=#e0d0a0\r\n");
-  writeFile(skins.filePath("readme.txt"), "not a skin");
+  writeFileOrFail(skins.filePath("ocean.skn"), "[Skin]\r\nWindow=#103050\r\nText=#f0f0f0\r\n");
+  writeFileOrFail(skins.filePath("WIN7.skn"), "[Skin]\r\nWindow=#204060\r\nBase=#fafaf0\r\n");
+  writeFileOrFail(skins.filePath("Beach.skn"), "[Skin]\r\nWindow=#e0d0a0\r\n");
+  writeFileOrFail(skins.filePath("readme.txt"), "not a skin");
   const auto window = form(skins.path());
 
   EXPECT_EQ(window->SkinNames(),

@@ -6,6 +6,7 @@
 #include "engine/decode/DecoderHost.h"
 #include "engine/decode/TDecoderThread.h"
 #include "foundation/Log.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,10 +155,6 @@ protected:
   void runJobs(int n) {
     start();
     ASSERT_TRUE(m_host.waitReports(n));
-  }
-  static QByteArray fileBytes(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
   QStringList logLines() {
     QStringList lines;

@@ -7,6 +7,7 @@
 
 #include "DecoderThreadFixture.h"
 #include "support/ArticleEncoder.h"
+#include "support/TestFiles.h"
 
 #include <QFileInfo>
 
@@ -167,11 +168,6 @@ std::vector<TPrehashCase> cases() {
        },
        5, otherPart2()},
   };
-}
-
-QByteArray fileBytes(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString crcHexOf(const QByteArray &bytes) {

@@ -1,6 +1,7 @@
 #include "engine/nzb/NzbArchiveExtract.h"
 #include "support/ArchiveFixtures.h"
 #include "support/RarWriter.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,17 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readAll(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
 
 QStringList names(const QStringList &paths) {
   QStringList out;
@@ -36,13 +26,13 @@ TEST(ArchiveNzbExtract, ZipGivesBareUniqueNamesOfTheNzbEntriesOnly) {
                                                        {"notes.txt", "text"},
                                                        {"../../evil/B.NZB", "<b/>"},
                                                        {"deep/a.nzb", "<a2/>"}}));
-  writeFile(dir.filePath("a.nzb"), "old");
+  writeFileOrFail(dir.filePath("a.nzb"), "old");
   const NzbArchiveExtraction r = extractNzbFiles(dir.filePath("in.zip"), dir.path());
   EXPECT_FALSE(r.ArchiveAborted);
   EXPECT_EQ(names(r.ExtractedNZBFiles), QStringList({"a(1).nzb", "B.NZB", "a(2).nzb"}));
-  EXPECT_EQ(readAll(dir.filePath("a.nzb")), "old");
-  EXPECT_EQ(readAll(dir.filePath("a(1).nzb")), "<a/>");
-  EXPECT_EQ(readAll(dir.filePath("B.NZB")), "<b/>");
+  EXPECT_EQ(fileBytesOrMissing(dir.filePath("a.nzb")), "old");
+  EXPECT_EQ(fileBytesOrMissing(dir.filePath("a(1).nzb")), "<a/>");
+  EXPECT_EQ(fileBytesOrMissing(dir.filePath("B.NZB")), "<b/>");
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("notes.txt")));
   ASSERT_EQ(r.log.size(), 3);
   EXPECT_EQ(r.log[0].Text, "[ZIP] " + dir.filePath("a(1).nzb") + " extracted.");
@@ -62,7 +52,7 @@ TEST(ArchiveNzbExtract, EntriesAboveTheLimitAreRefused) {
             "[ZIP] Error extracting " + dir.filePath("big.nzb") + ": larger than 1000 bytes");
   EXPECT_EQ(r.log[0].Level, 2);
 
-  writeFile(dir.filePath("big.nzb.gz"), gzipFixture(QByteArray(5000, 'x')));
+  writeFileOrFail(dir.filePath("big.nzb.gz"), gzipFixture(QByteArray(5000, 'x')));
   r = extractNzbFiles(dir.filePath("big.nzb.gz"), dir.path(), 1000);
   EXPECT_TRUE(r.ExtractedNZBFiles.isEmpty());
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("big.nzb")));
@@ -91,14 +81,14 @@ TEST(ArchiveNzbExtract, GzipNameComesFromItsHeaderMadeSafeOrFromTheArchiveName) 
   };
   for (const Case &c : cases) {
     QTemporaryDir dir;
-    writeFile(dir.filePath(c.archive), gzipFixture("<nzb/>", c.stored));
+    writeFileOrFail(dir.filePath(c.archive), gzipFixture("<nzb/>", c.stored));
     const NzbArchiveExtraction r = extractNzbFiles(dir.filePath(c.archive), dir.path());
     if (!c.expected) {
       EXPECT_TRUE(r.ExtractedNZBFiles.isEmpty()) << c.archive;
       continue;
     }
     EXPECT_EQ(r.ExtractedNZBFiles, QStringList{dir.filePath(c.expected)}) << c.archive;
-    EXPECT_EQ(readAll(dir.filePath(c.expected)), "<nzb/>");
+    EXPECT_EQ(fileBytesOrMissing(dir.filePath(c.expected)), "<nzb/>");
     ASSERT_EQ(r.log.size(), 1);
     EXPECT_EQ(r.log[0].Text, "[GZIP] " + dir.filePath(c.expected) + " extracted.");
   }
@@ -130,7 +120,7 @@ TEST(ArchiveNzbExtract, GzipWithABadChecksumLeavesNothing) {
   QTemporaryDir dir;
   QByteArray bytes = gzipFixture("<nzb/>", "x.nzb");
   bytes[bytes.size() - 6] = char(bytes[bytes.size() - 6] ^ 1);
-  writeFile(dir.filePath("x.gz"), bytes);
+  writeFileOrFail(dir.filePath("x.gz"), bytes);
   const NzbArchiveExtraction r = extractNzbFiles(dir.filePath("x.gz"), dir.path());
   EXPECT_TRUE(r.ExtractedNZBFiles.isEmpty());
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("x.nzb")));
@@ -147,13 +137,13 @@ TEST(ArchiveNzbExtract, RarGivesItsNzbEntriesUnderFreeBareNames) {
                                         {"../one.nzb", "<3/>"},
                                         {"/abs/olute.nzb", "<4/>"},
                                         {"folder.nzb", {}, true}});
-  writeFile(dir.filePath("two.NZB"), "old");
+  writeFileOrFail(dir.filePath("two.NZB"), "old");
   const NzbArchiveExtraction r = extractNzbFiles(dir.filePath("in.rar"), dir.path());
   EXPECT_FALSE(r.ArchiveAborted);
   EXPECT_EQ(names(r.ExtractedNZBFiles),
             QStringList({"one.nzb", "two(1).NZB", "one(1).nzb", "olute.nzb"}));
-  EXPECT_EQ(readAll(dir.filePath("two.NZB")), "old");
-  EXPECT_EQ(readAll(dir.filePath("one(1).nzb")), "<3/>");
+  EXPECT_EQ(fileBytesOrMissing(dir.filePath("two.NZB")), "old");
+  EXPECT_EQ(fileBytesOrMissing(dir.filePath("one(1).nzb")), "<3/>");
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("info.txt")));
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("folder.nzb")));
   EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).absoluteFilePath("../one.nzb")));

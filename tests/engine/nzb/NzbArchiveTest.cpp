@@ -34,9 +34,9 @@ TEST_F(NzbArchive, WatchedFolderUnpacksArchivesAndQueuesEachNzbOnce) {
   o.UnderscoreReplace = true;
   ASSERT_TRUE(writeZipFixture(path("two.zip"),
                               {{"A_one.nzb", SmallNzb}, {"b.nzb", SmallNzb}, {"c.txt", "x"}}));
-  ASSERT_TRUE(writeFile(path("g.nzb.gz"), gzipFixture(SmallNzb)));
+  ASSERT_TRUE(writeFileBytes(path("g.nzb.gz"), gzipFixture(SmallNzb)));
   ASSERT_FALSE(RarWriter::write(path("r"), {{"sub/r_one.nzb", SmallNzb}}).isEmpty());
-  writeFile(path("plain.NZB"), SmallNzb);
+  writeFileBytes(path("plain.NZB"), SmallNzb);
   ASSERT_TRUE(writeZipFixture(path("empty.zip"), {{"c.txt", "x"}}));
   NzbImportEntry entry(ImportJobs, {}, [&o] { return TImportSettings::fromOptions(o); });
   EXPECT_TRUE(entry.ScanMonitorFolder());
@@ -66,8 +66,8 @@ TEST_F(NzbArchive, DialogAndDropQueueByEnding) {
   TOptions o;
   o.DeleteNZBAfterImport = true;
   ASSERT_TRUE(writeZipFixture(path("z.zip"), {{"x.nzb", SmallNzb}}));
-  writeFile(path("y.nzb"), SmallNzb);
-  writeFile(path("n.txt"), SmallNzb);
+  writeFileBytes(path("y.nzb"), SmallNzb);
+  writeFileBytes(path("n.txt"), SmallNzb);
   NzbImportEntry entry(
       ImportJobs,
       [](const QString &name) {
@@ -137,7 +137,7 @@ TEST_F(NzbArchive, CompressedNzbsAreReadFromTheCommandLineADropAndTheWatchedFold
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(writeFile(c.file, c.bytes));
+    ASSERT_TRUE(writeFileBytes(c.file, c.bytes));
     NzbImportEntry entry(ImportJobs, {}, [&o] { return TImportSettings::fromOptions(o); });
     c.enter(entry);
     ImportRig rig(o);

@@ -42,8 +42,8 @@ TEST(NzbExport, ImportExportReimportGivesAnEqualQueueAndNoPassword) {
       nzbFile("x.part01.rar (1/4)", {"1:100:a1@h", "2:100:a2@h", "4:60:a4@h"}) +
       nzbFile("Caf\u00e9 & \"co\" <x>.nfo", {"1:7:n1@h"}, "alt.bin.other") +
       nzbFile("x.vol00+01.par2 (1/3)", {"1:9:v1@h", "3:9:v3@h"});
-  writeFile(dir.filePath("in.nzb"),
-            nzbDocument(files, "<head><meta type=\"password\">secret</meta></head>"));
+  writeFileBytes(dir.filePath("in.nzb"),
+                 nzbDocument(files, "<head><meta type=\"password\">secret</meta></head>"));
   TOptions options;
   ImportRig first(options);
   ASSERT_TRUE(first.run(jobFor(dir.filePath("in.nzb"), "Coll")));
@@ -97,10 +97,11 @@ TEST_P(NzbExportNotUtf8, ReimportGivesTheSameFile) {
   const NotUtf8Case &c = GetParam();
   QTemporaryDir dir;
   const QString in = dir.filePath("in.nzb");
-  writeFile(in, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<nzb><file poster=\"" + c.poster +
-                    "\" date=\"1700000000\" subject=\"" + c.subject + "\"><groups><group>" +
-                    c.group + "</group></groups><segments><segment bytes=\"100\" number=\"1\">" +
-                    c.id + "</segment></segments></file></nzb>\n");
+  writeFileBytes(in, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<nzb><file poster=\"" + c.poster +
+                         "\" date=\"1700000000\" subject=\"" + c.subject + "\"><groups><group>" +
+                         c.group +
+                         "</group></groups><segments><segment bytes=\"100\" number=\"1\">" + c.id +
+                         "</segment></segments></file></nzb>\n");
   TOptions options;
   ImportRig first(options);
   ASSERT_TRUE(first.run(jobFor(in)));
@@ -128,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NzbExport, SelectionsAndOneFilePerCollection) {
   QTemporaryDir dir;
-  writeFile(dir.filePath("a.nzb"),
-            nzbDocument(nzbFile("a1.par2", {"1:1:a1@h"}) + nzbFile("a2", {"1:1:a2@h"})));
-  writeFile(dir.filePath("b.nzb"), nzbDocument(nzbFile("b1.par2", {"1:1:b1@h"})));
+  writeFileBytes(dir.filePath("a.nzb"),
+                 nzbDocument(nzbFile("a1.par2", {"1:1:a1@h"}) + nzbFile("a2", {"1:1:a2@h"})));
+  writeFileBytes(dir.filePath("b.nzb"), nzbDocument(nzbFile("b1.par2", {"1:1:b1@h"})));
   TOptions options;
   options.MergeNZB = false;
   ImportRig rig(options);

@@ -48,7 +48,7 @@ TEST_F(NzbImport, BuildsACollectionWithSlotsKeysOrderAndDuplicates) {
       nzbFile("x.part03.rar", {"1:10:c1@h", "2:10:c2@h", "5:10:c5@h"}) +
       nzbFile("x.par2 (1/1)", {"1:5:p1@h"}) + nzbFile("x.vol00+01.par2 (1/1)", {"1:20:v1@h"}) +
       nzbFile("x.part01.rar (1/2)", {"1:80:b1again@h"});
-  writeFile(path("post.nzb"), nzbDocument(files));
+  writeFileBytes(path("post.nzb"), nzbDocument(files));
   ImportRig rig(options);
   ASSERT_TRUE(rig.run(jobFor(path("post.nzb"))));
 
@@ -92,10 +92,10 @@ TEST_F(NzbImport, BuildsACollectionWithSlotsKeysOrderAndDuplicates) {
 }
 
 TEST_F(NzbImport, PasswordsFromTheFileNameAndTheNzbAndASafeGroupFolder) {
-  writeFile(path("Show_ {{pw1}}.nzb"),
-            nzbDocument(nzbFile("a.par2", {"1:1:a@h"}, "../../Evil.Group")));
-  writeFile(path("meta.nzb"), nzbDocument(nzbFile("b.par2", {"1:1:b@h"}),
-                                          "<head><meta type=\"password\">pw2</meta></head>"));
+  writeFileBytes(path("Show_ {{pw1}}.nzb"),
+                 nzbDocument(nzbFile("a.par2", {"1:1:a@h"}, "../../Evil.Group")));
+  writeFileBytes(path("meta.nzb"), nzbDocument(nzbFile("b.par2", {"1:1:b@h"}),
+                                               "<head><meta type=\"password\">pw2</meta></head>"));
   ImportRig rig(options);
   TNZBImportJob job = jobFor(path("Show_ {{pw1}}.nzb"), "Show_ {{pw1}}");
   job.DownloadDir = "/dl/x{{pw1}}/$GROUP";
@@ -112,7 +112,7 @@ TEST_F(NzbImport, PasswordsFromTheFileNameAndTheNzbAndASafeGroupFolder) {
 
 TEST_F(NzbImport, ChecksPauseTheCollectionAndPausedJobsAddNoBytes) {
   options.Max_Path_Length = 4;
-  writeFile(path("a.nzb"), nzbDocument(nzbFile("a.rar (1/10)", {"1:100:a@h"}, "g", 1000)));
+  writeFileBytes(path("a.nzb"), nzbDocument(nzbFile("a.rar (1/10)", {"1:100:a@h"}, "g", 1000)));
   ImportRig rig(options);
   ASSERT_TRUE(rig.run(jobFor(path("a.nzb"), "A", "n")));
   QueueTreeNode *c = rig.model.collection(0);
@@ -133,7 +133,7 @@ TEST_F(NzbImport, ChecksPauseTheCollectionAndPausedJobsAddNoBytes) {
   EXPECT_EQ(rig.services.played.size(), 1);
   EXPECT_EQ(rig.model.QueueRemainingBytes, 0);
 
-  writeFile(path("b.nzb"), nzbDocument(nzbFile("b.par2", {"1:100:b@h"})));
+  writeFileBytes(path("b.nzb"), nzbDocument(nzbFile("b.par2", {"1:100:b@h"})));
   options.Max_Path_Length = 200;
   ImportRig paused(options);
   ASSERT_TRUE(paused.run(jobFor(path("b.nzb"), "B", "P")));
@@ -143,8 +143,8 @@ TEST_F(NzbImport, ChecksPauseTheCollectionAndPausedJobsAddNoBytes) {
 }
 
 TEST_F(NzbImport, MergesIntoACollectionOfTheSameNameWithoutWarnings) {
-  writeFile(path("a.nzb"), nzbDocument(nzbFile("a.par2", {"1:10:a@h"})));
-  writeFile(path("b.nzb"), nzbDocument(nzbFile("b.rar", {"1:20:b@h"})));
+  writeFileBytes(path("a.nzb"), nzbDocument(nzbFile("a.par2", {"1:10:a@h"})));
+  writeFileBytes(path("b.nzb"), nzbDocument(nzbFile("b.rar", {"1:20:b@h"})));
   ImportRig rig(options);
   ASSERT_TRUE(rig.run(jobFor(path("a.nzb"), "Same")));
   ASSERT_TRUE(rig.run(jobFor(path("b.nzb"), "SAME")));
@@ -165,7 +165,7 @@ TEST_F(NzbImport, AFailedImportKeepsItsNzbFile) {
   int i = 0;
   for (const QByteArray &data : cases) {
     const QString p = path(QStringLiteral("bad%1.nzb").arg(i++));
-    writeFile(p, data);
+    writeFileBytes(p, data);
     EXPECT_FALSE(rig.run(jobFor(p)));
     EXPECT_TRUE(QFileInfo::exists(p));
     const QStringList log = ImportRig::takeLog();
@@ -193,10 +193,10 @@ TEST_F(NzbImport, ManyNzbsQueuedAtOnceJoinInOrderEachWithItsOwnOutcome) {
     const bool bad = i == 7;
     const bool missing = i == 23;
     if (bad) {
-      writeFile(p, "\x00\x01garbage");
+      writeFileBytes(p, "\x00\x01garbage");
     } else if (!missing) {
-      writeFile(p, nzbDocument(nzbFile(QStringLiteral("f%1.par2").arg(i),
-                                       {QStringLiteral("1:1:id%1@h").arg(i)})));
+      writeFileBytes(p, nzbDocument(nzbFile(QStringLiteral("f%1.par2").arg(i),
+                                            {QStringLiteral("1:1:id%1@h").arg(i)})));
       expectedNames << QStringLiteral("Coll %1").arg(i);
     }
     all.push_back(jobFor(p, QStringLiteral("Coll %1").arg(i)));
@@ -222,11 +222,11 @@ TEST_F(NzbImport, ManyNzbsQueuedAtOnceJoinInOrderEachWithItsOwnOutcome) {
 }
 
 TEST_F(NzbImport, HostileCountersAndIdsStayBounded) {
-  writeFile(path("h.nzb"),
-            nzbDocument(nzbFile("a (1/2000000000)", {"1:10:a@h", "1999999999:10:b@h"}) +
-                        nzbFile("b", {"999999:10:c@h"}) +
-                        "<file subject=\"c\"><segments><segment bytes=\"1\" "
-                        "number=\"1\">x@h&#13;&#10;QUIT</segment></segments></file>"));
+  writeFileBytes(path("h.nzb"),
+                 nzbDocument(nzbFile("a (1/2000000000)", {"1:10:a@h", "1999999999:10:b@h"}) +
+                             nzbFile("b", {"999999:10:c@h"}) +
+                             "<file subject=\"c\"><segments><segment bytes=\"1\" "
+                             "number=\"1\">x@h&#13;&#10;QUIT</segment></segments></file>"));
   ImportRig rig(options);
   ASSERT_TRUE(rig.run(jobFor(path("h.nzb"))));
   QueueTreeNode *c = rig.model.collection(0);
@@ -268,7 +268,7 @@ TEST_F(NzbImport, UnusableFileEntriesAreCountedAndWarnedAbout) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const QString p = path(QStringLiteral("u%1.nzb").arg(n++));
-    writeFile(p, nzbDocument(good + c.entry));
+    writeFileBytes(p, nzbDocument(good + c.entry));
     ImportRig rig(options);
     ASSERT_TRUE(rig.run(jobFor(p)));
     ASSERT_EQ(rig.model.collectionCount(), 1);
@@ -284,7 +284,7 @@ TEST_F(NzbImport, UnusableFileEntriesAreCountedAndWarnedAbout) {
   // Nothing usable at all: no empty collection, the log says why, and the
   // NZB stays although the settings delete imported ones.
   options.DeleteNZBAfterImport = true;
-  writeFile(path("none.nzb"), nzbDocument("<file subject=\"x\"></file>"));
+  writeFileBytes(path("none.nzb"), nzbDocument("<file subject=\"x\"></file>"));
   ImportRig rig(options);
   EXPECT_FALSE(rig.run(jobFor(path("none.nzb"))));
   EXPECT_EQ(rig.model.collectionCount(), 0);
@@ -362,7 +362,7 @@ TEST_F(NzbImport, DisposalRenamesMovesOrDeletes) {
   options.RenameNZBAfterImport = true;
   ImportRig rig(options);
   for (int round = 0; round < 2; ++round) {
-    writeFile(path("a.nzb"), nzbDocument(nzbFile("a.par2", {"1:1:a@h"})));
+    writeFileBytes(path("a.nzb"), nzbDocument(nzbFile("a.par2", {"1:1:a@h"})));
     ASSERT_TRUE(rig.run(jobFor(path("a.nzb"))));
   }
   EXPECT_FALSE(QFileInfo::exists(path("a.nzb")));
@@ -373,7 +373,7 @@ TEST_F(NzbImport, DisposalRenamesMovesOrDeletes) {
   QDir(dir.path()).mkdir("nzbdir");
   move.NZBDir = path("nzbdir") + "/";
   ImportRig mover(move);
-  writeFile(path("b.nzb"), nzbDocument(nzbFile("b.par2", {"1:1:b@h"})));
+  writeFileBytes(path("b.nzb"), nzbDocument(nzbFile("b.par2", {"1:1:b@h"})));
   TNZBImportJob job = jobFor(path("b.nzb"));
   job.FileIntoNzbDir = true;
   ASSERT_TRUE(mover.run(job));
@@ -386,12 +386,12 @@ TEST_F(NzbImport, DisposalRenamesMovesOrDeletes) {
   // another folder: its NZB is moved, not deleted. The NZB folder reached
   // by another spelling of its path is the NZB folder.
   QDir(dir.path()).mkdir("NzbDir");
-  writeFile(path("NzbDir/c.nzb"), nzbDocument(nzbFile("c.par2", {"1:1:c@h"})));
+  writeFileBytes(path("NzbDir/c.nzb"), nzbDocument(nzbFile("c.par2", {"1:1:c@h"})));
   job.NzbPath = path("NzbDir/c.nzb");
   ASSERT_TRUE(mover.run(job));
   EXPECT_FALSE(QFileInfo::exists(path("NzbDir/c.nzb")));
   EXPECT_TRUE(QFileInfo::exists(path("nzbdir/c.nzb")));
-  writeFile(path("nzbdir/d.nzb"), nzbDocument(nzbFile("d.par2", {"1:1:d@h"})));
+  writeFileBytes(path("nzbdir/d.nzb"), nzbDocument(nzbFile("d.par2", {"1:1:d@h"})));
   job.NzbPath = path("nzbdir/../nzbdir/./d.nzb");
   ASSERT_TRUE(mover.run(job));
   EXPECT_FALSE(QFileInfo::exists(path("nzbdir/d.nzb")));

@@ -2,6 +2,7 @@
 
 #include "engine/nzb/NzbReader.h"
 #include "support/FileSizeLimit.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,14 +56,7 @@ TEST(NzbWriter, NonLatin1TextSurvivesARoundTrip) {
   EXPECT_EQ(doc.Files[0].Segments[1].MessageId, entry.MessageIds[1]);
 }
 
-namespace {
-
-QByteArray fileBytes(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+namespace {} // namespace
 
 // An existing export is replaced whole; a write that fails on its way (the
 // disk full) leaves the previous file as it was and no temporary file beside

@@ -58,7 +58,7 @@ protected:
       m_threads = true;
     }
     const QString path = dir.filePath(QStringLiteral("post.nzb"));
-    EXPECT_TRUE(writeFile(path, nzb));
+    EXPECT_TRUE(writeFileBytes(path, nzb));
     bool imported = false;
     QEventLoop loop;
     QObject::connect(

@@ -2,6 +2,7 @@
 #include "engine/queue/TDownlist.h"
 #include "foundation/Clock.h"
 #include "support/FileSizeLimit.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,17 +21,6 @@ QByteArray record(quint32 key, double lastSeen) {
   std::memcpy(&bits, &lastSeen, 8);
   qToLittleEndian(bits, b + 4);
   return QByteArray(reinterpret_cast<const char *>(b), 12);
-}
-
-void writeFile(const QString &path, const QByteArray &data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
-
-QByteArray readFile(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -69,7 +59,7 @@ TEST(QueueHistory, LoadsWhatIsThereAndIgnoresDamage) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    writeFile(path, c.bytes);
+    writeFileOrFail(path, c.bytes);
     TDownlist list;
     list.LoadFromFile(path);
     EXPECT_EQ(list.Count(), c.count);
@@ -88,15 +78,15 @@ TEST(QueueHistory, SavesInKeyOrderAndReloads) {
   const QString path = dir.filePath(QStringLiteral("dhistory.zdk"));
   TDownlist list;
   list.SaveToFile(path);
-  EXPECT_EQ(readFile(path), QByteArray("Ver\0", 4));
+  EXPECT_EQ(fileBytes(path), QByteArray("Ver\0", 4));
 
   EXPECT_TRUE(list.Add(4294967295u, 45002.0));
   EXPECT_TRUE(list.Add(0, 45000.0));
   EXPECT_TRUE(list.Add(2147483648u, 45001.0));
   EXPECT_FALSE(list.Add(0, 45003.0)); // touched, not added
   ASSERT_TRUE(list.SaveToFile(path));
-  EXPECT_EQ(readFile(path), QByteArray("Ver\0", 4) + record(0, 45003.0) +
-                                record(2147483648u, 45001.0) + record(4294967295u, 45002.0));
+  EXPECT_EQ(fileBytes(path), QByteArray("Ver\0", 4) + record(0, 45003.0) +
+                                 record(2147483648u, 45001.0) + record(4294967295u, 45002.0));
   TDownlist back;
   back.LoadFromFile(path);
   EXPECT_EQ(back.entries(), list.entries());
@@ -112,14 +102,14 @@ TEST(QueueHistoryDeathTest, FailedSaveKeepsTheOldFile) {
   EXPECT_FALSE(list.SaveToFile(dir.filePath(QStringLiteral("sub/dhistory.zdk"))));
   const QString good = dir.filePath(QStringLiteral("dhistory.zdk"));
   const QByteArray old = QByteArray("Ver\0", 4) + record(5, 1.0);
-  writeFile(good, old);
+  writeFileOrFail(good, old);
   EXPECT_EXIT(
       {
         limitFileSize(old.size()); // the new list is longer
         std::_Exit(list.SaveToFile(good) ? 0 : 1);
       },
       testing::ExitedWithCode(1), "");
-  EXPECT_EQ(readFile(good), old);
+  EXPECT_EQ(fileBytes(good), old);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
             QStringList{QStringLiteral("dhistory.zdk")});
 }

@@ -4,6 +4,7 @@
 #include "engine/queue/QueueDisk.h"
 #include "engine/queue/QueueFile.h"
 #include "engine/queue/QueueModel.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,17 +35,6 @@ QStringList ids(const QueueModel &model) {
     out.append(model.collection(i)->Id);
   }
   return out;
-}
-
-QByteArray readFile(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(data);
 }
 
 void copyFolder(const QString &from, const QString &to) {
@@ -230,8 +220,8 @@ TEST(QueueStore, AFileMadeByHandFromTheFormatLoadsAndIsWrittenTheSame) {
   ASSERT_EQ(f.bytes().mid(f.bytes().indexOf("/dl/Hand Made/") + 14, 4), QByteArray(4, '\0'));
 
   QTemporaryDir dir;
-  writeFile(dir.filePath(QString::fromLatin1(id) + QStringLiteral(".zdk")), f.bytes());
-  writeFile(dir.filePath(QStringLiteral("queue.idx")), "4\r\n123456789012\r\n" + id + "\r\n");
+  writeFileOrFail(dir.filePath(QString::fromLatin1(id) + QStringLiteral(".zdk")), f.bytes());
+  writeFileOrFail(dir.filePath(QStringLiteral("queue.idx")), "4\r\n123456789012\r\n" + id + "\r\n");
   QueueModel back;
   const QueueLoadResult r = loadInto(back, dir.path());
   EXPECT_EQ(r.Version, 4);
@@ -321,7 +311,7 @@ TEST(QueueStore, OnlyDirtyCollectionsAreRewrittenAndDeletedOnesGo) {
   ASSERT_TRUE(store.downloadtreeSave(dir.path(), false));
   EXPECT_FALSE(d.exists(gone + QStringLiteral(".zdk")));
   EXPECT_TRUE(d.entryList({QStringLiteral("old_*.zdk")}).isEmpty());
-  EXPECT_EQ(readFile(d.filePath(QStringLiteral("queue.idx"))),
+  EXPECT_EQ(fileBytes(d.filePath(QStringLiteral("queue.idx"))),
             "4\r\n0\r\n" + ids(model).join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
 }
 
@@ -336,8 +326,9 @@ TEST(QueueStore, OlderIndexVersionsLoadAndTriggerAFullRewrite) {
   QByteArray bytes = QueueFile::WriteCollection(*c);
   const qsizetype fileRecord = bytes.indexOf(c->child(0)->Name.toUtf8()) - 4 - 1;
   bytes.remove(fileRecord - 1, 1);
-  writeFile(dir.filePath(c->Id + QStringLiteral(".zdk")), bytes);
-  writeFile(dir.filePath(QStringLiteral("queue.idx")), "3\r\n77\r\n" + c->Id.toLatin1() + "\r\n");
+  writeFileOrFail(dir.filePath(c->Id + QStringLiteral(".zdk")), bytes);
+  writeFileOrFail(dir.filePath(QStringLiteral("queue.idx")),
+                  "3\r\n77\r\n" + c->Id.toLatin1() + "\r\n");
 
   QueueModel back;
   const QueueLoadResult r = loadInto(back, dir.path());
@@ -350,9 +341,9 @@ TEST(QueueStore, OlderIndexVersionsLoadAndTriggerAFullRewrite) {
   QueueStore store(back);
   ASSERT_TRUE(store.SaveQueue(dir.path()));
   EXPECT_FALSE(back.FullSavePending);
-  EXPECT_EQ(readFile(dir.filePath(c->Id + QStringLiteral(".zdk"))),
+  EXPECT_EQ(fileBytes(dir.filePath(c->Id + QStringLiteral(".zdk"))),
             QueueFile::WriteCollection(*back.collection(0)));
-  EXPECT_TRUE(readFile(dir.filePath(QStringLiteral("queue.idx"))).startsWith("4\r\n77\r\n"));
+  EXPECT_TRUE(fileBytes(dir.filePath(QStringLiteral("queue.idx"))).startsWith("4\r\n77\r\n"));
 }
 
 TEST(QueueStore, BadOrMissingIndexFallsBackToTheOldOne) {
@@ -371,7 +362,7 @@ TEST(QueueStore, BadOrMissingIndexFallsBackToTheOldOne) {
     if (index.isEmpty()) {
       QFile::remove(d.filePath(QStringLiteral("queue.idx")));
     } else {
-      writeFile(d.filePath(QStringLiteral("queue.idx")), index);
+      writeFileOrFail(d.filePath(QStringLiteral("queue.idx")), index);
     }
     QueueModel back;
     const QueueLoadResult r = loadInto(back, dir.path());
@@ -394,7 +385,7 @@ TEST(QueueStore, DamagedCollectionFilesAreRefusedAndTheRestLoads) {
   const Dump saved = dump(model);
   const QString victim = model.collection(2)->Id;
   const QString path = dir.filePath(victim + QStringLiteral(".zdk"));
-  const QByteArray good = readFile(path);
+  const QByteArray good = fileBytes(path);
 
   // Offsets in the first file record of the victim (collection "gamma").
   const QueueTreeNode *f0 = model.collection(2)->child(0);
@@ -422,7 +413,7 @@ TEST(QueueStore, DamagedCollectionFilesAreRefusedAndTheRestLoads) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    writeFile(path, c.bytes);
+    writeFileOrFail(path, c.bytes);
     QueueModel back;
     const QueueLoadResult r = loadInto(back, dir.path());
     EXPECT_EQ(r.Rejected, QStringList{victim});
@@ -434,11 +425,11 @@ TEST(QueueStore, DamagedCollectionFilesAreRefusedAndTheRestLoads) {
   }
 
   // With an old_ copy from the save before, that copy is loaded instead.
-  writeFile(path, good);
+  writeFileOrFail(path, good);
   model.collection(2)->Name = QStringLiteral("gamma 2");
   model.collection(2)->Dirty = true;
   ASSERT_TRUE(store.downloadtreeSave(dir.path(), false));
-  writeFile(path, readFile(path).left(40));
+  writeFileOrFail(path, fileBytes(path).left(40));
   QueueModel back;
   loadInto(back, dir.path());
   EXPECT_EQ(dump(back), saved);
@@ -462,7 +453,7 @@ TEST(QueueStore, ManyCollectionsLoadInTheIndexOrder) {
   ASSERT_TRUE(store.downloadtreeSave(dir.path(), false));
   const QString damaged = model.collection(250)->Id;
   const QString missing = model.collection(400)->Id;
-  writeFile(dir.filePath(damaged + QStringLiteral(".zdk")), QByteArray("\x05", 1));
+  writeFileOrFail(dir.filePath(damaged + QStringLiteral(".zdk")), QByteArray("\x05", 1));
   ASSERT_TRUE(QFile::remove(dir.filePath(missing + QStringLiteral(".zdk"))));
   Dump expected = dump(model);
   expected.erase(damaged);
@@ -497,9 +488,10 @@ TEST(QueueStore, HostileIdsNeverBecomePaths) {
   QueueTreeNode *c = addCollection(model, QStringLiteral("x"), 1, 1);
   QByteArray bytes = QueueFile::WriteCollection(*c);
   bytes.replace(c->child(0)->Id.toLatin1(), QByteArray("../../../../tmp/evil_file_id_xyz"));
-  writeFile(dir.filePath(c->Id + QStringLiteral(".zdk")), bytes);
-  writeFile(dir.filePath(QStringLiteral("queue.idx")),
-            "4\r\n0\r\n../outside\r\n" + c->Id.toLatin1() + "\r\n" + c->Id.toLatin1() + "\r\n");
+  writeFileOrFail(dir.filePath(c->Id + QStringLiteral(".zdk")), bytes);
+  writeFileOrFail(dir.filePath(QStringLiteral("queue.idx")), "4\r\n0\r\n../outside\r\n" +
+                                                                 c->Id.toLatin1() + "\r\n" +
+                                                                 c->Id.toLatin1() + "\r\n");
   QueueModel back;
   loadInto(back, dir.path());
   ASSERT_EQ(back.collectionCount(), 1);
@@ -579,12 +571,12 @@ TEST(QueueStore, RandomTruncationNeverLosesTheOtherCollections) {
   for (int round = 0; round < 40; ++round) {
     const QString name = names[int(rng.bounded(qint64(names.size())))];
     const QString path = dir.filePath(name);
-    const QByteArray good = readFile(path);
-    writeFile(path, good.left(qsizetype(rng.bounded(qint64(good.size())))));
+    const QByteArray good = fileBytes(path);
+    writeFileOrFail(path, good.left(qsizetype(rng.bounded(qint64(good.size())))));
     QueueModel back;
     const QueueLoadResult r = loadInto(back, dir.path());
     EXPECT_EQ(r.Rejected, QStringList{name.chopped(4)});
     EXPECT_EQ(back.collectionCount(), model.collectionCount() - 1);
-    writeFile(path, good);
+    writeFileOrFail(path, good);
   }
 }
