@@ -10,6 +10,7 @@
 #include "ProgramRuns.h"
 #include "shell/StringCipher.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/SamplePosting.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@ namespace {
 using testsupport::Par2Corpus;
 using testsupport::Par2Damage;
 
-const QString Group = QStringLiteral("alt.binaries.zendrik.test");
 const QString PassPhrase = QStringLiteral("testpassphrase");
 
 // How fast one run's peers are: the server's rate per connection (0: as
@@ -57,8 +57,8 @@ protected:
   QString writePosting(const Par2Corpus &from, Par2Damage damage, const QString &name) {
     const QString nzb = folder.filePath(name + ".nzb");
     QString error;
-    EXPECT_TRUE(testsupport::WritePar2Posting(from.posting(damage),
-                                              folder.filePath(name + "-spool"), nzb, Group, &error))
+    EXPECT_TRUE(testsupport::WritePar2Posting(
+        from.posting(damage), folder.filePath(name + "-spool"), nzb, SamplePosting::Group, &error))
         << qPrintable(error);
     return nzb;
   }

@@ -13,12 +13,11 @@
 #include "engine/ui/DownloadQueueView.h"
 #include "shell/ui/MainStatusBar.h"
 #include "shell/ui/StatusPanel.h"
+#include "support/SamplePosting.h"
 
 #include <QAction>
 
 namespace {
-
-const QString Group = QStringLiteral("alt.binaries.zendrik.test");
 
 using SameNzbTwiceRuns = ProgramRuns;
 
@@ -26,8 +25,8 @@ TEST_F(SameNzbTwiceRuns, TwiceOnTheCommandLineIsFetchedOnce) {
   const QList<testsupport::Par2PostedFile> posting = corpus.posting(testsupport::Par2Damage::None);
   const QString nzb = folder.filePath("Twice.nzb");
   QString error;
-  ASSERT_TRUE(
-      testsupport::WritePar2Posting(posting, folder.filePath("Twice-spool"), nzb, Group, &error))
+  ASSERT_TRUE(testsupport::WritePar2Posting(posting, folder.filePath("Twice-spool"), nzb,
+                                            SamplePosting::Group, &error))
       << qPrintable(error);
   const Run run = addRun(folder.filePath("Twice-spool"));
   ASSERT_TRUE(run.home.writeServers(run.port, {2}).isEmpty());

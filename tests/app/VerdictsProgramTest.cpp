@@ -23,8 +23,6 @@ using testsupport::Par2Corpus;
 using testsupport::Par2Damage;
 using testsupport::Par2PostedFile;
 
-const QString Group = QStringLiteral("alt.binaries.zendrik.test");
-
 // The names in a data folder's download history, newest first.
 QStringList historyNames(const QString &dataFolder) {
   QStringList names;
@@ -56,8 +54,8 @@ protected:
     QString error;
     const QString nzb = folder.filePath(collection + ".nzb");
     EXPECT_TRUE(testsupport::WritePar2Posting(corpus.posting(Par2Damage::None) + more,
-                                              folder.filePath(collection + "-spool"), nzb, Group,
-                                              &error))
+                                              folder.filePath(collection + "-spool"), nzb,
+                                              SamplePosting::Group, &error))
         << qPrintable(error);
     return nzb;
   }
@@ -132,7 +130,7 @@ TEST_F(VerdictsProgram, EachRunSaysWhatItLeftUndone) {
   QString error;
   const QString pausedPlainNzb = folder.filePath("pausedplain.nzb");
   ASSERT_TRUE(testsupport::WritePar2Posting(plain, folder.filePath("pausedplain-spool"),
-                                            pausedPlainNzb, Group, &error))
+                                            pausedPlainNzb, SamplePosting::Group, &error))
       << qPrintable(error);
 
   const QStringList data = corpus.dataNames();

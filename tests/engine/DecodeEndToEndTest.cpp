@@ -15,6 +15,7 @@
 #include "support/GeneratedFiles.h"
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
+#include "support/SamplePosting.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -24,8 +25,6 @@
 #include <zlib.h>
 
 namespace {
-
-const QString Group = QStringLiteral("alt.binaries.zendrik.test");
 
 // The main window's side of the workers: tasks from the queue's hand-out.
 class HandoutWorkerHost : public FakeWorkerHost {
@@ -78,7 +77,7 @@ TEST(DecodeEndToEnd, ImportDownloadDecodeAndTheCrcsMatch) {
   TOptions options;
   ImportRig rig(options);
   const QString nzb = dir.filePath(QStringLiteral("post.nzb"));
-  ASSERT_TRUE(testsupport::writeGeneratedNzb(nzb, postings, Group));
+  ASSERT_TRUE(testsupport::writeGeneratedNzb(nzb, postings, SamplePosting::Group));
   TNZBImportJob job = jobFor(nzb, QStringLiteral("post"));
   const QString done = dir.filePath(QStringLiteral("done"));
   job.DownloadDir = done;

@@ -4,6 +4,7 @@
 #include "support/GeneratedFiles.h"
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
+#include "support/SamplePosting.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,15 +15,14 @@
 
 namespace {
 
-const QString Group = QStringLiteral("alt.binaries.zendrik.test");
-
 std::vector<testsupport::GeneratedPosting> postings() {
   return {{11, 1'300'000, 250'000, "alpha.bin"}, {12, 600'000, 200'000, "beta.bin"}};
 }
 
 QByteArray expectedBody(const testsupport::GeneratedPosting &p, uint part) {
   const auto article = testsupport::buildGeneratedArticle(
-      {p, part}, testsupport::generatedCrc32(p.seed, 0, p.fileSize), Group.toStdString(), false);
+      {p, part}, testsupport::generatedCrc32(p.seed, 0, p.fileSize),
+      SamplePosting::Group.toStdString(), false);
   const std::string_view b = article.body();
   return QByteArray(b.data(), qsizetype(b.size()));
 }
@@ -51,7 +51,7 @@ protected:
   void startAndConnect(int connections, const std::vector<testsupport::GeneratedPosting> &ps) {
     ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
     const QString nzb = m_dir.filePath("post.nzb");
-    ASSERT_TRUE(testsupport::writeGeneratedNzb(nzb, ps, Group));
+    ASSERT_TRUE(testsupport::writeGeneratedNzb(nzb, ps, SamplePosting::Group));
     ASSERT_TRUE(rig.importNzb(nzb, QStringLiteral("post"), m_dir.filePath("done")));
     ASSERT_EQ(rig.model.collectionCount(), 1);
     rig.addServer(server.port(), connections);
@@ -79,7 +79,7 @@ protected:
 TEST_F(EndToEnd, EverySegmentReachesItsPartFileAndEachFileTheDecoder) {
   // Jobs that must not hold up the segments: an XPAT job left over from an
   // ended search and one of a kind nobody knows.
-  rig.queues.SpecialJobs.push(TSpecialJob{"XPAT", Group, "*", "subject", "", ""});
+  rig.queues.SpecialJobs.push(TSpecialJob{"XPAT", SamplePosting::Group, "*", "subject", "", ""});
   rig.queues.SpecialJobs.push(TSpecialJob{"BOGUS", "", "", "", "", ""});
   startAndConnect(4, postings());
   EXPECT_EQ(rig.control.count(), 4);
@@ -149,7 +149,7 @@ TEST_F(EndToEnd, OutcomesUnderScriptedFaults) {
     DownloadRig r(dir.filePath("temp"));
     r.options.RetryCount = k.retryCount;
     r.handout.setRetryDelay(0.1 / 60.0); // 100 ms
-    ASSERT_TRUE(testsupport::writeGeneratedNzb(dir.filePath("p.nzb"), {p}, Group));
+    ASSERT_TRUE(testsupport::writeGeneratedNzb(dir.filePath("p.nzb"), {p}, SamplePosting::Group));
     ASSERT_TRUE(r.importNzb(dir.filePath("p.nzb"), "p", dir.filePath("done")));
     r.addServer(s.port(), 1);
     r.connect();
@@ -204,7 +204,8 @@ TEST_F(EndToEnd, RefusedLoginIsNotRetriedAtFullRate) {
 TEST_F(EndToEnd, DisconnectIsBoundedWithASilentServer) {
   server.addFault("silent after=1"); // GROUP answered, BODY never
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
-  ASSERT_TRUE(testsupport::writeGeneratedNzb(m_dir.filePath("p.nzb"), postings(), Group));
+  ASSERT_TRUE(
+      testsupport::writeGeneratedNzb(m_dir.filePath("p.nzb"), postings(), SamplePosting::Group));
   ASSERT_TRUE(rig.importNzb(m_dir.filePath("p.nzb"), "p", m_dir.filePath("done")));
   rig.connection.ConnectionTimeout = 1000; // the fetch never times out by itself
   rig.addServer(server.port(), 3).SelectGroup = true;
@@ -224,7 +225,8 @@ TEST_F(EndToEnd, SearchAndGroupListResultsReachTheirLists) {
   rig.addServer(server.port(), 2);
   // A search running as the search tab starts it.
   rig.host.ShowXPATRunning();
-  rig.queues.SpecialJobs.push(TSpecialJob{"XPAT", Group, "*alpha*", "subject", "", ""});
+  rig.queues.SpecialJobs.push(
+      TSpecialJob{"XPAT", SamplePosting::Group, "*alpha*", "subject", "", ""});
   rig.queues.SpecialJobs.push(TSpecialJob::getGroups());
   // The rows of the connections that fetch the overviews: "first/total".
   QStringList xoverRows;
@@ -255,7 +257,7 @@ TEST_F(EndToEnd, SearchAndGroupListResultsReachTheirLists) {
   EXPECT_EQ(rig.host.XpatEdits.From,
             QString::number(postings()[0].partCount() + postings()[1].partCount() + 1));
   for (const TXoverResult &r : rig.queues.XoverResults.takeAll()) {
-    EXPECT_EQ(r.Group, Group);
+    EXPECT_EQ(r.Group, SamplePosting::Group);
     EXPECT_TRUE(r.OverviewLine.contains("alpha.bin")) << r.OverviewLine.toStdString();
   }
   ASSERT_TRUE(spinUntil([&] { return rig.results.GroupListLoaded; }, 5000));
@@ -268,7 +270,8 @@ TEST_F(EndToEnd, SearchAndGroupListResultsReachTheirLists) {
 TEST_F(EndToEnd, TlsConnectionsCheckTheCertificateAndTheName) {
   server.enableTls();
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
-  ASSERT_TRUE(testsupport::writeGeneratedNzb(m_dir.filePath("p.nzb"), postings(), Group));
+  ASSERT_TRUE(
+      testsupport::writeGeneratedNzb(m_dir.filePath("p.nzb"), postings(), SamplePosting::Group));
   ASSERT_TRUE(rig.importNzb(m_dir.filePath("p.nzb"), "p", m_dir.filePath("done")));
   // Without the test CA nothing is trusted: no command is ever sent.
   Tserver &s = rig.addServer(server.tlsPort(), 2);

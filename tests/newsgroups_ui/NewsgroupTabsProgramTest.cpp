@@ -24,6 +24,7 @@
 #include "support/GeneratedFiles.h"
 #include "support/Inn2Server.h"
 #include "support/NewsServerProcess.h"
+#include "support/SamplePosting.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -40,8 +41,6 @@
 #include <QTreeView>
 
 namespace {
-
-const QString Group = QStringLiteral("alt.binaries.zendrik.test");
 
 // Every log line so far: those the log view took and those still waiting.
 QStringList logTexts(const LogModel &view) {
@@ -382,12 +381,12 @@ class XpatFaults : public NewsgroupTabsProgram, public ::testing::WithParamInter
 
 TEST_P(XpatFaults, EndTheSearchWithALogEntry) {
   NewsServerProcess server;
-  server.addPosting({21, 300'000, 100'000, "fault.bin"}, Group);
+  server.addPosting({21, 300'000, 100'000, "fault.bin"}, SamplePosting::Group);
   server.addFault(QString::fromLatin1(GetParam().rule));
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
   startWith(server.port());
   show("xpat_tabsheet");
-  chooseGroup(Group);
+  chooseGroup(SamplePosting::Group);
   connectToServer();
   ASSERT_TRUE(searchFor(QStringLiteral("fault")));
   ASSERT_TRUE(waitForSearchEnd(20000));
@@ -420,7 +419,7 @@ protected:
     if (!Inn2Server::ensureRunning(&why)) {
       GTEST_SKIP() << qPrintable(why);
     }
-    ASSERT_TRUE(Inn2Server::post(posting, Group, &why)) << qPrintable(why);
+    ASSERT_TRUE(Inn2Server::post(posting, SamplePosting::Group, &why)) << qPrintable(why);
   }
 
   QString decodedFile() const {
@@ -435,7 +434,7 @@ protected:
 TEST_F(XpatOnInn2, MergedRowDownloadsAndDecodesWithTheRightCrc) {
   startWith(Inn2Server::port());
   show("xpat_tabsheet");
-  chooseGroup(Group);
+  chooseGroup(SamplePosting::Group);
   connectToServer();
   ASSERT_TRUE(searchFor(QStringLiteral("xpat-inn2 SAMPLE")));
   XpatResultModel &rows = tabs->results();
@@ -446,7 +445,7 @@ TEST_F(XpatOnInn2, MergedRowDownloadsAndDecodesWithTheRightCrc) {
   TXPATResultData *row = rows.row(0);
   EXPECT_EQ(row->FoundText, QStringLiteral("3/3"));
   EXPECT_EQ(row->Subject, QStringLiteral("\"xpat-inn2-sample.bin\" yEnc"));
-  EXPECT_EQ(row->Group, Group);
+  EXPECT_EQ(row->Group, SamplePosting::Group);
   EXPECT_FALSE(row->AgeText.isEmpty());
   EXPECT_TRUE(tabs->xpatTab()->fromEdit()->text().toLongLong() > 0); // next search: newer only
 

@@ -4,6 +4,7 @@
 #include "engine/queue/QueueTreeNode.h"
 #include "support/GeneratedFiles.h"
 #include "support/Inn2Server.h"
+#include "support/SamplePosting.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString Group = QStringLiteral("alt.binaries.zendrik.test");
 
 std::vector<testsupport::GeneratedPosting> postings() {
   return {{101, 1'700'000, 400'000, "inn2-alpha.bin"}, {102, 300'000, 300'000, "inn2-beta.bin"}};
@@ -25,7 +24,7 @@ protected:
     if (!Inn2Server::ensureRunning(&why))
       GTEST_SKIP() << qPrintable(why);
     for (const auto &p : postings())
-      ASSERT_TRUE(Inn2Server::post(p, Group, &why)) << qPrintable(why);
+      ASSERT_TRUE(Inn2Server::post(p, SamplePosting::Group, &why)) << qPrintable(why);
     ASSERT_TRUE(m_dir.isValid());
   }
 
@@ -37,7 +36,7 @@ protected:
 
 TEST_F(Inn2, DownloadsEverySegment) {
   const QString nzb = m_dir.filePath("inn2.nzb");
-  ASSERT_TRUE(testsupport::writeGeneratedNzb(nzb, postings(), Group));
+  ASSERT_TRUE(testsupport::writeGeneratedNzb(nzb, postings(), SamplePosting::Group));
   ASSERT_TRUE(rig.importNzb(nzb, QStringLiteral("inn2"), m_dir.filePath("done")));
   rig.addServer(Inn2Server::port(), 3).SelectGroup = true;
   rig.connect();
@@ -68,7 +67,8 @@ TEST_F(Inn2, DownloadsEverySegment) {
 TEST_F(Inn2, SearchOverviewAndGroupList) {
   rig.addServer(Inn2Server::port(), 2);
   rig.host.ShowXPATRunning();
-  rig.queues.SpecialJobs.push(TSpecialJob{"XPAT", Group, "*inn2-alpha.bin*", "subject", "", ""});
+  rig.queues.SpecialJobs.push(
+      TSpecialJob{"XPAT", SamplePosting::Group, "*inn2-alpha.bin*", "subject", "", ""});
   rig.queues.SpecialJobs.push(TSpecialJob::getGroups());
   rig.connect();
   const int parts = int(postings()[0].partCount());
@@ -76,7 +76,7 @@ TEST_F(Inn2, SearchOverviewAndGroupList) {
       << rig.queues.XoverResults.count();
   for (const TXoverResult &r : rig.queues.XoverResults.takeAll()) {
     EXPECT_TRUE(r.OverviewLine.contains("inn2-alpha.bin")) << r.OverviewLine.toStdString();
-    EXPECT_EQ(r.Group, Group);
+    EXPECT_EQ(r.Group, SamplePosting::Group);
   }
   EXPECT_TRUE(rig.handout.XPATButtons.XPATSearchDone);
   ASSERT_TRUE(spinUntil([&] { return rig.results.GroupListLoaded; }, 10000));

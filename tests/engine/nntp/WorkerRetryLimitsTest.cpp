@@ -8,6 +8,7 @@
 #include "support/GeneratedFiles.h"
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
+#include "support/SamplePosting.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,8 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString Group = QStringLiteral("alt.binaries.zendrik.test");
 
 // Six parts, five of them faulty on the first server; and one part of 5 MB,
 // far larger than the 1 byte claimed for it (plus the 4 MB allowed).
@@ -58,7 +57,7 @@ int bodies(NewsServerProcess &server, const QString &id) {
 
 // The NZB of both postings with every segment's size given as 0.
 bool writeZeroSizedNzb(const QString &path) {
-  if (!testsupport::writeGeneratedNzb(path, {Faulty, Large}, Group)) {
+  if (!testsupport::writeGeneratedNzb(path, {Faulty, Large}, SamplePosting::Group)) {
     return false;
   }
   QFile file(path);

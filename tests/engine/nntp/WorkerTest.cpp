@@ -4,6 +4,7 @@
 #include "foundation/Log.h"
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
+#include "support/SamplePosting.h"
 #include "support/TestCertificates.h"
 
 #include <QDir>
@@ -22,7 +23,6 @@ namespace {
 testsupport::GeneratedPosting posting() {
   return {7, 250000, 100000, "movie.bin"};
 }
-const QString Group = QStringLiteral("alt.binaries.zendrik.test");
 
 QString msgId(uint part) {
   return QString::fromStdString(posting().messageId(part));
@@ -48,7 +48,8 @@ TConnectionSettings quickSettings(int retryDelayTicks) {
 QByteArray expectedBody(uint part) {
   const auto p = posting();
   const auto article = testsupport::buildGeneratedArticle(
-      {p, part}, testsupport::generatedCrc32(p.seed, 0, p.fileSize), Group.toStdString(), false);
+      {p, part}, testsupport::generatedCrc32(p.seed, 0, p.fileSize),
+      SamplePosting::Group.toStdString(), false);
   const std::string_view b = article.body();
   return QByteArray(b.data(), qsizetype(b.size()));
 }
@@ -76,7 +77,7 @@ protected:
                     QString::number(posting().partCount()),
                     m_temp.filePath("done"),
                     QStringLiteral("0123456789abcdef0123456789abcdef"),
-                    Group,
+                    SamplePosting::Group,
                     m_temp.filePath("temp"),
                     QStringLiteral("fedcba9876543210fedcba9876543210")};
     return t.toStrings();
@@ -230,7 +231,7 @@ TEST_F(WorkerFixture, SegmentOutcomes) {
       {"missing code=430 id=" + id1, false, TResultStatus::Error, 1},
       {"missing code=423 id=" + id1, false, TResultStatus::Error, 1},
       {"missing code=499 id=" + id1, false, TResultStatus::Error, 1},
-      {"nogroup group=" + Group + " times=1", true, TResultStatus::Error, 1},
+      {"nogroup group=" + SamplePosting::Group + " times=1", true, TResultStatus::Error, 1},
       {"cut bytes=3000 id=" + id1 + " times=1", false, TResultStatus::Retry, 2},
       {"respond cmd=BODY times=1 text=400 go away", false, TResultStatus::Retry, 2},
   };
@@ -417,7 +418,7 @@ TEST_F(WorkerFixture, GetGroupsReplacesTheGroupList) {
   ASSERT_FALSE(lines.empty());
   for (const QString &l : lines)
     EXPECT_NE(l, QStringLiteral("old.group 1 1 y"));
-  EXPECT_TRUE(lines.front().startsWith(Group) || lines.size() > 1);
+  EXPECT_TRUE(lines.front().startsWith(SamplePosting::Group) || lines.size() > 1);
 }
 
 TEST_F(WorkerFixture, GetGroupsRefusedByTheServerEndsWithItsAnswer) {
@@ -437,31 +438,33 @@ TEST_F(WorkerFixture, GetGroupsRefusedByTheServerEndsWithItsAnswer) {
 
 TEST_F(WorkerFixture, XpatMatchesThenXover) {
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
-  host.tasks.push_back(TSpecialJob{"XPAT", Group, "*movie*", "subject", "", ""}.toStrings());
+  host.tasks.push_back(
+      TSpecialJob{"XPAT", SamplePosting::Group, "*movie*", "subject", "", ""}.toStrings());
   startWorker();
   ASSERT_TRUE(spinUntil([&] { return host.xpatDone == 1; }));
   EXPECT_EQ(host.advancedTo, 3);
   const auto jobs = queues.XoverJobs.takeAll();
   ASSERT_EQ(jobs.size(), 3u);
-  EXPECT_EQ(jobs[0], (TXoverJob{Group, 1, 1}));
-  EXPECT_EQ(jobs[2], (TXoverJob{Group, 3, 3}));
+  EXPECT_EQ(jobs[0], (TXoverJob{SamplePosting::Group, 1, 1}));
+  EXPECT_EQ(jobs[2], (TXoverJob{SamplePosting::Group, 3, 3}));
   EXPECT_EQ(queues.XPATMatchTotal, 3);
-  host.tasks.push_back(TXoverTask{"XOVER", Group, "1-3", "1", "3"}.toStrings());
+  host.tasks.push_back(TXoverTask{"XOVER", SamplePosting::Group, "1-3", "1", "3"}.toStrings());
   ASSERT_TRUE(spinUntil([&] { return queues.XoverResults.count() == 3; }));
   const auto overview = queues.XoverResults.takeAll();
   EXPECT_TRUE(overview[0].OverviewLine.startsWith("1\t"));
-  EXPECT_EQ(overview[0].Group, Group);
+  EXPECT_EQ(overview[0].Group, SamplePosting::Group);
 }
 
 TEST_F(WorkerFixture, XoverTimeOutPutsTheRangeBack) {
   server.addFault("silent after=1"); // GROUP answered, XOVER never
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
-  host.tasks.push_back(TXoverTask{"XOVER", Group, "5000-5099", "17", "120"}.toStrings());
+  host.tasks.push_back(
+      TXoverTask{"XOVER", SamplePosting::Group, "5000-5099", "17", "120"}.toStrings());
   startWorker();
   ASSERT_TRUE(spinUntil([&] { return queues.XoverJobs.count() == 100; }, 5000));
   const auto jobs = queues.XoverJobs.takeAll();
-  EXPECT_EQ(jobs.front(), (TXoverJob{Group, 5000, 17}));
-  EXPECT_EQ(jobs.back(), (TXoverJob{Group, 5099, 17}));
+  EXPECT_EQ(jobs.front(), (TXoverJob{SamplePosting::Group, 5000, 17}));
+  EXPECT_EQ(jobs.back(), (TXoverJob{SamplePosting::Group, 5099, 17}));
 }
 
 TEST_F(WorkerFixture, ShutdownIsBoundedWithASilentServer) {
