@@ -1,6 +1,7 @@
 // Actions of the running window that cannot do what they are asked say why
 // in a box instead of nothing: Download (the download folder) and Forum with
 // no program to open them, and a download folder that does not exist.
+#include "MessageBoxes.h"
 #include "ProgramFixture.h"
 #include "foundation/LangConsts.h"
 
@@ -9,26 +10,6 @@
 #include <QMessageBox>
 
 namespace {
-
-// The texts of the message boxes shown now.
-QStringList shownBoxes() {
-  QStringList texts;
-  for (QWidget *w : QApplication::topLevelWidgets()) {
-    auto *box = qobject_cast<QMessageBox *>(w);
-    if (box != nullptr && box->isVisible()) {
-      texts << box->text();
-    }
-  }
-  return texts;
-}
-
-void closeBoxes() {
-  for (QWidget *w : QApplication::topLevelWidgets()) {
-    if (auto *box = qobject_cast<QMessageBox *>(w); box != nullptr && box->isVisible()) {
-      box->done(QMessageBox::Ok);
-    }
-  }
-}
 
 // While it lives no program can be started by name (no file manager, no
 // browser, no xdg-open): PATH leads to an empty folder.
@@ -53,14 +34,14 @@ protected:
                   "[UIMisc]\r\nLanguage=en\r\n");
     start();
   }
-  void TearDown() override { closeBoxes(); }
+  void TearDown() override { closeMessageBoxes(); }
 
   // Triggers the action and returns the text of the box it brought up.
   QString boxAfter(QAction *action) {
-    closeBoxes();
+    closeMessageBoxes();
     action->trigger();
-    spinUntil([] { return !shownBoxes().isEmpty(); }, 10000);
-    return shownBoxes().value(0);
+    spinUntil([] { return !shownMessageBoxTexts().isEmpty(); }, 10000);
+    return shownMessageBoxTexts().value(0);
   }
 };
 

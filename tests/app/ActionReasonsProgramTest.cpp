@@ -3,6 +3,7 @@
 // Pause for -> Custom with text that is no number of minutes (asked again,
 // the text kept), Play on a collection with no RAR set, and Compact
 // database in the statistics window, which also says when it is done.
+#include "MessageBoxes.h"
 #include "ProgramFixture.h"
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/queue/QueueModel.h"
@@ -24,20 +25,9 @@
 
 namespace {
 
-QList<QMessageBox *> shownBoxes() {
-  QList<QMessageBox *> boxes;
-  for (QWidget *w : QApplication::topLevelWidgets()) {
-    if (auto *box = qobject_cast<QMessageBox *>(w); box != nullptr && box->isVisible()) {
-      boxes << box;
-    }
-  }
-  return boxes;
-}
-
-void closeBoxes() {
-  for (QMessageBox *box : shownBoxes()) {
-    box->done(QMessageBox::Ok);
-  }
+// Closes the shown boxes and deletes what waits for deletion.
+void closeBoxesAndRunDeletes() {
+  closeMessageBoxes();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -63,7 +53,7 @@ protected:
     Options.Delete = false;
   }
   void TearDown() override {
-    closeBoxes();
+    closeBoxesAndRunDeletes();
     if (QInputDialog *dialog = pauseDialog()) {
       dialog->reject();
     }
@@ -71,10 +61,10 @@ protected:
 
   // The text of the one box that comes up after the action.
   QString boxAfter(const std::function<void()> &act) {
-    closeBoxes();
+    closeBoxesAndRunDeletes();
     act();
-    spinUntil([] { return !shownBoxes().isEmpty(); }, 15000);
-    return shownBoxes().isEmpty() ? QString() : shownBoxes().first()->text();
+    spinUntil([] { return !shownMessageBoxes().isEmpty(); }, 15000);
+    return shownMessageBoxes().isEmpty() ? QString() : shownMessageBoxes().first()->text();
   }
 };
 
@@ -145,12 +135,12 @@ TEST_F(ActionReasons, PlayOnACollectionWithNoRarSetSaysWhy) {
   ASSERT_TRUE(play->isEnabled());
   // The import's own notice (a posting without PAR2 files) may come up
   // meanwhile: the play's box is the one looked for among those shown.
-  closeBoxes();
+  closeBoxesAndRunDeletes();
   play->trigger();
   const QString expected = FormatText(LangText(LangConst::play_no_rarset), {collection->Name});
   EXPECT_TRUE(spinUntil(
       [&] {
-        for (QMessageBox *box : shownBoxes()) {
+        for (QMessageBox *box : shownMessageBoxes()) {
           if (box->text() == expected) {
             return true;
           }

@@ -2,6 +2,7 @@
 // the set is fetched from the loopback news server and extracted as it
 // arrives, and when nothing in it can be played a box says so, naming the
 // set's first volume; the player is never started.
+#include "MessageBoxes.h"
 #include "ProgramFixture.h"
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/queue/QueueModel.h"
@@ -19,25 +20,9 @@
 
 namespace {
 
-QStringList shownBoxTexts() {
-  QStringList texts;
-  for (QWidget *w : QApplication::topLevelWidgets()) {
-    if (auto *box = qobject_cast<QMessageBox *>(w); box != nullptr && box->isVisible()) {
-      texts << box->text();
-    }
-  }
-  return texts;
-}
-
 class PlayWithoutVideo : public ProgramFixture {
 protected:
-  void TearDown() override {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-      if (auto *box = qobject_cast<QMessageBox *>(w); box != nullptr && box->isVisible()) {
-        box->done(QMessageBox::Ok);
-      }
-    }
-  }
+  void TearDown() override { closeMessageBoxes(); }
 };
 
 TEST_F(PlayWithoutVideo, PlaySaysTheSetHoldsNoVideo) {
@@ -89,8 +74,8 @@ TEST_F(PlayWithoutVideo, PlaySaysTheSetHoldsNoVideo) {
 
   const QString expected =
       FormatText(LangText(LangConst::play_no_video), {QStringLiteral("papers.part1.rar")});
-  EXPECT_TRUE(spinUntil([&] { return shownBoxTexts().contains(expected); }, 30000))
-      << qPrintable(shownBoxTexts().join(" | ")) << "\n"
+  EXPECT_TRUE(spinUntil([&] { return shownMessageBoxTexts().contains(expected); }, 30000))
+      << qPrintable(shownMessageBoxTexts().join(" | ")) << "\n"
       << qPrintable(todaysLog());
   EXPECT_FALSE(QFileInfo::exists(player + ".ran"));
 }
