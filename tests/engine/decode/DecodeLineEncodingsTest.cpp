@@ -1,3 +1,4 @@
+#include "DecodedArticle.h"
 #include "engine/decode/ArticleDecoder.h"
 #include "support/ArticleEncoder.h"
 
@@ -11,11 +12,6 @@
 
 namespace {
 
-struct TDecoded {
-  TDecodeResult Result;
-  QByteArray Data;
-};
-
 TDecoded decode(TArticleEncoding encoding, const QByteArray &article) {
   TArticleDecoder decoder;
   TByteArraySink sink;
@@ -28,7 +24,7 @@ TDecoded decode(TArticleEncoding encoding, const QByteArray &article) {
   return out;
 }
 
-struct RoundTripCase {
+struct LineEncodingCase {
   const char *name;
   TArticleEncoding encoding;
   std::function<QByteArray(const QByteArray &, const TLineFixture &)> encode;
@@ -36,10 +32,10 @@ struct RoundTripCase {
   bool crlf;
 };
 
-class LineEncodingRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+class LineEncodingRoundTrip : public ::testing::TestWithParam<LineEncodingCase> {};
 
 TEST_P(LineEncodingRoundTrip, DecodesToTheOriginalWithItsName) {
-  const RoundTripCase c = GetParam();
+  const LineEncodingCase c = GetParam();
   const QByteArray file = RandomBytes(c.size, quint32(c.size) + 99);
   TLineFixture o;
   o.CrLf = c.crlf;
@@ -57,15 +53,16 @@ const auto b64 = [](const QByteArray &f, const TLineFixture &o) { return Base64A
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LineEncodingRoundTrip,
-    ::testing::Values(RoundTripCase{"uu_small", TArticleEncoding::Uuencode, uu, 1, true},
-                      RoundTripCase{"uu_lines", TArticleEncoding::Uuencode, uu, 45 * 100, false},
-                      RoundTripCase{"uu_large", TArticleEncoding::Uuencode, uu, 1'500'001, true},
-                      RoundTripCase{"xx_small", TArticleEncoding::Xxencode, xx, 2, true},
-                      RoundTripCase{"xx_large", TArticleEncoding::Xxencode, xx, 1'200'007, false},
-                      RoundTripCase{"b64_small", TArticleEncoding::Base64, b64, 4, true},
-                      RoundTripCase{"b64_pad1", TArticleEncoding::Base64, b64, 5702, true},
-                      RoundTripCase{"b64_large", TArticleEncoding::Base64, b64, 1'300'000, false}),
-    [](const ::testing::TestParamInfo<RoundTripCase> &info) {
+    ::testing::Values(
+        LineEncodingCase{"uu_small", TArticleEncoding::Uuencode, uu, 1, true},
+        LineEncodingCase{"uu_lines", TArticleEncoding::Uuencode, uu, 45 * 100, false},
+        LineEncodingCase{"uu_large", TArticleEncoding::Uuencode, uu, 1'500'001, true},
+        LineEncodingCase{"xx_small", TArticleEncoding::Xxencode, xx, 2, true},
+        LineEncodingCase{"xx_large", TArticleEncoding::Xxencode, xx, 1'200'007, false},
+        LineEncodingCase{"b64_small", TArticleEncoding::Base64, b64, 4, true},
+        LineEncodingCase{"b64_pad1", TArticleEncoding::Base64, b64, 5702, true},
+        LineEncodingCase{"b64_large", TArticleEncoding::Base64, b64, 1'300'000, false}),
+    [](const ::testing::TestParamInfo<LineEncodingCase> &info) {
       return std::string(info.param.name);
     });
 

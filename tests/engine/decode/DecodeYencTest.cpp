@@ -1,4 +1,5 @@
 #include "BuildPaths.h"
+#include "DecodedArticle.h"
 #include "engine/decode/ArticleDecoder.h"
 #include "engine/decode/YencKernel.h"
 #include "support/ArticleEncoder.h"
@@ -9,11 +10,6 @@
 #include <tuple>
 
 namespace {
-
-struct TDecoded {
-  TDecodeResult Result;
-  QByteArray Data;
-};
 
 TDecoded decodeYenc(const QByteArray &article, TFileDecodeState &state,
                     const TDecodeParams &params = {}) {
@@ -30,17 +26,17 @@ TDecoded decodeYenc(const QByteArray &article) {
   return decodeYenc(article, state);
 }
 
-struct RoundTripCase {
+struct YencRoundTripCase {
   qsizetype size;
   int lineLength;
   bool crlf;
   bool escapeEdges;
 };
 
-class YencRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+class YencRoundTrip : public ::testing::TestWithParam<YencRoundTripCase> {};
 
 TEST_P(YencRoundTrip, DecodesToTheOriginalBytesWithMatchingCrcAndMd5) {
-  const RoundTripCase c = GetParam();
+  const YencRoundTripCase c = GetParam();
   const QByteArray file = RandomBytes(c.size, quint32(c.size) * 7 + quint32(c.lineLength));
   TYencFixture o;
   o.LineLength = c.lineLength;
@@ -62,14 +58,14 @@ TEST_P(YencRoundTrip, DecodesToTheOriginalBytesWithMatchingCrcAndMd5) {
 // 2.5 MB crosses the decode buffer's flushes; line length 1 makes every byte
 // a line; very long lines keep the vector path busy.
 INSTANTIATE_TEST_SUITE_P(Sizes, YencRoundTrip,
-                         ::testing::Values(RoundTripCase{1, 128, true, true},
-                                           RoundTripCase{1000, 128, true, true},
-                                           RoundTripCase{768000, 128, true, true},
-                                           RoundTripCase{2'500'000, 128, true, false},
-                                           RoundTripCase{5000, 1, true, true},
-                                           RoundTripCase{5000, 2, false, true},
-                                           RoundTripCase{100'000, 997, false, false},
-                                           RoundTripCase{100'000, 200'000, true, true}));
+                         ::testing::Values(YencRoundTripCase{1, 128, true, true},
+                                           YencRoundTripCase{1000, 128, true, true},
+                                           YencRoundTripCase{768000, 128, true, true},
+                                           YencRoundTripCase{2'500'000, 128, true, false},
+                                           YencRoundTripCase{5000, 1, true, true},
+                                           YencRoundTripCase{5000, 2, false, true},
+                                           YencRoundTripCase{100'000, 997, false, false},
+                                           YencRoundTripCase{100'000, 200'000, true, true}));
 
 TEST(DecodeYenc, EveryByteValueAndTheCriticalCharactersAtLineEdges) {
   // Bytes that encode to NUL, LF, CR, '=', '.', TAB and blank, at every
