@@ -5,6 +5,7 @@
 // paused in the queue.
 #include "Par2Fixture.h"
 #include "Par2ThreadFolders.h"
+#include "RecordingRefunds.h"
 #include "engine/QueueTestSupport.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
@@ -22,12 +23,6 @@
 using namespace par2fixture;
 
 namespace {
-
-class RecordingRefunds : public RefundService {
-public:
-  void SendRefundRequest(const QString &Bytes) override { requests << Bytes; }
-  QStringList requests;
-};
 
 const QString NeededVolume = QStringLiteral("set.vol3+4.par2");
 

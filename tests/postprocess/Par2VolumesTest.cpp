@@ -1,5 +1,6 @@
 #include "postprocess/Par2Volumes.h"
 
+#include "RecordingRefunds.h"
 #include "engine/QueueTestSupport.h"
 #include "foundation/JobQueue.h"
 #include "postprocess/Par2VolumeQueue.h"
@@ -80,12 +81,6 @@ TEST(Par2Volumes, UnimportantAndBadlyCreatedSets) {
   set.Files.append({"movie.vol00+01.par2", 0, 1});
   EXPECT_TRUE(IsBadlyCreatedSet(set));
 }
-
-class RecordingRefunds : public RefundService {
-public:
-  void SendRefundRequest(const QString &Bytes) override { requests << Bytes; }
-  QStringList requests;
-};
 
 class VolumeQueueFixture : public ::testing::Test {
 protected:
