@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "shell/DesktopEndpoints.h"
 #include "shell/LocalFrameServer.h"
+#include "support/LoggedTexts.h"
 #include "support/PrivateHome.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,7 @@
 
 namespace {
 
-struct FakeHost : RemoteControlHost {
+struct RemoteControlledWindow : RemoteControlHost {
   bool isConnected = false;
   QStringList calls;
   bool blockFails = false;
@@ -32,15 +33,6 @@ struct FakeHost : RemoteControlHost {
     return !blockFails;
   }
 };
-
-// The texts logged since the queue was last emptied.
-QString takeLogged() {
-  QStringList texts;
-  for (const auto &node : LogQueue.takeAll()) {
-    texts << node->Text;
-  }
-  return texts.join('\n');
-}
 
 QByteArray bytes(const char *text, int size) {
   return QByteArray(text, size);
@@ -74,7 +66,7 @@ TEST(RemoteCommands, AnswersAndEffects) {
       {QByteArray(), false, -1, ""},
   };
   for (const TCase &c : cases) {
-    FakeHost host;
+    RemoteControlledWindow host;
     host.isConnected = c.connected;
     EXPECT_EQ(RemoteCommandAnswer(c.frame, host), c.answer) << c.frame.toHex().constData();
     EXPECT_EQ(host.calls.join(','), QString::fromLatin1(c.call)) << c.frame.toHex().constData();
@@ -82,13 +74,13 @@ TEST(RemoteCommands, AnswersAndEffects) {
 }
 
 TEST(RemoteCommands, StatusBlockThatCannotBeFilledIsAnsweredZero) {
-  FakeHost host;
+  RemoteControlledWindow host;
   host.blockFails = true;
   EXPECT_EQ(RemoteCommandAnswer(bytes("MINF2", 5), host), 0);
 }
 
 TEST(RemoteCommands, EachKnownCommandLogsItsDetailLine) {
-  FakeHost host;
+  RemoteControlledWindow host;
   LogQueue.clear();
   RemoteCommandAnswer(bytes("UNSH\0", 5), host);
   RemoteCommandAnswer(bytes("CONN", 4), host);
@@ -119,7 +111,7 @@ protected:
 
   PrivateHome home;
   QString folder = DesktopEndpoints::folder();
-  FakeHost host;
+  RemoteControlledWindow host;
   RemoteControl remote{host};
 };
 

@@ -5,6 +5,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/Options.h"
+#include "support/LoggedTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ struct FakePower : PowerControl {
   }
 };
 
-struct FakeHost : ShutdownWhenDoneHost {
+struct ShutdownHost : ShutdownWhenDoneHost {
   bool down = true;
   bool postIdle = true;
   qint64 remaining = 0;
@@ -47,34 +48,26 @@ struct FakeHost : ShutdownWhenDoneHost {
   void closeProgram() override { calls << "close"; }
 };
 
-QString takeLogged() {
-  QStringList texts;
-  for (const auto &node : LogQueue.takeAll()) {
-    texts << node->Text;
-  }
-  return texts.join('\n');
-}
-
 TEST(ShutdownWhenDone, EachUnmetConditionHoldsTheAction) {
   struct TCase {
     const char *what;
-    std::function<void(FakeHost &, bool &)> change;
+    std::function<void(ShutdownHost &, bool &)> change;
     bool acts;
   };
   const TCase cases[] = {
-      {"all met", [](FakeHost &, bool &) {}, true},
-      {"button up", [](FakeHost &h, bool &) { h.down = false; }, false},
-      {"post-processing busy", [](FakeHost &h, bool &) { h.postIdle = false; }, false},
-      {"100 bytes left", [](FakeHost &h, bool &) { h.remaining = 100; }, false},
-      {"99 bytes left", [](FakeHost &h, bool &) { h.remaining = 99; }, true},
-      {"decoder busy", [](FakeHost &h, bool &) { h.decIdle = false; }, false},
-      {"new NZB in the watched folder", [](FakeHost &, bool &n) { n = true; }, false},
-      {"options dialog open", [](FakeHost &h, bool &) { h.setup = true; }, false},
+      {"all met", [](ShutdownHost &, bool &) {}, true},
+      {"button up", [](ShutdownHost &h, bool &) { h.down = false; }, false},
+      {"post-processing busy", [](ShutdownHost &h, bool &) { h.postIdle = false; }, false},
+      {"100 bytes left", [](ShutdownHost &h, bool &) { h.remaining = 100; }, false},
+      {"99 bytes left", [](ShutdownHost &h, bool &) { h.remaining = 99; }, true},
+      {"decoder busy", [](ShutdownHost &h, bool &) { h.decIdle = false; }, false},
+      {"new NZB in the watched folder", [](ShutdownHost &, bool &n) { n = true; }, false},
+      {"options dialog open", [](ShutdownHost &h, bool &) { h.setup = true; }, false},
   };
   TOptions options;
   options.ShutdownMethod = 2;
   for (const TCase &c : cases) {
-    FakeHost host;
+    ShutdownHost host;
     FakePower power;
     bool newFromFolder = false;
     c.change(host, newFromFolder);
@@ -103,7 +96,7 @@ TEST(ShutdownWhenDone, MethodsActOnceAfterReleasingTheButton) {
   for (const TCase &c : cases) {
     TOptions options;
     options.ShutdownMethod = c.method;
-    FakeHost host;
+    ShutdownHost host;
     host.abort = c.abort;
     FakePower power;
     ShutdownWhenDone check(host, power, options);
@@ -119,7 +112,7 @@ TEST(ShutdownWhenDone, CleanupRunsFirstWhenItIsTimed) {
   TOptions options;
   options.ShutdownMethod = 4;
   options.AutoCleanupTime = 5;
-  FakeHost host;
+  ShutdownHost host;
   FakePower power;
   ShutdownWhenDone(host, power, options).check(false);
   EXPECT_EQ(host.calls.join(','), "cleanup,release");
@@ -129,7 +122,7 @@ TEST(ShutdownWhenDone, RefusalOfTheSystemIsLoggedAndTheProgramRunsOn) {
   LogQueue.clear();
   TOptions options;
   options.ShutdownMethod = 0;
-  FakeHost host;
+  ShutdownHost host;
   FakePower power;
   power.refuse = true;
   ShutdownWhenDone(host, power, options).check(false);
