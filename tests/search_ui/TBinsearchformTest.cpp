@@ -31,10 +31,10 @@ using SearchServicePages::BinsearchRow;
 
 namespace {
 
-const QByteArray SearchPath =
+const QByteArray BinsearchQueryPath =
     "/index.php/?server=1&max=25&adv_age=14&q=a+b&m=&adv_sort=date&xminsize=&xmaxsize=";
 
-QList<BinsearchRow> sampleRows() {
+QList<BinsearchRow> sampleBinsearchRows() {
   BinsearchRow a;
   a.Subject = QStringLiteral("Movie &amp; Sound [1/5]");
   a.Parts = QStringLiteral("45 / 50");
@@ -95,14 +95,16 @@ protected:
 };
 
 TEST_F(BinsearchTab, SearchPagesForwardAndBack) {
-  server.setRoute(SearchPath, 200,
-                  SearchServicePages::binsearchSearchPage(sampleRows(), false, true));
-  server.setRoute(SearchPath + "&min=25", 200,
-                  SearchServicePages::binsearchSearchPage({sampleRows().first()}, true, false));
+  server.setRoute(BinsearchQueryPath, 200,
+                  SearchServicePages::binsearchSearchPage(sampleBinsearchRows(), false, true));
+  server.setRoute(
+      BinsearchQueryPath + "&min=25", 200,
+      SearchServicePages::binsearchSearchPage({sampleBinsearchRows().first()}, true, false));
   search(QStringLiteral("a b"));
-  ASSERT_EQ(server.requestsFor(SearchPath).size(), 1);
-  EXPECT_TRUE(
-      server.requestsFor(SearchPath).first().contains("Referer: " + server.baseUrl() + "/\r\n"));
+  ASSERT_EQ(server.requestsFor(BinsearchQueryPath).size(), 1);
+  EXPECT_TRUE(server.requestsFor(BinsearchQueryPath)
+                  .first()
+                  .contains("Referer: " + server.baseUrl() + "/\r\n"));
   EXPECT_EQ(form->tree()->model()->rowCount(), 3);
   EXPECT_EQ(status(), "1/???");
   EXPECT_FALSE(enabled("BS_prevbutton"));
@@ -115,19 +117,19 @@ TEST_F(BinsearchTab, SearchPagesForwardAndBack) {
   EXPECT_EQ(form->tree()->model()->index(0, 6).data().toString(), "90.0");
 
   click("BS_nextbutton");
-  ASSERT_EQ(server.requestsFor(SearchPath + "&min=25").size(), 1);
-  EXPECT_TRUE(server.requestsFor(SearchPath + "&min=25")
+  ASSERT_EQ(server.requestsFor(BinsearchQueryPath + "&min=25").size(), 1);
+  EXPECT_TRUE(server.requestsFor(BinsearchQueryPath + "&min=25")
                   .first()
-                  .contains("Referer: " + server.baseUrl() + SearchPath + "\r\n"));
+                  .contains("Referer: " + server.baseUrl() + BinsearchQueryPath + "\r\n"));
   EXPECT_EQ(status(), "2/???");
   EXPECT_EQ(form->tree()->model()->rowCount(), 1);
   EXPECT_TRUE(enabled("BS_prevbutton"));
   EXPECT_FALSE(enabled("BS_nextbutton"));
 
-  server.setRoute(SearchPath + "&min=0", 200,
-                  SearchServicePages::binsearchSearchPage(sampleRows()));
+  server.setRoute(BinsearchQueryPath + "&min=0", 200,
+                  SearchServicePages::binsearchSearchPage(sampleBinsearchRows()));
   click("BS_prevbutton");
-  EXPECT_EQ(server.requestsFor(SearchPath + "&min=0").size(), 1);
+  EXPECT_EQ(server.requestsFor(BinsearchQueryPath + "&min=0").size(), 1);
   EXPECT_EQ(status(), "1/???");
 }
 
@@ -143,7 +145,7 @@ TEST_F(BinsearchTab, FailuresAndBrokenPages) {
       {200, QByteArray(5 * 1024 * 1024, 'x'), LangText(LangConst::str_noresults)},
   };
   for (const auto &c : cases) {
-    server.setRoute(SearchPath, c.status, c.body);
+    server.setRoute(BinsearchQueryPath, c.status, c.body);
     search(QStringLiteral("a b"));
     EXPECT_EQ(status(), c.text) << c.status;
     EXPECT_TRUE(enabled("BS_searchbutton"));
@@ -153,7 +155,7 @@ TEST_F(BinsearchTab, FailuresAndBrokenPages) {
     EXPECT_FALSE(takeLog().isEmpty()) << c.status; // every failure leaves a line in the log
   }
   // Abort ends a request that gets no answer.
-  server.setSilent(SearchPath);
+  server.setSilent(BinsearchQueryPath);
   form->searchBox()->setEditText(QStringLiteral("a b"));
   QSignalSpy done(form.get(), &TBinsearchform::requestFinished);
   form->findChild<QToolButton *>("BS_searchbutton")->click();
@@ -166,7 +168,8 @@ TEST_F(BinsearchTab, FailuresAndBrokenPages) {
 }
 
 TEST_F(BinsearchTab, ChosenRowsBecomeImportJobs) {
-  server.setRoute(SearchPath, 200, SearchServicePages::binsearchSearchPage(sampleRows()));
+  server.setRoute(BinsearchQueryPath, 200,
+                  SearchServicePages::binsearchSearchPage(sampleBinsearchRows()));
   search(QStringLiteral("a b"));
   form->selectRecords({0, 2});
   server.setRoute("/fcgi/nzb.fcgi?server=", 200, SearchServicePages::nzbDocument());
@@ -197,7 +200,8 @@ TEST_F(BinsearchTab, ChosenRowsBecomeImportJobs) {
 }
 
 TEST_F(BinsearchTab, AnErrorPageSavedAsNzbIsRefusedWithAMessage) {
-  server.setRoute(SearchPath, 200, SearchServicePages::binsearchSearchPage(sampleRows()));
+  server.setRoute(BinsearchQueryPath, 200,
+                  SearchServicePages::binsearchSearchPage(sampleBinsearchRows()));
   search(QStringLiteral("a b"));
   form->selectRecords({2});
   server.setRoute("/fcgi/nzb.fcgi?server=", 200,
@@ -215,7 +219,8 @@ TEST_F(BinsearchTab, AnErrorPageSavedAsNzbIsRefusedWithAMessage) {
 }
 
 TEST_F(BinsearchTab, SeparateDownloadsGetNumberedNamesAndFolders) {
-  server.setRoute(SearchPath, 200, SearchServicePages::binsearchSearchPage(sampleRows()));
+  server.setRoute(BinsearchQueryPath, 200,
+                  SearchServicePages::binsearchSearchPage(sampleBinsearchRows()));
   search(QStringLiteral("a b"));
   server.setRoute("/fcgi/nzb.fcgi?server=", 200, SearchServicePages::nzbDocument());
   form->popupAction("bs_separatedownload_menuitem")->setChecked(true);
@@ -239,7 +244,8 @@ TEST_F(BinsearchTab, SeparateDownloadsGetNumberedNamesAndFolders) {
 // is not queued, no further id is asked for, and the tab is idle, so the
 // next Search lists its results.
 TEST_F(BinsearchTab, AbortEndsARunOfSeparateDownloads) {
-  server.setRoute(SearchPath, 200, SearchServicePages::binsearchSearchPage(sampleRows()));
+  server.setRoute(BinsearchQueryPath, 200,
+                  SearchServicePages::binsearchSearchPage(sampleBinsearchRows()));
   search(QStringLiteral("a b"));
   const QByteArray nzbPath = "/fcgi/nzb.fcgi?server=";
   server.setRoute(nzbPath, 200, SearchServicePages::nzbDocument());
@@ -258,7 +264,8 @@ TEST_F(BinsearchTab, AbortEndsARunOfSeparateDownloads) {
   EXPECT_EQ(server.requestsFor(nzbPath).size(), 1);
   EXPECT_TRUE(jobs.isEmpty());
   EXPECT_EQ(status(), LangText(LangConst::str_aborted));
-  server.setRoute(SearchPath, 200, SearchServicePages::binsearchSearchPage(sampleRows()));
+  server.setRoute(BinsearchQueryPath, 200,
+                  SearchServicePages::binsearchSearchPage(sampleBinsearchRows()));
   search(QStringLiteral("a b"));
   EXPECT_EQ(form->tree()->model()->rowCount(), 3);
   EXPECT_EQ(status(), "1/???");
@@ -289,7 +296,8 @@ TEST_F(BinsearchTab, BrowseComesBackAfterAFailedOrAbortedRequest) {
 
 TEST_F(BinsearchTab, NfoOpensInAViewer) {
   Options.SaveViewedNFOFile = false;
-  server.setRoute(SearchPath, 200, SearchServicePages::binsearchSearchPage(sampleRows()));
+  server.setRoute(BinsearchQueryPath, 200,
+                  SearchServicePages::binsearchSearchPage(sampleBinsearchRows()));
   search(QStringLiteral("a b"));
   server.setRoute("/viewnfo.php?id=100&server=", 200,
                   SearchServicePages::nfoPage(QStringLiteral("movie.nfo"),
@@ -314,24 +322,24 @@ TEST_F(BinsearchTab, GroupListsBrowseAndCollections) {
   EXPECT_TRUE(enabled("BS_browsebutton"));
 
   const QByteArray browse = "/browse.php?bg=alt.binaries.test&adv_sort=date&max=25";
-  server.setRoute(
-      browse, 200,
-      SearchServicePages::binsearchBrowsePage(sampleRows(), "alt.binaries.test", {}, "80"));
+  server.setRoute(browse, 200,
+                  SearchServicePages::binsearchBrowsePage(sampleBinsearchRows(),
+                                                          "alt.binaries.test", {}, "80"));
   click("BS_browsebutton");
   EXPECT_TRUE(server.requestsFor(browse).first().contains("Referer: " + server.baseUrl() +
                                                           "/groups.php\r\n"));
   EXPECT_EQ(form->tree()->model()->rowCount(), 3);
   EXPECT_TRUE(enabled("BS_nextbutton"));
-  server.setRoute(
-      browse + "&s=80", 200,
-      SearchServicePages::binsearchBrowsePage(sampleRows(), "alt.binaries.test", "40", {}));
+  server.setRoute(browse + "&s=80", 200,
+                  SearchServicePages::binsearchBrowsePage(sampleBinsearchRows(),
+                                                          "alt.binaries.test", "40", {}));
   click("BS_nextbutton");
   EXPECT_EQ(server.requestsFor(browse + "&s=80").size(), 1);
   EXPECT_EQ(status(), "2/???");
   EXPECT_TRUE(enabled("BS_prevbutton"));
-  server.setRoute(
-      browse + "&s=0", 200,
-      SearchServicePages::binsearchBrowsePage(sampleRows(), "alt.binaries.test", {}, "80"));
+  server.setRoute(browse + "&s=0", 200,
+                  SearchServicePages::binsearchBrowsePage(sampleBinsearchRows(),
+                                                          "alt.binaries.test", {}, "80"));
   click("BS_prevbutton");
   EXPECT_EQ(server.requestsFor(browse + "&s=0").size(), 1);
 
@@ -350,9 +358,9 @@ TEST_F(BinsearchTab, GroupListsBrowseAndCollections) {
 
 TEST_F(BinsearchTab, FilterAndSorting) {
   // Rows in an order that is neither sorting of the sizes.
-  QList<BinsearchRow> rows = sampleRows();
+  QList<BinsearchRow> rows = sampleBinsearchRows();
   rows.swapItemsAt(0, 1);
-  server.setRoute(SearchPath, 200, SearchServicePages::binsearchSearchPage(rows));
+  server.setRoute(BinsearchQueryPath, 200, SearchServicePages::binsearchSearchPage(rows));
   search(QStringLiteral("a b"));
   QAbstractItemModel *m = form->tree()->model();
   auto *filter = form->findChild<QLineEdit *>("bs_filteredit");
@@ -407,7 +415,8 @@ TEST_F(BinsearchTab, SettingsFileKeepsOptionsAndHistory) {
 }
 
 TEST_F(BinsearchTab, SearchThroughTheProxiesOfTheSettings) {
-  server.setRoute(SearchPath, 200, SearchServicePages::binsearchSearchPage(sampleRows()));
+  server.setRoute(BinsearchQueryPath, 200,
+                  SearchServicePages::binsearchSearchPage(sampleBinsearchRows()));
   if (MicrosocksProcess::available()) {
     MicrosocksProcess socks;
     ASSERT_TRUE(socks.start());
@@ -423,8 +432,8 @@ TEST_F(BinsearchTab, SearchThroughTheProxiesOfTheSettings) {
   LoopbackHttpServer proxy;
   ASSERT_TRUE(proxy.start());
   form->setServiceUrl(QStringLiteral("http://binsearch.example.invalid"));
-  proxy.setRoute("http://binsearch.example.invalid" + SearchPath, 200,
-                 SearchServicePages::binsearchSearchPage(sampleRows()));
+  proxy.setRoute("http://binsearch.example.invalid" + BinsearchQueryPath, 200,
+                 SearchServicePages::binsearchSearchPage(sampleBinsearchRows()));
   Options.HTTPProxy_enabled = true;
   Options.HTTPProxy_level = 0;
   Options.HTTPProxy_address = QStringLiteral("127.0.0.1");
@@ -444,8 +453,8 @@ TEST_P(BinsearchPictures, ResultList) {
   tab.setServiceUrl(QString::fromLatin1(server.baseUrl()));
   tab.resize(1100, 380);
   EXPECT_TRUE(languageErrors(&tab).isEmpty()) << qPrintable(languageErrors(&tab));
-  server.setRoute(SearchPath, 200,
-                  SearchServicePages::binsearchSearchPage(sampleRows(), false, true));
+  server.setRoute(BinsearchQueryPath, 200,
+                  SearchServicePages::binsearchSearchPage(sampleBinsearchRows(), false, true));
   tab.show();
   tab.searchBox()->setEditText(QStringLiteral("a b"));
   QSignalSpy done(&tab, &TBinsearchform::requestFinished);

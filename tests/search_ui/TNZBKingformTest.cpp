@@ -27,9 +27,9 @@ using SearchServicePages::NzbKingRow;
 
 namespace {
 
-const QByteArray SearchPath = "/search/?q=king+size";
+const QByteArray NzbKingQueryPath = "/search/?q=king+size";
 
-QList<NzbKingRow> sampleRows() {
+QList<NzbKingRow> sampleNzbKingRows() {
   NzbKingRow plain;
   plain.Id = QStringLiteral("k200");
   plain.Subject = QStringLiteral("Plain.Post");
@@ -78,12 +78,13 @@ protected:
 };
 
 TEST_F(NzbKingTab, SearchListsThePageAndPagesForwardAndBack) {
-  server.setRoute(SearchPath, 200,
-                  SearchServicePages::nzbKingPage(sampleRows(), false, QStringLiteral("tok1"), {},
+  server.setRoute(NzbKingQueryPath, 200,
+                  SearchServicePages::nzbKingPage(sampleNzbKingRows(), false,
+                                                  QStringLiteral("tok1"), {},
                                                   QStringLiteral("dl=NEXT")));
   search(QStringLiteral("king size"));
-  ASSERT_EQ(server.requestsFor(SearchPath).size(), 1);
-  EXPECT_TRUE(server.requestsFor(SearchPath).first().contains(referer("/")));
+  ASSERT_EQ(server.requestsFor(NzbKingQueryPath).size(), 1);
+  EXPECT_TRUE(server.requestsFor(NzbKingQueryPath).first().contains(referer("/")));
   QAbstractItemModel *m = form->tree()->model();
   ASSERT_EQ(m->rowCount(), 2);
   EXPECT_EQ(m->index(0, 0).data().toString(), "King.Release [01/20] - \"a.rar\"");
@@ -99,21 +100,21 @@ TEST_F(NzbKingTab, SearchListsThePageAndPagesForwardAndBack) {
   EXPECT_EQ(form->findChild<QToolButton *>("NZBKing_searchbutton")->text(), "Search");
   EXPECT_EQ(form->searchBox()->itemText(0), "king size"); // the history
 
-  const QByteArray second = SearchPath + "&dl=NEXT&o=50";
+  const QByteArray second = NzbKingQueryPath + "&dl=NEXT&o=50";
   server.setRoute(
       second, 200,
       SearchServicePages::nzbKingPage({NzbKingRow()}, false, {}, QStringLiteral("dg=PREV"), {}));
   click("NZBKing_nextbutton");
   ASSERT_EQ(server.requestsFor(second).size(), 1);
-  EXPECT_TRUE(server.requestsFor(second).first().contains(referer(SearchPath)));
+  EXPECT_TRUE(server.requestsFor(second).first().contains(referer(NzbKingQueryPath)));
   EXPECT_EQ(status(), "2/???");
   EXPECT_EQ(m->rowCount(), 1);
   EXPECT_EQ(form->csrfToken(), "tok1"); // a page without a token keeps the last one
   EXPECT_TRUE(enabled("NZBKing_prevbutton"));
   EXPECT_FALSE(enabled("NZBKing_nextbutton"));
 
-  const QByteArray first = SearchPath + "&dg=PREV&o=0";
-  server.setRoute(first, 200, SearchServicePages::nzbKingPage(sampleRows(), false, {}));
+  const QByteArray first = NzbKingQueryPath + "&dg=PREV&o=0";
+  server.setRoute(first, 200, SearchServicePages::nzbKingPage(sampleNzbKingRows(), false, {}));
   click("NZBKing_prevbutton");
   ASSERT_EQ(server.requestsFor(first).size(), 1);
   EXPECT_TRUE(server.requestsFor(first).first().contains(referer(second)));
@@ -164,7 +165,7 @@ TEST_F(NzbKingTab, GroupListBrowseAndFavourites) {
   const QByteArray browse = "/group/alt.binaries.g1/";
   server.setRoute(
       browse, 200,
-      SearchServicePages::nzbKingPage(sampleRows(), true, {}, {}, QStringLiteral("dl=B2")));
+      SearchServicePages::nzbKingPage(sampleNzbKingRows(), true, {}, {}, QStringLiteral("dl=B2")));
   click("NZBKing_browsebutton");
   ASSERT_EQ(server.requestsFor(browse).size(), 1);
   EXPECT_TRUE(server.requestsFor(browse).first().contains(referer("/groups/")));
@@ -200,8 +201,9 @@ TEST_F(NzbKingTab, GroupListBrowseAndFavourites) {
 }
 
 TEST_F(NzbKingTab, ChosenRowsPostTheTokenAndBecomeImportJobs) {
-  server.setRoute(SearchPath, 200,
-                  SearchServicePages::nzbKingPage(sampleRows(), false, QStringLiteral("tok1")));
+  server.setRoute(
+      NzbKingQueryPath, 200,
+      SearchServicePages::nzbKingPage(sampleNzbKingRows(), false, QStringLiteral("tok1")));
   search(QStringLiteral("king size"));
   server.setRoute("/nzb/", 200, SearchServicePages::nzbDocument());
   form->selectRecords({0});
@@ -210,7 +212,7 @@ TEST_F(NzbKingTab, ChosenRowsPostTheTokenAndBecomeImportJobs) {
   ASSERT_EQ(posts.size(), 1);
   EXPECT_TRUE(posts.first().startsWith("POST "));
   EXPECT_TRUE(posts.first().contains("Cookie: csrftoken=tok1\r\n"));
-  EXPECT_TRUE(posts.first().contains(referer(SearchPath)));
+  EXPECT_TRUE(posts.first().contains(referer(NzbKingQueryPath)));
   EXPECT_TRUE(posts.first().endsWith("\r\n\r\ncsrfmiddlewaretoken=tok1&nzb=k100"));
   ASSERT_EQ(jobs.size(), 1);
   const QString name = SafeFileName(Newzbinunderscore(
@@ -270,7 +272,7 @@ TEST_F(NzbKingTab, BadAnswersGiveAMessageAndALogLine) {
       {200, QByteArray(3 * 1024 * 1024, '<'), LangText(LangConst::str_errorparsingresults)},
   };
   for (const auto &c : cases) {
-    server.setRoute(SearchPath, c.status, c.body);
+    server.setRoute(NzbKingQueryPath, c.status, c.body);
     search(QStringLiteral("king size"));
     EXPECT_EQ(status(), c.text) << c.status;
     EXPECT_TRUE(enabled("NZBKing_searchbutton"));
@@ -283,14 +285,14 @@ TEST_F(NzbKingTab, BadAnswersGiveAMessageAndALogLine) {
   NzbKingRow broken;
   broken.Id.clear();
   broken.Subject.clear();
-  server.setRoute(SearchPath, 200,
+  server.setRoute(NzbKingQueryPath, 200,
                   SearchServicePages::nzbKingPage({NzbKingRow(), broken, NzbKingRow()}, false, {}));
   search(QStringLiteral("king size"));
   EXPECT_EQ(form->tree()->model()->rowCount(), 2);
   EXPECT_FALSE(takeLog().isEmpty());
 
   // Abort ends a request that gets no answer.
-  server.setSilent(SearchPath);
+  server.setSilent(NzbKingQueryPath);
   form->searchBox()->setEditText(QStringLiteral("king size"));
   QSignalSpy done(form.get(), &TNZBKingform::requestFinished);
   form->findChild<QToolButton *>("NZBKing_searchbutton")->click();
@@ -304,7 +306,8 @@ TEST_F(NzbKingTab, BadAnswersGiveAMessageAndALogLine) {
 
 TEST_F(NzbKingTab, NfoOpensInAViewer) {
   Options.SaveViewedNFOFile = true;
-  server.setRoute(SearchPath, 200, SearchServicePages::nzbKingPage(sampleRows(), false, {}));
+  server.setRoute(NzbKingQueryPath, 200,
+                  SearchServicePages::nzbKingPage(sampleNzbKingRows(), false, {}));
   search(QStringLiteral("king size"));
   server.setRoute("/nfo:k100/", 200,
                   SearchServicePages::nfoPage(QStringLiteral("king.nfo"),
@@ -321,7 +324,7 @@ TEST_F(NzbKingTab, NfoOpensInAViewer) {
 }
 
 TEST_F(NzbKingTab, SettingsFileKeepsLayoutHistoryAndGroups) {
-  server.setRoute(SearchPath, 200, SearchServicePages::nzbKingPage({}, false, {}));
+  server.setRoute(NzbKingQueryPath, 200, SearchServicePages::nzbKingPage({}, false, {}));
   search(QStringLiteral("king size"));
   QDir().mkpath(host.MiscFolder);
   ASSERT_TRUE(SearchTabControls::writeListFile(host.MiscFolder + "/NZBKinggrouplist.zdk",
@@ -351,7 +354,8 @@ TEST_F(NzbKingTab, SettingsFileKeepsLayoutHistoryAndGroups) {
 }
 
 TEST_F(NzbKingTab, SeparateDownloadsToggleByItsKeyAndNeverPlay) {
-  server.setRoute(SearchPath, 200, SearchServicePages::nzbKingPage(sampleRows(), false, {}));
+  server.setRoute(NzbKingQueryPath, 200,
+                  SearchServicePages::nzbKingPage(sampleNzbKingRows(), false, {}));
   search(QStringLiteral("king size"));
   QAction *separate = form->popupAction("NZBKing_separatedownload_menuitem");
   EXPECT_FALSE(form->popup()->actions().contains(separate));
@@ -376,7 +380,8 @@ TEST_F(NzbKingTab, PlayNzbWaitsWhileACollectionPlays) {
   host.Playing = [&playing] { return playing; };
   TNZBKingform tab(host);
   tab.setServiceHost(QString::fromLatin1(server.baseUrl().mid(7)));
-  server.setRoute(SearchPath, 200, SearchServicePages::nzbKingPage(sampleRows(), false, {}));
+  server.setRoute(NzbKingQueryPath, 200,
+                  SearchServicePages::nzbKingPage(sampleNzbKingRows(), false, {}));
   tab.searchBox()->setEditText(QStringLiteral("king size"));
   ASSERT_TRUE(runRequest(&tab, [&tab] { tab.NZBKing_searchbuttonClick(); }));
   tab.selectRecords({0});
@@ -409,9 +414,9 @@ TEST_P(NzbKingPictures, ResultListWithACollection) {
   third.Subject = QStringLiteral("Another.Show.S02E03.720p");
   third.Details = QStringLiteral("size: 1.2 GB\nparts: 80/80\n");
   third.Age = QStringLiteral("40m");
-  QList<NzbKingRow> rows = sampleRows();
+  QList<NzbKingRow> rows = sampleNzbKingRows();
   rows << third;
-  server.setRoute(SearchPath, 200, SearchServicePages::nzbKingPage(rows, false, {}));
+  server.setRoute(NzbKingQueryPath, 200, SearchServicePages::nzbKingPage(rows, false, {}));
   NzbKingRow file;
   file.Subject = QStringLiteral("King.Release.part01.rar");
   file.Details = QStringLiteral("(50/50)");
