@@ -71,7 +71,8 @@ const QByteArray NewsPage =
 const QByteArray StartPage = "<html><body><h1>Holvane</h1><p>Start page</p></body></html>";
 const QByteArray DownloadPage = "<html><body><h1>Download Zendrik</h1></body></html>";
 
-bool spinUntil(const std::function<bool()> &done, int timeoutMs) {
+// Waits through QTest::qWait, which also runs the deletions the web views post.
+bool qWaitUntil(const std::function<bool()> &done, int timeoutMs) {
   QElapsedTimer waited;
   waited.start();
   while (!done()) {
@@ -155,17 +156,17 @@ TEST_F(PortalPanesTest, NewsAndUserZoneRenderInEnglishAndGerman) {
   EXPECT_EQ(panes->news()->browser(), nullptr) << "no browser before a visit";
 
   visit("hovnews_tabsheet");
-  ASSERT_TRUE(spinUntil([&] { return panes->news()->NewsPageLoaded(); }, 20000));
+  ASSERT_TRUE(qWaitUntil([&] { return panes->news()->NewsPageLoaded(); }, 20000));
   EXPECT_EQ(count("/usenet-news"), 1);
   EXPECT_TRUE(picture("portal_news_en", panes->news()));
 
   visit("userzone_tabsheet");
-  ASSERT_TRUE(spinUntil([&] { return count("/user/login") == 1; }, 20000));
+  ASSERT_TRUE(qWaitUntil([&] { return count("/user/login") == 1; }, 20000));
   EXPECT_TRUE(portal.targetsUnder("/user/login")
                   .first()
                   .startsWith("/user/login?nick=bob&password=secret&Login=Login"));
   EXPECT_TRUE(panes->userZone()->UserZonePageLoaded());
-  ASSERT_TRUE(spinUntil(
+  ASSERT_TRUE(qWaitUntil(
       [&] { return panes->userZone()->currentUrl().path() == QLatin1String("/user/login"); },
       10000));
   EXPECT_TRUE(picture("portal_userzone_en", panes->userZone()));
@@ -188,27 +189,27 @@ TEST_F(PortalPanesTest, HomeLogsOutShowsTheStartPageAndTheNextVisitLogsInAgain) 
   open(portal.baseUrl(), "bob", "secret");
   QSignalSpy loads(panes->userZone(), &PortalPane::pageLoaded);
   visit("userzone_tabsheet");
-  ASSERT_TRUE(spinUntil([&] { return count("/user/login") == 1; }, 20000));
-  ASSERT_TRUE(spinUntil([&] { return loads.count() == 2; }, 10000)) << "the logged-in page";
+  ASSERT_TRUE(qWaitUntil([&] { return count("/user/login") == 1; }, 20000));
+  ASSERT_TRUE(qWaitUntil([&] { return loads.count() == 2; }, 10000)) << "the logged-in page";
   visit("download_queue_tabsheet");
   form->action("mtb_home_button")->trigger();
   EXPECT_EQ(form->mainpagecontrol()->currentWidget()->objectName(), "userzone_tabsheet");
-  ASSERT_TRUE(spinUntil([&] { return countExactly("/") == 1; }, 20000)) << "the start page";
+  ASSERT_TRUE(qWaitUntil([&] { return countExactly("/") == 1; }, 20000)) << "the start page";
   EXPECT_EQ(count("/user/logout?Logout=Logout"), 1);
   EXPECT_FALSE(panes->userZone()->UserZonePageLoaded());
   EXPECT_EQ(countExactly("/user/"), 1) << "Home's own tab change opens nothing else";
 
   visit("download_queue_tabsheet");
   visit("userzone_tabsheet");
-  EXPECT_TRUE(spinUntil([&] { return count("/user/login") == 2; }, 20000));
+  EXPECT_TRUE(qWaitUntil([&] { return count("/user/login") == 2; }, 20000));
 }
 
 TEST_F(PortalPanesTest, WithoutAPasswordTheLoginPageShowsAndLoginIsNeverPressed) {
   open(portal.baseUrl(), "bob", "");
   for (int round = 1; round <= 2; ++round) {
     visit("userzone_tabsheet");
-    ASSERT_TRUE(spinUntil([&] { return count("/user/") == round; }, 20000));
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(qWaitUntil([&] { return count("/user/") == round; }, 20000));
+    ASSERT_TRUE(qWaitUntil(
         [&] { return panes->userZone()->currentUrl().path() == QLatin1String("/user/"); }, 10000));
     QTest::qWait(400);
     visit("download_queue_tabsheet");
@@ -223,7 +224,7 @@ TEST_F(PortalPanesTest, APortalOverPlainHttpIsNeverGivenTheAccount) {
   plain.setAnswer(200, LoginPage);
   open(QString::fromLatin1(plain.baseUrl()) + "/", "bob", "secret");
   visit("userzone_tabsheet");
-  ASSERT_TRUE(spinUntil([&] { return !plain.requestsFor("/user/").isEmpty(); }, 20000));
+  ASSERT_TRUE(qWaitUntil([&] { return !plain.requestsFor("/user/").isEmpty(); }, 20000));
   QTest::qWait(800);
   for (const QByteArray &request : plain.requests()) {
     EXPECT_FALSE(request.contains("secret")) << request.constData();
@@ -236,7 +237,7 @@ TEST_F(PortalPanesTest, ANewerVersionLogsInFirstThenOpensTheDownloadPage) {
   open(portal.baseUrl(), "bob", "secret");
   panes->openDownloadPage();
   EXPECT_EQ(form->mainpagecontrol()->currentWidget()->objectName(), "userzone_tabsheet");
-  ASSERT_TRUE(spinUntil([&] { return count("/content/downloadsoftware") == 1; }, 30000));
+  ASSERT_TRUE(qWaitUntil([&] { return count("/content/downloadsoftware") == 1; }, 30000));
   const QList<QByteArray> &targets = portal.targets();
   const auto at = [&](const QByteArray &prefix) {
     return std::find_if(targets.begin(), targets.end(),
@@ -249,7 +250,7 @@ TEST_F(PortalPanesTest, ANewerVersionLogsInFirstThenOpensTheDownloadPage) {
   EXPECT_TRUE(panes->userZone()->UserZonePageLoaded());
 
   panes->openDownloadPage(); // logged in: straight to the page
-  EXPECT_TRUE(spinUntil([&] { return count("/content/downloadsoftware") == 2; }, 20000));
+  EXPECT_TRUE(qWaitUntil([&] { return count("/content/downloadsoftware") == 2; }, 20000));
   EXPECT_EQ(count("/user/login"), 1);
 }
 
