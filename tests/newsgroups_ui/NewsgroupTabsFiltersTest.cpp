@@ -1,7 +1,7 @@
 // The filter boxes of the two tabs share one timer: 500 ms after the last
 // change only the list whose box changed last is filtered; the XPAT filter
 // includes or excludes; the favourite view counts its rows.
-#include "NewsgroupTabsParts.h"
+#include "NewsgroupTabsOnModels.h"
 #include "foundation/ui/FilterLineEdit.h"
 #include "newsgroups/GroupListFilter.h"
 #include "newsgroups/XpatResultFilter.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-class TabFilters : public ::testing::Test, protected NewsgroupTabsParts {
+class TabFilters : public ::testing::Test, protected NewsgroupTabsOnModels {
 protected:
   TabFilters() {
     groups.setGroups({{false, QStringLiteral("alt.binaries.tv"), 100, true},

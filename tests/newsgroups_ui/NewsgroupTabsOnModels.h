@@ -23,7 +23,7 @@ struct XpatSearchParts {
 };
 
 // Both tabs on their models.
-struct NewsgroupTabsParts : XpatSearchParts {
+struct NewsgroupTabsOnModels : XpatSearchParts {
   GroupListModel groups;
   XpatResultModel rows{&queue, options};
   NewsgroupsTab newsgroups{groups, filter, true};

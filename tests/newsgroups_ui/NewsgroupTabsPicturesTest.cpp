@@ -2,7 +2,7 @@
 // English and German: <build>/screenshots/newsgroups_tab_<lang> and
 // xpat_tab_<lang>. Each text comes from the language files.
 #include "BuildPaths.h"
-#include "NewsgroupTabsParts.h"
+#include "NewsgroupTabsOnModels.h"
 #include "engine/nntp/DownloadQueues.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/TaskHandout.h"

@@ -2,7 +2,7 @@
 // cycles ascending, descending, then the order the rows arrived in, with the
 // sort indicator following; another column starts at ascending; only the left
 // button counts.
-#include "NewsgroupTabsParts.h"
+#include "NewsgroupTabsOnModels.h"
 
 #include <QHeaderView>
 #include <QTest>
@@ -13,7 +13,7 @@
 namespace {
 
 // Both tabs shown, each list with three rows.
-class SortingTabs : public NewsgroupTabsParts {
+class SortingTabs : public NewsgroupTabsOnModels {
 public:
   SortingTabs() {
     // Arrival order differs from every sorted order of the clicked columns.
