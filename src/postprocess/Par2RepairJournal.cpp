@@ -7,7 +7,7 @@
 
 namespace {
 
-const QByteArray Magic = QByteArrayLiteral("ZPR1");
+const QByteArray JournalMagic = QByteArrayLiteral("ZPR1");
 constexpr qint64 MaxJournalBytes = 16 * 1024 * 1024;
 
 } // namespace
@@ -22,11 +22,11 @@ QList<Par2RepairJournal::Entry> Par2RepairJournal::Entries() const {
     return out;
   }
   const QByteArray bytes = file.readAll();
-  if (!bytes.startsWith(Magic)) {
+  if (!bytes.startsWith(JournalMagic)) {
     return out;
   }
   TStateReader in(bytes.constData(), bytes.size());
-  in.seek(Magic.size());
+  in.seek(JournalMagic.size());
   while (in.ok() && !in.atEnd()) {
     Entry e;
     e.SetPath = in.string();
@@ -63,7 +63,7 @@ void Par2RepairJournal::save(const QList<Entry> &Entries) {
     return;
   }
   TStateWriter out;
-  out.bytes(Magic.constData(), Magic.size());
+  out.bytes(JournalMagic.constData(), JournalMagic.size());
   for (const Entry &e : Entries) {
     out.string(e.SetPath);
     out.string(e.IndexFileName);

@@ -12,6 +12,7 @@
 #include "search/ui/SearchQueueing.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchResultProxy.h"
+#include "search/ui/SearchTabControls.h"
 #include "shell/NfoText.h"
 #include "shell/ui/NfoWindowList.h"
 
@@ -33,8 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString MiscSection = QStringLiteral("UIMisc");
 
 QStringList sizeItems() {
   return {QString(), "1M",   "5M",   "15M",  "25M",  "30M",  "40M", "50M", "75M",
@@ -487,7 +486,8 @@ void PagedSearchTab::storeNfo(const QByteArray &body) {
 void PagedSearchTab::LoadSettingsFromFile(const QString &FileName, bool Full) {
   IniFile ini;
   ini.load(FileName);
-  m_serviceHost = ini.readString(MiscSection, key("ServiceHost"), m_shape.DefaultHost);
+  m_serviceHost =
+      ini.readString(SearchTabControls::MiscSection, key("ServiceHost"), m_shape.DefaultHost);
   QList<int> widths;
   for (int c = 0; c < m_shape.Headers.size(); ++c) {
     widths << 95;
@@ -496,8 +496,9 @@ void PagedSearchTab::LoadSettingsFromFile(const QString &FileName, bool Full) {
                                  m_shape.DefaultPositions);
   if (Full) {
     const auto index = [&](const char *name, QComboBox *box) {
-      box->setCurrentIndex(qBound(0, ini.readInteger(MiscSection, key(name), box->currentIndex()),
-                                  box->count() - 1));
+      box->setCurrentIndex(
+          qBound(0, ini.readInteger(SearchTabControls::MiscSection, key(name), box->currentIndex()),
+                 box->count() - 1));
     };
     index("minsize", m_minSize);
     index("maxsize", m_maxSize);
@@ -506,19 +507,20 @@ void PagedSearchTab::LoadSettingsFromFile(const QString &FileName, bool Full) {
     index("sortby", m_sortCombo);
     if (m_pageSizeCombo) {
       m_pageSizeCombo->setCurrentIndex(
-          qBound(0, ini.readInteger(MiscSection, key("res"), 0), m_pageSizeCombo->count() - 1));
+          qBound(0, ini.readInteger(SearchTabControls::MiscSection, key("res"), 0),
+                 m_pageSizeCombo->count() - 1));
     }
     const auto down = [&](const char *name, QToolButton *b) {
-      b->setChecked(ini.readBool(MiscSection, key(name), b->isChecked()));
+      b->setChecked(ini.readBool(SearchTabControls::MiscSection, key(name), b->isChecked()));
     };
     down("nfo", m_nfoButton);
     down("pass", m_passButton);
     down("spam", m_spamButton);
     down("adult", m_adultButton);
     if (m_sslButton) {
-      m_sslButton->setChecked(ini.readBool(MiscSection, key("SSL"), false));
+      m_sslButton->setChecked(ini.readBool(SearchTabControls::MiscSection, key("SSL"), false));
     }
-    loadHistory(ini, MiscSection, key("searchstrings"));
+    loadHistory(ini, SearchTabControls::MiscSection, key("searchstrings"));
   }
   const QString &tb = m_shape.ToolbarPrefix;
   m_searchCombo->setMinimumWidth(
@@ -538,22 +540,22 @@ void PagedSearchTab::SaveSettingsToFile(const QString &FileName, bool Full) {
     ini.writeInteger(tb, tb + QStringLiteral("4FilterWidth"), m_filterEdit->minimumWidth());
     saveToolbarDock(ini, tb, 4);
   }
-  ini.writeString(MiscSection, key("ServiceHost"), m_serviceHost);
-  ini.writeInteger(MiscSection, key("minsize"), m_minSize->currentIndex());
-  ini.writeInteger(MiscSection, key("maxsize"), m_maxSize->currentIndex());
-  ini.writeInteger(MiscSection, key("minage"), m_minAge->currentIndex());
-  ini.writeInteger(MiscSection, key("maxage"), m_maxAge->currentIndex());
-  ini.writeInteger(MiscSection, key("sortby"), m_sortCombo->currentIndex());
-  ini.writeBool(MiscSection, key("nfo"), m_nfoButton->isChecked());
-  ini.writeBool(MiscSection, key("pass"), m_passButton->isChecked());
-  ini.writeBool(MiscSection, key("spam"), m_spamButton->isChecked());
-  ini.writeBool(MiscSection, key("adult"), m_adultButton->isChecked());
+  ini.writeString(SearchTabControls::MiscSection, key("ServiceHost"), m_serviceHost);
+  ini.writeInteger(SearchTabControls::MiscSection, key("minsize"), m_minSize->currentIndex());
+  ini.writeInteger(SearchTabControls::MiscSection, key("maxsize"), m_maxSize->currentIndex());
+  ini.writeInteger(SearchTabControls::MiscSection, key("minage"), m_minAge->currentIndex());
+  ini.writeInteger(SearchTabControls::MiscSection, key("maxage"), m_maxAge->currentIndex());
+  ini.writeInteger(SearchTabControls::MiscSection, key("sortby"), m_sortCombo->currentIndex());
+  ini.writeBool(SearchTabControls::MiscSection, key("nfo"), m_nfoButton->isChecked());
+  ini.writeBool(SearchTabControls::MiscSection, key("pass"), m_passButton->isChecked());
+  ini.writeBool(SearchTabControls::MiscSection, key("spam"), m_spamButton->isChecked());
+  ini.writeBool(SearchTabControls::MiscSection, key("adult"), m_adultButton->isChecked());
   if (m_sslButton) {
-    ini.writeBool(MiscSection, key("SSL"), m_sslButton->isChecked());
+    ini.writeBool(SearchTabControls::MiscSection, key("SSL"), m_sslButton->isChecked());
   }
   if (m_pageSizeCombo) {
-    ini.writeInteger(MiscSection, key("res"), m_pageSizeCombo->currentIndex());
+    ini.writeInteger(SearchTabControls::MiscSection, key("res"), m_pageSizeCombo->currentIndex());
   }
-  saveHistory(ini, MiscSection, key("searchstrings"));
+  saveHistory(ini, SearchTabControls::MiscSection, key("searchstrings"));
   writeSettings(ini, FileName);
 }

@@ -24,6 +24,9 @@ class QMainWindow;
 // Pieces every search tab's window uses alike.
 namespace SearchTabControls {
 
+// The section of each tab's settings file that holds its boxes' values.
+inline const QString MiscSection = QStringLiteral("UIMisc");
+
 QToolButton *button(QToolBar *bar, const QString &name, const QString &text,
                     const QString &hint = {}, bool checkable = false);
 QLabel *label(QToolBar *bar, const QString &name, const QString &text);

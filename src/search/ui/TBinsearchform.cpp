@@ -41,11 +41,10 @@
 
 namespace {
 
-const QString ColumnSection = QStringLiteral("BinS tree");
-const QString ToolbarSection = QStringLiteral("BSTB");
-const QString MiscSection = QStringLiteral("UIMisc");
+const QString BinsearchColumnSection = QStringLiteral("BinS tree");
+const QString BinsearchToolbarSection = QStringLiteral("BSTB");
 
-QStringList headers() {
+QStringList binsearchHeaders() {
   return {QStringLiteral("Subject"), QStringLiteral("Size"),   QStringLiteral("Files"),
           QStringLiteral("Age"),     QStringLiteral("Poster"), QStringLiteral("Group"),
           QStringLiteral("%"),       QStringLiteral("Nfo")};
@@ -55,7 +54,7 @@ QStringList headers() {
 
 namespace {
 
-WebSearchTab::Names names() {
+WebSearchTab::Names binsearchNames() {
   WebSearchTab::Names n;
   n.Window = QStringLiteral("Binsearchform");
   n.SettingsFile = TBinsearchform::settingsFileName();
@@ -80,7 +79,7 @@ WebSearchTab::Names names() {
 } // namespace
 
 TBinsearchform::TBinsearchform(const SearchTabHost &host, QWidget *parent)
-    : WebSearchTab(host, names(), parent) {
+    : WebSearchTab(host, binsearchNames(), parent) {
   buildControls();
   buildPopup();
   finishConstruction();
@@ -94,7 +93,7 @@ void TBinsearchform::buildControls() {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  const QList<QToolBar *> bars = addToolbarDock(layout, ToolbarSection, {0, 1, 1, 0});
+  const QList<QToolBar *> bars = addToolbarDock(layout, BinsearchToolbarSection, {0, 1, 1, 0});
   std::copy(bars.begin(), bars.end(), m_tb);
 
   m_searchNfoButton = SearchTabControls::button(
@@ -154,7 +153,7 @@ void TBinsearchform::buildControls() {
   m_remFavButton->setEnabled(false);
 
   addFilter(m_tb[3]);
-  addTree(layout, headers(), {600, 75, 40, 40, 95, 100, 40, 30}, {7},
+  addTree(layout, binsearchHeaders(), {600, 75, 40, 40, 95, 100, 40, 30}, {7},
           QAbstractItemView::ExtendedSelection, 7);
 
   connect(m_searchButton, &QToolButton::clicked, this, &TBinsearchform::BS_searchbuttonClick);
@@ -547,11 +546,11 @@ void TBinsearchform::bs_fetchbuttonClick() {
 }
 
 void TBinsearchform::showGroupList(const QByteArray &page) {
-  const QStringList names = BinsearchPage::groupNames(page, m_listServer);
-  if (names.isEmpty()) {
+  const QStringList binsearchNames = BinsearchPage::groupNames(page, m_listServer);
+  if (binsearchNames.isEmpty()) {
     logUnreadable(int(page.size()));
   }
-  m_groups->addFetched(names, m_groupListFirst);
+  m_groups->addFetched(binsearchNames, m_groupListFirst);
   m_groupListFirst = false;
   if (m_groupPages.isEmpty() && m_groupsCombo->count() > 1) {
     QDir().mkpath(m_host.MiscFolder);
@@ -771,64 +770,79 @@ void TBinsearchform::storeNzb(const QByteArray &page) {
 void TBinsearchform::LoadSettingsFromFile(const QString &FileName, bool Full) {
   IniFile ini;
   ini.load(FileName);
-  m_serviceUrl = ini.readString(MiscSection, QStringLiteral("BSServiceURL"), defaultServiceUrl());
-  SearchTabControls::loadColumns(ini, ColumnSection, m_tree->header(),
+  m_serviceUrl = ini.readString(SearchTabControls::MiscSection, QStringLiteral("BSServiceURL"),
+                                defaultServiceUrl());
+  SearchTabControls::loadColumns(ini, BinsearchColumnSection, m_tree->header(),
                                  {95, 95, 95, 95, 95, 95, 95, 30}, {1, 2, 3, 4, 5, 6, 7, 0});
   if (Full) {
-    const int what = qBound(0, ini.readInteger(MiscSection, QStringLiteral("BSwhat"), 0), 1);
+    const int what =
+        qBound(0, ini.readInteger(SearchTabControls::MiscSection, QStringLiteral("BSwhat"), 0), 1);
     m_serverCombo->setCurrentIndex(what);
     if (QFile::exists(groupFile(false))) {
       m_groups->showList();
     }
     const auto index = [&ini](const char *key, int def, QComboBox *box) {
       box->setCurrentIndex(
-          qBound(0, ini.readInteger(MiscSection, QString::fromLatin1(key), def), box->count() - 1));
+          qBound(0, ini.readInteger(SearchTabControls::MiscSection, QString::fromLatin1(key), def),
+                 box->count() - 1));
     };
     index("BSres", 0, m_numResultsCombo);
     index("BSret", 3, m_ageCombo);
     index("BSsort", 0, m_sortCombo);
-    m_sizeFrom->setValue(
-        ini.readString(MiscSection, QStringLiteral("BSfromsize"), QStringLiteral("0")).toInt());
-    m_sizeTo->setValue(
-        ini.readString(MiscSection, QStringLiteral("BStosize"), QStringLiteral("0")).toInt());
+    m_sizeFrom->setValue(ini.readString(SearchTabControls::MiscSection,
+                                        QStringLiteral("BSfromsize"), QStringLiteral("0"))
+                             .toInt());
+    m_sizeTo->setValue(ini.readString(SearchTabControls::MiscSection, QStringLiteral("BStosize"),
+                                      QStringLiteral("0"))
+                           .toInt());
     m_collectionsButton->setChecked(
-        ini.readBool(MiscSection, QStringLiteral("BScollections"), false));
-    m_nfoButton->setChecked(ini.readBool(MiscSection, QStringLiteral("BSnfos"), false));
-    m_searchNfoButton->setChecked(ini.readBool(MiscSection, QStringLiteral("BSsearchnfos"), false));
-    loadHistory(ini, MiscSection, QStringLiteral("BSsearchstrings"));
+        ini.readBool(SearchTabControls::MiscSection, QStringLiteral("BScollections"), false));
+    m_nfoButton->setChecked(
+        ini.readBool(SearchTabControls::MiscSection, QStringLiteral("BSnfos"), false));
+    m_searchNfoButton->setChecked(
+        ini.readBool(SearchTabControls::MiscSection, QStringLiteral("BSsearchnfos"), false));
+    loadHistory(ini, SearchTabControls::MiscSection, QStringLiteral("BSsearchstrings"));
   }
-  m_searchCombo->setMinimumWidth(
-      qBound(25, ini.readInteger(ToolbarSection, QStringLiteral("BSTB1SearchWidth"), 250), 2000));
-  m_groupsCombo->setMinimumWidth(
-      qBound(25, ini.readInteger(ToolbarSection, QStringLiteral("BSTB3GroupsWidth"), 180), 2000));
-  m_filterEdit->setMinimumWidth(
-      qBound(25, ini.readInteger(ToolbarSection, QStringLiteral("BSTB4FilterWidth"), 150), 2000));
-  RestoreToolbarDock(ini, ToolbarSection, 4);
+  m_searchCombo->setMinimumWidth(qBound(
+      25, ini.readInteger(BinsearchToolbarSection, QStringLiteral("BSTB1SearchWidth"), 250), 2000));
+  m_groupsCombo->setMinimumWidth(qBound(
+      25, ini.readInteger(BinsearchToolbarSection, QStringLiteral("BSTB3GroupsWidth"), 180), 2000));
+  m_filterEdit->setMinimumWidth(qBound(
+      25, ini.readInteger(BinsearchToolbarSection, QStringLiteral("BSTB4FilterWidth"), 150), 2000));
+  RestoreToolbarDock(ini, BinsearchToolbarSection, 4);
 }
 
 void TBinsearchform::SaveSettingsToFile(const QString &FileName, bool Full) {
   IniFile ini;
   ini.load(FileName); // keeps the keys of others
   if (Full) {
-    SearchTabControls::saveColumns(ini, ColumnSection, m_tree->header());
-    ini.writeInteger(ToolbarSection, QStringLiteral("BSTB1SearchWidth"),
+    SearchTabControls::saveColumns(ini, BinsearchColumnSection, m_tree->header());
+    ini.writeInteger(BinsearchToolbarSection, QStringLiteral("BSTB1SearchWidth"),
                      m_searchCombo->minimumWidth());
-    ini.writeInteger(ToolbarSection, QStringLiteral("BSTB3GroupsWidth"),
+    ini.writeInteger(BinsearchToolbarSection, QStringLiteral("BSTB3GroupsWidth"),
                      m_groupsCombo->minimumWidth());
-    ini.writeInteger(ToolbarSection, QStringLiteral("BSTB4FilterWidth"),
+    ini.writeInteger(BinsearchToolbarSection, QStringLiteral("BSTB4FilterWidth"),
                      m_filterEdit->minimumWidth());
-    saveToolbarDock(ini, ToolbarSection, 4);
+    saveToolbarDock(ini, BinsearchToolbarSection, 4);
   }
-  ini.writeString(MiscSection, QStringLiteral("BSServiceURL"), m_serviceUrl);
-  ini.writeInteger(MiscSection, QStringLiteral("BSwhat"), m_serverCombo->currentIndex());
-  ini.writeInteger(MiscSection, QStringLiteral("BSres"), m_numResultsCombo->currentIndex());
-  ini.writeInteger(MiscSection, QStringLiteral("BSret"), m_ageCombo->currentIndex());
-  ini.writeInteger(MiscSection, QStringLiteral("BSsort"), m_sortCombo->currentIndex());
-  ini.writeString(MiscSection, QStringLiteral("BSfromsize"), QString::number(m_sizeFrom->value()));
-  ini.writeString(MiscSection, QStringLiteral("BStosize"), QString::number(m_sizeTo->value()));
-  ini.writeBool(MiscSection, QStringLiteral("BScollections"), m_collectionsButton->isChecked());
-  ini.writeBool(MiscSection, QStringLiteral("BSnfos"), m_nfoButton->isChecked());
-  ini.writeBool(MiscSection, QStringLiteral("BSsearchnfos"), m_searchNfoButton->isChecked());
-  saveHistory(ini, MiscSection, QStringLiteral("BSsearchstrings"));
+  ini.writeString(SearchTabControls::MiscSection, QStringLiteral("BSServiceURL"), m_serviceUrl);
+  ini.writeInteger(SearchTabControls::MiscSection, QStringLiteral("BSwhat"),
+                   m_serverCombo->currentIndex());
+  ini.writeInteger(SearchTabControls::MiscSection, QStringLiteral("BSres"),
+                   m_numResultsCombo->currentIndex());
+  ini.writeInteger(SearchTabControls::MiscSection, QStringLiteral("BSret"),
+                   m_ageCombo->currentIndex());
+  ini.writeInteger(SearchTabControls::MiscSection, QStringLiteral("BSsort"),
+                   m_sortCombo->currentIndex());
+  ini.writeString(SearchTabControls::MiscSection, QStringLiteral("BSfromsize"),
+                  QString::number(m_sizeFrom->value()));
+  ini.writeString(SearchTabControls::MiscSection, QStringLiteral("BStosize"),
+                  QString::number(m_sizeTo->value()));
+  ini.writeBool(SearchTabControls::MiscSection, QStringLiteral("BScollections"),
+                m_collectionsButton->isChecked());
+  ini.writeBool(SearchTabControls::MiscSection, QStringLiteral("BSnfos"), m_nfoButton->isChecked());
+  ini.writeBool(SearchTabControls::MiscSection, QStringLiteral("BSsearchnfos"),
+                m_searchNfoButton->isChecked());
+  saveHistory(ini, SearchTabControls::MiscSection, QStringLiteral("BSsearchstrings"));
   writeSettings(ini, FileName);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-PagedSearchTabShape shape() {
+PagedSearchTabShape nzbClubShape() {
   PagedSearchTabShape s;
   s.ObjectName = QStringLiteral("NZBClubForm");
   s.Prefix = QStringLiteral("NZBclub_");
@@ -45,7 +45,7 @@ QIcon warningIcon() {
 } // namespace
 
 TNZBClubForm::TNZBClubForm(const SearchTabHost &host, QWidget *parent)
-    : PagedSearchTab(host, shape(), parent) {}
+    : PagedSearchTab(host, nzbClubShape(), parent) {}
 
 QString TNZBClubForm::searchQuery(const QString &text, const NzbClubFilters &f) const {
   return NzbClubQuery::search(text, f);

@@ -13,6 +13,7 @@
 #include "search/ui/SearchQueueing.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchResultProxy.h"
+#include "search/ui/SearchTabControls.h"
 #include "shell/NfoText.h"
 #include "shell/ui/NfoWindowList.h"
 
@@ -38,15 +39,14 @@
 
 namespace {
 
-const QString ColumnSection = QStringLiteral("NZBidx tree");
-const QString ToolbarSection = QStringLiteral("NZBidxTB");
-const QString MiscSection = QStringLiteral("UIMisc");
+const QString NzbIndexColumnSection = QStringLiteral("NZBidx tree");
+const QString NzbIndexToolbarSection = QStringLiteral("NZBidxTB");
 
 } // namespace
 
 namespace {
 
-WebSearchTab::Names names() {
+WebSearchTab::Names nzbIndexNames() {
   WebSearchTab::Names n;
   n.Window = QStringLiteral("NZBIndexform");
   n.SettingsFile = TNZBIndexform::settingsFileName();
@@ -72,7 +72,7 @@ WebSearchTab::Names names() {
 } // namespace
 
 TNZBIndexform::TNZBIndexform(const SearchTabHost &host, QWidget *parent)
-    : WebSearchTab(host, names(), parent) {
+    : WebSearchTab(host, nzbIndexNames(), parent) {
   m_http->FixedCookie = NzbIndexQuery::cookie();
   buildControls();
   buildPopup();
@@ -85,7 +85,7 @@ void TNZBIndexform::buildControls() {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  const QList<QToolBar *> bars = addToolbarDock(layout, ToolbarSection, {0, 1, 1, 0});
+  const QList<QToolBar *> bars = addToolbarDock(layout, NzbIndexToolbarSection, {0, 1, 1, 0});
   std::copy(bars.begin(), bars.end(), m_tb);
 
   m_sslButton = button(m_tb[0], QStringLiteral("NZBidx_ssl_button"), QStringLiteral("http"),
@@ -473,20 +473,20 @@ void TNZBIndexform::loadGroupFile() {
   if (file.size() > 8 * 1024 * 1024 || !file.open(QIODevice::ReadOnly)) {
     return;
   }
-  QStringList names;
+  QStringList nzbIndexNames;
   QStringList ids;
   for (const QByteArray &raw : file.readAll().split('\n')) {
     const QString line = QString::fromUtf8(raw).trimmed();
     const qsizetype bar = line.lastIndexOf(QLatin1Char('|'));
     if (bar > 0) {
-      names << line.left(bar);
+      nzbIndexNames << line.left(bar);
       ids << line.mid(bar + 1);
     }
   }
-  if (names.size() > 1) {
-    names[0] = LangText(LangConst::str_allgroup);
+  if (nzbIndexNames.size() > 1) {
+    nzbIndexNames[0] = LangText(LangConst::str_allgroup);
     m_groupsCombo->clear();
-    m_groupsCombo->addItems(names);
+    m_groupsCombo->addItems(nzbIndexNames);
     m_groupIds = ids;
     m_groupsCombo->setCurrentIndex(0);
   }
@@ -594,62 +594,76 @@ void TNZBIndexform::storeNfo(const QByteArray &page) {
 void TNZBIndexform::LoadSettingsFromFile(const QString &FileName, bool Full) {
   IniFile ini;
   ini.load(FileName);
-  m_serviceHost =
-      ini.readString(MiscSection, QStringLiteral("NZBidxServiceHost"), defaultServiceHost());
-  SearchTabControls::loadColumns(ini, ColumnSection, m_tree->header(),
+  m_serviceHost = ini.readString(SearchTabControls::MiscSection,
+                                 QStringLiteral("NZBidxServiceHost"), defaultServiceHost());
+  SearchTabControls::loadColumns(ini, NzbIndexColumnSection, m_tree->header(),
                                  {95, 95, 95, 95, 95, 95, 95, 50}, {0, 1, 2, 3, 4, 5, 6, 7});
   if (Full) {
     const auto index = [&ini](const char *key, int def, QComboBox *box) {
       box->setCurrentIndex(
-          qBound(0, ini.readInteger(MiscSection, QString::fromLatin1(key), def), box->count() - 1));
+          qBound(0, ini.readInteger(SearchTabControls::MiscSection, QString::fromLatin1(key), def),
+                 box->count() - 1));
     };
     index("NZBidxSortby", 3, m_sortCombo);
     index("NZBidxNumResults", 3, m_numResCombo);
     index("NZBidxmaxage", 0, m_ageCombo);
-    m_minSize->setValue(
-        ini.readString(MiscSection, QStringLiteral("NZBidxminsize"), QStringLiteral("0")).toInt());
-    m_maxSize->setValue(
-        ini.readString(MiscSection, QStringLiteral("NZBidxmaxsize"), QStringLiteral("10000"))
-            .toInt());
+    m_minSize->setValue(ini.readString(SearchTabControls::MiscSection,
+                                       QStringLiteral("NZBidxminsize"), QStringLiteral("0"))
+                            .toInt());
+    m_maxSize->setValue(ini.readString(SearchTabControls::MiscSection,
+                                       QStringLiteral("NZBidxmaxsize"), QStringLiteral("10000"))
+                            .toInt());
     m_completeButton->setChecked(
-        ini.readBool(MiscSection, QStringLiteral("NZBidxcomplete"), false));
-    m_spamButton->setChecked(ini.readBool(MiscSection, QStringLiteral("NZBidxhidespam"), false));
-    m_sslButton->setChecked(ini.readBool(MiscSection, QStringLiteral("NZBidxSSL"), false));
-    loadHistory(ini, MiscSection, QStringLiteral("NZBidxsearchstrings"));
+        ini.readBool(SearchTabControls::MiscSection, QStringLiteral("NZBidxcomplete"), false));
+    m_spamButton->setChecked(
+        ini.readBool(SearchTabControls::MiscSection, QStringLiteral("NZBidxhidespam"), false));
+    m_sslButton->setChecked(
+        ini.readBool(SearchTabControls::MiscSection, QStringLiteral("NZBidxSSL"), false));
+    loadHistory(ini, SearchTabControls::MiscSection, QStringLiteral("NZBidxsearchstrings"));
   }
   m_searchCombo->setMinimumWidth(qBound(
-      25, ini.readInteger(ToolbarSection, QStringLiteral("NZBidxTB1SearchWidth"), 250), 2000));
+      25, ini.readInteger(NzbIndexToolbarSection, QStringLiteral("NZBidxTB1SearchWidth"), 250),
+      2000));
   m_groupsCombo->setMinimumWidth(qBound(
-      25, ini.readInteger(ToolbarSection, QStringLiteral("NZBidxTB3GroupsWidth"), 180), 2000));
+      25, ini.readInteger(NzbIndexToolbarSection, QStringLiteral("NZBidxTB3GroupsWidth"), 180),
+      2000));
   m_filterEdit->setMinimumWidth(qBound(
-      25, ini.readInteger(ToolbarSection, QStringLiteral("NZBidxTB4FilterWidth"), 150), 2000));
-  RestoreToolbarDock(ini, ToolbarSection, 4);
+      25, ini.readInteger(NzbIndexToolbarSection, QStringLiteral("NZBidxTB4FilterWidth"), 150),
+      2000));
+  RestoreToolbarDock(ini, NzbIndexToolbarSection, 4);
 }
 
 void TNZBIndexform::SaveSettingsToFile(const QString &FileName, bool Full) {
   IniFile ini;
   ini.load(FileName);
   if (Full) {
-    SearchTabControls::saveColumns(ini, ColumnSection, m_tree->header());
-    ini.writeInteger(ToolbarSection, QStringLiteral("NZBidxTB1SearchWidth"),
+    SearchTabControls::saveColumns(ini, NzbIndexColumnSection, m_tree->header());
+    ini.writeInteger(NzbIndexToolbarSection, QStringLiteral("NZBidxTB1SearchWidth"),
                      m_searchCombo->minimumWidth());
-    ini.writeInteger(ToolbarSection, QStringLiteral("NZBidxTB3GroupsWidth"),
+    ini.writeInteger(NzbIndexToolbarSection, QStringLiteral("NZBidxTB3GroupsWidth"),
                      m_groupsCombo->minimumWidth());
-    ini.writeInteger(ToolbarSection, QStringLiteral("NZBidxTB4FilterWidth"),
+    ini.writeInteger(NzbIndexToolbarSection, QStringLiteral("NZBidxTB4FilterWidth"),
                      m_filterEdit->minimumWidth());
-    saveToolbarDock(ini, ToolbarSection, 4);
+    saveToolbarDock(ini, NzbIndexToolbarSection, 4);
   }
-  ini.writeString(MiscSection, QStringLiteral("NZBidxServiceHost"), m_serviceHost);
-  ini.writeInteger(MiscSection, QStringLiteral("NZBidxSortby"), m_sortCombo->currentIndex());
-  ini.writeInteger(MiscSection, QStringLiteral("NZBidxNumResults"), m_numResCombo->currentIndex());
-  saveHistory(ini, MiscSection, QStringLiteral("NZBidxsearchstrings"));
-  ini.writeString(MiscSection, QStringLiteral("NZBidxminsize"),
+  ini.writeString(SearchTabControls::MiscSection, QStringLiteral("NZBidxServiceHost"),
+                  m_serviceHost);
+  ini.writeInteger(SearchTabControls::MiscSection, QStringLiteral("NZBidxSortby"),
+                   m_sortCombo->currentIndex());
+  ini.writeInteger(SearchTabControls::MiscSection, QStringLiteral("NZBidxNumResults"),
+                   m_numResCombo->currentIndex());
+  saveHistory(ini, SearchTabControls::MiscSection, QStringLiteral("NZBidxsearchstrings"));
+  ini.writeString(SearchTabControls::MiscSection, QStringLiteral("NZBidxminsize"),
                   QString::number(m_minSize->value()));
-  ini.writeString(MiscSection, QStringLiteral("NZBidxmaxsize"),
+  ini.writeString(SearchTabControls::MiscSection, QStringLiteral("NZBidxmaxsize"),
                   QString::number(m_maxSize->value()));
-  ini.writeBool(MiscSection, QStringLiteral("NZBidxcomplete"), m_completeButton->isChecked());
-  ini.writeBool(MiscSection, QStringLiteral("NZBidxhidespam"), m_spamButton->isChecked());
-  ini.writeInteger(MiscSection, QStringLiteral("NZBidxmaxage"), m_ageCombo->currentIndex());
-  ini.writeBool(MiscSection, QStringLiteral("NZBidxSSL"), m_sslButton->isChecked());
+  ini.writeBool(SearchTabControls::MiscSection, QStringLiteral("NZBidxcomplete"),
+                m_completeButton->isChecked());
+  ini.writeBool(SearchTabControls::MiscSection, QStringLiteral("NZBidxhidespam"),
+                m_spamButton->isChecked());
+  ini.writeInteger(SearchTabControls::MiscSection, QStringLiteral("NZBidxmaxage"),
+                   m_ageCombo->currentIndex());
+  ini.writeBool(SearchTabControls::MiscSection, QStringLiteral("NZBidxSSL"),
+                m_sslButton->isChecked());
   writeSettings(ini, FileName);
 }

@@ -16,6 +16,7 @@
 #include "search/ui/SearchQueueing.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchResultProxy.h"
+#include "search/ui/SearchTabControls.h"
 #include "shell/NfoText.h"
 #include "shell/ui/NfoWindowList.h"
 
@@ -38,13 +39,12 @@
 
 namespace {
 
-const QString ColumnSection = QStringLiteral("NZBKing tree");
-const QString ToolbarSection = QStringLiteral("NZBKingTB");
-const QString MiscSection = QStringLiteral("UIMisc");
+const QString NzbKingColumnSection = QStringLiteral("NZBKing tree");
+const QString NzbKingToolbarSection = QStringLiteral("NZBKingTB");
 constexpr int NfoColumn = 6;
 constexpr int PageStep = 50;
 
-QStringList headers() {
+QStringList nzbKingHeaders() {
   return {QStringLiteral("Subject"), QStringLiteral("Size"),  QStringLiteral("Age"),
           QStringLiteral("Poster"),  QStringLiteral("Group"), QStringLiteral("%"),
           QStringLiteral("Nfo")};
@@ -54,7 +54,7 @@ QStringList headers() {
 
 namespace {
 
-WebSearchTab::Names names() {
+WebSearchTab::Names nzbKingNames() {
   WebSearchTab::Names n;
   n.Window = QStringLiteral("NZBKingform");
   n.SettingsFile = TNZBKingform::settingsFileName();
@@ -80,7 +80,7 @@ WebSearchTab::Names names() {
 } // namespace
 
 TNZBKingform::TNZBKingform(const SearchTabHost &host, QWidget *parent)
-    : WebSearchTab(host, names(), parent) {
+    : WebSearchTab(host, nzbKingNames(), parent) {
   buildControls();
   buildPopup();
   finishConstruction();
@@ -93,7 +93,7 @@ void TNZBKingform::buildControls() {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  const QList<QToolBar *> bars = addToolbarDock(layout, ToolbarSection, {0, 1, 1});
+  const QList<QToolBar *> bars = addToolbarDock(layout, NzbKingToolbarSection, {0, 1, 1});
   std::copy(bars.begin(), bars.end(), m_tb);
 
   label(m_tb[0], QStringLiteral("NZBKing_searchlabel"), QStringLiteral("Search for"));
@@ -123,7 +123,7 @@ void TNZBKingform::buildControls() {
   m_fetchButton = button(m_tb[1], QStringLiteral("NZBKing_fetchbutton"), QStringLiteral("Fetch"),
                          QStringLiteral("Fetch newsgroup list"));
   addFilter(m_tb[2]);
-  addTree(layout, headers(), {600, 75, 40, 95, 100, 40, 30}, {NfoColumn},
+  addTree(layout, nzbKingHeaders(), {600, 75, 40, 95, 100, 40, 30}, {NfoColumn},
           QAbstractItemView::SingleSelection, NfoColumn);
 
   connect(m_searchButton, &QToolButton::clicked, this, &TNZBKingform::NZBKing_searchbuttonClick);
@@ -518,11 +518,11 @@ void TNZBKingform::NZBKing_fetchbuttonClick() {
 }
 
 void TNZBKingform::showGroupList(const QByteArray &page) {
-  const QStringList names = NzbKingPage::groupNames(page);
-  if (names.isEmpty()) {
+  const QStringList nzbKingNames = NzbKingPage::groupNames(page);
+  if (nzbKingNames.isEmpty()) {
     logUnreadable(int(page.size()));
   }
-  m_groups->addFetched(names, m_groupPage == 0);
+  m_groups->addFetched(nzbKingNames, m_groupPage == 0);
   if (m_groupPage + 1 == NzbKingQuery::GroupListPages && m_groupsCombo->count() > 1 &&
       !m_groups->saveList()) {
     transmitmsg(false, m_names.LogPrefix + groupFile(false), 2);
@@ -580,39 +580,43 @@ void TNZBKingform::NZBKing_separatedownload_menuitemClick() {
 void TNZBKingform::LoadSettingsFromFile(const QString &FileName, bool Full) {
   IniFile ini;
   ini.load(FileName);
-  m_serviceHost =
-      ini.readString(MiscSection, QStringLiteral("NZBKingServiceHost"), defaultServiceHost());
-  SearchTabControls::loadColumns(ini, ColumnSection, m_tree->header(), {95, 95, 95, 95, 95, 95, 30},
-                                 {1, 2, 3, 4, 5, 6, 0});
+  m_serviceHost = ini.readString(SearchTabControls::MiscSection,
+                                 QStringLiteral("NZBKingServiceHost"), defaultServiceHost());
+  SearchTabControls::loadColumns(ini, NzbKingColumnSection, m_tree->header(),
+                                 {95, 95, 95, 95, 95, 95, 30}, {1, 2, 3, 4, 5, 6, 0});
   if (Full) {
     if (QFile::exists(groupFile(false))) {
       m_groups->showList();
     }
-    loadHistory(ini, MiscSection, QStringLiteral("NZBKingsearchstrings"));
+    loadHistory(ini, SearchTabControls::MiscSection, QStringLiteral("NZBKingsearchstrings"));
   }
   m_searchCombo->setMinimumWidth(qBound(
-      25, ini.readInteger(ToolbarSection, QStringLiteral("NZBKingTB1SearchWidth"), 250), 2000));
+      25, ini.readInteger(NzbKingToolbarSection, QStringLiteral("NZBKingTB1SearchWidth"), 250),
+      2000));
   m_groupsCombo->setMinimumWidth(qBound(
-      25, ini.readInteger(ToolbarSection, QStringLiteral("NZBKingTB2GroupsWidth"), 180), 2000));
+      25, ini.readInteger(NzbKingToolbarSection, QStringLiteral("NZBKingTB2GroupsWidth"), 180),
+      2000));
   m_filterEdit->setMinimumWidth(qBound(
-      25, ini.readInteger(ToolbarSection, QStringLiteral("NZBKingTB3FilterWidth"), 150), 2000));
-  RestoreToolbarDock(ini, ToolbarSection, 3);
+      25, ini.readInteger(NzbKingToolbarSection, QStringLiteral("NZBKingTB3FilterWidth"), 150),
+      2000));
+  RestoreToolbarDock(ini, NzbKingToolbarSection, 3);
 }
 
 void TNZBKingform::SaveSettingsToFile(const QString &FileName, bool Full) {
   IniFile ini;
   ini.load(FileName); // keeps the keys of others
   if (Full) {
-    SearchTabControls::saveColumns(ini, ColumnSection, m_tree->header());
-    ini.writeInteger(ToolbarSection, QStringLiteral("NZBKingTB1SearchWidth"),
+    SearchTabControls::saveColumns(ini, NzbKingColumnSection, m_tree->header());
+    ini.writeInteger(NzbKingToolbarSection, QStringLiteral("NZBKingTB1SearchWidth"),
                      m_searchCombo->minimumWidth());
-    ini.writeInteger(ToolbarSection, QStringLiteral("NZBKingTB2GroupsWidth"),
+    ini.writeInteger(NzbKingToolbarSection, QStringLiteral("NZBKingTB2GroupsWidth"),
                      m_groupsCombo->minimumWidth());
-    ini.writeInteger(ToolbarSection, QStringLiteral("NZBKingTB3FilterWidth"),
+    ini.writeInteger(NzbKingToolbarSection, QStringLiteral("NZBKingTB3FilterWidth"),
                      m_filterEdit->minimumWidth());
-    saveToolbarDock(ini, ToolbarSection, 3);
+    saveToolbarDock(ini, NzbKingToolbarSection, 3);
   }
-  ini.writeString(MiscSection, QStringLiteral("NZBKingServiceHost"), m_serviceHost);
-  saveHistory(ini, MiscSection, QStringLiteral("NZBKingsearchstrings"));
+  ini.writeString(SearchTabControls::MiscSection, QStringLiteral("NZBKingServiceHost"),
+                  m_serviceHost);
+  saveHistory(ini, SearchTabControls::MiscSection, QStringLiteral("NZBKingsearchstrings"));
   writeSettings(ini, FileName);
 }

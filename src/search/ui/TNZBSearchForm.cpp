@@ -6,7 +6,7 @@
 
 namespace {
 
-PagedSearchTabShape shape() {
+PagedSearchTabShape nzbSearchShape() {
   PagedSearchTabShape s;
   s.ObjectName = QStringLiteral("NZBSearchForm");
   s.Prefix = QStringLiteral("NZBSrch_");
@@ -30,7 +30,7 @@ PagedSearchTabShape shape() {
 } // namespace
 
 TNZBSearchForm::TNZBSearchForm(const SearchTabHost &host, QWidget *parent)
-    : PagedSearchTab(host, shape(), parent) {}
+    : PagedSearchTab(host, nzbSearchShape(), parent) {}
 
 QString TNZBSearchForm::searchQuery(const QString &text, const NzbClubFilters &f) const {
   return NzbSearchQuery::search(text, f);
