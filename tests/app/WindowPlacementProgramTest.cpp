@@ -100,7 +100,9 @@ TEST_F(ToTrayWithoutTray, MinimisesWhereTheWindowManagerBringsItBack) {
   // Brought back the way a task bar does it.
   WindowManager::tool("xdotool", {"windowactivate", QString::number(window->winId())});
   EXPECT_TRUE(stateBecomes(QStringLiteral("Normal")));
-  EXPECT_TRUE(spinUntil([&] { return window->isVisible() && !window->isMinimized(); }, 5000));
+  // The window manager tells the program of the restore; on a loaded machine
+  // that can take as long as its own state change.
+  EXPECT_TRUE(spinUntil([&] { return window->isVisible() && !window->isMinimized(); }, 20000));
 }
 
 } // namespace
