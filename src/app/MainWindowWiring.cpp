@@ -1,5 +1,6 @@
 #include "app/MainWindowWiring.h"
 
+#include "app/StatsWindowLauncher.h"
 #include "engine/nntp/ConnectionControl.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/DownloadQueueView.h"
@@ -32,7 +33,6 @@
 #include "shell/ui/TAboutform.h"
 #include "shell/ui/TZendrikMainForm.h"
 #include "shell/ui/VersionButton.h"
-#include "stats/ui/StatsFormLauncher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -200,7 +200,7 @@ void MainWindowWiring::connectButtons() {
           [&rt](int level) { rt.chooseSpeedLevel(level); });
   connect(&w, &TZendrikMainForm::exitRequested, this, [this] { m_exiting = true; });
   // The Stats button opens the statistics window, one at a time.
-  auto *stats = new StatsFormLauncher(
+  auto *stats = new StatsWindowLauncher(
       {&rt.stats(), [this](const QString &text) { ShowErrorBox(m_window, text); }, {}}, &w);
   connect(&w, &TZendrikMainForm::openWindowRequested, stats, [stats](const QString &button) {
     if (button == QLatin1String("mtb_stats_button")) {

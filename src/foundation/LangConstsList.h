@@ -389,6 +389,7 @@ ZENDRIK_LANG_CONST(str_pausefor_notaduration,
                    "\"%s\" is not a number of minutes. Enter whole minutes, for example 30.")
 ZENDRIK_LANG_CONST(stats_compact_done, "The download history was compacted.")
 ZENDRIK_LANG_CONST(stats_compact_failed, "The download history could not be compacted.")
+ZENDRIK_LANG_CONST(stats_no_window, "The statistics window cannot be loaded: %s")
 ZENDRIK_LANG_CONST(play_no_video, "The RAR set %s holds no video to play.")
 ZENDRIK_LANG_CONST(play_no_rarset, "The collection %s holds no RAR set to play.")
 // Explorer tab

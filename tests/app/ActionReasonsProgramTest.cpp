@@ -5,6 +5,7 @@
 // database in the statistics window, which also says when it is done.
 #include "MessageBoxes.h"
 #include "ProgramFixture.h"
+#include "StatsWindows.h"
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/DownTree.h"
@@ -13,7 +14,6 @@
 #include "foundation/TextFormat.h"
 #include "shell/MainTimer.h"
 #include "stats/StatsRecorder.h"
-#include "stats/ui/TStatsForm.h"
 #include "support/GeneratedPosting.h"
 
 #include <QAction>
@@ -154,13 +154,8 @@ TEST_F(ActionReasons, PlayOnACollectionWithNoRarSetSaysWhy) {
 
 TEST_F(ActionReasons, CompactDatabaseSaysWhenItIsDoneAndWhenItFails) {
   action("mtb_stats_button")->trigger();
-  TStatsForm *form = nullptr;
-  for (QWidget *w : QApplication::topLevelWidgets()) {
-    if (auto *f = qobject_cast<TStatsForm *>(w); f && f->isVisible()) {
-      form = f;
-    }
-  }
-  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(shownStatsWindows().size(), 1);
+  QWidget *form = shownStatsWindows().first();
   QAction *compact =
       form->findChild<QAction *>(QStringLiteral("dh_functions_Compactdatabase_menuitem"));
   ASSERT_NE(compact, nullptr);

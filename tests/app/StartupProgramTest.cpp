@@ -1,5 +1,6 @@
 // The real program's start: the portal browser's libraries (Qt WebEngine)
-// are not loaded until a portal pane opens a page.
+// are not loaded until a portal pane opens a page, nor the statistics
+// window's (Qt Charts, and with it Qt OpenGL) until that window opens.
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
 
@@ -12,7 +13,11 @@ QByteArray mappedFiles(qint64 pid) {
 
 class StartupProgram : public ProgramFixture {};
 
-TEST_F(StartupProgram, StartsWithoutLoadingTheWebBrowser) {
+// The libraries of the windows no start shows.
+const char *const LoadedOnlyWhenOpened[] = {"libQt6WebEngine", "libQt6Charts",
+                                            "zendrik_stats_window.so", "zendrik_portal_browser.so"};
+
+TEST_F(StartupProgram, StartsWithoutLoadingTheWebBrowserOrTheCharts) {
   writeServers(1, {1});
   writeSettings();
   ProgramProcess program;
@@ -22,7 +27,9 @@ TEST_F(StartupProgram, StartsWithoutLoadingTheWebBrowser) {
       << qPrintable(program.output());
   const QByteArray maps = mappedFiles(program.pid());
   ASSERT_TRUE(maps.contains("libQt6Widgets")) << "the program's own libraries are mapped";
-  EXPECT_FALSE(maps.contains("libQt6WebEngine"));
+  for (const char *library : LoadedOnlyWhenOpened) {
+    EXPECT_FALSE(maps.contains(library)) << library;
+  }
   EXPECT_TRUE(program.terminate(30000));
 }
 

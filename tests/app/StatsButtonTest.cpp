@@ -1,21 +1,17 @@
 // The toolbar's Stats button opens the statistics window of the running
-// program over its own databases, one window at a time.
+// program over its own databases, one window at a time, from the window's
+// plugin, which brings Qt Charts with it.
 #include "ProgramFixture.h"
-#include "stats/ui/TStatsForm.h"
+#include "StatsWindows.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QFile>
 
 namespace {
 
-QList<TStatsForm *> statsWindows() {
-  QList<TStatsForm *> found;
-  for (QWidget *w : QApplication::topLevelWidgets()) {
-    if (auto *form = qobject_cast<TStatsForm *>(w); form && !form->isHidden()) {
-      found << form;
-    }
-  }
-  return found;
+QByteArray ownMappedFiles() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
 }
 
 } // namespace
@@ -23,23 +19,29 @@ QList<TStatsForm *> statsWindows() {
 TEST_F(ProgramFixture, StatsButtonOpensTheStatisticsWindowOnce) {
   writeSettings();
   start();
-  ASSERT_TRUE(statsWindows().isEmpty());
+  ASSERT_TRUE(shownStatsWindows().isEmpty());
+  // Unless an earlier test of this process opened the window already.
+  if (!ownMappedFiles().contains("zendrik_stats_window.so")) {
+    EXPECT_FALSE(ownMappedFiles().contains("libQt6Charts"));
+  }
   action("mtb_stats_button")->trigger();
-  ASSERT_EQ(statsWindows().size(), 1);
-  TStatsForm *form = statsWindows().first();
+  ASSERT_EQ(shownStatsWindows().size(), 1);
+  EXPECT_TRUE(ownMappedFiles().contains("zendrik_stats_window.so"));
+  EXPECT_TRUE(ownMappedFiles().contains("libQt6Charts"));
+  QWidget *form = shownStatsWindows().first();
   EXPECT_TRUE(form->isVisible());
-  EXPECT_EQ(form->statusText(), "No results"); // the program's own, empty history
-  EXPECT_TRUE(form->miscText().contains("Total Zendrik startups: 1"))
-      << qPrintable(form->miscText());
+  EXPECT_EQ(statsStatusText(form), "No results"); // the program's own, empty history
+  EXPECT_TRUE(statsMiscText(form).contains("Total Zendrik startups: 1"))
+      << qPrintable(statsMiscText(form));
 
   action("mtb_stats_button")->trigger();
-  EXPECT_EQ(statsWindows().size(), 1);
-  EXPECT_EQ(statsWindows().first(), form);
+  EXPECT_EQ(shownStatsWindows().size(), 1);
+  EXPECT_EQ(shownStatsWindows().first(), form);
 
   form->close(); // freed on close; the button makes a new one
-  EXPECT_TRUE(spinUntil([] { return statsWindows().isEmpty(); }, 5000));
+  EXPECT_TRUE(spinUntil([] { return shownStatsWindows().isEmpty(); }, 5000));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(QFile::exists(misc() + "/Statsform.zdk"));
   action("mtb_stats_button")->trigger();
-  EXPECT_EQ(statsWindows().size(), 1);
+  EXPECT_EQ(shownStatsWindows().size(), 1);
 }

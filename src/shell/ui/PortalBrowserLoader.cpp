@@ -1,18 +1,13 @@
 #include "shell/ui/PortalBrowserLoader.h"
 
 #include "shell/ui/PortalBrowser.h"
+#include "shell/ui/ProgramPlugin.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QPluginLoader>
-#include <QStringList>
 
 #include <unistd.h>
 
 namespace {
-
-const QString PluginFile = QStringLiteral("zendrik_portal_browser.so");
 
 struct LoadedPlugin {
   PortalBrowserFactory *Factory = nullptr;
@@ -20,26 +15,12 @@ struct LoadedPlugin {
 };
 
 LoadedPlugin load() {
-  const QString programDir = QCoreApplication::applicationDirPath();
-  QStringList tried;
-  for (const QString &dir : {programDir, programDir + QStringLiteral("/../lib/zendrik"),
-                             QStringLiteral(ZENDRIK_PLUGIN_BUILD_DIR)}) {
-    const QString path = QDir::cleanPath(dir + QLatin1Char('/') + PluginFile);
-    if (tried.contains(path))
-      continue;
-    tried << path;
-    if (!QFileInfo::exists(path))
-      continue;
-    // Never unloaded: the views it made live until the program ends.
-    auto *loader = new QPluginLoader(path);
-    if (auto *factory = qobject_cast<PortalBrowserFactory *>(loader->instance()))
-      return {factory, QString()};
-    const QString error = loader->errorString();
-    delete loader;
-    return {nullptr, error};
-  }
-  return {nullptr,
-          QStringLiteral("%1 not found in %2").arg(PluginFile, tried.join(QStringLiteral(", ")))};
+  LoadedPlugin plugin;
+  QObject *root = ProgramPlugin::load(QStringLiteral("zendrik_portal_browser.so"), &plugin.Error);
+  plugin.Factory = qobject_cast<PortalBrowserFactory *>(root);
+  if (root && !plugin.Factory)
+    plugin.Error = QStringLiteral("zendrik_portal_browser.so offers no portal browser");
+  return plugin;
 }
 
 } // namespace

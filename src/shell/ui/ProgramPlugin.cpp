@@ -1,0 +1,36 @@
+#include "shell/ui/ProgramPlugin.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPluginLoader>
+#include <QStringList>
+
+namespace ProgramPlugin {
+
+QObject *load(const QString &File, QString *Error) {
+  const QString programDir = QCoreApplication::applicationDirPath();
+  QStringList tried;
+  for (const QString &dir : {programDir, programDir + QStringLiteral("/../lib/zendrik"),
+                             QStringLiteral(ZENDRIK_PLUGIN_BUILD_DIR)}) {
+    const QString path = QDir::cleanPath(dir + QLatin1Char('/') + File);
+    if (tried.contains(path))
+      continue;
+    tried << path;
+    if (!QFileInfo::exists(path))
+      continue;
+    auto *loader = new QPluginLoader(path);
+    loader->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (QObject *root = loader->instance())
+      return root;
+    if (Error)
+      *Error = loader->errorString();
+    delete loader;
+    return nullptr;
+  }
+  if (Error)
+    *Error = QStringLiteral("%1 not found in %2").arg(File, tried.join(QStringLiteral(", ")));
+  return nullptr;
+}
+
+} // namespace ProgramPlugin
