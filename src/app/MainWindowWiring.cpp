@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -62,6 +63,10 @@ void showDown(TZendrikMainForm &window, const char *name, bool down) {
   }
 }
 
+// The longest a saved queue that has been read waits for the window's first
+// picture before it joins.
+constexpr int SavedQueueLatestJoinMs = 2000;
+
 } // namespace
 
 TMainFormParts MainFormParts(ZendrikRuntime &runtime, LogModel *log) {
@@ -81,6 +86,16 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     : m_runtime(runtime), m_window(&window) {
   window.installEventFilter(this);
   runtime.setWindowServices(&window);
+  // A large saved queue read meanwhile joins after the window's first
+  // picture, so that the window shows and answers first; at the latest a
+  // moment later, for a window that is not painted (hidden in the tray).
+  runtime.setSavedQueueTurn(
+      [&runtime, w = QPointer<TZendrikMainForm>(&window)](std::function<void()> join) {
+        if (w) {
+          w->afterFirstPaint(&runtime, join);
+        }
+        QTimer::singleShot(w ? SavedQueueLatestJoinMs : 0, &runtime, join);
+      });
   m_threads = new ThreadTree(runtime.engine().connections(), &window);
   window.setConnectionPanelContent(m_threads);
 
@@ -176,6 +191,7 @@ MainWindowWiring::~MainWindowWiring() {
   m_runtime.setTrayBalloon({});
   m_runtime.setPar2Cleanup({});
   m_runtime.setWindowServices(nullptr);
+  m_runtime.setSavedQueueTurn({});
 }
 
 void MainWindowWiring::connectButtons() {

@@ -143,6 +143,13 @@ public:
   // saver and the start-up's actions and command lines wait for it.
   bool savedQueueJoined() const { return m_savedQueueJoined; }
   void joinSavedQueue();
+  // When a queue read on its thread joins: Turn is given the join and runs
+  // it when the program is ready for it (the window: after its first
+  // picture, so that it shows and answers first); none: at once from the
+  // event loop. The shut-down joins at once all the same.
+  void setSavedQueueTurn(std::function<void(std::function<void()>)> turn) {
+    m_savedQueueTurn = std::move(turn);
+  }
   // Close road. mayClose: true when the window may close.
   bool mayClose();
   void shutDown();
@@ -375,6 +382,7 @@ private:
   std::function<void()> m_clearHistories;
   std::function<void()> m_openServerWizard;
   std::function<void(bool)> m_shutdownWhenDone;
+  std::function<void(std::function<void()>)> m_savedQueueTurn;
   int m_shutdownRounds = 1000;
   int m_mainInterval = 500;
   bool m_repairProgramMissing = false;

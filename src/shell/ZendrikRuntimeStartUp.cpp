@@ -192,7 +192,16 @@ void ZendrikRuntime::startLoadingSavedQueue() {
     return;
   }
   m_queueLoad = std::make_unique<SavedQueueLoad>(std::move(load), [this] {
-    QMetaObject::invokeMethod(this, &ZendrikRuntime::joinSavedQueue, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (m_savedQueueTurn) {
+            m_savedQueueTurn([this] { joinSavedQueue(); });
+          } else {
+            joinSavedQueue();
+          }
+        },
+        Qt::QueuedConnection);
   });
   if (!m_queueLoad->background()) {
     joinSavedQueue();

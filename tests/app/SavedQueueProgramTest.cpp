@@ -10,6 +10,7 @@
 #include "engine/queue/QueueStore.h"
 #include "shell/SavedQueueLoad.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 
@@ -107,6 +108,26 @@ TEST_F(SavedQueueProgram, WindowShowsFirstAndTheQueueReadMeanwhileIsTheSavedOne)
   EXPECT_EQ(runtime->engine().queue().rowCount(QModelIndex()), Collections);
   runtime->terminate();
   EXPECT_EQ(difference(savedQueueLines(queueFolder()), expected), "");
+}
+
+// A queue read before the window's first picture joins after it: the
+// window shows and answers first. Here the reading's word reaches the main
+// thread, but no paint comes: the queue stays out.
+TEST_F(SavedQueueProgram, AQueueReadBeforeTheFirstPictureJoinsAfterIt) {
+  writeQueue();
+  startShowing();
+  ASSERT_TRUE(window->isVisible());
+  QElapsedTimer waited;
+  waited.start();
+  while (!runtime->savedQueueJoined() && waited.elapsed() < 5000) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); // no paint, no timer
+    QThread::msleep(10);
+  }
+  EXPECT_FALSE(runtime->savedQueueJoined());
+  EXPECT_EQ(runtime->engine().queue().collectionCount(), 0);
+  // The event loop paints the window; the queue joins a moment later.
+  ASSERT_TRUE(spinUntil([&] { return runtime->savedQueueJoined(); }, 60000));
+  EXPECT_EQ(difference(queueLines(runtime->engine().queue()), expected), "");
 }
 
 // The window closed while the queue is still being read (one collection
