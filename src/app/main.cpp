@@ -119,7 +119,11 @@ int main(int argc, char *argv[]) {
     return wiring.serverWizard() != nullptr && wiring.serverWizard()->runModal(dialog);
   });
   desktop.setSetupOpen([setup] { return setup->SetupFormOpen(); });
-  desktop.UpdateNZBAssociation(QCoreApplication::applicationFilePath());
+  // The NZB association (its files, and the MIME database's update, a
+  // process of its own forked from this one) waits for the first picture.
+  window->afterFirstPaint(&desktop, [&desktop] {
+    desktop.UpdateNZBAssociation(QCoreApplication::applicationFilePath());
+  });
   QObject::connect(setup, &SetupWindows::settingsApplied, &desktop, [&desktop] {
     desktop.UpdateNZBAssociation(QCoreApplication::applicationFilePath());
   });
