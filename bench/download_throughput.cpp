@@ -14,6 +14,12 @@
 // first transfer; to stay below the cache limit + 64 MB), cache_peak_MB (the
 // most the cache held), rss_over_cache_MB (the growth less that peak: what the
 // connections, the queue and the results use besides the cached bodies).
+//
+// BM_DownloadToPartFiles: the same with the default cache size of 0, so
+// every article goes to its part file, and each finished file's part folder
+// is deleted as the decoder's clean-up would. cpu_ms_per_GB: this process's
+// CPU time (user + system, every thread; the news server runs apart) per GB
+// received.
 
 #include "engine/DownloadRig.h"
 #include "engine/decode/ArticleCache.h"
@@ -22,6 +28,7 @@
 #include "support/NewsServerProcess.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,6 +36,7 @@
 #include <benchmark/benchmark.h>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -67,13 +75,20 @@ struct RunResult {
   bool complete = false;
 };
 
-RunResult download() {
+double cpuSeconds() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+RunResult download(qint64 cacheLimit = CacheBytes) {
   RunResult out;
   QTemporaryDir dir;
   TArticleCache cache;
   DownloadRig rig(dir.filePath("temp"));
   rig.factory.setArticleCache(&cache);
-  rig.options.ArticleCacheSize = CacheBytes;
+  rig.options.ArticleCacheSize = cacheLimit;
   rig.connection.TickIntervalMs = 1000;
   rig.mainTimer.setInterval(500);
   if (!rig.importNzb(g_nzb, QStringLiteral("bulk"), dir.filePath("done")))
@@ -101,6 +116,7 @@ RunResult download() {
     out.cachePeak = std::max(out.cachePeak, cache.ArticleCacheBytes());
     for (const TDecoderJob &job : rig.DecoderJobs.takeAll()) {
       cache.DiscardCachedArticles(job.FileId);
+      QDir(job.PartFolder).removeRecursively();
       ++decoded;
     }
   });
@@ -139,6 +155,25 @@ void BM_DownloadToCache(benchmark::State &state) {
   state.counters["rss_over_cache_MB"] = growthMb - double(cachePeak) / 1048576.0;
 }
 BENCHMARK(BM_DownloadToCache)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DownloadToPartFiles(benchmark::State &state) {
+  qint64 bytes = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    const double before = cpuSeconds();
+    const RunResult r = download(0);
+    cpu += cpuSeconds() - before;
+    if (!r.complete) {
+      state.SkipWithError("the download did not finish");
+      break;
+    }
+    state.SetIterationTime(r.seconds);
+    bytes += r.received;
+  }
+  state.SetBytesProcessed(bytes);
+  state.counters["cpu_ms_per_GB"] = bytes > 0 ? cpu * 1e3 / (double(bytes) / 1e9) : 0;
+}
+BENCHMARK(BM_DownloadToPartFiles)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

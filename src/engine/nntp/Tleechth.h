@@ -202,6 +202,9 @@ private:
   bool m_skipFile = false;
   bool m_paused = false;
   QByteArray m_body;
+  // The part folder this worker made last: the next parts of the same file
+  // go there without looking at every folder of its path again.
+  QString m_madeFolder;
   int m_matchCount = 0;
   TAddressRotation m_addresses;
 };

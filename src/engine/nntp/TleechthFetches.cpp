@@ -427,11 +427,19 @@ void Tleechth::storeBody() {
     m_body = QByteArray();
     return;
   }
-  if (!QDir().mkpath(partFolder()))
+  const QString folder = partFolder();
+  const bool madeBefore = folder == m_madeFolder;
+  if (!madeBefore && !QDir().mkpath(folder))
     throw std::runtime_error("cannot create the part folder");
+  m_madeFolder = folder;
   // A part lost to a crash is fetched again: no wait for the disk here.
-  if (!replaceScratchFile(partFilePath(), m_body))
+  // The folder made for an earlier part may have gone meanwhile (the file's
+  // parts were cleaned up): it is made again once.
+  if (!replaceScratchFile(partFilePath(), m_body) &&
+      (!madeBefore || !QDir().mkpath(folder) || !replaceScratchFile(partFilePath(), m_body))) {
+    m_madeFolder.clear();
     throw std::runtime_error("cannot write the part file");
+  }
   m_body.resize(0);
 }
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +139,27 @@ TEST_F(WorkerFixture, ArticleIsStoredInItsPartFile) {
   EXPECT_EQ(f.readAll(), expectedBody(1));
   EXPECT_TRUE(QFile::exists(partFile(3)));
   EXPECT_EQ(connections(), 1);
+}
+
+// The worker makes a file's part folder once; when the folder went meanwhile
+// (the file's parts were cleaned up), the next part still reaches its file.
+TEST_F(WorkerFixture, PartFolderRemovedBetweenPartsIsMadeAgain) {
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  host.tasks.push_back(articleTask(1));
+  startWorker();
+  const auto first = waitForResults(1);
+  ASSERT_EQ(first.size(), 1);
+  EXPECT_EQ(first[0].Status, TResultStatus::Done);
+  ASSERT_TRUE(QFile::exists(partFile(1)));
+  ASSERT_TRUE(QDir(QFileInfo(partFile(1)).path()).removeRecursively());
+  host.tasks.push_back(articleTask(2));
+  const auto second = waitForResults(1);
+  ASSERT_EQ(second.size(), 1);
+  EXPECT_EQ(second[0].Status, TResultStatus::Done);
+  QFile f(partFile(2));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), expectedBody(2));
+  EXPECT_EQ(connections(), 1) << "a part that reached its file drops no connection";
 }
 
 // Once a worker holds its task, the article travels and its result is queued
