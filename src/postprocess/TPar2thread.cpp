@@ -585,9 +585,12 @@ void TPar2thread::collectSetFiles(int SetIndex) {
   // Files decoded before the set came are matched by their digests, as if
   // the set had been there; only the others are read again by a check job.
   bool matched = false;
+  // Files decoded but not yet through the queue: their own jobs match them.
+  const QStringList waiting = waitingFilesOf(set);
   auto take = [&](const QString &name) {
     const QString lower = name.toLower();
-    if (m_seenNames.contains(lower) || IsFileInUse(set.Folder + name)) {
+    if (m_seenNames.contains(lower) || IsFileInUse(set.Folder + name) ||
+        waiting.contains(set.Folder + name)) {
       return;
     }
     m_seenNames << lower;
@@ -613,7 +616,8 @@ void TPar2thread::collectSetFiles(int SetIndex) {
   }
   // Files of the set under other names: probed by their first 16 KB only.
   for (const QString &name : Par2ListFolder(set.Folder, QStringLiteral("*"))) {
-    if (m_seenNames.contains(name.toLower()) || IsFileInUse(set.Folder + name)) {
+    if (m_seenNames.contains(name.toLower()) || IsFileInUse(set.Folder + name) ||
+        waiting.contains(set.Folder + name)) {
       continue;
     }
     if (matchByDigest(set, set.Folder + name)) {
@@ -627,6 +631,33 @@ void TPar2thread::collectSetFiles(int SetIndex) {
     m_currentSet = SetIndex;
     RefreshAfterScan();
   }
+}
+
+QStringList TPar2thread::waitingFilesOf(const TPar2 &Set) const {
+  const QStringList queued = m_queues.Par2Jobs.withLock([&](const std::deque<TPar2Job> &jobs) {
+    QStringList paths;
+    for (const TPar2Job &job : jobs) {
+      // Jobs that ProcessJob hands to MatchDataFile, for a set that
+      // belongs to them as it tells.
+      const bool sfvIndex =
+          job.NoPar2Index && job.FilePath.endsWith(QLatin1String(".sfv"), Qt::CaseInsensitive);
+      if (job.Kind == TPar2Job::NewFile && !job.FilePath.isEmpty() && !sfvIndex &&
+          (job.CollectionName == Set.CollectionName || job.CollectionId == Set.CollectionId)) {
+        paths << job.FilePath;
+      }
+    }
+    return paths;
+  });
+  QStringList paths;
+  for (QString path : queued) {
+    while (path.contains(QStringLiteral("//"))) {
+      path.replace(QStringLiteral("//"), QStringLiteral("/"));
+    }
+    if (Par2FileKind(path) > 1) {
+      paths << path;
+    }
+  }
+  return paths;
 }
 
 bool TPar2thread::matchByDigest(TPar2 &Set, const QString &Path) {

@@ -127,6 +127,10 @@ private:
   // came before the set (remembered in m_decodedDigests); true when the
   // set took it (then it need not be read).
   bool matchByDigest(TPar2 &Set, const QString &Path);
+  // The paths of the files of Set's collection whose own jobs (new files)
+  // still wait in the queue: each is matched against the set when its job
+  // comes, so none needs a check job of its own now.
+  QStringList waitingFilesOf(const TPar2 &Set) const;
   void endOfCollection();
   // True when the end of the collection must wait for jobs still queued for
   // it (the job is then queued again, see the definition).

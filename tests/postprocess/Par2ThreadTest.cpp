@@ -511,6 +511,37 @@ TEST_F(Par2ThreadTest, RecheckAfterStartForgetsFoundBlocksOfDeletedFiles) {
   EXPECT_EQ(set.Files[size_t(1 - b)].FoundCount, 0);
 }
 
+// Files decoded before their set's index whose own jobs still wait in the
+// queue when the index is processed get no check job: each is matched when
+// its own job comes, an intact one by its digest, a damaged one by reading
+// it, so every file is judged once and none is read twice.
+TEST_F(Par2ThreadTest, FilesWaitingInTheQueueWhenTheIndexComesAreNotCheckedTwice) {
+  makeSet();
+  auto t = makeThread();
+  t->ReadSettings();
+  QByteArray damagedB = readFile(later + QStringLiteral("b.bin"));
+  damagedB[50000] = char(damagedB[50000] ^ 0x55);
+  QFile::remove(later + QStringLiteral("b.bin"));
+  queues.Par2Jobs.push(arrive(QStringLiteral("a.bin"), false));
+  queues.Par2Jobs.push(decoded(QStringLiteral("b.bin"), damagedB, false));
+
+  t->ProcessJob(arrive(QStringLiteral("set.par2"), false));
+  QStringList queued;
+  queues.Par2Jobs.withLock([&](const std::deque<TPar2Job> &jobs) {
+    for (const TPar2Job &job : jobs) {
+      queued << Par2BaseName(job.FilePath) + (job.Kind == TPar2Job::CheckAgain ? "/check" : "");
+    }
+  });
+  EXPECT_EQ(queued, (QStringList{QStringLiteral("a.bin"), QStringLiteral("b.bin")}));
+  while (t->RunPass()) {
+  }
+  ASSERT_NE(setRow(), nullptr);
+  EXPECT_EQ(setRow()->Children[0]->Status, 2); // a.bin intact
+  EXPECT_EQ(setRow()->Children[1]->Status, 1); // b.bin: one block damaged
+  EXPECT_EQ(setRow()->Children[1]->Blocks, setRow()->Children[1]->Needed - 1);
+  EXPECT_EQ(t->Sets()[0]->FoundBlocks, t->Sets()[0]->TotalBlocks - 1);
+}
+
 // Files decoded before their set's index are matched by the digests their
 // decoding gave once the index comes, as they would have been had it come
 // first: no check job reads them again. A file whose digest is not the set's
