@@ -1,6 +1,7 @@
 #include "engine/ui/DownTree.h"
 
 #include "engine/queue/QueueModel.h"
+#include "engine/ui/PaintThrottle.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -42,6 +43,9 @@ DownTree::DownTree(QWidget *parent) : QTreeView(parent) {
   header()->setSortIndicatorShown(false);
   header()->setStretchLastSection(false);
   connect(header(), &QHeaderView::sectionClicked, this, &DownTree::headerLeftClicked);
+  m_paintThrottle = new PaintThrottle(viewport(), this, PaintIntervalMs, [this] {
+    return state() != QAbstractItemView::EditingState;
+  });
   // A column sized by anyone but the filling itself ends the first start's
   // filling of the Subject.
   connect(header(), &QHeaderView::sectionResized, this, [this] {

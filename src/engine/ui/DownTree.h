@@ -3,6 +3,7 @@
 #include <QList>
 #include <QStringList>
 #include <QTreeView>
+class PaintThrottle;
 class QueueModel;
 class QueueTreeNode;
 
@@ -26,6 +27,9 @@ public:
   // command); the model stores the new text.
   void editCell(QueueTreeNode *node, int column);
   bool isEditingCell() const { return state() == QAbstractItemView::EditingState; }
+  // Repaints while the queue changes fast come at most about twice in this
+  // many milliseconds.
+  static constexpr int PaintIntervalMs = 100;
 
   // A first start (no saved column widths): the Subject column takes what
   // the other shown columns leave free, as the tree grows, until the user
@@ -55,6 +59,7 @@ private:
   bool acceptsDrag(QDropEvent *event) const;
 
   QueueModel *m_model = nullptr;
+  PaintThrottle *m_paintThrottle = nullptr;
   QStringList m_expandedIds;
   QStringList m_selectedIds;
   bool m_fixingSelection = false;

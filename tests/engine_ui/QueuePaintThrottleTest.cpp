@@ -1,0 +1,86 @@
+// The queue list's repaints while the queue changes fast: a few per interval
+// instead of one per change, the last state always painted, a lone change
+// painted at once, and an idle list left alone.
+#include "QueueViewFixture.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTest>
+
+namespace {
+
+// Counts the paints of the list's rows and notes when the last one came.
+class PaintCounter : public QObject {
+public:
+  explicit PaintCounter(QWidget *Viewport) {
+    clock.start();
+    Viewport->installEventFilter(this);
+  }
+  int paints = 0;
+  qint64 lastPaintMs = -1;
+  QElapsedTimer clock;
+
+protected:
+  bool eventFilter(QObject *, QEvent *Event) override {
+    if (Event->type() == QEvent::Paint) {
+      ++paints;
+      lastPaintMs = clock.elapsed();
+    }
+    return false;
+  }
+};
+
+class QueuePaintThrottleTest : public QueueViewFixture {
+protected:
+  void SetUp() override {
+    QueueViewFixture::SetUp();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QTest::qWait(3 * DownTree::PaintIntervalMs); // the first paints are over
+    counter = std::make_unique<PaintCounter>(view->tree()->viewport());
+  }
+  void rename(int n) {
+    a->Name = QStringLiteral("A") + QString::number(n);
+    model.NodeChanged(a);
+    model.FlushNodeChanges();
+  }
+  std::unique_ptr<PaintCounter> counter;
+};
+
+} // namespace
+
+TEST_F(QueuePaintThrottleTest, FastChangesArePaintedAFewTimesPerIntervalAndTheLastOneShows) {
+  QElapsedTimer burst;
+  burst.start();
+  int changes = 0;
+  while (burst.elapsed() < 4 * DownTree::PaintIntervalMs) {
+    rename(++changes);
+    QTest::qWait(2);
+  }
+  const qint64 lastChangeMs = counter->clock.elapsed();
+  const qint64 intervals = burst.elapsed() / DownTree::PaintIntervalMs + 1;
+  EXPECT_GT(changes, 20);
+  EXPECT_LE(counter->paints, 2 * intervals + 2) << changes << " changes";
+
+  // The change last made is painted once the interval is over.
+  QTest::qWait(3 * DownTree::PaintIntervalMs);
+  EXPECT_TRUE(view->tree()->updatesEnabled());
+  EXPECT_GT(counter->lastPaintMs, lastChangeMs);
+
+  // Idle, nothing is painted again.
+  const int settled = counter->paints;
+  QTest::qWait(5 * DownTree::PaintIntervalMs);
+  EXPECT_EQ(counter->paints, settled);
+}
+
+TEST_F(QueuePaintThrottleTest, ALoneChangeIsPaintedWithoutHoldingTheList) {
+  rename(1);
+  QElapsedTimer waited;
+  waited.start();
+  while (counter->paints == 0 && waited.elapsed() < 5000) {
+    QTest::qWait(1);
+  }
+  EXPECT_EQ(counter->paints, 1);
+  QTest::qWait(1);
+  EXPECT_TRUE(view->tree()->updatesEnabled()) << "a lone paint held the list";
+}
