@@ -38,6 +38,18 @@ function(zendrik_precompile_headers target kind)
   target_precompile_headers(${target} REUSE_FROM ${donor})
 endfunction()
 
+# zendrik_unity_build(<target>)
+# Compiles the target's files eight at a time (ZENDRIK_UNITY). Files with
+# options of their own (-mavx2) stay alone. A type of a file's anonymous
+# namespace used in its class then looks to gcc as if it came from a header
+# of another file, which is what -Wsubobject-linkage warns of: not so here.
+function(zendrik_unity_build target)
+  if(ZENDRIK_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # zendrik_library(<target> [DIRS <sub-folders...>] DEPS <libs...>)
 # Builds one static library from every .cpp in the calling folder and in the
 # sub-folders named by DIRS (no others). A folder without sources yet becomes
@@ -58,9 +70,7 @@ function(zendrik_library target)
                                                 ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     target_compile_options(${target} PRIVATE -Wall -Wextra)
-    if(ZENDRIK_UNITY)
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    endif()
+    zendrik_unity_build(${target})
     if(Qt6::Widgets IN_LIST ARG_DEPS)
       zendrik_precompile_headers(${target} widgets)
     else()
@@ -97,9 +107,7 @@ function(zendrik_test name)
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   zendrik_precompile_headers(${target} tests)
-  if(ZENDRIK_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  endif()
+  zendrik_unity_build(${target})
   # Relative, so that the command line is the same in every checkout; the
   # folders themselves come from BuildPaths.h.
   file(RELATIVE_PATH data_subdir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/data)

@@ -519,7 +519,7 @@ TEST_F(Par2ThreadTest, FilesWaitingInTheQueueWhenTheIndexComesAreNotCheckedTwice
   makeSet();
   auto t = makeThread();
   t->ReadSettings();
-  QByteArray damagedB = readFile(later + QStringLiteral("b.bin"));
+  QByteArray damagedB = fileBytes(later + QStringLiteral("b.bin"));
   damagedB[50000] = char(damagedB[50000] ^ 0x55);
   QFile::remove(later + QStringLiteral("b.bin"));
   queues.Par2Jobs.push(arrive(QStringLiteral("a.bin"), false));
