@@ -84,6 +84,34 @@ function(zendrik_library target)
   endif()
 endfunction()
 
+# zendrik_test_timeout(<variable> <seconds>)
+# Sets <variable> to a test's time limit in this build: <seconds> times
+# ZENDRIK_TEST_TIMEOUT_SCALE (1 normally, more in the slower sanitized builds).
+function(zendrik_test_timeout variable seconds)
+  math(EXPR scaled "${seconds} * ${ZENDRIK_TEST_TIMEOUT_SCALE}")
+  set(${variable} ${scaled} PARENT_SCOPE)
+endfunction()
+
+# zendrik_test_asan_options(<test program> <test name regex> <options>)
+# In the sanitized build, adds <options> to ASAN_OPTIONS for the program's
+# tests whose names match the regex, and for no other test. Each call says
+# why at its place. ctest reads the written file after listing the tests.
+function(zendrik_test_asan_options target pattern options)
+  if(NOT ZENDRIK_SANITIZE)
+    return()
+  endif()
+  string(MAKE_C_IDENTIFIER "${pattern}" id)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_asan_options_${id}.cmake)
+  file(WRITE ${file}
+       "foreach(test IN LISTS ${target}_TESTS)\n"
+       "  if(test MATCHES [=[${pattern}]=])\n"
+       "    set_tests_properties(\${test} PROPERTIES ENVIRONMENT_MODIFICATION\n"
+       "                         [=[ASAN_OPTIONS=string_append::${options}]=])\n"
+       "  endif()\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # zendrik_test(<subsystem> [DIRS <sub-folders...>] DEPS <libs...>)
 # One GoogleTest program per test folder, from every .cpp in it and in the
 # sub-folders named by DIRS, with the shared test main and the loopback test
@@ -116,8 +144,10 @@ function(zendrik_test name)
   if(ARG_LABELS)
     list(APPEND labels ${ARG_LABELS})
   endif()
+  zendrik_test_timeout(discovery_timeout 60)
+  zendrik_test_timeout(timeout 300)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    DISCOVERY_TIMEOUT ${discovery_timeout}
+    PROPERTIES LABELS "${labels}" TIMEOUT ${timeout})
 endfunction()
