@@ -356,7 +356,9 @@ void MainWindowWiring::showStatus() {
 }
 
 bool MainWindowWiring::eventFilter(QObject *watched, QEvent *event) {
-  if (watched != m_window || event->type() != QEvent::Close || m_runtime.ShutdownDone) {
+  // The type first: the filter also sees the events of the window's own
+  // destruction, when comparing with m_window would cast a plain QWidget.
+  if (event->type() != QEvent::Close || watched != m_window || m_runtime.ShutdownDone) {
     return QObject::eventFilter(watched, event);
   }
   if (Options.MinimizeToTrayOnClose && !m_exiting) {
