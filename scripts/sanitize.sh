@@ -25,6 +25,10 @@ cmake --build "$BUILD_DIR" --parallel "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
+# The tests' own time limits are three times the normal ones in this build
+# (ZENDRIK_TEST_TIMEOUT_SCALE); --timeout below is for those without one.
+# Tests whose checks need other AddressSanitizer options get them by
+# zendrik_test_asan_options in their CMakeLists, each with its reason.
 # Tests that cannot hold in this build, each with its reason:
 excluded=(
   # It measures glibc's malloc (mallopt, mallinfo2); AddressSanitizer
