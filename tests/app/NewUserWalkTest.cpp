@@ -464,6 +464,7 @@ TEST_P(NewUserWalk, FirstStartSetupDownloadTabsToolbarTrayAndClose) {
   EXPECT_TRUE(spinUntil(
       [&] { return WindowManager::state(window->winId()) == QLatin1String("Iconic"); }, 20000))
       << qPrintable(WindowManager::state(window->winId()));
+  WindowManager::letQtSeeTheMinimising();
   xdotool({"windowactivate", QString::number(window->winId())});
   EXPECT_TRUE(spinUntil(
       [&] { return WindowManager::state(window->winId()) == QLatin1String("Normal"); }, 20000));

@@ -174,6 +174,13 @@ public:
         .toInt();
   }
 
+  // After the window manager has minimised a window of the test's own
+  // process: Qt learns of it from the window manager's notice, and then reads
+  // the state of that moment, so a restore made before the notice is read
+  // leaves Qt sure the window is still minimised (seen with eight runs at
+  // once). A user restores far later than this.
+  static void letQtSeeTheMinimising() { pause(500); }
+
   // The event loop of the test's own process for that long.
   static void pause(int ms) {
     QElapsedTimer waited;

@@ -97,12 +97,14 @@ TEST_F(ToTrayWithoutTray, MinimisesWhereTheWindowManagerBringsItBack) {
   EXPECT_TRUE(spinUntil([&] { return window->isMinimized(); }, 2000));
   EXPECT_FALSE(window->trayicon()->isVisible());
 
+  WindowManager::letQtSeeTheMinimising();
+
   // Brought back the way a task bar does it.
   WindowManager::tool("xdotool", {"windowactivate", QString::number(window->winId())});
   EXPECT_TRUE(stateBecomes(QStringLiteral("Normal")));
-  // The window manager tells the program of the restore; on a loaded machine
-  // that can take as long as its own state change.
-  EXPECT_TRUE(spinUntil([&] { return window->isVisible() && !window->isMinimized(); }, 20000));
+  EXPECT_TRUE(spinUntil([&] { return window->isVisible() && !window->isMinimized(); }, 5000))
+      << "visible " << window->isVisible() << ", Qt's state " << int(window->windowState())
+      << ", the window manager's " << qPrintable(WindowManager::state(window->winId()));
 }
 
 } // namespace
