@@ -9,6 +9,10 @@ cd "$(dirname "$0")/.."
 
 BUILD_DIR=${SANITIZE_BUILD_DIR:-build-sanitize}
 JOBS=${SANITIZE_JOBS:-$(nproc)}
+# A sanitized test takes two to three times the CPU of a normal one, and the
+# tests' own waits (a window shown, a file extracted) are not scaled: with as
+# many at once as cores, a few waits ran out on eight cores. Half as many.
+TEST_JOBS=${SANITIZE_TEST_JOBS:-$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))}
 
 bash scripts/install-deps.sh
 bash scripts/start-inn2.sh || echo "inn2 could not be started; its tests will be skipped" >&2
@@ -43,4 +47,4 @@ excluded=(
 exclude_regex=$(IFS='|'; echo "${excluded[*]}")
 
 cd "$BUILD_DIR"
-ctest --output-on-failure --parallel "$JOBS" --timeout 900 --exclude-regex "$exclude_regex" "$@"
+ctest --output-on-failure --parallel "$TEST_JOBS" --timeout 900 --exclude-regex "$exclude_regex" "$@"
