@@ -1,0 +1,96 @@
+// The post-processing thread's verdict at the end of a collection: taken
+// once every file of the collection's sets is in, then each set is repaired
+// or reported damaged.
+#include "postprocess/PostProcessSteps.h"
+#include "postprocess/TPar2thread.h"
+
+namespace {
+
+// A job queued again without its file, for the end of its collection only.
+bool isVerdictJob(const TPar2Job &Job) {
+  return Job.FilePath.isEmpty() && Job.LastOfCollection;
+}
+
+} // namespace
+
+bool TPar2thread::jobsWaitFor(const QStringList &Ids) const {
+  return m_queues.Par2Jobs.withLock([&](const std::deque<TPar2Job> &jobs) {
+    for (const TPar2Job &job : jobs) {
+      if (!isVerdictJob(job) && Ids.contains(job.CollectionId)) {
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+bool TPar2thread::deferVerdict() {
+  // Every file of the collection's sets must be in first: files queued for
+  // checking when a set arrived, and any other job of the collection still
+  // waiting. The job then goes back to the end of the list without its
+  // file, for the end of the collection only; one such job per collection
+  // is enough, and a verdict taken drops the others.
+  const QString id = m_current.CollectionId;
+  QStringList ids{id};
+  for (const auto &set : m_sets) {
+    if (set->CollectionId == id) {
+      ids << Par2DigestHex(set->SetId);
+    }
+  }
+  const bool wait = jobsWaitFor(ids);
+  m_queues.Par2Jobs.withLock([&](std::deque<TPar2Job> &jobs) {
+    bool queued = false;
+    for (auto job = jobs.begin(); job != jobs.end();) {
+      const bool verdict = isVerdictJob(*job) && job->CollectionId == id;
+      if (verdict && !(wait && !queued)) {
+        job = jobs.erase(job);
+        continue;
+      }
+      queued = queued || verdict;
+      ++job;
+    }
+    if (wait && !queued && m_currentJob) {
+      TPar2Job again = *m_currentJob;
+      again.FilePath.clear();
+      jobs.push_back(std::move(again));
+    }
+  });
+  return wait;
+}
+
+void TPar2thread::endOfCollection() {
+  if (!m_current.LastOfCollection) {
+    return;
+  }
+  // The job said nothing was left to fetch when its file was decoded; volumes
+  // resumed since then (for this set or by an earlier verdict) are still on
+  // their way, and the last of them brings the verdict.
+  if (m_steps->CollectionStillComing(*this, m_current.CollectionId) || deferVerdict()) {
+    return;
+  }
+  m_decodedDigests.dropCollection(m_current.CollectionId);
+  for (size_t i = 0; i < m_sets.size(); ++i) {
+    if (m_sets[i]->CollectionId != m_current.CollectionId) {
+      continue;
+    }
+    m_currentSet = int(i);
+    TPar2 &set = *m_sets[i];
+    if (qint64(set.FoundBlocks) + set.RecoveryBlocks < set.TotalBlocks) {
+      if (!m_steps->OnlyUnimportantDamaged(*this, set) &&
+          m_steps->HandleNotEnoughBlocks(*this, set) <= 0) {
+        reportDamaged(set, QStringLiteral("%1 blocks missing, %2 recovery blocks")
+                               .arg(set.TotalBlocks - set.FoundBlocks)
+                               .arg(set.RecoveryBlocks));
+      }
+    } else if (m_settings.RepairAutomatically && !set.AllIntact()) {
+      MarkRepairing();
+      Log(false, QStringLiteral("Repairing ") + set.SetFileName, 0);
+      repairCurrentSet(true);
+    }
+    // The set stays in the list, its scan index goes: with many
+    // collections it was most of the memory each one kept.
+    if (TPar2 *kept = CurrentSet()) {
+      kept->ReleaseScanIndex();
+    }
+  }
+}
