@@ -63,9 +63,9 @@ void showDown(TZendrikMainForm &window, const char *name, bool down) {
   }
 }
 
-// The longest a saved queue that has been read waits for the window's first
-// picture before it joins.
-constexpr int SavedQueueLatestJoinMs = 2000;
+// The longest a large saved queue waits for the window's first picture
+// before it is read.
+constexpr int SavedQueueLatestReadMs = 2000;
 
 } // namespace
 
@@ -86,15 +86,15 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     : m_runtime(runtime), m_window(&window) {
   window.installEventFilter(this);
   runtime.setWindowServices(&window);
-  // A large saved queue read meanwhile joins after the window's first
+  // A large saved queue is read, and joins, after the window's first
   // picture, so that the window shows and answers first; at the latest a
   // moment later, for a window that is not painted (hidden in the tray).
   runtime.setSavedQueueTurn(
-      [&runtime, w = QPointer<TZendrikMainForm>(&window)](std::function<void()> join) {
+      [&runtime, w = QPointer<TZendrikMainForm>(&window)](std::function<void()> read) {
         if (w) {
-          w->afterFirstPaint(&runtime, join);
+          w->afterFirstPaint(&runtime, read);
         }
-        QTimer::singleShot(w ? SavedQueueLatestJoinMs : 0, &runtime, join);
+        QTimer::singleShot(w ? SavedQueueLatestReadMs : 0, &runtime, read);
       });
   m_threads = new ThreadTree(runtime.engine().connections(), &window);
   window.setConnectionPanelContent(m_threads);

@@ -136,17 +136,19 @@ public:
   bool startUp();
   void windowShown();
   void finishStartUp();
-  // The saved queue is read on a thread of its own from startUp on and joins
-  // the queue in one update on the main thread once read (queued to the
-  // event loop), or at once when the shut-down begins. Until then nothing
+  // The saved queue is read in startUp (a large one on threads of its own,
+  // from its turn on) and joins the queue in one update on the main thread
+  // once read (queued to the event loop), or at once when the shut-down
+  // begins. Until then nothing
   // downloads, saves the queue or adds to it: the import thread, the queue's
   // saver and the start-up's actions and command lines wait for it.
   bool savedQueueJoined() const { return m_savedQueueJoined; }
   void joinSavedQueue();
-  // When a queue read on its thread joins: Turn is given the join and runs
-  // it when the program is ready for it (the window: after its first
-  // picture, so that it shows and answers first); none: at once from the
-  // event loop. The shut-down joins at once all the same.
+  // When a large saved queue is read on its threads (it joins once read):
+  // Turn is given the start of the reading and runs it when the program is
+  // ready for it (the window: after its first picture, so that it shows and
+  // answers first); none: at once from the event loop. The shut-down reads
+  // and joins at once all the same.
   void setSavedQueueTurn(std::function<void(std::function<void()>)> turn) {
     m_savedQueueTurn = std::move(turn);
   }

@@ -146,10 +146,10 @@ bool ZendrikRuntime::startUp() {
     m_engine->setWorkerFactory(std::move(wiring.factory));
   }
 
-  // The saved queue: its index now (the queue's totals), its collection
-  // files on a thread of their own while the window is made; they join the
-  // queue when read (joinSavedQueue). The part folder is known before: the
-  // queue names files in it.
+  // The saved queue: its index now (the queue's totals), a large queue's
+  // collection files on threads of their own once the window is up; they
+  // join the queue when read (joinSavedQueue). The part folder is known
+  // before: the queue names files in it.
   ResolveTempDir(Options);
   startLoadingSavedQueue();
 
@@ -192,20 +192,30 @@ void ZendrikRuntime::startLoadingSavedQueue() {
     return;
   }
   m_queueLoad = std::make_unique<SavedQueueLoad>(std::move(load), [this] {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (m_savedQueueTurn) {
-            m_savedQueueTurn([this] { joinSavedQueue(); });
-          } else {
-            joinSavedQueue();
-          }
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &ZendrikRuntime::joinSavedQueue, Qt::QueuedConnection);
   });
   if (!m_queueLoad->background()) {
     joinSavedQueue();
+    return;
   }
+  // A large queue is read when the program is ready for it (the window:
+  // after its first picture), asked from the event loop, once the window
+  // has set its turn.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        const auto read = [this] {
+          if (m_queueLoad) {
+            m_queueLoad->start();
+          }
+        };
+        if (m_savedQueueTurn) {
+          m_savedQueueTurn(read);
+        } else {
+          read();
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void ZendrikRuntime::joinSavedQueue() {

@@ -173,11 +173,13 @@ TEST_F(RunningProgram, CloseRoadRunsOnceAndASecondCloseIsIgnored) {
   // Told to stop during the shut-down, this thread asks the window to close
   // once more.
   start([&](ZendrikRuntime &rt) {
-    rt.addThread({{}, [&] {
+    rt.addThread({{},
+                  [&] {
                     QCloseEvent again;
                     QCoreApplication::sendEvent(window, &again);
                     secondCloseAccepted = again.isAccepted();
-                  }});
+                  },
+                  {}});
   });
 
   EXPECT_TRUE(window->close());

@@ -1,5 +1,5 @@
 // A start with a large saved queue: the window shows before the queue is
-// read, and the queue then read on a thread of its own is the one a reading
+// read, and the queue then read on threads of its own is the one a reading
 // at once gives (every collection, in its order, in its state); a program
 // killed or ended in the middle of that reading leaves the whole queue for
 // the next start.
@@ -110,10 +110,10 @@ TEST_F(SavedQueueProgram, WindowShowsFirstAndTheQueueReadMeanwhileIsTheSavedOne)
   EXPECT_EQ(difference(savedQueueLines(queueFolder()), expected), "");
 }
 
-// A queue read before the window's first picture joins after it: the
-// window shows and answers first. Here the reading's word reaches the main
-// thread, but no paint comes: the queue stays out.
-TEST_F(SavedQueueProgram, AQueueReadBeforeTheFirstPictureJoinsAfterIt) {
+// A large queue is read and joins after the window's first picture: the
+// window shows and answers first. Here what the start queued reaches the
+// main thread, but no paint comes: the queue stays out.
+TEST_F(SavedQueueProgram, ALargeQueueIsReadAndJoinsAfterTheFirstPicture) {
   writeQueue();
   startShowing();
   ASSERT_TRUE(window->isVisible());
