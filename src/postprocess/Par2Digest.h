@@ -1,12 +1,12 @@
 #pragma once
 
+#include "engine/decode/Md5Context.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <cstddef>
-
-typedef struct evp_md_ctx_st EVP_MD_CTX;
 
 // A 16-byte MD5 digest or PAR2 id.
 using TPar2Digest = std::array<quint8, 16>;
@@ -16,20 +16,16 @@ QByteArray Par2DigestBytes(const TPar2Digest &Digest);
 QString Par2DigestHex(const TPar2Digest &Digest); // 32 lower-case hex digits
 bool Par2DigestIsZero(const TPar2Digest &Digest);
 
-// MD5 of one buffer, through a context kept per thread (the block scan asks
-// for one digest per block, so the context is not set up each time).
+// The MD5 of one buffer; the digests are the decoder's own (TMd5Context),
+// so that a file's digest from its assembly and one computed here compare.
 TPar2Digest Par2Md5(const void *Data, size_t Len);
 
 // A running MD5 over pieces.
 class TPar2Md5 {
 public:
-  TPar2Md5();
-  ~TPar2Md5();
-  TPar2Md5(const TPar2Md5 &) = delete;
-  TPar2Md5 &operator=(const TPar2Md5 &) = delete;
-  void update(const void *Data, size_t Len);
-  TPar2Digest finish(); // starts again afterwards
+  void update(const void *Data, size_t Len) { m_ctx.update(Data, Len); }
+  TPar2Digest finish() { return Par2DigestFrom(m_ctx.finish()); } // starts again afterwards
 
 private:
-  EVP_MD_CTX *m_ctx;
+  TMd5Context m_ctx;
 };

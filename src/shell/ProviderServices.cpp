@@ -9,9 +9,9 @@ ProviderServices::ProviderServices(HttpClient &versionClient, HttpClient &quotaC
 
 void ProviderServices::setProvider(const TProviderSettings &provider) {
   const QString &phrase = provider.ProviderPassPhrase;
-  const QString refundKey = DecryptString(provider.ProviderRefundKey, phrase);
-  m_quota.setProviderValues(provider.ProviderQuotaURLFormat, phrase, refundKey);
-  m_refund.setProviderValues(DecryptString(provider.ProviderRefundURL, phrase), refundKey);
+  const DeferredDecipher refundKey(provider.ProviderRefundKey, phrase);
+  m_quota.setProviderValues(DeferredDecipher(provider.ProviderQuotaURLFormat, phrase), refundKey);
+  m_refund.setProviderValues(DeferredDecipher(provider.ProviderRefundURL, phrase), refundKey);
   m_version.setServiceAddress(provider.ProviderWebService);
 }
 

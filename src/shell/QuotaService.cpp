@@ -23,32 +23,24 @@ void QuotaService::setAccount(const QString &user, const QString &password) {
   m_password = password;
 }
 
-void QuotaService::setProviderValues(const QString &cipheredFormat, const QString &passPhrase,
-                                     const QString &refundKey) {
-  m_cipheredFormat = cipheredFormat;
-  m_passPhrase = passPhrase;
+void QuotaService::setProviderValues(const DeferredDecipher &format,
+                                     const DeferredDecipher &refundKey) {
+  m_format = format;
   m_refundKey = refundKey;
-  m_quotaURLFormat.clear();
   m_cachedQuotaURL.clear();
 }
 
-QString QuotaService::quotaFormat() {
-  if (m_quotaURLFormat.isEmpty()) {
-    m_quotaURLFormat = DecryptString(m_cipheredFormat, m_passPhrase);
-  }
-  return m_quotaURLFormat;
-}
-
 QString QuotaService::BuildQuotaURL() {
-  if (m_cachedQuotaURL.isEmpty() && !quotaFormat().isEmpty()) {
-    m_cachedQuotaURL = FormatText(
-        m_quotaURLFormat, {UrlEncode(m_user), UrlEncode(EncryptString(m_password, m_refundKey))});
+  if (m_cachedQuotaURL.isEmpty() && !m_format.text().isEmpty()) {
+    m_cachedQuotaURL =
+        FormatText(m_format.text(),
+                   {UrlEncode(m_user), UrlEncode(EncryptString(m_password, m_refundKey.text()))});
   }
   return m_cachedQuotaURL;
 }
 
 QString QuotaService::LoggedQuotaURL() {
-  return FormatText(quotaFormat(), {QString(), QString()});
+  return FormatText(m_format.text(), {QString(), QString()});
 }
 
 std::optional<qint64> QuotaService::ReadQuotaAnswer(int status, const QByteArray &body) {
@@ -74,8 +66,9 @@ void QuotaService::RequestQuotaAsync() {
     m_client.Abort();
     return;
   }
-  const QString url = BuildQuotaURL();
-  if (!hasAccount() || url.isEmpty()) {
+  // Without an account nothing is deciphered either.
+  const QString url = hasAccount() ? BuildQuotaURL() : QString();
+  if (url.isEmpty()) {
     return;
   }
   m_running = true;
@@ -88,8 +81,9 @@ bool QuotaService::RequestQuotaSync() {
     m_client.Abort();
     return true;
   }
-  const QString url = BuildQuotaURL();
-  if (!hasAccount() || url.isEmpty()) {
+  // Without an account nothing is deciphered either.
+  const QString url = hasAccount() ? BuildQuotaURL() : QString();
+  if (url.isEmpty()) {
     return true;
   }
   m_running = true;

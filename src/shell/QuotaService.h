@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/HttpClient.h"
 #include "shell/QuotaErrorLog.h"
+#include "shell/StringCipher.h"
 
 #include <QObject>
 #include <QString>
@@ -32,10 +33,9 @@ public:
 
   // The account; a change empties the cached request URL.
   void setAccount(const QString &user, const QString &password);
-  // The enciphered URL format, the pass phrase it is enciphered with, and
-  // the key that enciphers the password in the URL (deciphered already).
-  void setProviderValues(const QString &cipheredFormat, const QString &passPhrase,
-                         const QString &refundKey);
+  // The URL format and the key that enciphers the password in the URL,
+  // both deciphered on the first request.
+  void setProviderValues(const DeferredDecipher &format, const DeferredDecipher &refundKey);
   void setLogFolder(const QString &folder) { m_log = QuotaErrorLog(folder); }
   void setTimeout(int ms) { m_timeoutMs = ms; }
   // The clock of the error log's entries; the system clock unless set.
@@ -64,7 +64,6 @@ public:
 private:
   void Quota_CliRequestDone(const HttpClient::Result &result, bool blocking);
   void badAnswer(int status, const QByteArray &body);
-  QString quotaFormat();
 
   HttpClient &m_client;
   QuotaServiceHost &m_host;
@@ -72,10 +71,8 @@ private:
   const Clock *m_clock = &Clock::system();
   QString m_user;
   QString m_password;
-  QString m_cipheredFormat;
-  QString m_passPhrase;
-  QString m_refundKey;
-  QString m_quotaURLFormat; // deciphered on the first request
+  DeferredDecipher m_format;
+  DeferredDecipher m_refundKey;
   QString m_cachedQuotaURL;
   int m_timeoutMs = DefaultTimeoutMs;
   bool m_running = false;

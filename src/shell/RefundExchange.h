@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/StringCipher.h"
+
 #include <QString>
 
 class HttpClient;
@@ -18,8 +20,8 @@ public:
   explicit RefundExchange(HttpClient &client) : m_client(client) {}
 
   void setAccount(const QString &user) { m_user = user; }
-  // The deciphered refund base URL and refund key.
-  void setProviderValues(const QString &refundURL, const QString &refundKey) {
+  // The refund base URL and refund key, deciphered on the first request.
+  void setProviderValues(const DeferredDecipher &refundURL, const DeferredDecipher &refundKey) {
     m_refundURL = refundURL;
     m_refundKey = refundKey;
   }
@@ -32,7 +34,7 @@ public:
 private:
   HttpClient &m_client;
   QString m_user;
-  QString m_refundURL;
-  QString m_refundKey;
+  DeferredDecipher m_refundURL;
+  DeferredDecipher m_refundKey;
   int m_timeoutMs = DefaultTimeoutMs;
 };

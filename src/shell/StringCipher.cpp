@@ -83,3 +83,11 @@ QString DecryptString(const QString &CipherText, const QString &PassPhrase) {
   }
   return QString::fromUtf8(plain);
 }
+
+const QString &DeferredDecipher::text() const {
+  if (!m_deciphered) {
+    m_text = DecryptString(m_cipherText, m_passPhrase);
+    m_deciphered = true;
+  }
+  return m_text;
+}

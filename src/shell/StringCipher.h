@@ -21,3 +21,21 @@ QString EncryptString(const QString &PlainText, const QString &PassPhrase);
 // when it holds none). Text that is not Base64 or not whole blocks gives
 // garbage or an empty result; callers treat an empty result as missing.
 QString DecryptString(const QString &CipherText, const QString &PassPhrase);
+
+// An enciphered setting deciphered when it is first read, not when it is
+// set: the cipher library is started only by a program that uses the value
+// (the provider's keys, needed only with an account).
+class DeferredDecipher {
+public:
+  DeferredDecipher() = default;
+  DeferredDecipher(const QString &CipherText, const QString &PassPhrase)
+      : m_cipherText(CipherText), m_passPhrase(PassPhrase) {}
+  // DecryptString of the two, once.
+  const QString &text() const;
+
+private:
+  QString m_cipherText;
+  QString m_passPhrase;
+  mutable QString m_text;
+  mutable bool m_deciphered = false;
+};
