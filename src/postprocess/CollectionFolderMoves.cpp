@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 CollectionFolderMoves::CollectionFolderMoves(QueueModel &queue, Par2Queues &queues, QObject *parent)
     : QObject(parent), m_queue(queue), m_queues(queues) {
   m_timer.setInterval(500);
@@ -28,6 +30,11 @@ bool CollectionFolderMoves::quiet(const QueueTreeNode *c) const {
 
 void CollectionFolderMoves::askForMoves() {
   std::vector<std::shared_ptr<TPar2Command>> commands;
+  // The commands' calls run on this thread while the post-processing thread
+  // waits; a command may outlive this object at the end of the program. One
+  // guard shared by the calls (gcc 12 takes copies of a QPointer between
+  // lambdas for a use after free).
+  const auto guard = std::make_shared<const QPointer<CollectionFolderMoves>>(this);
   for (int i = 0; i < m_queue.collectionCount(); ++i) {
     const QueueTreeNode *c = m_queue.collection(i);
     if (c->PendingDownloadDir.isEmpty() || m_asked.contains(c->Id) || !quiet(c)) {
@@ -37,16 +44,14 @@ void CollectionFolderMoves::askForMoves() {
     move->CollectionId = c->Id;
     move->From = c->DownloadDir;
     move->To = c->PendingDownloadDir;
-    // Both run on this thread while the post-processing thread waits; the
-    // command may outlive this object at the end of the program.
-    const QPointer<CollectionFolderMoves> self(this);
-    move->MayMove = [self, id = c->Id, to = move->To] {
+    move->MayMove = [guard, id = c->Id, to = move->To] {
+      CollectionFolderMoves *self = *guard;
       const QueueTreeNode *now = self ? self->m_queue.FindCollectionById(id) : nullptr;
       return now != nullptr && now->PendingDownloadDir == to && self->quiet(now);
     };
     TFolderMove *raw = move.get();
-    move->Done = [self, raw](TFolderMove::Outcome outcome, const QString &why) {
-      if (self) {
+    move->Done = [guard, raw](TFolderMove::Outcome outcome, const QString &why) {
+      if (CollectionFolderMoves *self = *guard) {
         self->finish(*raw, outcome, why);
       }
     };

@@ -85,7 +85,7 @@ protected:
     }
     if (window->isMinimized() || !window->isVisible()) {
       window->showNormal();
-      QTest::qWaitForWindowExposed(window);
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
   }
 
@@ -95,7 +95,7 @@ protected:
 
 TEST_F(MainToolbarReach, EveryButtonIsOnTheBarOrInItsExtensionAndWorksFromThere) {
   startProgram();
-  for (const QString code : {QStringLiteral("en"), QStringLiteral("de")}) {
+  for (const QString &code : {QStringLiteral("en"), QStringLiteral("de")}) {
     SCOPED_TRACE(qPrintable(code));
     QString errors;
     ASSERT_TRUE(window->ChangeLanguage(code, &errors)) << qPrintable(errors);

@@ -421,7 +421,7 @@ TEST_F(Par2ThreadTest, RestartResumesTheSetsWhereTheyWere) {
   // Delete command: the row and the set go; the list is then empty and
   // the state file is removed.
   queues.Par2Commands.push(std::make_shared<TPar2Command>(
-      TPar2Command{TPar2Command::Delete, t->Sets()[0].get(), rows.SetRowAt(0)}));
+      TPar2Command{TPar2Command::Delete, t->Sets()[0].get(), rows.SetRowAt(0), {}}));
   while (t->RunPass()) {
   }
   EXPECT_TRUE(t->Sets().empty());

@@ -106,7 +106,7 @@ void TDecoderThread::Log(const QString &Text, quint8 Level) {
 }
 
 void TDecoderThread::run() {
-  TArticleDecoder decoder;      // owns the 1 MB decode buffer
+  TArticleDecoder decoder;      // owns the decode buffer (DecodeBufferSize)
   TMd5Pipeline md5(m_md5Lanes); // the file's MD5 beside the decoding
   while (!terminating()) {
     if (m_jobs.isEmpty()) {

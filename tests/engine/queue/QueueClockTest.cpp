@@ -32,7 +32,10 @@ protected:
   QueueClock() {
     m_engine.setClock(clock);
     m_engine.setSettingsSources(
-        {.results = [this] { return TDownloadResultSettings::fromOptions(options); },
+        {.connections = {},
+         .results = [this] { return TDownloadResultSettings::fromOptions(options); },
+         .decoder = {},
+         .queue = {},
          .import = [this] { return TImportSettings::fromOptions(options); }});
     ImportRig::takeLog();
   }
