@@ -30,6 +30,18 @@ QString withSingleSlashes(QString Path) {
   return Path;
 }
 
+// A new file's job that names an SFV index (no PAR2 index came with it): the
+// job loads it as a set of its own.
+bool isSfvIndexJob(const TPar2Job &Job, const QString &Path) {
+  return Job.NoPar2Index && Path.endsWith(QLatin1String(".sfv"), Qt::CaseInsensitive);
+}
+
+// Whether ProcessJob hands the job's file (Path, with single slashes) to
+// MatchDataFile when it is there.
+bool matchesDataFile(const TPar2Job &Job, const QString &Path) {
+  return Par2FileKind(Path) > 1 && Job.Kind == TPar2Job::NewFile && !isSfvIndexJob(Job, Path);
+}
+
 Par2RepairJournal::Entry journalEntryOf(const TPar2 &Set) {
   Par2RepairJournal::Entry e;
   e.SetPath = Set.SetFilePath();
@@ -437,46 +449,10 @@ void TPar2thread::ProcessJob(const TPar2Job &Job) {
     }
     if (kind <= 1) {
       processPar2File(kind);
-    } else if (m_current.Kind == TPar2Job::NewFile) {
-      if (m_current.NoPar2Index && path.endsWith(QLatin1String(".sfv"), Qt::CaseInsensitive)) {
-        auto set = std::make_unique<TPar2>();
-        if (set->LoadSfvFile(path)) {
-          const int index = addSet(std::move(set));
-          m_currentSet = index;
-          m_lastResult = TPar2LoadResult{0, 0, index, true};
-          AdoptJob(index, true);
-          AddSetRow();
-          TPar2 &sfv = *m_sets[size_t(index)];
-          bool matched = false;
-          for (const Tfileinfo &f : sfv.Files) {
-            const QString actual = Par2FindInFolder(sfv.Folder, f.Name);
-            if (!actual.isEmpty() && !IsFileInUse(actual)) {
-              if (matchByDigest(sfv, actual)) {
-                matched = true;
-              } else {
-                QueueCheckJob(sfv, Par2BaseName(actual), true);
-              }
-            }
-            for (const QString &piece :
-                 Par2ListFolder(sfv.Folder, f.Name + QStringLiteral(".???"))) {
-              if (!IsFileInUse(sfv.Folder + piece)) {
-                QueueCheckJob(sfv, piece, true);
-              }
-            }
-          }
-          if (matched) {
-            m_currentSet = index;
-            RefreshAfterScan();
-          }
-          if (m_settings.PauseCollonUnrecoverable) {
-            CheckUnrecoverable();
-          }
-        } else {
-          Log(true, path + QStringLiteral(" - unable to load sfv!"), 2);
-        }
-      } else {
-        MatchDataFile(path);
-      }
+    } else if (matchesDataFile(m_current, path)) {
+      MatchDataFile(path);
+    } else if (m_current.Kind == TPar2Job::NewFile) { // isSfvIndexJob
+      loadSfvIndex(path);
     } else if (m_current.Kind == TPar2Job::CheckAgain) {
       for (size_t i = 0; i < m_sets.size(); ++i) {
         TPar2 &set = *m_sets[i];
@@ -587,7 +563,7 @@ void TPar2thread::collectSetFiles(int SetIndex) {
   // the set had been there; only the others are read again by a check job.
   bool matched = false;
   // Files decoded but not yet through the queue: their own jobs match them.
-  const QStringList waiting = waitingFilesOf(set);
+  const QSet<QString> waiting = waitingFilesOf(set);
   auto take = [&](const QString &name) {
     const QString lower = name.toLower();
     if (m_seenNames.contains(lower) || IsFileInUse(set.Folder + name) ||
@@ -634,29 +610,59 @@ void TPar2thread::collectSetFiles(int SetIndex) {
   }
 }
 
-QStringList TPar2thread::waitingFilesOf(const TPar2 &Set) const {
-  const QStringList queued = m_queues.Par2Jobs.withLock([&](const std::deque<TPar2Job> &jobs) {
-    QStringList paths;
+void TPar2thread::loadSfvIndex(const QString &Path) {
+  auto set = std::make_unique<TPar2>();
+  if (!set->LoadSfvFile(Path)) {
+    Log(true, Path + QStringLiteral(" - unable to load sfv!"), 2);
+    return;
+  }
+  const int index = addSet(std::move(set));
+  m_currentSet = index;
+  m_lastResult = TPar2LoadResult{0, 0, index, true};
+  AdoptJob(index, true);
+  AddSetRow();
+  TPar2 &sfv = *m_sets[size_t(index)];
+  bool matched = false;
+  for (const Tfileinfo &f : sfv.Files) {
+    const QString actual = Par2FindInFolder(sfv.Folder, f.Name);
+    if (!actual.isEmpty() && !IsFileInUse(actual)) {
+      if (matchByDigest(sfv, actual)) {
+        matched = true;
+      } else {
+        QueueCheckJob(sfv, Par2BaseName(actual), true);
+      }
+    }
+    for (const QString &piece : Par2ListFolder(sfv.Folder, f.Name + QStringLiteral(".???"))) {
+      if (!IsFileInUse(sfv.Folder + piece)) {
+        QueueCheckJob(sfv, piece, true);
+      }
+    }
+  }
+  if (matched) {
+    m_currentSet = index;
+    RefreshAfterScan();
+  }
+  if (m_settings.PauseCollonUnrecoverable) {
+    CheckUnrecoverable();
+  }
+}
+
+QSet<QString> TPar2thread::waitingFilesOf(const TPar2 &Set) const {
+  // Names only (no disk access) while the queue is held.
+  return m_queues.Par2Jobs.withLock([&](const std::deque<TPar2Job> &jobs) {
+    QSet<QString> paths;
     for (const TPar2Job &job : jobs) {
-      // Jobs that ProcessJob hands to MatchDataFile, for a set that
-      // belongs to them as it tells.
-      const bool sfvIndex =
-          job.NoPar2Index && job.FilePath.endsWith(QLatin1String(".sfv"), Qt::CaseInsensitive);
-      if (job.Kind == TPar2Job::NewFile && !job.FilePath.isEmpty() && !sfvIndex &&
-          (job.CollectionName == Set.CollectionName || job.CollectionId == Set.CollectionId)) {
-        paths << job.FilePath;
+      if (job.FilePath.isEmpty() ||
+          (job.CollectionName != Set.CollectionName && job.CollectionId != Set.CollectionId)) {
+        continue;
+      }
+      const QString path = withSingleSlashes(job.FilePath);
+      if (matchesDataFile(job, path)) {
+        paths.insert(path);
       }
     }
     return paths;
   });
-  QStringList paths;
-  for (const QString &queuedPath : queued) {
-    const QString path = withSingleSlashes(queuedPath);
-    if (Par2FileKind(path) > 1) {
-      paths << path;
-    }
-  }
-  return paths;
 }
 
 bool TPar2thread::matchByDigest(TPar2 &Set, const QString &Path) {

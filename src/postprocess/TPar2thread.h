@@ -7,6 +7,7 @@
 #include "postprocess/TPar2.h"
 
 #include <QObject>
+#include <QSet>
 #include <QThread>
 
 #include <atomic>
@@ -130,7 +131,10 @@ private:
   // The paths of the files of Set's collection whose own jobs (new files)
   // still wait in the queue: each is matched against the set when its job
   // comes, so none needs a check job of its own now.
-  QStringList waitingFilesOf(const TPar2 &Set) const;
+  QSet<QString> waitingFilesOf(const TPar2 &Set) const;
+  // A new file's job of an SFV index: the index becomes a set of its own
+  // and the files it lists are matched or checked.
+  void loadSfvIndex(const QString &Path);
   void endOfCollection();
   // True when the end of the collection must wait for jobs still queued for
   // it (the job is then queued again, see the definition).
