@@ -136,12 +136,23 @@ QString SafeFilePath(const QString &Path) {
   return kept.join(QLatin1Char('/'));
 }
 
-QString NormalizePath(const QString &Path) {
-  QString s = Path.trimmed();
-  const bool network = s.startsWith(QLatin1String("\\\\"));
-  while (s.contains(QLatin1String("//"))) {
-    s.replace(QLatin1String("//"), QLatin1String("/"));
+QString CollapseSlashes(const QString &Path) {
+  if (!Path.contains(QLatin1String("//"))) {
+    return Path;
   }
+  QString s;
+  s.reserve(Path.size());
+  for (const QChar c : Path) {
+    if (c != QLatin1Char('/') || !s.endsWith(QLatin1Char('/'))) {
+      s.append(c);
+    }
+  }
+  return s;
+}
+
+QString NormalizePath(const QString &Path) {
+  QString s = CollapseSlashes(Path.trimmed());
+  const bool network = s.startsWith(QLatin1String("\\\\"));
   while (s.contains(QLatin1String("\\\\"))) {
     s.replace(QLatin1String("\\\\"), QLatin1String("\\"));
   }

@@ -21,6 +21,10 @@ QString SafeFileName(const QString &Name);
 // are dropped, so the result never leaves the folder it is joined to.
 QString SafeFilePath(const QString &Path);
 
+// Every run of slashes in Path made one slash; nothing else changes (the
+// queue's paths keep their blanks).
+QString CollapseSlashes(const QString &Path);
+
 // Trims blanks and collapses doubled slashes, then doubled backslashes; a path
 // that began with two backslashes (a network path) keeps one more in front.
 QString NormalizePath(const QString &Path);

@@ -1,19 +1,12 @@
 #include "foundation/ResolveTempDir.h"
 
 #include "foundation/AppPaths.h"
+#include "foundation/FileNames.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
-
-QString collapseSlashes(QString path) {
-  path = path.trimmed();
-  while (path.contains(QLatin1String("//"))) {
-    path.replace(QLatin1String("//"), QLatin1String("/"));
-  }
-  return path;
-}
 
 bool folderExists(const QString &path) {
   return !path.isEmpty() && QFileInfo(path).isDir();
@@ -26,13 +19,13 @@ QString makeTemp(const QString &base) {
   }
   const QString temp = base + QStringLiteral("/temp");
   QDir().mkpath(temp);
-  return folderExists(temp) ? collapseSlashes(temp + QLatin1Char('/')) : QString();
+  return folderExists(temp) ? CollapseSlashes(temp + QLatin1Char('/')) : QString();
 }
 
 } // namespace
 
 void ResolveTempDir(TOptions &options) {
-  options.TempDir = collapseSlashes(options.TempDir);
+  options.TempDir = CollapseSlashes(options.TempDir.trimmed());
   if (folderExists(options.TempDir)) {
     return;
   }
@@ -45,5 +38,5 @@ void ResolveTempDir(TOptions &options) {
     }
   }
   const QString temp = makeTemp(DataDir);
-  options.TempDir = !temp.isEmpty() ? temp : collapseSlashes(DataDir + QLatin1Char('/'));
+  options.TempDir = !temp.isEmpty() ? temp : CollapseSlashes(DataDir + QLatin1Char('/'));
 }

@@ -1,5 +1,6 @@
 #include "postprocess/TPar2thread.h"
 
+#include "foundation/FileNames.h"
 #include "foundation/FileProbes.h"
 #include "foundation/Log.h"
 #include "foundation/PhaseMarks.h"
@@ -21,14 +22,6 @@
 #include <climits>
 
 namespace {
-
-// The queue's paths may hold doubled slashes; the sets' paths do not.
-QString withSingleSlashes(QString Path) {
-  while (Path.contains(QStringLiteral("//"))) {
-    Path.replace(QStringLiteral("//"), QStringLiteral("/"));
-  }
-  return Path;
-}
 
 // A new file's job that names an SFV index (no PAR2 index came with it): the
 // job loads it as a set of its own.
@@ -436,7 +429,7 @@ void TPar2thread::ProcessJob(const TPar2Job &Job) {
   m_current = Job;
   m_currentSet = -1;
   QString &path = m_current.FilePath;
-  path = withSingleSlashes(path);
+  path = CollapseSlashes(path);
   const int kind = Par2FileKind(path);
   // The decoder's work file is a file still being written: it says nothing
   // of the set yet (it is handed over under its own name when complete).
@@ -656,7 +649,7 @@ QSet<QString> TPar2thread::waitingFilesOf(const TPar2 &Set) const {
           (job.CollectionName != Set.CollectionName && job.CollectionId != Set.CollectionId)) {
         continue;
       }
-      const QString path = withSingleSlashes(job.FilePath);
+      const QString path = CollapseSlashes(job.FilePath);
       if (matchesDataFile(job, path)) {
         paths.insert(path);
       }

@@ -111,6 +111,22 @@ TEST(FileNames, NormalizePath) {
   }
 }
 
+// Only the slashes change: the queue's paths keep their blanks.
+TEST(FileNames, CollapseSlashes) {
+  const struct {
+    QString input, expected;
+  } cases[] = {
+      {"/dl//a///b////", "/dl/a/b/"},
+      {"//x", "/x"},
+      {" /dl/ name //", " /dl/ name /"},
+      {"\\\\server\\share", "\\\\server\\share"},
+      {"", ""},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(CollapseSlashes(c.input), c.expected) << c.input.toStdString();
+  }
+}
+
 TEST(FileNames, SplitLastFolderAndParent) {
   QString parent, last;
   SplitLastFolder("/a/b/c//", parent, last);
