@@ -24,7 +24,9 @@ namespace {
 // One read takes at most ReadChunk bytes, so the receive buffer of a busy
 // connection stays near ReadChunk plus one partial line; the kernel's socket
 // buffer (SocketReceiveBuffer) keeps a fast peer streaming between reads.
-constexpr qint64 ReadChunk = 256 * 1024;
+// Each connection holds its buffer: 256 KiB cost no less CPU per byte than
+// 128 KiB (a 1 GB posting at 8 connections), only 1 MiB more memory.
+constexpr qint64 ReadChunk = 128 * 1024;
 constexpr qint64 MinReadChunk = 64 * 1024;
 constexpr int SocketReceiveBuffer = 4 << 20;
 constexpr qint64 PausedReadBuffer = 64 * 1024;
