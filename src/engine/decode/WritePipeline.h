@@ -23,7 +23,10 @@ class TDecodeSink;
 // must outlive this object, whose end waits for the writes queued.
 class TWritePipeline {
 public:
-  static constexpr size_t MaxPending = 4;
+  // Each waiting write holds a decode buffer; more than two waiting made
+  // no assembly faster (a 1 GB posting, bench_file_assembly), only the
+  // decoders' buffers more.
+  static constexpr size_t MaxPending = 2;
 
   explicit TWritePipeline(TDecodeSink &Target);
   ~TWritePipeline();
