@@ -24,7 +24,10 @@ namespace {
 
 class KeysAndFocus : public ProgramFixture {
 protected:
-  ~KeysAndFocus() override { tabs.reset(); }
+  ~KeysAndFocus() override {
+    shutDown();
+    tabs.reset();
+  }
 
   void startProgram(const QByteArray &settings = {}) {
     writeSettings(settings);

@@ -35,7 +35,10 @@ protected:
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   }
-  ~KeysAndTray() override { search.reset(); }
+  ~KeysAndTray() override {
+    shutDown();
+    search.reset();
+  }
 
   SearchTabHost host;
   std::unique_ptr<SearchTabsWiring> search;

@@ -42,7 +42,10 @@ protected:
     window->resize(800, 600);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   }
-  ~MainToolbarReach() override { tabs.reset(); }
+  ~MainToolbarReach() override {
+    shutDown();
+    tabs.reset();
+  }
 
   QToolBar *bar() const { return window->maintoolbar(); }
   QToolButton *extension() const { return toolbarreach::extension(bar()); }

@@ -96,6 +96,7 @@ struct Sight {
 class MainWindowTryout : public ProgramFixture {
 protected:
   ~MainWindowTryout() override {
+    shutDown();
     tabs.reset(); // before the window goes
     LanguageManager.setProgramFolder(QString());
     LanguageManager.ClearStrings(true, true, true);

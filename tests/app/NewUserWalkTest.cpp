@@ -156,6 +156,7 @@ protected:
     if (window && !runtime->ShutdownDone) {
       window->ChangeLanguage(QStringLiteral("en"), nullptr); // the next tests' texts
     }
+    shutDown();
     tabs.reset();
     LanguageManager.setProgramFolder(QString());
   }

@@ -35,12 +35,19 @@ class ProgramFixture : public ::testing::Test {
 protected:
   ProgramFixture() { QDir().mkpath(misc()); }
   ~ProgramFixture() override {
-    if (runtime && !runtime->ShutdownDone) {
-      runtime->terminate();
-    }
+    shutDown();
     wiring.reset();
     delete window;
     runtime.reset();
+  }
+
+  // The runtime's close road, once. It runs the event loop, in which the
+  // window still paints the lists of the tabs' wirings: a fixture lets go of
+  // a wiring only after this (main() keeps them until the window is gone).
+  void shutDown() {
+    if (runtime && !runtime->ShutdownDone) {
+      runtime->terminate();
+    }
   }
 
   QString misc() const { return home.dataFolder() + "/misc"; }

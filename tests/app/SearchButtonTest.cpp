@@ -57,7 +57,10 @@ protected:
     host_.NfoWindows = window->nfoWindows();
     search = std::make_unique<SearchTabsWiring>(*window, host_);
   }
-  void TearDown() override { search.reset(); }
+  void TearDown() override {
+    shutDown();
+    search.reset();
+  }
 
   void showTab(const char *sheet, bool shown) {
     QTabWidget *pages = window->mainpagecontrol();

@@ -13,11 +13,14 @@ protected:
     beforeShow = [this] { tabs = std::make_unique<WiredTabs>(*runtime, *window, misc()); };
     writeServers(1, {1});
   }
-  ~WiredProgram() override { tabs.reset(); }
+  ~WiredProgram() override {
+    shutDown();
+    tabs.reset();
+  }
 
   // The close road, then everything gone in main()'s order.
   void stop() {
-    runtime->terminate();
+    shutDown();
     tabs.reset();
     wiring.reset();
     delete window;

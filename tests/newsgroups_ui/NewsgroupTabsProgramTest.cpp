@@ -56,7 +56,10 @@ QStringList logTexts(const LogModel &view) {
 
 class NewsgroupTabsProgram : public ProgramFixture {
 protected:
-  ~NewsgroupTabsProgram() override { tabs.reset(); }
+  ~NewsgroupTabsProgram() override {
+    shutDown();
+    tabs.reset();
+  }
 
   void startWith(quint16 port, const QByteArray &settings = {}) {
     writeServers(port, {1});
