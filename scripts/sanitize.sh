@@ -9,9 +9,8 @@ cd "$(dirname "$0")/.."
 
 BUILD_DIR=${SANITIZE_BUILD_DIR:-build-sanitize}
 JOBS=${SANITIZE_JOBS:-$(nproc)}
-# A sanitized test takes two to three times the CPU of a normal one, and the
-# tests' own waits (a window shown, a file extracted) are not scaled: with as
-# many at once as cores, a few waits ran out on eight cores. Half as many.
+# A sanitized test takes two to three times the CPU of a normal one: half as
+# many at once as there are cores.
 TEST_JOBS=${SANITIZE_TEST_JOBS:-$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))}
 
 bash scripts/install-deps.sh
@@ -29,8 +28,9 @@ cmake --build "$BUILD_DIR" --parallel "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
-# The tests' own time limits are three times the normal ones in this build
-# (ZENDRIK_TEST_TIMEOUT_SCALE); --timeout below is for those without one.
+# The tests' time limits are three times the normal ones in this build
+# (ZENDRIK_TEST_TIMEOUT_SCALE), ctest's and the tests' own deadlines alike
+# (tests/support/TestWaits.h); --timeout below is for tests without a limit.
 # Tests whose checks need other AddressSanitizer options get them by
 # zendrik_test_asan_options in their CMakeLists, each with its reason.
 # Tests that cannot hold in this build, each with its reason:

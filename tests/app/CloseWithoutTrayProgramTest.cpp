@@ -6,6 +6,7 @@
 #include "BuildPaths.h"
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
+#include "support/TestWaits.h"
 
 #include <csignal>
 
@@ -24,7 +25,7 @@ protected:
     QProcess client;
     client.start(QStringLiteral(ZENDRIK_BINARY_DIR "/tools/zendrik-remote/zendrik-remote"),
                  {command});
-    if (!client.waitForFinished(10000) || client.exitStatus() != QProcess::NormalExit) {
+    if (!client.waitForFinished(testWaitMs(10000)) || client.exitStatus() != QProcess::NormalExit) {
       return -1;
     }
     return client.exitCode();

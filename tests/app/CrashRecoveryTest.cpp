@@ -13,17 +13,15 @@
 #include "support/NewsServerProcess.h"
 #include "support/PrivateHome.h"
 #include "support/SamplePosting.h"
+#include "support/TestWaits.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QThread>
 
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,7 +31,7 @@ constexpr int Connections = 2;
 // land a kill in it.
 constexpr int ServerRate = 200'000;
 // The queue is on disk about two seconds after a change; this long after,
-// also on a busy machine.
+// also on a busy machine (scaled in the slower builds).
 constexpr int SaveWithinMs = 3000;
 
 // Small parts, so a kill lands between many of them.
@@ -43,21 +41,6 @@ TSampleLayout crashTestLayout() {
   layout.PartSize = 64'000;
   layout.BaseName = QStringLiteral("crash-test");
   return layout;
-}
-
-// Runs the event loop (the server's output is read meanwhile) until done or
-// the time is up.
-bool spinUntil(const std::function<bool()> &done, int timeoutMs) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > timeoutMs) {
-      return false;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(2);
-  }
-  return true;
 }
 
 class CrashRecovery : public ::testing::Test {
@@ -239,7 +222,7 @@ protected:
     fetchedTotal();
     const int onDisk = collectionsOnDisk();
     // A run that downloaded for more than a moment had imported and saved.
-    if (downloading.isValid() && downloading.elapsed() > SaveWithinMs) {
+    if (downloading.isValid() && downloading.elapsed() > testWaitMs(SaveWithinMs)) {
       EXPECT_GT(onDisk, 0) << "no queue saved " << downloading.elapsed()
                            << " ms into the download, at kill " << kills << " (" << when << ")";
     }
@@ -316,7 +299,7 @@ TEST_F(CrashRecovery, KilledAtRandomMomentsTheDownloadStillEndsWithEveryFileRigh
   // During the import: at a random moment of its first second.
   startProgram();
   const int importMs = int(random.bounded(150, 1000));
-  spinUntil([&] { return !program.running(); }, importMs);
+  spinFor(importMs, [&] { return !program.running(); });
   killProgram("while importing");
 
   // While downloading, at random points, each some seconds into the run's
@@ -395,7 +378,7 @@ TEST_F(CrashRecovery, AFullDiskHoldsEverythingAndOnceFreedTheDownloadEndsWithEve
   const int atLift = fetchedTotal();
   ASSERT_TRUE(program.liftFileSizeLimit());
   ASSERT_TRUE(spinUntil([&] { return fetchedTotal() > atLift || !program.running(); }, 20000));
-  spinUntil([&] { return !program.running(); }, int(random.bounded(200, 1500)));
+  spinFor(int(random.bounded(200, 1500)), [&] { return !program.running(); });
   killProgram("downloading again after the disk was freed");
 
   program.setFileSizeLimit(-1);

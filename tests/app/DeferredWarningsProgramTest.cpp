@@ -8,6 +8,7 @@
 #include "support/GeneratedFiles.h"
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
+#include "support/TestWaits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,7 +77,7 @@ TEST_F(DeferredWarningsProgram, SpentVolumeGivesOneNoticeAndReleasesConnect) {
   action("mtb_connect_button")->trigger();
   ASSERT_TRUE(spinUntil([&] { return !errors.isEmpty(); }, 15000));
   EXPECT_TRUE(spinUntil([&] { return !runtime->connected(); }, 5000));
-  spinUntil([] { return false; }, 1500); // the second refusal adds nothing
+  spinFor(1500); // the second refusal adds nothing
   ASSERT_EQ(errors.size(), 1) << qPrintable(errors.join(" | "));
   EXPECT_TRUE(errors[0].startsWith(QStringLiteral("You have spent your download volume")))
       << qPrintable(errors[0]);

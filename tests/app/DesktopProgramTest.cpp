@@ -19,6 +19,7 @@
 #include "shell/MainTimer.h"
 #include "shell/ui/TShutdownform.h"
 #include "support/PrivateSystemBus.h"
+#include "support/TestWaits.h"
 
 #include <QDBusConnection>
 #include <QPushButton>
@@ -53,7 +54,7 @@ protected:
     client.start(QStringLiteral(ZENDRIK_BINARY_DIR "/tools/zendrik-remote/zendrik-remote"),
                  arguments);
     TProgramRun run;
-    run.finished = client.waitForFinished(10000);
+    run.finished = client.waitForFinished(testWaitMs(10000));
     run.exitCode = client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
     run.out = QString::fromUtf8(client.readAllStandardOutput());
     run.err = QString::fromUtf8(client.readAllStandardError());
@@ -313,7 +314,7 @@ TEST_F(DesktopShutdown, SuspendsThroughLogindWhenTheCountdownRunsOut) {
   EXPECT_TRUE(logged(QStringLiteral("All tasks are done: asking the system to suspend")));
   // The button is up: the next minutes do nothing more.
   minute();
-  spinUntil([] { return false; }, 200);
+  spinFor(200);
   EXPECT_EQ(bus.calls().size(), 1);
   QDBusConnection::disconnectFromBus(connection);
 }
@@ -335,7 +336,7 @@ TEST_F(DesktopShutdown, AbortedCountdownDoesNothingAndLeavesTheButtonUp) {
   }
   EXPECT_EQ(desktop->countdown()->abortButton()->text(), "Abort (7)");
   desktop->countdown()->abortButton()->click();
-  spinUntil([] { return false; }, 300);
+  spinFor(300);
   EXPECT_TRUE(bus.calls().isEmpty());
   EXPECT_FALSE(runtime->ShutdownButtonDown);
   minute();
@@ -384,7 +385,7 @@ TEST_F(DesktopShutdown, OpenOptionsDialogHoldsItAndExitClosesAfterTheTick) {
   // The options dialog open: nothing.
   desktop->setSetupOpen([] { return true; });
   minute();
-  spinUntil([] { return false; }, 100);
+  spinFor(100);
   EXPECT_EQ(closes, 0);
   EXPECT_TRUE(runtime->ShutdownButtonDown);
   desktop->setSetupOpen({});
@@ -424,7 +425,7 @@ TEST_F(DesktopProgram, AssociationThatCannotBeWrittenIsSwitchedOffWithOneWarning
   EXPECT_TRUE(warnings[0].contains("applications")) << qPrintable(warnings[0]);
   // Switched off, the next check writes nothing and warns no more.
   desktop.UpdateNZBAssociation(QStringLiteral("/usr/bin/zendrik"));
-  spinUntil([] { return false; }, 300);
+  spinFor(300);
   EXPECT_EQ(warnings.size(), 1);
 
   LanguageManager.setProgramFolder(

@@ -6,6 +6,7 @@
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
 #include "support/TestFiles.h"
+#include "support/TestWaits.h"
 
 #include <csignal>
 
@@ -25,8 +26,8 @@ protected:
     QProcess client;
     client.start(QStringLiteral(ZENDRIK_BINARY_DIR "/tools/zendrik-remote/zendrik-remote"),
                  {QStringLiteral("MINF")});
-    return client.waitForFinished(10000) && client.exitStatus() == QProcess::NormalExit &&
-           client.exitCode() == 0;
+    return client.waitForFinished(testWaitMs(10000)) &&
+           client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
   }
 };
 

@@ -14,6 +14,7 @@
 #include "shell/ui/CollectionQuestionBox.h"
 #include "support/GeneratedFiles.h"
 #include "support/NewsServerProcess.h"
+#include "support/TestWaits.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,7 +84,7 @@ TEST_F(FirstStart, WizardOpensRefusesAWrongPasswordWritesTheServersAndConnectDow
   ASSERT_NE(launcher, nullptr);
   ASSERT_TRUE(spinUntil([&] { return launcher->WizardOpen(); }, 5000));
   QPointer<Tsetupwizardform> wizard = launcher->window();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard.data()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard.data(), testWaitMs(5000)));
   EXPECT_EQ(wizard->windowTitle(), "User-server setup");
 
   fill(*wizard, "bob", "wrong");
@@ -171,7 +172,7 @@ protected:
     environment.insert("LANG", lang);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ZENDRIK_BINARY_DIR "/src/app/zendrik"), {"/quitwhendone"});
-    if (!process.waitForFinished(30000)) {
+    if (!process.waitForFinished(testWaitMs(30000))) {
       process.kill();
       process.waitForFinished();
       return "(no end)";

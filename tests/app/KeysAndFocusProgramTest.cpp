@@ -8,6 +8,7 @@
 #include "engine/queue/QueueModel.h"
 #include "foundation/Log.h"
 #include "setup/ui/SetupDialog.h"
+#include "support/TestWaits.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -37,7 +38,7 @@ protected:
     tabs = std::make_unique<WiredTabs>(*runtime, *window, misc());
     window->resize(1200, 800);
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, testWaitMs(5000)));
   }
 
   // The focus on the tab strip: on none of the boxes and lists.
@@ -251,7 +252,7 @@ TEST_F(KeysAndFocus, ListsTakeTheFocusUnderTheMouseOnlyWhileTheSettingIsOn) {
     box->setChecked(on);
     ASSERT_TRUE(dialog->setup_okbuttonClick()) << qPrintable(dialog->lastErrors().join('\n'));
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, testWaitMs(5000)));
     overEachList(on);
   }
 }

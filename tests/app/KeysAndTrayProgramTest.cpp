@@ -12,6 +12,7 @@
 #include "search/ui/SearchTabsWiring.h"
 #include "shell/ui/LogTab.h"
 #include "shell/ui/TrayIconImages.h"
+#include "support/TestWaits.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -33,7 +34,7 @@ protected:
     host.NfoWindows = window->nfoWindows();
     search = std::make_unique<SearchTabsWiring>(*window, host);
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, testWaitMs(5000)));
   }
   ~KeysAndTray() override {
     shutDown();

@@ -8,6 +8,7 @@
 #include "support/ArchiveFixtures.h"
 #include "support/NewsServerProcess.h"
 #include "support/TestFiles.h"
+#include "support/TestWaits.h"
 
 #include <QProcess>
 
@@ -88,7 +89,7 @@ TEST_F(LogAndImportProgram, KilledProgramKeepsItsEscapedLogLines) {
   const QString binary = qEnvironmentVariable("ZENDRIK_PROGRAM");
   program.start(binary.isEmpty() ? QStringLiteral(ZENDRIK_BINARY_DIR "/src/app/zendrik") : binary,
                 {nzb, QStringLiteral("/connect")});
-  ASSERT_TRUE(program.waitForStarted(10000)) << qPrintable(program.errorString());
+  ASSERT_TRUE(program.waitForStarted(testWaitMs(10000))) << qPrintable(program.errorString());
 
   const QString logFolder = home.dataFolder() + QStringLiteral("/log");
   const auto logged = [&] {
@@ -97,7 +98,7 @@ TEST_F(LogAndImportProgram, KilledProgramKeepsItsEscapedLogLines) {
   };
   const bool seen = spinUntil(logged, 30000);
   program.kill(); // SIGKILL: no shut-down, no flush
-  program.waitForFinished(10000);
+  program.waitForFinished(testWaitMs(10000));
   ASSERT_TRUE(seen) << "the log file holds:\n" << readLogFolder(logFolder).constData();
 
   const QByteArray text = readLogFolder(logFolder);

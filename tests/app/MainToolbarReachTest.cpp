@@ -10,6 +10,7 @@
 #include "engine/ui/DownloadQueueView.h"
 #include "engine/ui/QueueViewDialogs.h"
 #include "foundation/LanguageManager.h"
+#include "support/TestWaits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +41,7 @@ protected:
     LanguageManager.setProgramFolder(
         QDir::cleanPath(QStringLiteral(ZENDRIK_TEST_DATA_DIR "/../../..")));
     window->resize(800, 600);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, testWaitMs(5000)));
   }
   ~MainToolbarReach() override {
     shutDown();
@@ -88,7 +89,7 @@ protected:
     }
     if (window->isMinimized() || !window->isVisible()) {
       window->showNormal();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window, testWaitMs(5000)));
     }
   }
 

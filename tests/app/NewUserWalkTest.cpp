@@ -25,6 +25,7 @@
 #include "setup/ui/SetupDialog.h"
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
+#include "support/TestWaits.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -57,9 +58,9 @@ bool savePicture(qulonglong window, const QString &name) {
                                               .arg(area.x())
                                               .arg(area.y()),
                                           "+repage", path});
-  if (!import.waitForFinished(60000)) {
+  if (!import.waitForFinished(testWaitMs(60000))) {
     import.kill();
-    import.waitForFinished(1000);
+    import.waitForFinished(testWaitMs(1000));
   }
   return QFileInfo(path).size() > 0;
 }
@@ -244,7 +245,7 @@ protected:
     QElapsedTimer closing;
     closing.start();
     ASSERT_TRUE(program.waitForExit(20000)) << qPrintable(program.output());
-    EXPECT_LT(closing.elapsed(), 5000) << "the close ends the process";
+    EXPECT_LT(closing.elapsed(), testWaitMs(5000)) << "the close ends the process";
     EXPECT_FALSE(program.crashed());
     EXPECT_EQ(program.exitCode(), 0) << qPrintable(program.output());
   }
@@ -268,14 +269,14 @@ TEST_P(NewUserWalk, FirstStartSetupDownloadTabsToolbarTrayAndClose) {
   start();
   ASSERT_EQ(Options.Language, QString::fromLatin1(GetParam()));
   tabs = std::make_unique<WiredTabs>(*runtime, *window, misc());
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window, testWaitMs(5000)));
   xdotool({"windowsize", "--sync", QString::number(window->winId()), "1200", "760"});
   ASSERT_TRUE(spinUntil([&] { return window->width() == 1200; }, 20000));
   // No account yet: the wizard opens again, and is cancelled again.
   ServerWizardLauncher *launcher = wiring->serverWizard();
   ASSERT_NE(launcher, nullptr);
   if (spinUntil([&] { return launcher->WizardOpen(); }, 5000)) {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(launcher->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(launcher->window(), testWaitMs(5000)));
     collectShown("the wizard");
     xdotool({"windowactivate", "--sync", QString::number(launcher->window()->winId())});
     xdotool({"key", "Escape"});
@@ -288,7 +289,7 @@ TEST_P(NewUserWalk, FirstStartSetupDownloadTabsToolbarTrayAndClose) {
   ASSERT_TRUE(spinUntil([&] { return tabs->setup->dialog() && tabs->setup->dialog()->isVisible(); },
                         20000));
   SetupDialog *setup = tabs->setup->dialog();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(setup));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(setup, testWaitMs(5000)));
   collectShown("Setup");
   setup->showPage(4);
   auto *addGroup = setup->findChild<QPushButton *>("addgroup_button");
@@ -490,7 +491,7 @@ TEST_P(NewUserWalk, FirstStartSetupDownloadTabsToolbarTrayAndClose) {
   closing.start();
   EXPECT_TRUE(spinUntil([&] { return runtime->ShutdownDone; }, 5000))
       << "the close button shuts down within 5 s";
-  EXPECT_LT(closing.elapsed(), 5000);
+  EXPECT_LT(closing.elapsed(), testWaitMs(5000));
   const QString log = todaysLog(home.dataFolder());
   EXPECT_TRUE(log.contains(QStringLiteral("closed.")));
   EXPECT_FALSE(log.contains(QStringLiteral("crash"), Qt::CaseInsensitive)) << qPrintable(log);

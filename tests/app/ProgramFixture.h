@@ -13,8 +13,8 @@
 #include "shell/ui/TZendrikMainForm.h"
 #include "support/LoopbackServers.h"
 #include "support/PrivateHome.h"
+#include "support/TestWaits.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -131,10 +131,10 @@ protected:
                                     : program,
                   arguments);
     TProgramRun run;
-    run.finished = process.waitForFinished(timeoutMs);
+    run.finished = process.waitForFinished(testWaitMs(timeoutMs));
     if (!run.finished) {
       process.kill();
-      process.waitForFinished(5000);
+      process.waitForFinished(testWaitMs(5000));
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = QString::fromUtf8(process.readAllStandardOutput());
@@ -142,26 +142,15 @@ protected:
     return run;
   }
 
-  static bool spinUntil(const std::function<bool()> &done, int timeoutMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-      if (waited.elapsed() > timeoutMs) {
-        return false;
-      }
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-  }
-
   // Counts bytes as received at a steady pace (as parts arriving do) until
-  // `until` holds (true) or ms have passed (false).
+  // `until` holds (true) or ms, scaled, have passed (false).
   bool receiveSteadily(int ms, const std::function<bool()> &until) {
+    const int limit = testWaitMs(ms);
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < ms) {
+    while (waited.elapsed() < limit) {
       runtime->engine().Downloads.BytesSinceTick.add(10'000);
-      if (spinUntil(until, 100)) {
+      if (spinFor(100, until)) {
         return true;
       }
     }

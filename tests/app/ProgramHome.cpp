@@ -1,6 +1,7 @@
 #include "ProgramHome.h"
 
 #include "ProgramFiles.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,6 +51,7 @@ QString ProgramHome::log() const {
 }
 
 bool WaitForPrograms(const std::vector<std::unique_ptr<ProgramHome>> &runs, int timeoutMs) {
+  const int limit = testWaitMs(timeoutMs);
   QElapsedTimer waited;
   waited.start();
   auto running = [&runs] {
@@ -61,7 +63,7 @@ bool WaitForPrograms(const std::vector<std::unique_ptr<ProgramHome>> &runs, int 
     return false;
   };
   while (running()) {
-    if (waited.elapsed() > timeoutMs) {
+    if (waited.elapsed() > limit) {
       for (const auto &run : runs) {
         run->process().kill();
       }

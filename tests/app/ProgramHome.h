@@ -41,6 +41,6 @@ private:
   ProgramProcess m_process;
 };
 
-// Serves the event loop until every run has ended; false after timeoutMs
-// (the runs still going are then killed).
+// Serves the event loop until every run has ended; false after timeoutMs,
+// scaled (the runs still going are then killed).
 bool WaitForPrograms(const std::vector<std::unique_ptr<ProgramHome>> &runs, int timeoutMs);

@@ -1,6 +1,7 @@
 #include "ProgramProcess.h"
 
 #include "BuildPaths.h"
+#include "support/TestWaits.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -36,7 +37,7 @@ bool ProgramProcess::start(const QStringList &arguments) {
     }
   });
   m_process.start(programPath(), arguments);
-  return m_process.waitForStarted(10000);
+  return m_process.waitForStarted(testWaitMs(10000));
 }
 
 bool ProgramProcess::running() const {
@@ -61,7 +62,7 @@ void ProgramProcess::kill() {
     return;
   }
   ::kill(pid_t(pid()), SIGKILL);
-  m_process.waitForFinished(10000);
+  m_process.waitForFinished(testWaitMs(10000));
   output();
 }
 
@@ -70,11 +71,11 @@ bool ProgramProcess::terminate(int timeoutMs, int signalNumber) {
     return true;
   }
   ::kill(pid_t(pid()), signalNumber);
-  return m_process.waitForFinished(timeoutMs);
+  return m_process.waitForFinished(testWaitMs(timeoutMs));
 }
 
 bool ProgramProcess::waitForExit(int timeoutMs) {
-  return !running() || m_process.waitForFinished(timeoutMs);
+  return !running() || m_process.waitForFinished(testWaitMs(timeoutMs));
 }
 
 QString ProgramProcess::output() {

@@ -34,9 +34,9 @@ public:
   // SIGKILL, then waits for the end.
   void kill();
   // SIGTERM, or another signal that ends it (the program shuts down and
-  // saves), then waits for the end.
+  // saves), then waits for the end; false after timeoutMs (scaled).
   bool terminate(int timeoutMs, int signalNumber = SIGTERM);
-  // Waits for the program to end by itself; false on time-out.
+  // Waits for the program to end by itself; false after timeoutMs (scaled).
   bool waitForExit(int timeoutMs);
   int exitCode() const { return m_process.exitCode(); }
   bool crashed() const { return m_process.exitStatus() == QProcess::CrashExit; }

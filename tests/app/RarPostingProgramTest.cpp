@@ -11,6 +11,7 @@
 #include "support/NewsServerProcess.h"
 #include "support/RarCorpus.h"
 #include "support/SamplePosting.h"
+#include "support/TestWaits.h"
 
 #include <QElapsedTimer>
 
@@ -115,7 +116,7 @@ TEST_P(RarPostingProgram, VerdictAndVolumesFollowTheExtraction) {
   const TProgramRun &run = posted.run;
   const QString &log = posted.log;
   ASSERT_TRUE(run.finished) << qPrintable(log);
-  EXPECT_LT(posted.tookMs, 45000) << "the run took long";
+  EXPECT_LT(posted.tookMs, testWaitMs(45000)) << "the run took long";
 
   const QStringList left = filesBelow(downloads());
   bool volumesLeft = false;

@@ -21,6 +21,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
+#include "support/TestWaits.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -173,7 +174,7 @@ TEST_F(RssFeedProgram, AcceptedItemIsDownloadedOnceAndItsStateSurvivesARestart) 
   ASSERT_TRUE(program.start({QStringLiteral("/connect")}));
   ASSERT_TRUE(waitFor([&] { return feedHost.requestsFor(feedPath).size() == 2; }, 30000))
       << qPrintable(program.output());
-  spinUntil([] { return false; }, 3000); // time for a wrong fetch to show
+  spinFor(3000); // time for a wrong fetch to show
   EXPECT_EQ(nzbHost.requestsFor(nzbPath).size(), 1);
   ASSERT_TRUE(program.terminate(30000));
   EXPECT_EQ(storedItems().size(), 2);
@@ -219,7 +220,7 @@ TEST_F(RssFeedProgram, KilledAfterAnAcceptedItemDoesNotFetchItAgain) {
   ASSERT_TRUE(program.start({}));
   ASSERT_TRUE(waitFor([&] { return feedHost.requestsFor(feedPath).size() == 2; }, 30000))
       << qPrintable(program.output());
-  spinUntil([] { return false; }, 3000); // time for a wrong fetch to show
+  spinFor(3000); // time for a wrong fetch to show
   EXPECT_EQ(feedHost.requestsFor(nzbPath).size(), 1);
   ASSERT_TRUE(program.terminate(30000));
 }

@@ -19,6 +19,7 @@
 #include "support/GeneratedFiles.h"
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
+#include "support/TestWaits.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -446,7 +447,7 @@ TEST_F(RunningProgram, IdleConnectionsShowNoSpeed) {
     return true;
   };
   ASSERT_TRUE(spinUntil(idle, 20000));
-  spinUntil([] { return false; }, 2500); // a few ticks of every worker
+  spinFor(2500); // a few ticks of every worker
   for (int r = 0; r < rows->rowCount(); ++r) {
     const QString status = rows->index(r, ThreadRowsModel::ColStatus).data().toString();
     EXPECT_TRUE(status.isEmpty() || status == "0.0 kB/s") << r << ": " << qPrintable(status);

@@ -20,6 +20,7 @@
 #include "setup/ui/SetupDialog.h"
 #include "setup/ui/SetupWindows.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TestWaits.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -151,8 +152,8 @@ TEST_F(GlobalSearch, FillAndSearchTheTickedTabs) {
   QSignalSpy bsDone(bs, &TBinsearchform::requestFinished);
   QSignalSpy kingDone(king, &TNZBKingform::requestFinished);
   dialog->searchbuttonClick();
-  ASSERT_TRUE(bsDone.count() > 0 || bsDone.wait(10000));
-  ASSERT_TRUE(kingDone.count() > 0 || kingDone.wait(10000));
+  ASSERT_TRUE(bsDone.count() > 0 || bsDone.wait(testWaitMs(10000)));
+  ASSERT_TRUE(kingDone.count() > 0 || kingDone.wait(testWaitMs(10000)));
   EXPECT_EQ(requestsWith("Some+Words"), 2) << server.requests().size();
   EXPECT_EQ(server.requestsFor("/search/?q=Some+Words").size(), 1); // NZBKing's
   EXPECT_EQ(club->searchBox()->currentText(), "Some Words");

@@ -10,6 +10,7 @@
 #include "shell/ui/CollectionQuestionBox.h"
 #include "support/GeneratedFiles.h"
 #include "support/NewsServerProcess.h"
+#include "support/TestWaits.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -53,7 +54,7 @@ protected:
   ~TaskbarProgressProgram() override {
     if (m_daemon.state() != QProcess::NotRunning) {
       m_daemon.terminate();
-      m_daemon.waitForFinished(5000);
+      m_daemon.waitForFinished(testWaitMs(5000));
     }
   }
 
@@ -61,7 +62,7 @@ protected:
   QString startBus() {
     m_daemon.start(QStringLiteral("dbus-daemon"),
                    {"--session", "--nofork", "--print-address=1", "--nopidfile"});
-    if (!m_daemon.waitForStarted() || !m_daemon.waitForReadyRead(10000)) {
+    if (!m_daemon.waitForStarted() || !m_daemon.waitForReadyRead(testWaitMs(10000))) {
       return {};
     }
     const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();

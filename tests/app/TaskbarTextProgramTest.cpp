@@ -6,6 +6,7 @@
 #include "shell/MainTimer.h"
 #include "shell/ProgramIdentity.h"
 #include "support/NewsServerProcess.h"
+#include "support/TestWaits.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -24,7 +25,7 @@ QString xIconName(const QWidget &window) {
   QProcess process;
   process.start(xprop, {QStringLiteral("-id"), QString::number(window.winId()),
                         QStringLiteral("_NET_WM_ICON_NAME")});
-  process.waitForFinished(5000);
+  process.waitForFinished(testWaitMs(5000));
   const QString out = QString::fromUtf8(process.readAllStandardOutput());
   const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("= \"(.*)\"")).match(out);
   return m.hasMatch() ? m.captured(1) : QString();

@@ -5,6 +5,7 @@
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
 #include "foundation/IniFile.h"
+#include "support/TestWaits.h"
 
 #include <QFile>
 #include <QTabWidget>
@@ -97,7 +98,7 @@ TEST_F(UndockedTabsProgram, TheRealProgramKeepsFlagsAndPlacesThroughATermination
   }
   ProgramProcess program;
   ASSERT_TRUE(program.start({}));
-  spinUntil([] { return false; }, 3000); // started and shown
+  spinFor(testWaitMs(3000)); // started and shown
   ASSERT_TRUE(program.running()) << qPrintable(program.output());
   ASSERT_TRUE(program.terminate(30000)) << qPrintable(program.output());
 

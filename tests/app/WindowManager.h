@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCoreApplication>
+#include "support/TestWaits.h"
+
 #include <QElapsedTimer>
 #include <QMargins>
 #include <QProcess>
@@ -29,9 +30,9 @@ public:
   ~WindowManager() {
     if (m_openbox.state() != QProcess::NotRunning) {
       m_openbox.terminate();
-      if (!m_openbox.waitForFinished(5000)) {
+      if (!m_openbox.waitForFinished(testWaitMs(5000))) {
         m_openbox.kill();
-        m_openbox.waitForFinished(2000);
+        m_openbox.waitForFinished(testWaitMs(2000));
       }
     }
   }
@@ -55,9 +56,9 @@ public:
   static QString tool(const QString &program, const QStringList &arguments) {
     QProcess p;
     p.start(program, arguments);
-    if (!p.waitForFinished(10000)) {
+    if (!p.waitForFinished(testWaitMs(10000))) {
       p.kill();
-      p.waitForFinished(1000);
+      p.waitForFinished(testWaitMs(1000));
     }
     return QString::fromUtf8(p.readAllStandardOutput());
   }
@@ -179,16 +180,11 @@ public:
   // the state of that moment, so a restore made before the notice is read
   // leaves Qt sure the window is still minimised (seen with eight runs at
   // once). A user restores far later than this.
-  static void letQtSeeTheMinimising() { pause(500); }
+  static void letQtSeeTheMinimising() { pause(testWaitMs(500)); }
 
-  // The event loop of the test's own process for that long.
-  static void pause(int ms) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < ms) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-  }
+  // The event loop of the test's own process for that long (a user's pace,
+  // not scaled).
+  static void pause(int ms) { spinFor(ms); }
 
 private:
   // Starts openbox and waits until it manages the screen: a manager that
@@ -201,10 +197,11 @@ private:
     const QString before = managerCheck();
     m_openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!m_openbox.waitForStarted(5000)) {
+    if (!m_openbox.waitForStarted(testWaitMs(5000))) {
       return;
     }
-    for (QElapsedTimer waited; !m_available && (!waited.isValid() || waited.elapsed() < 20000);) {
+    for (QElapsedTimer waited;
+         !m_available && (!waited.isValid() || waited.elapsed() < testWaitMs(20000));) {
       if (!waited.isValid()) {
         waited.start();
       }

@@ -6,6 +6,7 @@
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
 #include "UnderWindowManager.h"
+#include "support/TestWaits.h"
 
 #include <QAction>
 #include <QSystemTrayIcon>
@@ -87,7 +88,7 @@ TEST_F(ToTrayWithoutTray, MinimisesWhereTheWindowManagerBringsItBack) {
   writeServers(1, {1});
   writeSettings("[Basic]\r\nMinimizeToTray=1\r\n[UIMisc]\r\nAlwaysShowTray=0\r\n");
   start();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window, testWaitMs(5000)));
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()); // the desktop this is about
   ASSERT_TRUE(stateBecomes(QStringLiteral("Normal")));
 

@@ -2,7 +2,6 @@
 // from the loopback news server (some articles through the article cache,
 // some through part files), the decoder thread assembles the files, and the
 // decoded files' CRC-32 equal the originals'.
-#include "NntpTestSupport.h"
 #include "NzbTestSupport.h"
 #include "WorkerTestHost.h"
 #include "engine/DecoderMainHost.h"
@@ -16,6 +15,7 @@
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
+#include "support/TestWaits.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -132,7 +132,7 @@ TEST(DecodeEndToEnd, ImportDownloadDecodeAndTheCrcsMatch) {
   EXPECT_TRUE(spinUntil([&] { return rig.model.collectionCount() == 0; }, 25000));
   for (auto &w : workers) {
     w->requestQuit();
-    EXPECT_TRUE(w->waitForEnd(6000));
+    EXPECT_TRUE(w->waitForEnd(testWaitMs(6000)));
   }
   mainTimer.stop();
   EXPECT_TRUE(decoder.stop(10000));

@@ -12,9 +12,8 @@
 #include "engine/nntp/TaskRecords.h"
 #include "foundation/Log.h"
 #include "support/ArticleEncoder.h"
+#include "support/TestWaits.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -59,16 +58,6 @@ public:
   std::function<void(int Percent)> onProgress;
   std::function<void()> onDecoded;
 };
-
-template <typename P> bool spinUntil(P pred, int ms = 10000) {
-  QDeadlineTimer deadline(ms);
-  while (!pred()) {
-    if (deadline.hasExpired())
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 class DecoderMainHostFixture : public ::testing::Test {
 protected:

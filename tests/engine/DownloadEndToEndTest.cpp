@@ -5,6 +5,7 @@
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -101,7 +102,7 @@ TEST_F(EndToEnd, EverySegmentReachesItsPartFileAndEachFileTheDecoder) {
   QElapsedTimer t;
   t.start();
   EXPECT_TRUE(rig.disconnect());
-  EXPECT_LT(t.elapsed(), 4000);
+  EXPECT_LT(t.elapsed(), testWaitMs(4000));
   EXPECT_TRUE(rig.control.rows().isEmpty());
 }
 
@@ -179,7 +180,7 @@ TEST_F(EndToEnd, UsedUpVolumeGivesOneNoticeAndDisconnects) {
   EXPECT_FALSE(rig.control.ConnectButtonDown);
   EXPECT_EQ(rig.control.count(), 0);
   EXPECT_TRUE(rig.control.ConnectionsStopped);
-  spinUntil([] { return false; }, 300);
+  spinFor(300);
   EXPECT_EQ(notices, 1);
 }
 
@@ -193,7 +194,7 @@ TEST_F(EndToEnd, RefusedLoginIsNotRetriedAtFullRate) {
   rig.connect();
   // At full rate (a 1-tick delay of 50 ms) four connections would log in
   // about 60 times in 1.5 s; backing off, each tries about five times.
-  spinUntil([] { return false; }, 1500);
+  spinFor(1500);
   const int logins = countLog(server, "AUTHINFO USER");
   EXPECT_GE(logins, 4);
   EXPECT_LE(logins, 30);
@@ -214,7 +215,7 @@ TEST_F(EndToEnd, DisconnectIsBoundedWithASilentServer) {
   QElapsedTimer t;
   t.start();
   EXPECT_TRUE(rig.disconnect());
-  EXPECT_LT(t.elapsed(), 4500);
+  EXPECT_LT(t.elapsed(), testWaitMs(4500));
   // The three segments went back to the queue.
   rig.results.updatefinishlist();
   EXPECT_EQ(rig.model.collection(0)->RunningParts, 0);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "NntpTestSupport.h"
 #include "engine/DownloadResults.h"
 #include "engine/MainWorkerHost.h"
 #include "engine/nntp/ConnectionControl.h"
@@ -11,7 +10,9 @@
 #include "engine/queue/TaskHandout.h"
 #include "foundation/Options.h"
 #include "support/LoopbackServers.h"
+#include "support/TestWaits.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -70,7 +71,7 @@ public:
           loop.quit();
         },
         Qt::QueuedConnection);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(testWaitMs(20000), &loop, &QEventLoop::quit);
     TNZBImportJob job;
     job.Name = name;
     job.NzbPath = path;

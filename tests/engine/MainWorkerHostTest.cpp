@@ -1,11 +1,11 @@
 #include "engine/MainWorkerHost.h"
 
-#include "NntpTestSupport.h"
 #include "QueueTestSupport.h"
 #include "SchedulerFakes.h"
 #include "engine/nntp/DownloadQueues.h"
 #include "engine/queue/TaskHandout.h"
 #include "foundation/Options.h"
+#include "support/TestWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +118,7 @@ TEST_F(HostFixture, NoVolumeNoticeComesOncePerConnect) {
   EXPECT_FALSE(control.ConnectButtonDown);
   EXPECT_EQ(control.count(), 0);
   host.RaiseNoVolumeNotice(); // still the same Connect
-  spinUntil([] { return false; }, 60);
+  spinFor(60);
   EXPECT_EQ(messages, 1);
   control.setConnected(true); // a new Connect may raise it again
   host.RaiseNoVolumeNotice();

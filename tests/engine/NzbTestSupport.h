@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "support/TestFiles.h"
+#include "support/TestWaits.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -52,7 +53,7 @@ public:
           loop.quit();
         },
         Qt::QueuedConnection);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(testWaitMs(20000), &loop, &QEventLoop::quit);
     jobs.push(job);
     loop.exec();
     QObject::disconnect(connection);
@@ -75,7 +76,7 @@ public:
           }
         },
         Qt::QueuedConnection);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(testWaitMs(60000), &loop, &QEventLoop::quit);
     jobs.pushAll(std::move(all));
     loop.exec();
     QObject::disconnect(connection);

@@ -1,5 +1,6 @@
 #include "QueueViewFixture.h"
 #include "foundation/Categories.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -365,7 +366,7 @@ TEST_F(QueueCommandsTest, BackButtonFlipsTheSelectedCollections) {
   DownTree *tree = view->tree();
   view->show();
   view->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), testWaitMs(5000)));
   tree->collapseAll();
   auto expanded = [&](QueueTreeNode *node) { return tree->isExpanded(model.indexForNode(node)); };
   auto back = [&] {

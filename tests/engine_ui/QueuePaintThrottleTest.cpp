@@ -2,6 +2,7 @@
 // instead of one per change, the last state always painted, a lone change
 // painted at once, and an idle list left alone.
 #include "QueueViewFixture.h"
+#include "support/TestWaits.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -35,7 +36,7 @@ protected:
   void SetUp() override {
     QueueViewFixture::SetUp();
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), testWaitMs(5000)));
     QTest::qWait(3 * DownTree::PaintIntervalMs); // the first paints are over
     counter = std::make_unique<PaintCounter>(view->tree()->viewport());
   }
@@ -77,7 +78,7 @@ TEST_F(QueuePaintThrottleTest, ALoneChangeIsPaintedWithoutHoldingTheList) {
   rename(1);
   QElapsedTimer waited;
   waited.start();
-  while (counter->paints == 0 && waited.elapsed() < 5000) {
+  while (counter->paints == 0 && waited.elapsed() < testWaitMs(5000)) {
     QTest::qWait(1);
   }
   EXPECT_EQ(counter->paints, 1);

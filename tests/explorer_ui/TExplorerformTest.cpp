@@ -15,6 +15,7 @@
 #include "foundation/ui/SkinColors.h"
 #include "support/PrivateHome.h"
 #include "support/Screenshots.h"
+#include "support/TestWaits.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -93,9 +94,7 @@ protected:
 
   // The list's rows once the model has read the folder.
   QStringList shown(int count) {
-    for (int i = 0; i < 500 && form->shownNames().size() != count; ++i) {
-      QTest::qWait(10);
-    }
+    (void)QTest::qWaitFor([&] { return form->shownNames().size() == count; }, testWaitMs(5000));
     QStringList names = form->shownNames();
     names.sort();
     return names;
@@ -179,7 +178,7 @@ TEST_F(ExplorerTab, FiltersOnceAfterTheLastKeyAndADoubleClickShowsEverything) {
   QTest::keyClicks(f.filterEdit(), QStringLiteral("part rar"));
   EXPECT_TRUE(f.filterTimer().isActive());
   EXPECT_EQ(f.shownNames().size(), 8); // nothing filtered before the pause
-  ASSERT_TRUE(fired.wait(2000));
+  ASSERT_TRUE(fired.wait(testWaitMs(2000)));
   QTest::qWait(100);
   EXPECT_EQ(fired.count(), 1);
   // The name as typed: "RAR" in capitals is not "rar".
@@ -191,7 +190,7 @@ TEST_F(ExplorerTab, FiltersOnceAfterTheLastKeyAndADoubleClickShowsEverything) {
 
   QTest::mouseDClick(f.filterEdit(), Qt::LeftButton);
   EXPECT_TRUE(f.filterEdit()->text().isEmpty());
-  ASSERT_TRUE(fired.wait(2000));
+  ASSERT_TRUE(fired.wait(testWaitMs(2000)));
   EXPECT_EQ(shown(8), AllDownloads);
 }
 
@@ -378,9 +377,7 @@ TEST_F(ExplorerTab, MissingAndVanishingFoldersGiveAMessageAndALogEntry) {
   // The shown folder is removed while it is shown.
   ASSERT_TRUE(f.browseTo(path("downloads/sub")));
   ASSERT_TRUE(QDir(path("downloads/sub")).removeRecursively());
-  for (int i = 0; i < 300 && f.currentFolder() != path("downloads"); ++i) {
-    QTest::qWait(10);
-  }
+  (void)QTest::qWaitFor([&] { return f.currentFolder() == path("downloads"); }, testWaitMs(3000));
   EXPECT_EQ(f.currentFolder(), path("downloads"));
   EXPECT_TRUE(f.statusLabel()->text().contains(QStringLiteral("is gone")));
   EXPECT_FALSE(takeLog().isEmpty());

@@ -3,8 +3,8 @@
 #include "foundation/FilterTimer.h"
 
 #include "foundation/FilterWords.h"
+#include "support/TestWaits.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -26,21 +26,14 @@ TEST(FilterTimer, OnlyTheBoxChangedLastIsFilteredOncePerPause) {
     runs << target;
     ranAfter = sinceLastChange.elapsed();
   });
-  const auto spin = [](int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-  };
   timer.changed(FilterTimer::XpatResults);
-  spin(200);
+  spinFor(200);
   EXPECT_TRUE(runs.isEmpty());
   timer.changed(FilterTimer::Newsgroups); // within 500 ms: the target moves
   sinceLastChange.start();
   EXPECT_EQ(timer.PendingFilter(), FilterTimer::Newsgroups);
   EXPECT_TRUE(timer.waiting());
-  spin(1000);
+  spinFor(1000);
   ASSERT_EQ(runs, QList<FilterTimer::Target>{FilterTimer::Newsgroups});
   EXPECT_GE(ranAfter, 490);
   EXPECT_FALSE(timer.waiting());

@@ -5,9 +5,8 @@
 #include "foundation/WebProxy.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MicrosocksProcess.h"
+#include "support/TestWaits.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -139,7 +138,7 @@ TEST(HttpClient, ThroughSocks5ProxyOfTheSettings) {
     async = done;
     loop.quit();
   });
-  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  QTimer::singleShot(testWaitMs(5000), &loop, &QEventLoop::quit);
   client.Get(url);
   loop.exec();
   EXPECT_EQ(async.Body, "through the proxy");
@@ -173,12 +172,11 @@ TEST(Socks4Bridge, TakesOnlyTheClientThatKnowsItsLogin) {
     QObject::connect(&client, &QTcpSocket::readyRead, [&] { answer += client.readAll(); });
     QObject::connect(&client, &QTcpSocket::connected, [&] { client.write(greeting + login); });
     client.connectToHost(QHostAddress::LocalHost, bridge.port());
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 3000 && client.state() != QAbstractSocket::UnconnectedState &&
-           answer.size() < want) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    spinUntil(
+        [&] {
+          return client.state() == QAbstractSocket::UnconnectedState || answer.size() >= want;
+        },
+        3000);
     return answer;
   };
   const QByteArray user = bridge.userName().toLatin1();
@@ -234,11 +232,7 @@ TEST(WebProxy, Socks4aSendsTheNameAndSocks4TheAddress) {
                    char(password.size()) + password);
     });
     client.connectToHost(QHostAddress::LocalHost, bridge.port());
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 5000 && received.count('\0') < (QByteArray(level) == "4a" ? 2 : 1)) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    spinUntil([&] { return received.count('\0') >= (QByteArray(level) == "4a" ? 2 : 1); }, 5000);
     const QByteArray head = received.left(8);
     ASSERT_GE(received.size(), 9) << received.toHex().constData();
     EXPECT_EQ(head.left(4), QByteArray("\x04\x01\x1f\x90", 4));

@@ -1,5 +1,7 @@
 #include "foundation/JobQueue.h"
 
+#include "support/TestWaits.h"
+
 #include <QElapsedTimer>
 #include <QSet>
 #include <QString>
@@ -109,8 +111,8 @@ TEST(JobQueueTest, WaitEndsAtAPushOrAStop) {
     queue.push({});
   });
   timer.restart();
-  EXPECT_TRUE(queue.waitForJobs(10s));
-  EXPECT_LT(timer.elapsed(), 5000);
+  EXPECT_TRUE(queue.waitForJobs(testWait(10s)));
+  EXPECT_LT(timer.elapsed(), testWaitMs(5000));
   producer.join();
   queue.clear();
 
@@ -121,8 +123,8 @@ TEST(JobQueueTest, WaitEndsAtAPushOrAStop) {
     queue.wake();
   });
   timer.restart();
-  EXPECT_FALSE(queue.waitForJobs(10s, &stop));
-  EXPECT_LT(timer.elapsed(), 5000);
+  EXPECT_FALSE(queue.waitForJobs(testWait(10s), &stop));
+  EXPECT_LT(timer.elapsed(), testWaitMs(5000));
   stopper.join();
 }
 

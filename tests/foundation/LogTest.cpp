@@ -5,6 +5,7 @@
 #include "foundation/Options.h"
 #include "support/ManualClock.h"
 #include "support/SystemLocale.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,12 +51,13 @@ protected:
     QFile blocker(m_folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   }
-  // Waits up to ms for the daily file of the fixture's day to hold text.
+  // Waits up to ms (scaled) for the daily file of the fixture's day to hold
+  // text; the writer thread needs no events of this one.
   bool fileHoldsSoon(const QByteArray &text, int ms) const {
     QElapsedTimer waited;
     waited.start();
     while (!fileText(m_clock.now().date()).contains(text)) {
-      if (waited.elapsed() > ms) {
+      if (waited.elapsed() > testWaitMs(ms)) {
         return false;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,5 +1,6 @@
 #include "BuildPaths.h"
 #include "foundation/ServersFile.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,7 @@ const QString kTool =
 int runTool(const QStringList &args) {
   QProcess tool;
   tool.start(kTool, args);
-  if (!tool.waitForFinished(10000)) {
+  if (!tool.waitForFinished(testWaitMs(10000))) {
     return -1;
   }
   return tool.exitCode();

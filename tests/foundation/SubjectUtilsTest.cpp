@@ -1,5 +1,7 @@
 #include "foundation/SubjectUtils.h"
 
+#include "support/TestWaits.h"
+
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -127,7 +129,7 @@ TEST(SubjectUtils, MatchWildcardStaysFastOnManyStars) {
   QElapsedTimer timer;
   timer.start();
   EXPECT_FALSE(MatchWildcard(QString(5000, 'a'), "*a*a*a*a*a*a*a*a*a*a*b"));
-  EXPECT_LT(timer.elapsed(), 2000);
+  EXPECT_LT(timer.elapsed(), testWaitMs(2000));
 }
 
 TEST(SubjectUtils, MatchSubjectFilter) {

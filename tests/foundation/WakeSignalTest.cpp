@@ -1,6 +1,7 @@
 #include "foundation/WakeSignal.h"
 
 #include "foundation/JobQueue.h"
+#include "support/TestWaits.h"
 
 #include <future>
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ TEST(WakeSignalTest, TerminateWakesASuspendedThreadAndStays) {
   auto sleeper = std::async(std::launch::async, [&signal] { return signal.suspend(); });
   std::this_thread::sleep_for(5ms);
   signal.terminate();
-  ASSERT_EQ(sleeper.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(sleeper.wait_for(testWait(10s)), std::future_status::ready);
   EXPECT_FALSE(sleeper.get());
   EXPECT_FALSE(signal.suspend());
   EXPECT_TRUE(signal.terminated());
@@ -65,7 +66,7 @@ TEST(WakeSignalTest, HandOverNeverLosesAWakeUp) {
   for (std::thread &t : threads) {
     t.join();
   }
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto deadline = std::chrono::steady_clock::now() + testWait(20s);
   while (done.load() < producers * jobsEach && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
   }
@@ -94,7 +95,7 @@ TEST(WakeSignalTest, PingPongRoundsAllComplete) {
       pong.suspend();
     }
   });
-  const bool finished = driver.wait_for(20s) == std::future_status::ready;
+  const bool finished = driver.wait_for(testWait(20s)) == std::future_status::ready;
   ping.terminate();
   pong.terminate();
   partner.join();

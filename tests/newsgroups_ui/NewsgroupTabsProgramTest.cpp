@@ -25,6 +25,7 @@
 #include "support/Inn2Server.h"
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
+#include "support/TestWaits.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -148,7 +149,7 @@ TEST_F(NewsgroupTabsProgram, FetchedListIsShownAndKeptWithItsFavourites) {
 qint64 serverArticleCount(quint16 port, const QString &group) {
   QTcpSocket socket;
   socket.connectToHost(QHostAddress::LocalHost, port);
-  if (!socket.waitForConnected(5000)) {
+  if (!socket.waitForConnected(testWaitMs(5000))) {
     return -1;
   }
   NewsServerTestClient client(socket);
@@ -214,7 +215,6 @@ TEST_F(NewsgroupTabsProgram, OneFilterTimerRunsOnlyTheBoxChangedLast) {
   NewsgroupsTab *ng = tabs->newsgroupsTab();
   DownloadQueueView *queue = window->queueView();
   ASSERT_NE(queue, nullptr);
-  const auto pause = [](int ms) { spinUntil([] { return false; }, ms); };
   const auto groupsShown = [ng] {
     QStringList names;
     const QAbstractItemModel *m = ng->groupstree()->model();
@@ -226,19 +226,23 @@ TEST_F(NewsgroupTabsProgram, OneFilterTimerRunsOnlyTheBoxChangedLast) {
   };
   const QStringList both = {"alt.binaries.tv", "comp.lang.c"};
   queue->filterEdit()->setText(QStringLiteral("sample"));
-  pause(200);
+  spinFor(200);
   ng->filterEdit()->setText(QStringLiteral("binaries"));
-  pause(200);
+  spinFor(200);
   EXPECT_EQ(groupsShown(), both); // not yet: 500 ms after the last change
-  pause(600);
+  EXPECT_TRUE(spinUntil([&] { return groupsShown() == QStringList{"alt.binaries.tv"}; }, 600));
   EXPECT_EQ(groupsShown(), QStringList{"alt.binaries.tv"});
   EXPECT_EQ(ng->statusLabel()->text(), QStringLiteral("1/2"));
   EXPECT_TRUE(queue->QueueFilterWords.isEmpty()); // typed, not applied
 
   ng->filterEdit()->setText(QStringLiteral("lang"));
-  pause(200);
+  spinFor(200);
   queue->filterEdit()->setText(QStringLiteral("sample holiday"));
-  pause(800);
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        return queue->QueueFilterWords == QStringList{"sample", "holiday"};
+      },
+      800));
   EXPECT_EQ(queue->QueueFilterWords, (QStringList{"sample", "holiday"}));
   EXPECT_EQ(groupsShown(), QStringList{"alt.binaries.tv"}); // "lang" waits for its change
   EXPECT_EQ(ng->statusLabel()->text(), QStringLiteral("1/2"));
@@ -362,7 +366,7 @@ TEST_F(NewsgroupTabsProgram, DamagedListFileGivesAMessageAndIsNotLost) {
   startWith(server.port());
   QSignalSpy shown(window, &TZendrikMainForm::warningShown);
   show("xpat_tabsheet");
-  ASSERT_TRUE(shown.count() > 0 || shown.wait(3000));
+  ASSERT_TRUE(shown.count() > 0 || shown.wait(testWaitMs(3000)));
   EXPECT_TRUE(shown.first().value(0).toString().contains(QStringLiteral("allgroups.zdk")));
   EXPECT_FALSE(logTexts(log).filter(QStringLiteral("damaged")).isEmpty());
   EXPECT_EQ(tabs->groups().favourites().names(), QStringList{"alt.kept"});

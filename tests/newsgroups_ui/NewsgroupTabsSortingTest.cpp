@@ -3,6 +3,7 @@
 // sort indicator following; another column starts at ascending; only the left
 // button counts.
 #include "NewsgroupTabsOnModels.h"
+#include "support/TestWaits.h"
 
 #include <QHeaderView>
 #include <QTest>
@@ -26,7 +27,7 @@ public:
     for (QWidget *tab : {static_cast<QWidget *>(&newsgroups), static_cast<QWidget *>(&xpat)}) {
       tab->resize(900, 400);
       tab->show();
-      EXPECT_TRUE(QTest::qWaitForWindowExposed(tab));
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(tab, testWaitMs(5000)));
     }
   }
 

@@ -2,6 +2,7 @@
 
 #include "PostProcessTestSupport.h"
 #include "postprocess/ConsoleLineAssembler.h"
+#include "support/TestWaits.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -102,7 +103,7 @@ TEST(ConsoleApp, StopEndsOnlyTheProcessItStarted) {
   timer.start();
   const auto result = app.RunConsoleApp(tool, {}, out);
   stopper.join();
-  EXPECT_LT(timer.elapsed(), 10000);
+  EXPECT_LT(timer.elapsed(), testWaitMs(10000));
   EXPECT_TRUE(result.stopped);
   EXPECT_TRUE(result.crashed);
   EXPECT_TRUE(other.running()); // the bystander is untouched

@@ -4,6 +4,7 @@
 #include "engine/QueueTestSupport.h"
 #include "foundation/JobQueue.h"
 #include "support/RarFixtures.h"
+#include "support/TestWaits.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -77,7 +78,7 @@ TEST(NzbPlayControl, PlayCommandMarksOneCollectionAndStartsTheThread) {
   }
   EXPECT_EQ(order,
             QStringList({"movie.part1.rar", "movie.part2.rar", "movie.part3.rar", "movie.nfo"}));
-  const QDeadlineTimer deadline(15000);
+  const QDeadlineTimer deadline(testWaitMs(15000));
   while (!(control.PlayThread()->idle() && QFileInfo(dir.filePath("movie.mkv")).size() == 7000) &&
          !deadline.hasExpired()) {
     QThread::msleep(10);
@@ -115,7 +116,7 @@ TEST(NzbPlayControl, ProgramExitEndsAThreadWaitingForAVolume) {
         [](const QString &, const QString &, QString *) { return true; });
     control->dq_playbuttonClick(a);
     ASSERT_NE(control->PlayThread(), nullptr);
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(testWaitMs(10000));
     while (!control->PlayThread()->playerStarted() && !deadline.hasExpired()) {
       QThread::msleep(10);
     }
@@ -124,7 +125,7 @@ TEST(NzbPlayControl, ProgramExitEndsAThreadWaitingForAVolume) {
     QThread::msleep(100);
     EXPECT_FALSE(control->PlayThread()->idle());
   } // the program ends: the control stops the thread and joins it
-  EXPECT_LT(timer.elapsed(), 10000);
+  EXPECT_LT(timer.elapsed(), testWaitMs(10000));
 }
 
 // Stopping the play thread (the play command again, a deleted collection, a
@@ -161,7 +162,7 @@ TEST(NzbPlayControl, StoppingNeverWaitsForTheThreadOnTheMainThread) {
         });
     control.dq_playbuttonClick(a);
     ASSERT_NE(control.PlayThread(), nullptr);
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(testWaitMs(10000));
     while (!starting && !deadline.hasExpired()) {
       QThread::msleep(5);
     }
@@ -169,13 +170,13 @@ TEST(NzbPlayControl, StoppingNeverWaitsForTheThreadOnTheMainThread) {
     QElapsedTimer timer;
     timer.start();
     control.dq_playbuttonClick(a); // unmarked: the busy thread is stopped
-    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_LT(timer.elapsed(), testWaitMs(500));
     EXPECT_FALSE(a->NZBPlay);
     EXPECT_EQ(control.PlayThread(), nullptr);
     release = true;
     stopped.start();
   } // the program ends: the thread that was let go has ended by now
-  EXPECT_LT(stopped.elapsed(), 3000);
+  EXPECT_LT(stopped.elapsed(), testWaitMs(3000));
 }
 
 } // namespace

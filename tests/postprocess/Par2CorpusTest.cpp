@@ -17,6 +17,7 @@
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/TPar2thread.h"
 #include "postprocess/TPostProcessSteps.h"
+#include "support/TestWaits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -156,17 +157,9 @@ public:
     thread.reset();
   }
 
-  // Serves the main loop until Done or the time-out.
+  // Serves the main loop until Done or the time-out of a whole run.
   bool spinUntil(const std::function<bool()> &Done, int TimeoutMs = RunTimeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!Done()) {
-      if (clock.elapsed() > TimeoutMs) {
-        return false;
-      }
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return ::spinUntil(Done, TimeoutMs);
   }
   // Until nothing moves any more: nothing to download, no job, the thread
   // idle, for a while.

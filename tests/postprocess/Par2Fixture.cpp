@@ -1,6 +1,7 @@
 #include "Par2Fixture.h"
 
 #include "support/TestFiles.h"
+#include "support/TestWaits.h"
 
 #include <QFile>
 #include <QProcess>
@@ -28,7 +29,7 @@ static int run(const QString &folder, const QStringList &args, QString *output) 
   p.setWorkingDirectory(folder);
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(QStringLiteral("par2"), args);
-  if (!p.waitForFinished(60000)) {
+  if (!p.waitForFinished(testWaitMs(60000))) {
     p.kill();
     p.waitForFinished();
     return -1;
@@ -42,7 +43,7 @@ static int run(const QString &folder, const QStringList &args, QString *output) 
 bool par2Available() {
   QProcess p;
   p.start(QStringLiteral("par2"), {QStringLiteral("-V")});
-  return p.waitForFinished(10000) && p.exitCode() == 0;
+  return p.waitForFinished(testWaitMs(10000)) && p.exitCode() == 0;
 }
 
 bool par2Create(const QString &folder, const QString &base, const QStringList &files, int blockSize,

@@ -1,6 +1,7 @@
 #include "postprocess/Par2Repair.h"
 
 #include "PostProcessTestSupport.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QProcess>
@@ -35,7 +36,7 @@ protected:
     QProcess par2;
     par2.setWorkingDirectory(m_dir.path());
     par2.start("par2", QStringList{"create", "-q", "-s4000", "-r50", "-n2", "set.par2"} + m_names);
-    ASSERT_TRUE(par2.waitForFinished(20000));
+    ASSERT_TRUE(par2.waitForFinished(testWaitMs(20000)));
     ASSERT_EQ(par2.exitCode(), 0) << par2.readAll().toStdString();
   }
   QString path(const QString &name) const { return m_dir.filePath(name); }

@@ -12,6 +12,7 @@
 #include "postprocess/PostProcessSteps.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/TPar2thread.h"
+#include "support/TestWaits.h"
 
 #include <QAbstractItemModelTester>
 #include <QCryptographicHash>
@@ -442,12 +443,12 @@ TEST_F(Par2ThreadTest, RunsAsAThreadAndSavesItsStateAtTheEnd) {
   TPar2thread thread(ctx, queues);
   Par2ThreadIdle = false;
   thread.start();
-  EXPECT_TRUE(QTest::qWaitFor([] { return Par2ThreadIdle; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return Par2ThreadIdle; }, testWaitMs(10000)));
   queues.Par2Jobs.push(arrive(QStringLiteral("set.par2"), false));
   queues.Par2Jobs.push(arrive(QStringLiteral("a.bin"), false));
   queues.Par2Jobs.push(arrive(QStringLiteral("b.bin"), true));
   thread.Terminate(); // queued jobs are still processed
-  EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isFinished(); }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isFinished(); }, testWaitMs(20000)));
   EXPECT_TRUE(thread.isDone());
   ASSERT_EQ(rows.SetRowCount(), 1);
   EXPECT_EQ(rows.SetRowAt(0)->Status, 2);

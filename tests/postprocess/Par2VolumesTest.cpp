@@ -5,6 +5,7 @@
 #include "foundation/JobQueue.h"
 #include "postprocess/Par2VolumeQueue.h"
 #include "postprocess/RefundRequests.h"
+#include "support/TestWaits.h"
 
 #include <QElapsedTimer>
 
@@ -67,7 +68,7 @@ TEST(Par2Volumes, ChoiceOfVolumes) {
   std::sort(many.begin(), many.end());
   EXPECT_FALSE(FindVolumeSubset(many, 30001, &total).isEmpty());
   EXPECT_GE(total, 30001);
-  EXPECT_LT(timer.elapsed(), 2000);
+  EXPECT_LT(timer.elapsed(), testWaitMs(2000));
 }
 
 TEST(Par2Volumes, UnimportantAndBadlyCreatedSets) {

@@ -11,6 +11,7 @@
 #include "postprocess/TPar2thread.h"
 #include "postprocess/TPostProcessSteps.h"
 #include "support/RarFixtures.h"
+#include "support/TestWaits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -126,7 +127,7 @@ TEST_F(ExtractPasswordQuestion, NeverAskedAMissingOrWrongPasswordFailsTheSet) {
     took.start();
     extract(steps);
     const QStringList log = logTexts();
-    EXPECT_LT(took.elapsed(), 10000) << c.label;
+    EXPECT_LT(took.elapsed(), testWaitMs(10000)) << c.label;
     EXPECT_TRUE(answerer.askedFor.isEmpty()) << c.label;
     EXPECT_EQ(m_set.UnrarState, c.unrarState) << c.label << log.join('|').toStdString();
     const bool extracted = c.unrarState == 3;

@@ -4,6 +4,7 @@
 #include "postprocess/TNZBPlaythread.h"
 #include "support/RarCorpus.h"
 #include "support/RarWriter.h"
+#include "support/TestWaits.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -27,7 +28,7 @@ QByteArray video(int size) {
 }
 
 template <typename F> bool waitUntil(F &&condition, int ms = 15000) {
-  const QDeadlineTimer deadline(ms);
+  const QDeadlineTimer deadline(testWaitMs(ms));
   while (!deadline.hasExpired()) {
     if (condition()) {
       return true;

@@ -9,6 +9,7 @@
 
 #include "PostProcessTestSupport.h"
 #include "postprocess/RarExtract.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -66,7 +67,7 @@ QString runCase(const RarCorpusCase &c, const QString &unrar, bool &extracted) {
   took.start();
   const RarExtractor::Result result = RarExtractor(hooks, settings).ExtractSet(job);
   QStringList wrong;
-  if (took.elapsed() > 20000) {
+  if (took.elapsed() > testWaitMs(20000)) {
     wrong << QStringLiteral("took %1 ms").arg(took.elapsed());
   }
   extracted = result == RarExtractor::Result::Extracted;

@@ -5,6 +5,7 @@
 #include "postprocess/RarVolumes.h"
 #include "postprocess/UserCommand.h"
 #include "support/RarFixtures.h"
+#include "support/TestWaits.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -39,7 +40,7 @@ QStringList filesIn(const QString &folder) {
 
 // Waits for a file that a detached program writes.
 QByteArray waitForFile(const QString &path) {
-  const QDeadlineTimer deadline(10000);
+  const QDeadlineTimer deadline(testWaitMs(10000));
   while (!deadline.hasExpired()) {
     if (QFileInfo(path).size() > 0) {
       QThread::msleep(50);

@@ -6,14 +6,12 @@
 #include "stats/TSessionStats.h"
 #include "support/ArchiveFixtures.h"
 #include "support/NewsServerProcess.h"
+#include "support/TestWaits.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -178,9 +176,7 @@ TEST_F(RssFetch, AManualRefreshListsAllAndQueuesBehindTheFetchInFlight) {
   EXPECT_EQ(fetcher->workQueue()[0].Kind, TRSSRecord::NzbFetch);
   EXPECT_EQ(fetcher->workQueue()[1].Kind, TRSSRecord::ManualRefresh);
   fetcher->Abort(); // the fetch counts as one failed try
-  for (int i = 0; i < 100 && fetcher->busy(); ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
+  spinUntil([&] { return !fetcher->busy(); }, 2000);
   ASSERT_FALSE(fetcher->busy());
   ASSERT_EQ(fetcher->workQueue()[0].RetryCount, 1);
   pumpUntilIdle();
@@ -188,19 +184,6 @@ TEST_F(RssFetch, AManualRefreshListsAllAndQueuesBehindTheFetchInFlight) {
   EXPECT_EQ(feed->rows()[0].Name, QStringLiteral("a")); // manual rows are appended, unjudged
   EXPECT_EQ(feed->rows()[0].RowState, TRSSItemData::Plain);
   EXPECT_TRUE(jobs.isEmpty());
-}
-
-// Serves the event loop for ms milliseconds, or until done() holds.
-bool spin(int ms, const std::function<bool()> &done = {}) {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < ms) {
-    if (done && done()) {
-      return true;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return !done || done();
 }
 
 // Abort during a manual refresh: whatever the feed still sends is not listed,
@@ -211,12 +194,12 @@ TEST_F(RssFetch, AnAnswerAfterAbortIsNotListed) {
   makeFeed({url("/feed")}, QStringLiteral("* | a"));
   ASSERT_TRUE(fetcher->ManualRefresh());
   fetcher->PumpTick();
-  ASSERT_TRUE(spin(5000, [&] { return server.requests().size() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return server.requests().size() == 1; }, 5000));
   fetcher->Abort();
   EXPECT_TRUE(fetcher->refreshEnabled());
   EXPECT_FALSE(fetcher->abortEnabled());
   server.release();
-  spin(300);
+  spinFor(300);
   pumpUntilIdle();
   EXPECT_FALSE(fetcher->busy());
   EXPECT_TRUE(feed->rows().isEmpty());

@@ -2,9 +2,7 @@
 
 #include "foundation/Log.h"
 #include "shell/ProgramIdentity.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "support/TestWaits.h"
 
 RssFetchFixture::RssFetchFixture() {
   server.start();
@@ -26,21 +24,20 @@ void RssFetchFixture::makeFeed(const QStringList &urlLines, const QString &filte
 }
 
 void RssFetchFixture::pumpUntilIdle(int timeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < timeoutMs) {
-    fetcher->PumpTick();
-    if (!fetcher->busy()) {
-      bool due = false;
-      for (const TRSSRecord &r : fetcher->workQueue()) {
-        due = due || r.Kind != TRSSRecord::NzbFetch || r.DueTime <= clock.now();
-      }
-      if (!due) {
-        return;
-      }
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
+  spinUntil(
+      [&] {
+        fetcher->PumpTick();
+        if (fetcher->busy()) {
+          return false;
+        }
+        for (const TRSSRecord &r : fetcher->workQueue()) {
+          if (r.Kind != TRSSRecord::NzbFetch || r.DueTime <= clock.now()) {
+            return false;
+          }
+        }
+        return true;
+      },
+      timeoutMs);
 }
 
 QStringList RssFetchFixture::takeLog() {

@@ -22,7 +22,8 @@ public:
   void makeFeed(const QStringList &urlLines, const QString &filter);
   // A URL of the main server.
   QString url(const QByteArray &path) const { return QString::fromLatin1(server.baseUrl() + path); }
-  // Pumps until the queue is empty (or nothing more is due), at most timeoutMs.
+  // Pumps until the queue is empty (or nothing more is due), at most
+  // timeoutMs (scaled).
   void pumpUntilIdle(int timeoutMs = 10000);
   // The log lines queued so far (and taken out of the log queue).
   QStringList takeLog();

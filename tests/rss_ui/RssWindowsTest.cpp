@@ -20,6 +20,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/PrivateHome.h"
 #include "support/Screenshots.h"
+#include "support/TestWaits.h"
 
 #include <QAction>
 #include <QDir>
@@ -247,7 +248,7 @@ TEST_F(RssWindows, SetupTreeButtonsActOnAPressAndReleaseOnTheSameButton) {
   auto *dialog = new TRSSSetupForm(pages);
   dialog->resize(800, 400);
   dialog->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, testWaitMs(5000)));
   const bool ask = Options.DeleteRSSFeed;
   Options.DeleteRSSFeed = false;
   QTreeWidget *tree = dialog->tree();
@@ -343,7 +344,7 @@ TEST_F(RssWindows, AnAnswerForATabJustClosedIsNeitherListedNorStored) {
   tab->setImportSink([&jobs](const TNZBImportJob &job) { jobs << job; });
   tab->fetcher().setTimerDown(true);
   tab->fetcher().PumpTick();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, testWaitMs(5000)));
   // Inside the program's event loop, as the dialog's Save runs: the tab is
   // closed, and before control returns to that loop (a message box, say)
   // the answer comes in.

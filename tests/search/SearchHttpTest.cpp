@@ -7,6 +7,7 @@
 #include "support/LoopbackHttpsServer.h"
 #include "support/MicrosocksProcess.h"
 #include "support/NewsServerProcess.h"
+#include "support/TestWaits.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -27,7 +28,7 @@ protected:
   SearchHttp::Result run(const std::function<void()> &start, int timeoutMs = 10000) {
     QSignalSpy done(&http, &SearchHttp::finished);
     start();
-    EXPECT_TRUE(done.wait(timeoutMs));
+    EXPECT_TRUE(done.wait(testWaitMs(timeoutMs)));
     return done.isEmpty() ? SearchHttp::Result() : done.first().first().value<SearchHttp::Result>();
   }
 
@@ -224,7 +225,7 @@ TEST(SearchHttpTls, PeersAreVerifiedAgainstTheTrustedCas) {
     SearchHttp http; // a client of its own: connections are not shared
     QSignalSpy done(&http, &SearchHttp::finished);
     http.get(url);
-    EXPECT_TRUE(done.wait(10000));
+    EXPECT_TRUE(done.wait(testWaitMs(10000)));
     return done.isEmpty() ? SearchHttp::Result() : done.first().first().value<SearchHttp::Result>();
   };
   const QUrl url(server.baseUrl() + QStringLiteral("index"));

@@ -11,6 +11,7 @@
 #include "shell/ui/NfoWindowList.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PrivateHome.h"
+#include "support/TestWaits.h"
 
 #include <QAction>
 #include <QDir>
@@ -53,7 +54,7 @@ protected:
   template <typename Form> static bool runRequest(Form *form, const std::function<void()> &start) {
     QSignalSpy done(form, &Form::requestFinished);
     start();
-    return done.count() > 0 || done.wait(10000);
+    return done.count() > 0 || done.wait(testWaitMs(10000));
   }
 
   // The translation errors of a window (none expected).

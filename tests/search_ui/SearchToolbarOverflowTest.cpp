@@ -8,6 +8,7 @@
 #include "search/ui/TNZBIndexform.h"
 #include "search/ui/TNZBKingform.h"
 #include "search/ui/TNZBSearchForm.h"
+#include "support/TestWaits.h"
 
 #include <QTest>
 #include <QToolBar>
@@ -65,7 +66,7 @@ TEST_F(SearchToolbarOverflow, OpenedExtensionShowsEveryHiddenControlInsideTheTab
       SCOPED_TRACE(qPrintable(code + QStringLiteral(" ") + tab->objectName()));
       tab->resize(800, 500);
       tab->show();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get(), testWaitMs(5000)));
       auto *results = tab->findChild<QTreeView *>();
       ASSERT_NE(results, nullptr);
       for (QToolBar *bar : tab->findChildren<QToolBar *>()) {

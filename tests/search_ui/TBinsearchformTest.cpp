@@ -11,6 +11,7 @@
 #include "support/MicrosocksProcess.h"
 #include "support/Screenshots.h"
 #include "support/SearchServicePages.h"
+#include "support/TestWaits.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -73,7 +74,7 @@ protected:
     ASSERT_TRUE(b->isEnabled()) << name;
     QSignalSpy done(form.get(), &TBinsearchform::requestFinished);
     b->click();
-    ASSERT_TRUE(done.wait(10000)) << name;
+    ASSERT_TRUE(done.wait(testWaitMs(10000))) << name;
   }
   void trigger(const char *action) {
     form->BS_popupPopup();
@@ -81,7 +82,7 @@ protected:
     ASSERT_TRUE(a && a->isEnabled()) << action;
     QSignalSpy done(form.get(), &TBinsearchform::requestFinished);
     a->trigger();
-    ASSERT_TRUE(done.wait(10000)) << action;
+    ASSERT_TRUE(done.wait(testWaitMs(10000))) << action;
   }
   void search(const QString &text) {
     form->searchBox()->setEditText(text);
@@ -162,7 +163,7 @@ TEST_F(BinsearchTab, FailuresAndBrokenPages) {
   EXPECT_TRUE(form->busy());
   EXPECT_EQ(form->findChild<QToolButton *>("BS_searchbutton")->text(), "--");
   form->findChild<QToolButton *>("BS_abortbutton")->click();
-  ASSERT_TRUE(done.count() > 0 || done.wait(5000));
+  ASSERT_TRUE(done.count() > 0 || done.wait(testWaitMs(5000)));
   EXPECT_EQ(status(), LangText(LangConst::str_aborted));
   EXPECT_FALSE(form->busy());
 }
@@ -229,7 +230,7 @@ TEST_F(BinsearchTab, SeparateDownloadsGetNumberedNamesAndFolders) {
   form->selectRecords({0, 2});
   form->BS_popupPopup();
   form->popupAction("BS_addtoqueuemenuitem")->trigger();
-  QTRY_COMPARE_WITH_TIMEOUT(jobs.size(), 2, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(jobs.size(), 2, testWaitMs(10000));
   QTest::qWait(50);
   EXPECT_EQ(jobs.size(), 2);
   EXPECT_EQ(jobs[1].Name, jobs[0].Name + QStringLiteral("(2)"));
@@ -254,7 +255,8 @@ TEST_F(BinsearchTab, AbortEndsARunOfSeparateDownloads) {
   form->selectRecords({0, 1, 2});
   form->BS_popupPopup();
   form->popupAction("BS_addtoqueuemenuitem")->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestsFor(nzbPath).size() == 1; }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return server.requestsFor(nzbPath).size() == 1; }, testWaitMs(5000)));
   ASSERT_TRUE(form->busy());
   form->findChild<QToolButton *>("BS_abortbutton")->click();
   EXPECT_FALSE(form->busy());
@@ -290,7 +292,7 @@ TEST_F(BinsearchTab, BrowseComesBackAfterAFailedOrAbortedRequest) {
   form->findChild<QToolButton *>("BS_searchbutton")->click();
   EXPECT_FALSE(enabled("BS_browsebutton")); // not while the request runs
   form->findChild<QToolButton *>("BS_abortbutton")->click();
-  ASSERT_TRUE(done.count() > 0 || done.wait(5000));
+  ASSERT_TRUE(done.count() > 0 || done.wait(testWaitMs(5000)));
   EXPECT_TRUE(enabled("BS_browsebutton"));
 }
 
@@ -459,7 +461,7 @@ TEST_P(BinsearchPictures, ResultList) {
   tab.searchBox()->setEditText(QStringLiteral("a b"));
   QSignalSpy done(&tab, &TBinsearchform::requestFinished);
   tab.findChild<QToolButton *>("BS_searchbutton")->click();
-  ASSERT_TRUE(done.wait(10000));
+  ASSERT_TRUE(done.wait(testWaitMs(10000)));
   QTest::qWait(50);
   const QImage image = tab.grab().toImage();
   ASSERT_TRUE(image.save(screenshots::screenshotPath(QStringLiteral("binsearch_tab_") +

@@ -7,6 +7,7 @@
 #include "shell/ui/TNFOform.h"
 #include "support/Screenshots.h"
 #include "support/SearchServicePages.h"
+#include "support/TestWaits.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -147,7 +148,7 @@ TEST_F(NzbClubTab, FailuresAbortAndBrokenPages) {
   EXPECT_EQ(form->requestKind(), PagedSearchTab::None);
   EXPECT_TRUE(enabled("prev_button"));
   EXPECT_TRUE(enabled("next_button"));
-  ASSERT_TRUE(done.count() > 0 || done.wait(5000));
+  ASSERT_TRUE(done.count() > 0 || done.wait(testWaitMs(5000)));
   EXPECT_EQ(status(), LangText(LangConst::str_aborted));
   EXPECT_FALSE(enabled("directpage_edit"));
 
@@ -295,7 +296,7 @@ TEST_F(NzbSearchTab, SearchPagesAndQueueing) {
   form->popupPopup();
   ASSERT_TRUE(form->popupAction("NZBSrch_addtoqueuefirstmenuitem")->isEnabled());
   form->popupAction("NZBSrch_addtoqueuefirstmenuitem")->trigger();
-  ASSERT_TRUE(QSignalSpy(form.get(), &TNZBSearchForm::requestFinished).wait(10000));
+  ASSERT_TRUE(QSignalSpy(form.get(), &TNZBSearchForm::requestFinished).wait(testWaitMs(10000)));
   ASSERT_EQ(jobs.size(), 1);
   EXPECT_TRUE(jobs.first().First);
   EXPECT_FALSE(jobs.first().Paused);

@@ -9,6 +9,7 @@
 #include "shell/ui/TNFOform.h"
 #include "support/Screenshots.h"
 #include "support/SearchServicePages.h"
+#include "support/TestWaits.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -299,7 +300,7 @@ TEST_F(NzbKingTab, BadAnswersGiveAMessageAndALogLine) {
   EXPECT_TRUE(form->busy());
   EXPECT_EQ(form->findChild<QToolButton *>("NZBKing_searchbutton")->text(), "--");
   form->findChild<QToolButton *>("NZBKing_abortbutton")->click();
-  ASSERT_TRUE(done.count() > 0 || done.wait(5000));
+  ASSERT_TRUE(done.count() > 0 || done.wait(testWaitMs(5000)));
   EXPECT_EQ(status(), LangText(LangConst::str_aborted));
   EXPECT_FALSE(form->busy());
 }

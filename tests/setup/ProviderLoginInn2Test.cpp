@@ -2,6 +2,7 @@
 // password file (a private configuration on loopback; skipped without inn2).
 #include "setup/ProviderLoginTest.h"
 #include "support/PrivateNnrpd.h"
+#include "support/TestWaits.h"
 
 #include <QSignalSpy>
 
@@ -15,7 +16,7 @@ Outcome loginOutcome(quint16 port, const QString &user, const QString &password)
   ProviderLoginTest test;
   QSignalSpy done(&test, &ProviderLoginTest::finished);
   test.start({QStringLiteral("127.0.0.1"), QString::number(port), false, user, password});
-  EXPECT_TRUE(done.wait(20000));
+  EXPECT_TRUE(done.wait(testWaitMs(20000)));
   return done.isEmpty() ? Outcome::Timeout : done.first().first().value<Outcome>();
 }
 

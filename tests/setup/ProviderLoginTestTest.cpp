@@ -5,6 +5,7 @@
 #include "setup/ProviderLoginTest.h"
 
 #include "support/NewsServerProcess.h"
+#include "support/TestWaits.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -24,7 +25,7 @@ protected:
     test.setTimeout(timeoutMs);
     QSignalSpy done(&test, &ProviderLoginTest::finished);
     test.start(request);
-    if (!done.wait(timeoutMs + 5000) || done.count() != 1) {
+    if (!done.wait(testWaitMs(timeoutMs + 5000)) || done.count() != 1) {
       return std::nullopt;
     }
     EXPECT_FALSE(test.running());

@@ -8,6 +8,7 @@
 #include "foundation/Options.h"
 #include "setup/CategoryRowsModel.h"
 #include "support/PrivateHome.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +58,7 @@ TEST_F(CategoriesDialogAlone, ChecksToggleOnOneCellAndCancelKeepsEverything) {
   options.BasedOnNZBName = false;
   auto *dialog = new CategoriesDialog(options);
   dialog->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, testWaitMs(5000)));
   QTreeView *tree = dialog->tree();
   CategoryRowsModel *rows = dialog->model();
   const int unrar = CategoryRowsModel::UnrarColumn;
@@ -103,7 +104,7 @@ TEST_F(CategoriesDialogAlone, DeleteButtonsActOnAPressAndReleaseOnTheSameButton)
   TOptions options;
   auto *dialog = new CategoriesDialog(options);
   dialog->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, testWaitMs(5000)));
   QTreeView *tree = dialog->tree();
   CategoryRowsModel *rows = dialog->model();
   QWidget *viewport = tree->viewport();

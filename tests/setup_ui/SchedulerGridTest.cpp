@@ -9,6 +9,7 @@
 #include "foundation/Options.h"
 #include "setup/ui/ScheduleImage.h"
 #include "support/ManualClock.h"
+#include "support/TestWaits.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -51,7 +52,7 @@ protected:
     }
     grid.setSchedule(&table);
     grid.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&grid, testWaitMs(5000)));
   }
   ~SchedulerGridTest() override { setupui::useLanguage({}); }
 
@@ -156,7 +157,7 @@ TEST_F(SchedulerGridTest, PicturesInEnglishAndGerman) {
     SchedulerGrid shown;
     shown.setSchedule(&table);
     shown.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown, testWaitMs(5000)));
     move(shown.image(), centre(8, 0));
     const QString expected = code == "de" ? "Montag 08:00-08:59 - 80%" : "Monday 08:00-08:59 - 80%";
     EXPECT_EQ(shown.limitsdisplayLabel()->text(), expected);

@@ -10,9 +10,9 @@
 #include "setup/ui/ServerWizardLauncher.h"
 #include "setup/ui/Tsetupwizardform.h"
 #include "support/NewsServerProcess.h"
+#include "support/TestWaits.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,16 +62,9 @@ public:
   QTemporaryDir Folder;
 };
 
+// Waits through QTest, which also runs the deletions the form posts.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > timeoutMs) {
-      return false;
-    }
-    QTest::qWait(10);
-  }
-  return true;
+  return QTest::qWaitFor(done, testWaitMs(timeoutMs));
 }
 
 class SetupWizardFormTest : public ::testing::Test {
@@ -96,7 +89,7 @@ protected:
     auto form = std::make_unique<Tsetupwizardform>(host);
     form->setCloseDelay(50);
     form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get(), testWaitMs(5000)));
     return form;
   }
   template <typename T> static T *child(QWidget &form, const char *name) {

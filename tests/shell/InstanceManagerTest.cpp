@@ -5,6 +5,7 @@
 
 #include "shell/DesktopEndpoints.h"
 #include "support/PrivateHome.h"
+#include "support/TestWaits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,7 +61,7 @@ TEST_F(InstanceCheck, LaterStartHandsItsCommandLineOverAndEnds) {
   EXPECT_EQ(secondStart({"/opt/zendrik", "/p:/a b.nzb", "", "/pause"}, &message),
             InstanceManager::Claim::HandedOver)
       << qPrintable(message);
-  EXPECT_LT(took.elapsed(), NoHangMs);
+  EXPECT_LT(took.elapsed(), testWaitMs(NoHangMs));
   EXPECT_EQ(secondStart({"/opt/zendrik"}, &message), InstanceManager::Claim::HandedOver);
   EXPECT_EQ(received, QStringList({"/opt/zendrik|/p:/a b.nzb||/pause", "/opt/zendrik"}));
   EXPECT_EQ(first.InstanceReceivedText, "/opt/zendrik");
@@ -104,7 +105,7 @@ TEST_F(InstanceCheck, LockAndSocketOfAKilledProgramAreTakenOver) {
   took.start();
   ASSERT_EQ(next.claim({"zendrik"}, &message, 3000), InstanceManager::Claim::First)
       << qPrintable(message);
-  EXPECT_LT(took.elapsed(), NoHangMs);
+  EXPECT_LT(took.elapsed(), testWaitMs(NoHangMs));
   EXPECT_TRUE(message.isEmpty()) << qPrintable(message);
   QStringList received;
   next.setReceiver([&](const QString &text) { received << text; });
@@ -133,7 +134,7 @@ TEST_F(InstanceCheck, HolderThatNeverAnswersEndsTheLaterStartInTime) {
   QElapsedTimer took;
   took.start();
   EXPECT_EQ(second.claim({"zendrik", "/pause"}, &message, 800), InstanceManager::Claim::Failed);
-  EXPECT_LT(took.elapsed(), NoHangMs);
+  EXPECT_LT(took.elapsed(), testWaitMs(NoHangMs));
   EXPECT_FALSE(message.isEmpty());
 }
 

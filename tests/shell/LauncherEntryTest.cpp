@@ -3,16 +3,15 @@
 // once per change.
 #include "shell/LauncherEntry.h"
 
-#include <QCoreApplication>
+#include "support/TestWaits.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,13 +30,13 @@ public:
   PrivateBus() {
     m_daemon.start(QStringLiteral("dbus-daemon"),
                    {"--session", "--nofork", "--print-address=1", "--nopidfile"});
-    if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(10000)) {
+    if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(testWaitMs(10000))) {
       m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
   }
   ~PrivateBus() {
     m_daemon.terminate();
-    m_daemon.waitForFinished(5000);
+    m_daemon.waitForFinished(testWaitMs(5000));
   }
   QString address() const { return m_address; }
 
@@ -45,15 +44,6 @@ private:
   QProcess m_daemon;
   QString m_address;
 };
-
-bool waitFor(const std::function<bool()> &done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < 5000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return done();
-}
 
 } // namespace
 
@@ -79,7 +69,7 @@ TEST(LauncherEntry, SendsProgressAndCountOncePerChange) {
     EXPECT_FALSE(launcher.update({true, 42, 3, false})); // no change, nothing sent
     EXPECT_TRUE(launcher.update({false, 0, 0, false}));
     EXPECT_EQ(launcher.sentSignals(), 2);
-    ASSERT_TRUE(waitFor([&] { return log.received.size() == 2; })) << log.received.size();
+    ASSERT_TRUE(spinUntil([&] { return log.received.size() == 2; }, 5000)) << log.received.size();
   }
   const QList<QVariant> first = log.received[0].arguments();
   ASSERT_EQ(first.size(), 2);

@@ -5,6 +5,7 @@
 
 #include "shell/DesktopEndpoints.h"
 #include "support/PrivateHome.h"
+#include "support/TestWaits.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -69,7 +70,7 @@ TEST_F(SlowHandler, SenderThatLeavesWhileTheHandlerRunsEndsQuietly) {
   {
     QLocalSocket socket;
     socket.connectToServer(path());
-    ASSERT_TRUE(socket.waitForConnected(5000));
+    ASSERT_TRUE(socket.waitForConnected(testWaitMs(5000)));
     QByteArray bytes(4, '\0');
     qToLittleEndian<quint32>(2, bytes.data());
     // Two frames at once: the second waits for the first's answer.

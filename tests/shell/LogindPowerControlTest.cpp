@@ -4,10 +4,9 @@
 #include "shell/LogindPowerControl.h"
 
 #include "support/PrivateSystemBus.h"
+#include "support/TestWaits.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -19,11 +18,7 @@ namespace {
 std::optional<QString> ask(LogindPowerControl &power, PowerControl::Action action) {
   std::optional<QString> error;
   power.request(action, [&](const QString &why) { error = why; });
-  QElapsedTimer waited;
-  waited.start();
-  while (!error && waited.elapsed() < 30000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
+  spinUntil([&] { return error.has_value(); }, 30000);
   return error;
 }
 
@@ -60,12 +55,7 @@ TEST(LogindPowerControl, SilentLogindNeitherBlocksTheEventLoopNorStaysUnanswered
     ticker.start(20);
     power.request(PowerControl::Action::Suspend, [&](const QString &why) { error = why; });
     EXPECT_FALSE(error.has_value()); // not yet: the request returned at once
-    QElapsedTimer waited;
-    waited.start();
-    while (!error && waited.elapsed() < 30000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    ASSERT_TRUE(error.has_value());
+    ASSERT_TRUE(spinUntil([&] { return error.has_value(); }, 30000));
     EXPECT_FALSE(error->isEmpty());
     EXPECT_GT(ticks, 0); // the event loop ran while logind kept silent
   }

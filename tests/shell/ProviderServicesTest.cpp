@@ -7,10 +7,9 @@
 #include "support/LoopbackHttpsServer.h"
 #include "support/ManualClock.h"
 #include "support/TestFiles.h"
+#include "support/TestWaits.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -21,18 +20,6 @@
 namespace {
 
 const QString Phrase = QStringLiteral("vqhelmotrasdyun");
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10'000) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > timeoutMs) {
-      return false;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 struct RecordingHost : QuotaServiceHost {
   QList<qint64> answers;
@@ -276,7 +263,7 @@ TEST_F(ProviderServicesTest, SecondCallWhileOneRunsAbortsItAndStartsNothing) {
   ASSERT_TRUE(spinUntil([this] { return server.targets().size() == 1; }));
   services.quota().RequestQuotaAsync();
   EXPECT_FALSE(services.quota().QuotaRequestRunning());
-  spinUntil([] { return false; }, 2500);
+  spinFor(2500);
   EXPECT_EQ(server.targets().size(), 1);
   EXPECT_TRUE(host.answers.isEmpty());
   EXPECT_TRUE(host.errors.isEmpty());
@@ -288,7 +275,7 @@ TEST_F(ProviderServicesTest, WithoutAccountNothingIsAsked) {
   EXPECT_TRUE(services.quota().RequestQuotaSync());
   services.setAccount(QString(), QString());
   EXPECT_FALSE(services.refund().SendRefundRequest("100"));
-  spinUntil([] { return false; }, 200);
+  spinFor(200);
   EXPECT_TRUE(server.targets().isEmpty());
 }
 

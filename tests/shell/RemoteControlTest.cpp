@@ -8,9 +8,9 @@
 #include "shell/LocalFrameServer.h"
 #include "support/LoggedTexts.h"
 #include "support/PrivateHome.h"
+#include "support/TestWaits.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QtEndian>
 
@@ -138,16 +138,12 @@ TEST_F(RemoteSocket, FrameThatNeverCompletesIsDroppedWithoutHangingTheProgram) {
   LogQueue.clear();
   QLocalSocket socket;
   socket.connectToServer(DesktopEndpoints::remoteSocket(folder));
-  ASSERT_TRUE(socket.waitForConnected(2000));
+  ASSERT_TRUE(socket.waitForConnected(testWaitMs(2000)));
   QByteArray header(4, '\0');
   qToLittleEndian<quint32>(5, header.data());
   socket.write(header + "CO"); // three bytes short, and nothing more comes
   socket.flush();
-  QElapsedTimer waited;
-  waited.start();
-  while (socket.state() == QLocalSocket::ConnectedState && waited.elapsed() < 5000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
+  spinUntil([&] { return socket.state() != QLocalSocket::ConnectedState; }, 5000);
   EXPECT_NE(socket.state(), QLocalSocket::ConnectedState);
   EXPECT_TRUE(host.calls.isEmpty());
   EXPECT_TRUE(takeLogged().contains("did not arrive complete in time"));

@@ -23,8 +23,8 @@
 #include "support/LoopbackServers.h"
 #include "support/PrivateHome.h"
 #include "support/TestFiles.h"
+#include "support/TestWaits.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -91,11 +91,7 @@ TEST_F(RuntimeFixture, StartsAndStopsInItsOrder) {
   rt.windowShown(); // later showings do nothing
 
   // The start-up timer turns into the main timer.
-  QElapsedTimer waited;
-  waited.start();
-  while (rt.mainTimer().LastTick == 0 && waited.elapsed() < 2000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
+  spinUntil([&] { return rt.mainTimer().LastTick != 0; }, 2000);
   EXPECT_EQ(rt.mainTimer().LastTick, clock.tickCount());
 
   EXPECT_TRUE(rt.mayClose());
@@ -291,7 +287,7 @@ TEST_F(RuntimeFixture, ShutDownServesSynchronisedCallsAndBoundsItsWait) {
   decoder.join();
   EXPECT_TRUE(served);
   EXPECT_TRUE(rt.ShutdownDone);
-  EXPECT_LT(took.elapsed(), 5000);
+  EXPECT_LT(took.elapsed(), testWaitMs(5000));
 }
 
 // The shut-down waits for the post-processing thread to end its queued jobs

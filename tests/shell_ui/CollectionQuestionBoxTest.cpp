@@ -2,10 +2,10 @@
 
 #include "../engine/QueueTestSupport.h"
 #include "shell/CollectionQuestions.h"
+#include "support/TestWaits.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QWidget>
 
@@ -43,17 +43,19 @@ protected:
   // The box on screen, once it is there (null after timeoutMs; generous, as
   // a loaded machine can take seconds to show it).
   CollectionQuestionBox *boxOnScreen(int timeoutMs = 10000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < timeoutMs) {
-      for (CollectionQuestionBox *box : owner.findChildren<CollectionQuestionBox *>()) {
-        if (box->isVisible()) {
-          return box;
-        }
-      }
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return nullptr;
+    CollectionQuestionBox *shown = nullptr;
+    spinUntil(
+        [&] {
+          for (CollectionQuestionBox *box : owner.findChildren<CollectionQuestionBox *>()) {
+            if (box->isVisible()) {
+              shown = box;
+              return true;
+            }
+          }
+          return false;
+        },
+        timeoutMs);
+    return shown;
   }
   static void click(CollectionQuestionBox *box, QMessageBox::StandardButton which) {
     QTest::mouseClick(box->button(which), Qt::LeftButton);

@@ -8,6 +8,7 @@
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
 #include "shell/ui/MainQueueDialogs.h"
+#include "support/TestWaits.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -200,7 +201,7 @@ TEST_P(EnterNameInLanguage, TextsAndPicture) {
   EXPECT_EQ(dialog.category_label()->text(),
             german ? QStringLiteral("Keine") : QStringLiteral("None"));
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testWaitMs(5000)));
   takePicture(&dialog, QStringLiteral("enter_name_") + language);
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "shell/ui/TZendrikMainForm.h"
+#include "support/TestWaits.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,7 +47,7 @@ TEST_P(MainFormDefaultLayoutTest, QueueGetsTheRestOfTheHeight) {
   auto form = std::make_unique<TZendrikMainForm>(parts);
   form->resize(1000, 800);
   form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), testWaitMs(5000)));
   QCoreApplication::processEvents();
 
   QWidget *queueView = form->queueView();

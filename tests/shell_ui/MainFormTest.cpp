@@ -6,6 +6,7 @@
 #include "foundation/ui/SkinColors.h"
 #include "shell/ui/LogTab.h"
 #include "shell/ui/TZendrikMainForm.h"
+#include "support/TestWaits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QThread>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -297,9 +297,6 @@ TEST_F(MainFormTest, ConnectionPanelTogglesAndDeferredWarningShows) {
                    [&](const QString &t) { shown = t; });
   form->DeferredWarningText = QStringLiteral("careful");
   form->StartDeferredWarning();
-  for (int i = 0; i < 50 && shown.isEmpty(); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
+  spinUntil([&] { return !shown.isEmpty(); }, 1000);
   EXPECT_EQ(shown, QStringLiteral("careful"));
 }

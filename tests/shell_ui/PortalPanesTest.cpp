@@ -19,9 +19,9 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackHttpsServer.h"
 #include "support/Screenshots.h"
+#include "support/TestWaits.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QLabel>
 #include <QSignalSpy>
@@ -71,17 +71,9 @@ const QByteArray NewsPage =
 const QByteArray StartPage = "<html><body><h1>Holvane</h1><p>Start page</p></body></html>";
 const QByteArray DownloadPage = "<html><body><h1>Download Zendrik</h1></body></html>";
 
-// Waits through QTest::qWait, which also runs the deletions the web views post.
+// Waits through QTest, which also runs the deletions the web views post.
 bool qWaitUntil(const std::function<bool()> &done, int timeoutMs) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > timeoutMs) {
-      return false;
-    }
-    QTest::qWait(20);
-  }
-  return true;
+  return QTest::qWaitFor(done, testWaitMs(timeoutMs));
 }
 
 class PortalPanesTest : public ::testing::Test {
@@ -120,7 +112,7 @@ protected:
     panes = new PortalPanes(*form, {portalAddress, QString()}, [this] { return account; });
     form->resize(1000, 640);
     form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), testWaitMs(5000)));
   }
   void visit(const char *sheet) {
     QTabWidget *tabs = form->mainpagecontrol();

@@ -7,10 +7,10 @@
 #include "foundation/LanguageManager.h"
 #include "shell/ui/TShutdownform.h"
 #include "support/Screenshots.h"
+#include "support/TestWaits.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -106,12 +106,7 @@ TEST_F(Shutdownform, RealTimerEndsTheCountdown) {
   bool finished = false;
   QObject::connect(&form, &QDialog::finished, [&] { finished = true; });
   form.open();
-  QElapsedTimer waited;
-  waited.start();
-  while (!finished && waited.elapsed() < 5000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  EXPECT_TRUE(finished);
+  EXPECT_TRUE(spinUntil([&] { return finished; }, 5000));
   EXPECT_EQ(form.result(), int(QDialog::Accepted));
 }
 

@@ -11,6 +11,7 @@
 #include "shell/ui/ShellSkins.h"
 #include "shell/ui/TAboutform.h"
 #include "shell/ui/TNFOform.h"
+#include "support/TestWaits.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -242,7 +243,7 @@ TEST_F(SmallWindows, NfoLinkOpensWithOneClickAndSelectionsGoToTheClipboard) {
                                               "file:///etc/passwd"),
                                false);
   viewer->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer, testWaitMs(5000)));
   QPlainTextEdit *memo = viewer->nfomemo();
   const auto pointAt = [memo](int block, int column) {
     QTextCursor cursor(memo->document()->findBlockByNumber(block));

@@ -4,10 +4,10 @@
 #include "foundation/Options.h"
 #include "shell/VersionCheck.h"
 #include "support/LoopbackHttpsServer.h"
+#include "support/TestWaits.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
 #include <QWidget>
@@ -31,11 +31,7 @@ protected:
   void click() {
     action->trigger();
     EXPECT_TRUE(action->isChecked()) << "down while the request runs";
-    QElapsedTimer waited;
-    waited.start();
-    while (check.VersionCheckRunning() && waited.elapsed() < 10'000) {
-      QTest::qWait(20);
-    }
+    (void)QTest::qWaitFor([&] { return !check.VersionCheckRunning(); }, testWaitMs(10'000));
   }
 
   LoopbackHttpsServer server;
@@ -132,11 +128,7 @@ TEST_F(VersionButtonTest, ClickThatBringsNoVersionSaysWhyInABox) {
   check.setServiceAddress(server.baseUrl());
   server.answer("/rest/version/", 500, "");
   ASSERT_TRUE(check.start());
-  QElapsedTimer waited;
-  waited.start();
-  while (check.VersionCheckRunning() && waited.elapsed() < 10'000) {
-    QTest::qWait(20);
-  }
+  (void)QTest::qWaitFor([&] { return !check.VersionCheckRunning(); }, testWaitMs(10'000));
   EXPECT_TRUE(failureBoxes(window).isEmpty());
   // No service to ask: said at once.
   check.setServiceAddress(QString());

@@ -1,6 +1,7 @@
 #include "stats/SpeedHistory.h"
 
 #include "StatsDatabases.h"
+#include "support/TestWaits.h"
 
 #include <QElapsedTimer>
 
@@ -183,7 +184,7 @@ TEST_F(RollUp, LockedOrDamagedFileReportsAndReturnsQuickly) {
   QElapsedTimer clock;
   clock.start();
   const QStringList failures = history.RollUpSpeedHistory(now, retention);
-  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_LT(clock.elapsed(), testWaitMs(2000));
   ASSERT_EQ(failures.size(), 2); // the hours and the days each report; no delete is tried
   for (const QString &failure : failures) {
     EXPECT_TRUE(failure.contains("locked")) << qPrintable(failure);

@@ -7,6 +7,7 @@
 #include "stats/LocalClockDates.h"
 #include "stats/SpeedHistory.h"
 #include "stats/SqliteDatabase.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,7 +42,7 @@ protected:
     }
     QProcess process;
     process.start(program, {recorder.path(file), sql});
-    process.waitForFinished(10000);
+    process.waitForFinished(testWaitMs(10000));
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
   }
 
@@ -307,7 +308,8 @@ TEST_F(StatsFixture, RecordingNeverWaitsForALockedDatabase) {
     recorder.AddDownloadHistoryRecord(QStringLiteral("row %1").arg(i));
     now += 60;
   }
-  EXPECT_LT(recording.elapsed(), SqliteDatabase::BusyTries * SqliteDatabase::BusyPauseMs * 10);
+  EXPECT_LT(recording.elapsed(),
+            testWaitMs(SqliteDatabase::BusyTries * SqliteDatabase::BusyPauseMs * 10));
   lock.rollback();
   recorder.waitForWrites(); // the first rows were lost to the lock, later ones may not be
 

@@ -5,6 +5,7 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/Log.h"
 #include "stats/ui/TStatsForm.h"
+#include "support/TestWaits.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -248,7 +249,7 @@ TEST_F(StatsWindow, DamagedDatabasesGiveAMessageAndNeverHang) {
     QElapsedTimer clock;
     clock.start();
     open();
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), testWaitMs(5000));
     QStringList shown = boxes;
     std::sort(shown.begin(), shown.end());
     QStringList expected = c.messages;

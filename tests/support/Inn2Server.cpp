@@ -1,6 +1,7 @@
 #include "support/Inn2Server.h"
 
 #include "BuildPaths.h"
+#include "support/TestWaits.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -21,7 +22,7 @@ QString startScript() {
 
 bool readReply(QTcpSocket &s, QByteArray *line) {
   while (!s.canReadLine()) {
-    if (!s.waitForReadyRead(ReplyTimeoutMs))
+    if (!s.waitForReadyRead(testWaitMs(ReplyTimeoutMs)))
       return false;
   }
   *line = s.readLine().trimmed();
@@ -69,7 +70,8 @@ bool ensureRunning(QString *why) {
     env.insert(QStringLiteral("INN_PORT"), QString::number(port()));
     script.setProcessEnvironment(env);
     script.start(QStringLiteral("bash"), {startScript()});
-    const bool finished = script.waitForStarted(5000) && script.waitForFinished(60000);
+    const bool finished =
+        script.waitForStarted(testWaitMs(5000)) && script.waitForFinished(testWaitMs(60000));
     const QByteArray out = script.readAllStandardOutput();
     if (finished && script.exitCode() == 0 && out.contains("LISTENING")) {
       state = 1;
@@ -90,7 +92,7 @@ bool post(const testsupport::GeneratedPosting &posting, const QString &group, QS
     why = &ignored;
   QTcpSocket s;
   s.connectToHost(QStringLiteral("127.0.0.1"), port());
-  if (!s.waitForConnected(5000)) {
+  if (!s.waitForConnected(testWaitMs(5000))) {
     *why = QStringLiteral("inn2: no connection to 127.0.0.1:%1").arg(port());
     return false;
   }
@@ -122,7 +124,7 @@ bool post(const testsupport::GeneratedPosting &posting, const QString &group, QS
     s.write(body.data(), qint64(body.size()));
     s.write(".\r\n");
     while (s.bytesToWrite() > 0)
-      if (!s.waitForBytesWritten(ReplyTimeoutMs))
+      if (!s.waitForBytesWritten(testWaitMs(ReplyTimeoutMs)))
         break;
     if (!readReply(s, &line)) {
       *why = QStringLiteral("inn2: no reply to an article");
@@ -135,7 +137,7 @@ bool post(const testsupport::GeneratedPosting &posting, const QString &group, QS
     }
   }
   s.write("QUIT\r\n");
-  s.waitForBytesWritten(1000);
+  s.waitForBytesWritten(testWaitMs(1000));
   return true;
 }
 

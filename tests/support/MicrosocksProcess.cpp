@@ -1,5 +1,7 @@
 #include "support/MicrosocksProcess.h"
 
+#include "support/TestWaits.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTcpServer>
@@ -35,10 +37,10 @@ bool MicrosocksProcess::start(const QString &user, const QString &password, int 
     args << QStringLiteral("-u") << user << QStringLiteral("-P") << password;
   }
   m_process.start(program(), args);
-  if (!m_process.waitForStarted(timeoutMs)) {
+  if (!m_process.waitForStarted(testWaitMs(timeoutMs))) {
     return false;
   }
-  const QDeadlineTimer deadline(timeoutMs);
+  const QDeadlineTimer deadline(testWaitMs(timeoutMs));
   while (!deadline.hasExpired()) {
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, m_port);
@@ -56,6 +58,6 @@ bool MicrosocksProcess::start(const QString &user, const QString &password, int 
 void MicrosocksProcess::stop() {
   if (m_process.state() != QProcess::NotRunning) {
     m_process.kill();
-    m_process.waitForFinished(3000);
+    m_process.waitForFinished(testWaitMs(3000));
   }
 }

@@ -21,7 +21,8 @@ public:
   static QString program();
   static bool available();
 
-  // Empty user: no login. Waits until the proxy accepts connections.
+  // Empty user: no login. Waits until the proxy accepts connections (at most
+  // timeoutMs, scaled).
   bool start(const QString &user = QString(), const QString &password = QString(),
              int timeoutMs = 5000);
   void stop();

@@ -2,6 +2,7 @@
 
 #include "BuildPaths.h"
 #include "support/TestCertificates.h"
+#include "support/TestWaits.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -90,12 +91,12 @@ bool NewsServerProcess::start(int timeoutMs) {
   m_process = std::make_unique<QProcess>();
   m_process->setProcessChannelMode(QProcess::SeparateChannels);
   m_process->start(programPath(), arguments);
-  if (!m_process->waitForStarted(timeoutMs)) {
+  if (!m_process->waitForStarted(testWaitMs(timeoutMs))) {
     m_error = QStringLiteral("cannot start %1: %2").arg(programPath(), m_process->errorString());
     m_process.reset();
     return false;
   }
-  const QDeadlineTimer deadline(timeoutMs);
+  const QDeadlineTimer deadline(testWaitMs(timeoutMs));
   while (!m_listening) {
     readOutput();
     if (m_listening) {
@@ -147,7 +148,7 @@ QStringList NewsServerProcess::commandLog() {
 }
 
 bool NewsServerProcess::waitForLog(const QString &text, int timeoutMs) {
-  const QDeadlineTimer deadline(timeoutMs);
+  const QDeadlineTimer deadline(testWaitMs(timeoutMs));
   for (;;) {
     readOutput();
     for (const QString &line : std::as_const(m_log)) {
@@ -170,9 +171,9 @@ void NewsServerProcess::stop() {
   if (m_process) {
     if (m_process->state() != QProcess::NotRunning) {
       m_process->closeWriteChannel(); // --exit-on-stdin-eof: ends it cleanly
-      if (!m_process->waitForFinished(2000)) {
+      if (!m_process->waitForFinished(testWaitMs(2000))) {
         m_process->kill();
-        m_process->waitForFinished(2000);
+        m_process->waitForFinished(testWaitMs(2000));
       }
     }
     m_process.reset();

@@ -45,7 +45,8 @@
 //   --threads N (default 4), --cache-mb N (generated-article cache, default 512),
 //   --log-commands                report "CONN <n> plain|tls" and "CMD <n> <line>" on stdout
 //                                 (AUTHINFO PASS masked); see commandLog()
-//   --timing-log FILE             appends "<monotonic us> <conn> OPEN|REQ <line>|SENT <bytes>|CLOSE"
+//   --timing-log FILE             appends "<monotonic us> <conn> OPEN|REQ <line>|SENT
+//   <bytes>|CLOSE"
 //                                 (benchmarks; tests/support/newsserver/TimingLog.h)
 //   --exit-on-stdin-eof           exit when stdin closes (the launcher always sets it,
 //                                 so a crashed test leaves no server behind)
@@ -74,6 +75,7 @@ public:
   void enableSocks(const QString &requiredUser = QString());
   void setLogCommands(bool on) { m_logCommands = on; }
 
+  // Waits until the server listens; false after timeoutMs (scaled).
   bool start(int timeoutMs = 10000);
   void stop();
   bool isRunning() const;
@@ -88,7 +90,7 @@ public:
 
   // The report lines ("CONN ...", "CMD ...") received so far.
   QStringList commandLog();
-  // Waits until a report line contains text; false after timeoutMs.
+  // Waits until a report line contains text; false after timeoutMs (scaled).
   bool waitForLog(const QString &text, int timeoutMs = 5000);
 
   static QString programPath();

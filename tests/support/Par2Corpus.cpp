@@ -2,6 +2,7 @@
 
 #include "support/ArticleEncoder.h"
 #include "support/GeneratedPosting.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,7 +144,7 @@ bool Par2Corpus::build(const QString &workFolder, QString *error) {
                            QStringLiteral("-c%1").arg(m_recoveryBlocks),
                            QStringLiteral("-n%1").arg(m_volumes), indexName()} +
                    names);
-    if (!par2.waitForFinished(60000) || par2.exitCode() != 0) {
+    if (!par2.waitForFinished(testWaitMs(60000)) || par2.exitCode() != 0) {
       *error = QStringLiteral("par2 create failed: ") + QString::fromUtf8(par2.readAll());
       return false;
     }

@@ -1,5 +1,7 @@
 #include "support/PrivateNnrpd.h"
 
+#include "support/TestWaits.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +31,7 @@ QByteArray passwordLine(const QString &user, const QString &password) {
              {QStringLiteral("passwd"), QStringLiteral("-1"), QStringLiteral("-stdin")});
   hash.write(password.toUtf8() + '\n');
   hash.closeWriteChannel();
-  if (!hash.waitForFinished(10000) || hash.exitCode() != 0) {
+  if (!hash.waitForFinished(testWaitMs(10000)) || hash.exitCode() != 0) {
     return {};
   }
   return user.toUtf8() + ':' + hash.readAllStandardOutput().trimmed() + '\n';
@@ -43,7 +45,7 @@ quint16 freePort() {
 bool answers(quint16 port) {
   QTcpSocket socket;
   socket.connectToHost(QHostAddress::LocalHost, port);
-  if (!socket.waitForConnected(500) || !socket.waitForReadyRead(2000)) {
+  if (!socket.waitForConnected(500) || !socket.waitForReadyRead(testWaitMs(2000))) {
     return false;
   }
   return socket.readLine().startsWith("200");
@@ -135,11 +137,12 @@ bool PrivateNnrpd::start(const QList<Account> &accounts, QString *why) {
   m_process->start(NnrpdProgram,
                    {QStringLiteral("-D"), QStringLiteral("-f"), QStringLiteral("-b"),
                     QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port)});
-  if (!m_process->waitForStarted(5000)) {
+  if (!m_process->waitForStarted(testWaitMs(5000))) {
     *why = QStringLiteral("nnrpd does not start: ") + m_process->errorString();
     return false;
   }
-  for (int i = 0; i < 50; ++i) {
+  const QDeadlineTimer deadline(testWaitMs(5000));
+  while (!deadline.hasExpired()) {
     if (answers(m_port)) {
       return true;
     }
@@ -156,9 +159,9 @@ bool PrivateNnrpd::start(const QList<Account> &accounts, QString *why) {
 void PrivateNnrpd::stop() {
   if (m_process && m_process->state() != QProcess::NotRunning) {
     m_process->terminate();
-    if (!m_process->waitForFinished(3000)) {
+    if (!m_process->waitForFinished(testWaitMs(3000))) {
       m_process->kill();
-      m_process->waitForFinished(3000);
+      m_process->waitForFinished(testWaitMs(3000));
     }
   }
   m_process.reset();

@@ -1,6 +1,7 @@
 #include "support/PrivateSystemBus.h"
 
 #include "BuildPaths.h"
+#include "support/TestWaits.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,7 +12,7 @@ PrivateSystemBus::~PrivateSystemBus() {
   for (QProcess *process : {&m_logind, &m_daemon}) {
     if (process->state() != QProcess::NotRunning) {
       process->kill();
-      process->waitForFinished(5000);
+      process->waitForFinished(testWaitMs(5000));
     }
   }
 }
@@ -35,7 +36,7 @@ bool PrivateSystemBus::start(const QStringList &refusedMethods) {
   m_daemon.start(QStringLiteral("dbus-daemon"),
                  {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
                   QStringLiteral("--print-address")});
-  if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(10000)) {
+  if (!m_daemon.waitForStarted(testWaitMs(5000)) || !m_daemon.waitForReadyRead(testWaitMs(10000))) {
     m_error = QStringLiteral("dbus-daemon did not start: ") + m_daemon.errorString() +
               QString::fromUtf8(m_daemon.readAllStandardError());
     return false;
@@ -46,8 +47,8 @@ bool PrivateSystemBus::start(const QStringList &refusedMethods) {
   QElapsedTimer waited;
   waited.start();
   while (!m_output.contains("ready\n")) {
-    if (waited.elapsed() > 10000 || !m_logind.waitForReadyRead(200)) {
-      if (m_logind.state() == QProcess::NotRunning || waited.elapsed() > 10000) {
+    if (waited.elapsed() > testWaitMs(10000) || !m_logind.waitForReadyRead(200)) {
+      if (m_logind.state() == QProcess::NotRunning || waited.elapsed() > testWaitMs(10000)) {
         m_error = QStringLiteral("the fake logind did not start: ") +
                   QString::fromUtf8(m_logind.readAllStandardError());
         return false;

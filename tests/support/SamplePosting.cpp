@@ -3,6 +3,7 @@
 #include "foundation/Options.h"
 #include "support/ArticleEncoder.h"
 #include "support/GeneratedFiles.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,7 +109,7 @@ bool SamplePosting::runPar2Create(const QString &par2, QString *error) {
   QProcess process;
   process.setWorkingDirectory(source);
   process.start(par2, args);
-  if (!process.waitForFinished(m_layout.Par2TimeoutMs) || process.exitCode() != 0) {
+  if (!process.waitForFinished(testWaitMs(m_layout.Par2TimeoutMs)) || process.exitCode() != 0) {
     process.kill();
     process.waitForFinished();
     *error = QStringLiteral("par2 create failed: ") +

@@ -4,6 +4,7 @@
 
 #include "foundation/Log.h"
 #include "support/ManualClock.h"
+#include "support/TestWaits.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -268,7 +269,7 @@ TEST_F(ArticleCacheTest, PartFilesAreWrittenOutsideTheLock) {
     });
     QElapsedTimer waited;
     waited.start();
-    while (!*answered && waited.elapsed() < 5000)
+    while (!*answered && waited.elapsed() < testWaitMs(5000))
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!*answered)
       ++lockedOut;

@@ -7,6 +7,7 @@
 #include "engine/decode/TDecoderThread.h"
 #include "foundation/Log.h"
 #include "support/TestFiles.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,10 +69,10 @@ public:
     m_changed.notify_all();
   }
 
-  // Waits until Pred() holds (under the lock); false after TimeoutMs.
+  // Waits until Pred() holds (under the lock); false after TimeoutMs, scaled.
   template <typename P> bool waitUntil(P Pred, int TimeoutMs = 10000) {
     std::unique_lock l(m_lock);
-    return m_changed.wait_for(l, std::chrono::milliseconds(TimeoutMs), Pred);
+    return m_changed.wait_for(l, std::chrono::milliseconds(testWaitMs(TimeoutMs)), Pred);
   }
   bool waitReports(int N) {
     return waitUntil([&] { return int(Reports.size()) >= N; });

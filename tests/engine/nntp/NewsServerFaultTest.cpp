@@ -4,6 +4,7 @@
 #include "NewsServerTestClient.h"
 #include "support/GeneratedFiles.h"
 #include "support/NewsServerProcess.h"
+#include "support/TestWaits.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,7 +30,7 @@ struct Session {
 
   explicit Session(quint16 port) {
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    socket.waitForConnected(5000);
+    socket.waitForConnected(testWaitMs(5000));
     line = std::make_unique<NewsServerTestClient>(socket);
   }
   void readBanner() { banner = line->readLine(); }

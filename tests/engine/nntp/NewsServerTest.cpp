@@ -4,6 +4,7 @@
 #include "NewsServerTestClient.h"
 #include "support/GeneratedFiles.h"
 #include "support/NewsServerProcess.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +51,7 @@ protected:
 
   NewsServerTestClient &connectClient() {
     socket.connectToHost(QStringLiteral("127.0.0.1"), server.port());
-    EXPECT_TRUE(socket.waitForConnected(5000));
+    EXPECT_TRUE(socket.waitForConnected(testWaitMs(5000)));
     client = std::make_unique<NewsServerTestClient>(socket);
     EXPECT_TRUE(client->readLine().startsWith("200 "));
     return *client;
@@ -101,7 +102,7 @@ TEST_F(NewsServerTest, LoginPaths) {
     ASSERT_TRUE(process.start()) << qPrintable(process.errorString());
     QTcpSocket tcp;
     tcp.connectToHost(QStringLiteral("127.0.0.1"), process.port());
-    ASSERT_TRUE(tcp.waitForConnected(5000));
+    ASSERT_TRUE(tcp.waitForConnected(testWaitMs(5000)));
     NewsServerTestClient line(tcp);
     ASSERT_TRUE(line.readLine().startsWith("200 "));
     for (qsizetype i = 0; i < c.commands.size(); ++i) {
@@ -295,7 +296,7 @@ TEST(NewsServerProcessTest, StopsTheServerAndReportsCommands) {
   ASSERT_NE(server.port(), 0);
   QTcpSocket socket;
   socket.connectToHost(QStringLiteral("127.0.0.1"), server.port());
-  ASSERT_TRUE(socket.waitForConnected(5000));
+  ASSERT_TRUE(socket.waitForConnected(testWaitMs(5000)));
   NewsServerTestClient line(socket);
   line.readLine();
   line.command("AUTHINFO USER someone");
@@ -328,7 +329,9 @@ TEST_F(NewsServerTest, TimingLogRecordsRequestsAndSentReplies) {
   EXPECT_TRUE(line.readUntilClosed(rest));
 
   QList<QByteArray> events;
-  for (int wait = 0; wait < 100 && !events.contains("1 CLOSE"); ++wait) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < testWaitMs(2000) && !events.contains("1 CLOSE")) {
     QThread::msleep(20);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

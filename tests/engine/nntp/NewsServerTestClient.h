@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestWaits.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
@@ -16,7 +18,7 @@ public:
 
   // The next line without its CR LF; empty with ok false on time-out or close.
   QByteArray readLine(int timeoutMs = 10000, bool *ok = nullptr) {
-    const QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline(testWaitMs(timeoutMs));
     for (;;) {
       const qsizetype end = m_buffer.indexOf("\r\n", m_start);
       if (end >= 0) {
@@ -76,7 +78,7 @@ public:
 
   // Everything until the peer closes (or the time-out); true when it closed.
   bool readUntilClosed(QByteArray &all, int timeoutMs = 5000) {
-    const QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline(testWaitMs(timeoutMs));
     all = m_buffer.mid(m_start);
     m_buffer.clear();
     m_start = 0;
@@ -92,7 +94,7 @@ public:
     }
   }
 
-  // True when nothing at all arrives within ms.
+  // True when nothing at all arrives within ms (not scaled).
   bool staysSilent(int ms) {
     if (m_start < m_buffer.size()) {
       return false;

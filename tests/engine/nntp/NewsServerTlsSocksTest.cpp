@@ -3,6 +3,7 @@
 
 #include "NewsServerTestClient.h"
 #include "support/NewsServerProcess.h"
+#include "support/TestWaits.h"
 
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -34,7 +35,7 @@ TEST(NewsServerTls, VerifiesAgainstTheTestCaByNameAndAddress) {
     QSslSocket socket;
     socket.setSslConfiguration(trustingTestCa(server.caCertificatePath()));
     socket.connectToHostEncrypted(host, server.tlsPort());
-    ASSERT_TRUE(socket.waitForEncrypted(10000)) << qPrintable(socket.errorString());
+    ASSERT_TRUE(socket.waitForEncrypted(testWaitMs(10000))) << qPrintable(socket.errorString());
     NewsServerTestClient line(socket);
     EXPECT_TRUE(line.readLine().startsWith("200 "));
     EXPECT_TRUE(line.command("AUTHINFO USER user").startsWith("381 "));
@@ -45,7 +46,7 @@ TEST(NewsServerTls, VerifiesAgainstTheTestCaByNameAndAddress) {
   // Without the test CA the certificate does not verify.
   QSslSocket untrusting;
   untrusting.connectToHostEncrypted(QStringLiteral("localhost"), server.tlsPort());
-  EXPECT_FALSE(untrusting.waitForEncrypted(10000));
+  EXPECT_FALSE(untrusting.waitForEncrypted(testWaitMs(10000)));
   EXPECT_FALSE(untrusting.sslHandshakeErrors().isEmpty());
 }
 
@@ -90,10 +91,10 @@ TEST(NewsServerSocks, ForwardsToLoopbackOnly) {
     SCOPED_TRACE(c.name);
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), server.socksPort());
-    ASSERT_TRUE(socket.waitForConnected(5000));
+    ASSERT_TRUE(socket.waitForConnected(testWaitMs(5000)));
     socket.write(c.request);
     QByteArray answer;
-    while (answer.size() < 8 && socket.waitForReadyRead(5000)) {
+    while (answer.size() < 8 && socket.waitForReadyRead(testWaitMs(5000))) {
       answer += socket.read(8 - answer.size());
     }
     ASSERT_EQ(answer.size(), 8);

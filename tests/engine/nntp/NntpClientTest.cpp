@@ -1,7 +1,7 @@
-#include "NntpTestSupport.h"
 #include "engine/nntp/TNntpCli.h"
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -310,7 +310,8 @@ TEST(NntpClient, AbortReportsOnceAndConnectsAgain) {
   c.cli.BodyByID(msgId(1), &body);
   spinUntil([&] { return body.size() > 0; }, 5000);
   c.cli.Abort();
-  spinUntil([] { return false; }, 300);
+  ASSERT_TRUE(spinUntil([&] { return !ends.empty(); }, 5000));
+  spinFor(300); // time for a second report to show
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(ends[0].first, TNntpRequest::nntpAbort);
   EXPECT_EQ(ends[0].second, 0);

@@ -1,10 +1,10 @@
-#include "NntpTestSupport.h"
 #include "engine/nntp/TNntpCli.h"
 #include "foundation/ConnectionSettings.h"
 #include "foundation/Options.h"
 #include "support/GeneratedPosting.h"
 #include "support/MicrosocksProcess.h"
 #include "support/NewsServerProcess.h"
+#include "support/TestWaits.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -9,6 +9,7 @@
 #include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
+#include "support/TestWaits.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -190,7 +191,7 @@ TEST_P(RetryLimits, FaultySegmentsEndOnTheNextServerOrMissing) {
   EXPECT_EQ(fileOf(Faulty)->PartStates[5], '3');
   // Neither the 100 MB line nor the endless body was held in memory.
   EXPECT_LT(peakResidentBytes() - memoryBefore, qint64(64) << 20);
-  EXPECT_LT(timer.elapsed(), 12000);
+  EXPECT_LT(timer.elapsed(), testWaitMs(12000));
   EXPECT_TRUE(rig.disconnect());
 }
 

@@ -1,4 +1,3 @@
-#include "NntpTestSupport.h"
 #include "WorkerTestHost.h"
 #include "engine/nntp/Tleechth.h"
 #include "foundation/Log.h"
@@ -6,6 +5,7 @@
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
 #include "support/TestCertificates.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,7 +65,7 @@ protected:
   void TearDown() override {
     for (auto &w : workers) {
       w->requestQuit();
-      EXPECT_TRUE(w->waitForEnd(6000));
+      EXPECT_TRUE(w->waitForEnd(testWaitMs(6000)));
     }
   }
 
@@ -177,7 +177,7 @@ TEST_F(WorkerFixture, ArticleArrivesWhileTheMainThreadIsBusy) {
   // thread would wait until the end of this loop, however long it is.
   QElapsedTimer busy;
   busy.start();
-  while (queues.FinishList.isEmpty() && busy.elapsed() < 20000)
+  while (queues.FinishList.isEmpty() && busy.elapsed() < testWaitMs(20000))
     QThread::msleep(5);
   ASSERT_EQ(queues.FinishList.count(), 1) << "the worker waited for the busy main thread";
   const auto results = waitForResults(1);
@@ -272,7 +272,7 @@ TEST_F(WorkerFixture, SegmentOutcomes) {
     w.start();
     const auto results = waitForResults(2);
     w.requestQuit();
-    EXPECT_TRUE(w.waitForEnd(6000));
+    EXPECT_TRUE(w.waitForEnd(testWaitMs(6000)));
     ASSERT_EQ(results.size(), 2);
     EXPECT_EQ(results[0].Status, k.status);
     EXPECT_EQ(results[0].PartNumber, 1);
@@ -310,7 +310,7 @@ TEST_F(WorkerFixture, VolumeRefusalRaisesTheNoticeAndBacksOff) {
   ASSERT_TRUE(spinUntil([&] { return host.volumeNotices >= 2; }, 5000));
   // Refused logins back off: with a 2-tick delay, far fewer than one
   // attempt per delay in 2 seconds.
-  spinUntil([] { return false; }, 2000);
+  spinFor(2000);
   int logins = 0;
   for (const QString &l : server.commandLog())
     logins += l.contains(QLatin1String("AUTHINFO USER")) ? 1 : 0;
@@ -340,14 +340,14 @@ TEST_F(WorkerFixture, ConnectionsLostAtOnceOrBadGreetingsDoNotStorm) {
     QList<int> perSecond;
     int before = 0;
     for (int second = 0; second < 3; ++second) {
-      spinUntil([] { return false; }, 1000);
+      spinFor(1000);
       const int now = int(s.commandLog().filter(QRegularExpression("^CONN ")).size());
       perSecond << now - before;
       before = now;
     }
     for (auto &w : pair) {
       w->requestQuit();
-      EXPECT_TRUE(w->waitForEnd(6000));
+      EXPECT_TRUE(w->waitForEnd(testWaitMs(6000)));
     }
     EXPECT_GE(before, 2);
     for (int n : perSecond)
@@ -418,7 +418,7 @@ TEST_F(WorkerFixture, RefusedCertificatesSayWhatAndForWhichHost) {
         },
         8000);
     w.requestQuit();
-    EXPECT_TRUE(w.waitForEnd(6000));
+    EXPECT_TRUE(w.waitForEnd(testWaitMs(6000)));
     EXPECT_TRUE(line.contains(QStringLiteral("Error 10200 - TLS certificate of ") + where +
                               QStringLiteral(" refused")))
         << line.toStdString();
@@ -501,8 +501,8 @@ TEST_F(WorkerFixture, ShutdownIsBoundedWithASilentServer) {
   QElapsedTimer t;
   t.start();
   w.requestQuit();
-  EXPECT_TRUE(w.waitForEnd(6000));
-  EXPECT_LT(t.elapsed(), 4500);
+  EXPECT_TRUE(w.waitForEnd(testWaitMs(6000)));
+  EXPECT_LT(t.elapsed(), testWaitMs(4500));
   const auto results = waitForResults(1, 100);
   ASSERT_EQ(results.size(), 1);
   EXPECT_EQ(results[0].Status, TResultStatus::GiveBack); // the task went back, uncounted
@@ -512,7 +512,7 @@ TEST_F(WorkerFixture, QuitBeforeTheLoopRuns) {
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
   Tleechth &w = startWorker();
   w.requestQuit();
-  EXPECT_TRUE(w.waitForEnd(6000));
+  EXPECT_TRUE(w.waitForEnd(testWaitMs(6000)));
 }
 
 TEST_F(WorkerFixture, DisableAndEnable) {
@@ -550,7 +550,7 @@ TEST_F(WorkerFixture, NewWorkIsAskedForAtOnceNotAtTheNextTick) {
   ASSERT_TRUE(spinUntil([&] { return connections() == 1 && host.taskRequests >= 1; }, 5000));
   const int asked = host.taskRequests;
   host.tasks.push_back(articleTask(1));
-  spinUntil([] { return false; }, 200);
+  spinFor(200);
   EXPECT_EQ(host.taskRequests, asked) << "no tick in between";
   w.PostWorkArrived();
   const auto results = waitForResults(1, 5000);
@@ -576,7 +576,7 @@ TEST_F(WorkerFixture, IdleConnectionIsClosedWhenNotKept) {
   // Five idle ticks later the connection says QUIT and is not made again.
   ASSERT_TRUE(spinUntil(
       [&] { return server.commandLog().filter(QStringLiteral(" QUIT")).size() == 1; }, 3000));
-  spinUntil([] { return false; }, 400);
+  spinFor(400);
   EXPECT_EQ(connections(), 1);
   EXPECT_EQ(w.tickState(), 0);
 }
@@ -593,7 +593,7 @@ TEST_F(WorkerFixture, PauseLetsTheRunningFetchEndAndHandsOutNothingMore) {
   EXPECT_EQ(first[0].Status, TResultStatus::Done);
   EXPECT_EQ(first[0].PartNumber, 1);
   const int requests = host.taskRequests;
-  spinUntil([] { return false; }, 400);
+  spinFor(400);
   EXPECT_EQ(host.taskRequests, requests);
   EXPECT_TRUE(queues.FinishList.isEmpty());
   host.paused = false;

@@ -11,6 +11,7 @@
 #include "engine/queue/QueueStore.h"
 #include "engine/queue/QueueTime.h"
 #include "support/ManualClock.h"
+#include "support/TestWaits.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -44,7 +45,7 @@ protected:
       m_engine.requestStop();
       QElapsedTimer waited;
       waited.start();
-      while (!m_engine.threadsDone() && waited.elapsed() < 20000) {
+      while (!m_engine.threadsDone() && waited.elapsed() < testWaitMs(20000)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       }
       m_engine.finishThreads();
@@ -71,7 +72,7 @@ protected:
           loop.quit();
         },
         Qt::QueuedConnection);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(testWaitMs(20000), &loop, &QEventLoop::quit);
     m_engine.ImportJobs.push(jobFor(path));
     loop.exec();
     return imported;

@@ -2,6 +2,7 @@
 
 #include "QueueTestSupport.h"
 #include "engine/queue/QueueTime.h"
+#include "support/TestWaits.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -116,7 +117,7 @@ TEST(QueueModel, RowChangesReachTheViewOncePerRefresh) {
   EXPECT_TRUE(told.isEmpty());
   QElapsedTimer waited;
   waited.start();
-  while (told.isEmpty() && waited.elapsed() < 5000) {
+  while (told.isEmpty() && waited.elapsed() < testWaitMs(5000)) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   ASSERT_EQ(told.size(), 2);

@@ -4,8 +4,8 @@
 #include "engine/queue/QueueFile.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueueStore.h"
+#include "support/TestWaits.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,18 +28,6 @@ QStringList reload(const QString &folder) {
   return names;
 }
 
-bool spinUntil(const std::function<bool()> &done, int timeoutMs) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > timeoutMs) {
-      return false;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
 class QueueSaverTest : public ::testing::Test {
 protected:
   QString folder() const { return dir.filePath(QStringLiteral("queue")); }
@@ -59,7 +47,7 @@ TEST_F(QueueSaverTest, ChangesReachTheDiskWithinSecondsWithoutAnExplicitSave) {
   QElapsedTimer took;
   took.start();
   ASSERT_TRUE(spinUntil([&] { return reload(folder()) == QStringList{"a"}; }, 3000));
-  EXPECT_LT(took.elapsed(), 2000);
+  EXPECT_LT(took.elapsed(), testWaitMs(2000));
   EXPECT_FALSE(a->Dirty);
 
   // A part done: saved again, after the gap between saves.
@@ -72,9 +60,7 @@ TEST_F(QueueSaverTest, ChangesReachTheDiskWithinSecondsWithoutAnExplicitSave) {
   EXPECT_EQ(back.collection(0)->child(0)->PartStates, QByteArray("311"));
 
   // Nothing changed: no more saves.
-  QElapsedTimer idle;
-  idle.start();
-  spinUntil([&] { return idle.elapsed() > 1500; }, 2000);
+  spinFor(1500);
   EXPECT_EQ(saver.savesDone(), 2);
 }
 

@@ -9,6 +9,7 @@
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
 #include "support/Screenshots.h"
+#include "support/TestWaits.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -187,13 +188,13 @@ int main(int argc, char **argv) {
   zendrik.setProcessChannelMode(QProcess::ForwardedChannels);
   zendrik.start(parser.value(zendrikOption),
                 {posting.nzbPath(), QStringLiteral("/connect"), QStringLiteral("/quitwhendone")});
-  if (!zendrik.waitForStarted(10000)) {
+  if (!zendrik.waitForStarted(testWaitMs(10000))) {
     return fail(QStringLiteral("cannot start ") + parser.value(zendrikOption));
   }
   const int timeoutMs = parser.value(timeoutOption).toInt() * 1000;
   if (!zendrik.waitForFinished(timeoutMs)) {
     zendrik.terminate();
-    zendrik.waitForFinished(15000);
+    zendrik.waitForFinished(testWaitMs(15000));
     return fail(QStringLiteral("zendrik did not finish within %1 s").arg(timeoutMs / 1000));
   }
   if (zendrik.exitStatus() != QProcess::NormalExit || zendrik.exitCode() != 0) {
