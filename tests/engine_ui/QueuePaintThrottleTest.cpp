@@ -10,22 +10,16 @@
 
 namespace {
 
-// Counts the paints of the list's rows and notes when the last one came.
+// Counts the paints of the list's rows.
 class PaintCounter : public QObject {
 public:
-  explicit PaintCounter(QWidget *Viewport) {
-    clock.start();
-    Viewport->installEventFilter(this);
-  }
+  explicit PaintCounter(QWidget *Viewport) { Viewport->installEventFilter(this); }
   int paints = 0;
-  qint64 lastPaintMs = -1;
-  QElapsedTimer clock;
 
 protected:
   bool eventFilter(QObject *, QEvent *Event) override {
     if (Event->type() == QEvent::Paint) {
       ++paints;
-      lastPaintMs = clock.elapsed();
     }
     return false;
   }
@@ -54,19 +48,22 @@ TEST_F(QueuePaintThrottleTest, FastChangesArePaintedAFewTimesPerIntervalAndTheLa
   QElapsedTimer burst;
   burst.start();
   int changes = 0;
+  // Paints come only from the event loop, so those counted after a change
+  // are of it: the time after the burst may already hold its paint.
+  int paintsBeforeLastChange = 0;
   while (burst.elapsed() < 4 * DownTree::PaintIntervalMs) {
     rename(++changes);
+    paintsBeforeLastChange = counter->paints;
     QTest::qWait(2);
   }
-  const qint64 lastChangeMs = counter->clock.elapsed();
   const qint64 intervals = burst.elapsed() / DownTree::PaintIntervalMs + 1;
   EXPECT_GT(changes, 20);
   EXPECT_LE(counter->paints, 2 * intervals + 2) << changes << " changes";
 
   // The change last made is painted once the interval is over.
-  QTest::qWait(3 * DownTree::PaintIntervalMs);
+  QTest::qWait(testWaitMs(3 * DownTree::PaintIntervalMs));
   EXPECT_TRUE(view->tree()->updatesEnabled());
-  EXPECT_GT(counter->lastPaintMs, lastChangeMs);
+  EXPECT_GT(counter->paints, paintsBeforeLastChange);
 
   // Idle, nothing is painted again.
   const int settled = counter->paints;
