@@ -111,7 +111,10 @@ void IniFile::setData(const QByteArray &data) {
     lines.removeLast(); // the empty text after the last line break
   }
   for (QString &raw : lines) {
-    if (raw.endsWith(QLatin1Char('\r'))) {
+    // Every CR before the break belongs to the line's end: kept as part of
+    // the line, it would stand before the file's own line end on the next
+    // save and be taken for that end on the read after.
+    while (raw.endsWith(QLatin1Char('\r'))) {
       raw.chop(1);
     }
     const QString trimmed = raw.trimmed();

@@ -15,7 +15,8 @@
 // sections; every other value is written as it is, as older versions read
 // it. Every line the program does not change -
 // unknown keys and sections, comments, blank lines, the spelling of names -
-// is written back exactly as it was read, so a save changes only what changed.
+// is written back exactly as it was read, so a save changes only what changed;
+// every line ends as the first one does (LF or CR LF).
 // New keys go after the last key of their section, new sections at the end.
 class IniFile {
 public:

@@ -117,6 +117,29 @@ TEST(IniFile, ChangesOnlyWhatChanged) {
                                      "LogEnabled=1\r\n"));
 }
 
+// Whatever ends the lines of a file, a save of what was read reads back as
+// the same text, so saving again writes the same bytes.
+TEST(IniFile, ASaveOfWhatWasReadIsSavedAgainUnchanged) {
+  const struct {
+    const char *name;
+    QByteArray text;
+  } cases[] = {
+      {"LF", "[A]\nK=1\n"},
+      {"CR LF", "[A]\r\nK=1\r\n"},
+      {"CR LF among LF", "[A]\nK=1\r\n[B]\n"},
+      {"two CRs after a header", "[A]\n[B]\r\r\nK=1\n"},
+      {"two CRs after a value", "[A]\nK=v\r\r\nL=2\n"},
+      {"CRs in a CR LF file", "[A]\r\nK=v\r\r\r\n"},
+      {"CR at the end", "[A]\nK=1\r"},
+      {"CR inside", "[A]\nK=a\rb\n"},
+  };
+  for (const auto &c : cases) {
+    const QByteArray once = parse(c.text).toData();
+    EXPECT_EQ(parse(once).toData(), once) << c.name;
+  }
+  EXPECT_EQ(parse("[A]\nK=v\r\r\n").readString("A", "K", {}), "v");
+}
+
 TEST(IniFile, KeepsTheByteOrderMarkAndListsNamesOnce) {
   IniFile ini = parse("\xEF\xBB\xBF[A]\nx=1\n[a]\nX=2\ny=3\n");
   EXPECT_EQ(ini.sections(), QStringList{"A"});
