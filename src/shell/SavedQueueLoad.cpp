@@ -10,15 +10,13 @@ SavedQueueLoad::SavedQueueLoad(std::unique_ptr<QueueStore::PendingLoad> load,
       m_background(m_load->Ids.size() >= BackgroundFrom) {
   if (!m_background) {
     QueueStore::ReadFiles(*m_load);
-    m_started = true;
   }
 }
 
 void SavedQueueLoad::start() {
-  if (m_started || !m_load) {
+  if (!waitsForStart()) {
     return;
   }
-  m_started = true;
   m_reader = std::thread([pending = m_load.get(), read = std::move(m_read)] {
     // Behind the main thread, which answers meanwhile; the helpers of the
     // reading inherit the priority.
@@ -39,8 +37,7 @@ SavedQueueLoad::~SavedQueueLoad() {
 std::unique_ptr<QueueStore::PendingLoad> SavedQueueLoad::take() {
   if (m_reader.joinable()) {
     m_reader.join();
-  } else if (!m_started && m_load) {
-    m_started = true;
+  } else if (waitsForStart()) {
     QueueStore::ReadFiles(*m_load);
   }
   return std::move(m_load);

@@ -41,9 +41,11 @@ public:
   std::unique_ptr<QueueStore::PendingLoad> take();
 
 private:
+  // A large queue whose reading was neither started nor taken yet.
+  bool waitsForStart() const { return m_background && m_load && !m_reader.joinable(); }
+
   std::unique_ptr<QueueStore::PendingLoad> m_load;
   std::function<void()> m_read;
   bool m_background = false;
-  bool m_started = false;
   std::thread m_reader;
 };
