@@ -31,6 +31,10 @@ void QuotaService::setProviderValues(const DeferredDecipher &format,
 }
 
 QString QuotaService::BuildQuotaURL() {
+  // Without an account nothing is deciphered either.
+  if (!hasAccount()) {
+    return {};
+  }
   if (m_cachedQuotaURL.isEmpty() && !m_format.text().isEmpty()) {
     m_cachedQuotaURL =
         FormatText(m_format.text(),
@@ -66,8 +70,7 @@ void QuotaService::RequestQuotaAsync() {
     m_client.Abort();
     return;
   }
-  // Without an account nothing is deciphered either.
-  const QString url = hasAccount() ? BuildQuotaURL() : QString();
+  const QString url = BuildQuotaURL();
   if (url.isEmpty()) {
     return;
   }
@@ -81,8 +84,7 @@ bool QuotaService::RequestQuotaSync() {
     m_client.Abort();
     return true;
   }
-  // Without an account nothing is deciphered either.
-  const QString url = hasAccount() ? BuildQuotaURL() : QString();
+  const QString url = BuildQuotaURL();
   if (url.isEmpty()) {
     return true;
   }

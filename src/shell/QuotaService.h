@@ -51,7 +51,8 @@ public:
   // shows hov_err_quota_server.
   bool RequestQuotaSync();
 
-  // The request URL, built once; empty when the format cannot be deciphered.
+  // The request URL, built once; empty without an account (nothing is
+  // deciphered then) or when the format cannot be deciphered.
   QString BuildQuotaURL();
   // The request URL with the user name and password left out (for the log).
   QString LoggedQuotaURL();
