@@ -444,7 +444,7 @@ void TPar2thread::ProcessJob(const TPar2Job &Job) {
       processPar2File(kind);
     } else if (matchesDataFile(m_current, path)) {
       MatchDataFile(path);
-    } else if (m_current.Kind == TPar2Job::NewFile) { // isSfvIndexJob
+    } else if (m_current.Kind == TPar2Job::NewFile && isSfvIndexJob(m_current, path)) {
       loadSfvIndex(path);
     } else if (m_current.Kind == TPar2Job::CheckAgain) {
       for (size_t i = 0; i < m_sets.size(); ++i) {
