@@ -8,6 +8,7 @@
 #include "foundation/AllocatorTuning.h"
 #include "foundation/AppPaths.h"
 #include "foundation/LocalTimeZone.h"
+#include "foundation/Log.h"
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
 #include "foundation/PhaseMarks.h"
@@ -21,6 +22,7 @@
 #include "shell/DesktopEndpoints.h"
 #include "shell/InstanceManager.h"
 #include "shell/ProgramIdentity.h"
+#include "shell/SessionEndWatcher.h"
 #include "shell/UnixSignalWatcher.h"
 #include "shell/ZendrikRuntime.h"
 #include "shell/ui/CloseQuestionBox.h"
@@ -34,6 +36,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSessionManager>
 #include <QTextStream>
 
 #include <csignal>
@@ -165,6 +168,19 @@ int main(int argc, char *argv[]) {
   if (terminationPending) {
     QMetaObject::invokeMethod(&app, shutDown, Qt::QueuedConnection);
   }
+  // The machine's power-off and the end of the desktop session take the same
+  // road at once, while the files can still be written.
+  SessionEndWatcher sessionEnd;
+  QObject::connect(&sessionEnd, &SessionEndWatcher::sessionEnding, &app, [&shutDown] {
+    transmitmsg(false, QStringLiteral("The system is shutting down: closing."), 1);
+    shutDown();
+  });
+#ifndef QT_NO_SESSIONMANAGER
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&shutDown](QSessionManager &) {
+    transmitmsg(false, QStringLiteral("The desktop session is ending: closing."), 1);
+    shutDown();
+  });
+#endif
 
   window->show();
   runtime.windowShown();

@@ -32,18 +32,31 @@ void BoundedReplyBody::finish(QNetworkReply *reply) {
 }
 
 QString BoundedReplyBody::failure(QNetworkReply *reply, int status, const QString &urlForLog,
-                                  int &errorCode) const {
+                                  int &errorCode, QString *english) const {
+  const auto both = [english](LangConst id, qint64 value) {
+    if (english) {
+      *english = LangEnglish(id).arg(value);
+    }
+    return LangText(id).arg(value);
+  };
   if (m_tooLarge) {
     errorCode = QNetworkReply::UnknownContentError;
-    return LangText(LangConst::rss_answer_too_large).arg(m_limit);
+    return both(LangConst::rss_answer_too_large, m_limit);
   }
   if (reply->error() != QNetworkReply::NoError) {
     errorCode = int(reply->error());
     // The error text may quote the address; keep its query out of the log.
-    return reply->errorString().replace(reply->url().toString(), urlForLog);
+    const QString text = reply->errorString().replace(reply->url().toString(), urlForLog);
+    if (english) {
+      *english = text; // the network layer's texts are English
+    }
+    return text;
   }
   if (status != 200) {
-    return LangText(LangConst::rss_http_status).arg(status);
+    return both(LangConst::rss_http_status, status);
+  }
+  if (english) {
+    english->clear();
   }
   return {};
 }

@@ -30,8 +30,10 @@ public:
 
   // Why the finished reply is no success: too large, the network layer's
   // error (the address's query left out: urlForLog) or a status other than
-  // 200; empty on success. errorCode: the network layer's error number.
-  QString failure(QNetworkReply *reply, int status, const QString &urlForLog, int &errorCode) const;
+  // 200; empty on success, in the window's language. errorCode: the network
+  // layer's error number; english, when given: the same reason for the log.
+  QString failure(QNetworkReply *reply, int status, const QString &urlForLog, int &errorCode,
+                  QString *english = nullptr) const;
 
 private:
   qint64 m_limit = 0;

@@ -87,7 +87,8 @@ Outcome AddXPATSelectionToQueue(QueueModel &queue, XpatResultModel &results,
     if (lower.contains(QLatin1String(".par2")) && !lower.contains(QLatin1String(".vol"))) {
       smallPar2 = true;
     }
-    if (!opensOrPeeks(tag) && ApplyFileTypeRules(lower, file->State, file->Remaining, importSettings)) {
+    if (!opensOrPeeks(tag) &&
+        ApplyFileTypeRules(lower, file->State, file->Remaining, importSettings)) {
       front.append(file.get());
     }
     file->Incomplete = r->Incomplete;
@@ -175,7 +176,6 @@ Outcome AddXPATSelectionToQueue(QueueModel &queue, XpatResultModel &results,
     }
   }
   if (services) {
-    services->ApplyQueueFilter(outcome.Collection);
     services->Updatequeuesizepanel();
   }
   queue.EndUpdate();

@@ -194,7 +194,15 @@ void TPar2thread::run() {
       });
     }
   }
-  // Jobs queued until now are still processed; commands stop at once.
+  // Jobs queued until now are still processed; commands stop at once. The
+  // state is saved before them and after each: the shut-down waits for them
+  // only so long, and a wait given up then loses only the job under way.
+  const auto saveState = [this] {
+    if (m_settings.SavePAR2info) {
+      SavePar2Info();
+    }
+  };
+  saveState();
   while (auto job = m_queues.Par2Jobs.takeFirst()) {
     try {
       refreshBeforeItem();
@@ -202,9 +210,7 @@ void TPar2thread::run() {
     } catch (const std::exception &e) {
       LogException(QString::fromUtf8(e.what()));
     }
-  }
-  if (m_settings.SavePAR2info) {
-    SavePar2Info();
+    saveState();
   }
   m_sets.clear();
   m_done = true;

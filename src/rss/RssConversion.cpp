@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -226,9 +227,10 @@ void convert(SqliteDatabase &db, const QString &misc) {
   }
 }
 
-} // namespace
-
-bool CreateRSSDatabase(const QString &miscFolder, QString *error) {
+// Builds rssdb.zdk under a temporary name, filled in one transaction, and
+// puts it in place only after the commit.
+bool buildDatabase(const QString &miscFolder, const std::function<void(SqliteDatabase &)> &fill,
+                   QString *error) {
   const QString target = QDir(miscFolder).filePath(RssDatabase::fileName());
   const QString temp = target + QStringLiteral(".new");
   QFile::remove(temp);
@@ -245,7 +247,7 @@ bool CreateRSSDatabase(const QString &miscFolder, QString *error) {
       SqliteDatabase db(temp, SqliteDatabase::OpenMode::CreateIfMissing);
       db.begin();
       try {
-        convert(db, miscFolder);
+        fill(db);
         db.commit();
       } catch (...) {
         db.rollback();
@@ -264,4 +266,16 @@ bool CreateRSSDatabase(const QString &miscFolder, QString *error) {
     return false;
   }
   return true;
+}
+
+} // namespace
+
+bool CreateRSSDatabase(const QString &miscFolder, QString *error) {
+  return buildDatabase(
+      miscFolder, [&miscFolder](SqliteDatabase &db) { convert(db, miscFolder); }, error);
+}
+
+bool CreateEmptyRSSDatabase(const QString &miscFolder, QString *error) {
+  return buildDatabase(
+      miscFolder, [](SqliteDatabase &db) { RssDatabase::createSchema(db); }, error);
 }

@@ -64,9 +64,9 @@ void RssFeedFetcher::log(const QString &text, quint8 level, bool detail) {
               level);
 }
 
-void RssFeedFetcher::report(const QString &text) {
-  log(text, 2);
-  emit problem(text);
+void RssFeedFetcher::report(const RssText &text) {
+  log(text.Logged, 2);
+  emit problem(text.Shown);
 }
 
 QString RssFeedFetcher::refreshCaption() const {
@@ -243,7 +243,7 @@ void RssFeedFetcher::onSuccess(const RssHttp::Result &result) {
       }
     }
     if (!out.Error.isEmpty()) {
-      report(item.Name + QStringLiteral(": ") + out.Error);
+      report(RssText::plain(item.Name + QStringLiteral(": ")) + out.Error);
     }
     setControls(QString(), m_refreshEnabled, m_abortEnabled);
     break;
@@ -259,7 +259,9 @@ void RssFeedFetcher::onFailure(const RssHttp::Result &result) {
   }
   TRSSRecord &head = m_queue.first();
   if (m_requestKind != FetchRequest) {
-    report(LangText(LangConst::rss_refresh_failed).arg(urlForLog(head.Url), result.Error));
+    const QString url = urlForLog(head.Url);
+    report({LangText(LangConst::rss_refresh_failed).arg(url, result.Error.Shown),
+            LangEnglish(LangConst::rss_refresh_failed).arg(url, result.Error.Logged)});
     m_queue.removeFirst();
     return;
   }
@@ -279,7 +281,7 @@ void RssFeedFetcher::onFailure(const RssHttp::Result &result) {
     m_queue.removeFirst();
     log(QStringLiteral("Removing item from download list"), 2);
   }
-  emit problem(result.Error);
+  emit problem(result.Error.Shown);
 }
 
 bool RssFeedFetcher::listDescriptions(const QString &url) const {
@@ -289,7 +291,9 @@ bool RssFeedFetcher::listDescriptions(const QString &url) const {
 RssParseResult RssFeedFetcher::parseFeed(const RssHttp::Result &result, const TRSSRecord &item) {
   RssParseResult parsed = parseRssFeed(result.Body, listDescriptions(item.Url));
   if (!parsed.Error.isEmpty()) {
-    report(LangText(LangConst::rss_feed_unreadable).arg(urlForLog(item.Url), parsed.Error));
+    const QString url = urlForLog(item.Url);
+    report({LangText(LangConst::rss_feed_unreadable).arg(url, parsed.Error.Shown),
+            LangEnglish(LangConst::rss_feed_unreadable).arg(url, parsed.Error.Logged)});
   }
   return parsed;
 }
@@ -337,7 +341,7 @@ void RssFeedFetcher::acceptItem(const QString &title, const QString &link, const
   }
   log(QStringLiteral("Filter hit:") + itemName, 0);
   if (link.isEmpty()) {
-    report(LangText(LangConst::rss_no_nzb_link).arg(itemName));
+    report(RssText::of(LangConst::rss_no_nzb_link, itemName));
     return;
   }
   const TNzbNaming named = name(itemName);

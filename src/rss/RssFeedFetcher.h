@@ -3,6 +3,7 @@
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/nzb/NzbImportJob.h"
 #include "rss/RssHttp.h"
+#include "rss/RssText.h"
 #include "rss/TRSSRecord.h"
 
 #include <QList>
@@ -106,7 +107,8 @@ private:
   void acceptItem(const QString &title, const QString &link, const QString &cookie,
                   const struct RssFilterResult &verdict);
   void log(const QString &text, quint8 level, bool detail = false);
-  void report(const QString &text);
+  // A line of the log (in English) that the tab shows (in its language).
+  void report(const RssText &text);
   void setControls(const QString &caption, bool refresh, bool abort);
   bool listDescriptions(const QString &url) const;
   TNzbNaming name(const QString &collection) const;

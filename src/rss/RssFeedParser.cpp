@@ -41,7 +41,7 @@ RssParseResult parseRssFeed(const QByteArray &body, bool listDescriptions) {
       const QString name = xml.name().toString();
       if (name == QLatin1String("item")) {
         if (result.Items.size() >= MaxRssItems) {
-          result.Error = LangText(LangConst::rss_too_many_items).arg(MaxRssItems);
+          result.Error = RssText::of(LangConst::rss_too_many_items, MaxRssItems);
           break;
         }
         result.Items.append(RssParsedItem{});
@@ -71,7 +71,8 @@ RssParseResult parseRssFeed(const QByteArray &body, bool listDescriptions) {
   }
   if (xml.hasError() && result.Error.isEmpty()) {
     finishField(); // an item cut off keeps what was read
-    result.Error = QStringLiteral("%1 (line %2)").arg(xml.errorString()).arg(xml.lineNumber());
+    result.Error =
+        RssText::plain(QStringLiteral("%1 (line %2)").arg(xml.errorString()).arg(xml.lineNumber()));
   }
   return result;
 }

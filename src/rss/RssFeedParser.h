@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rss/RssText.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -14,7 +16,7 @@ struct RssParsedItem {
 
 struct RssParseResult {
   QList<RssParsedItem> Items;
-  QString Error; // why reading stopped early; empty when the answer was whole
+  RssText Error; // why reading stopped early; empty when the answer was whole
 };
 
 // Reads the items of an RSS answer (read up to its first zero byte). Only

@@ -43,7 +43,7 @@ void RssHttp::get(const QUrl &url, const QString &cookie) {
   if (!refused.isEmpty()) {
     QTimer::singleShot(0, this, [this, refused] {
       Result r;
-      r.Error = refused;
+      r.Error = RssText::plain(refused);
       r.ErrorCode = QNetworkReply::ProtocolUnknownError;
       emit finished(r);
     });
@@ -91,9 +91,9 @@ void RssHttp::onFinished() {
     const QUrl next = reply->url().resolved(target);
     const QString scheme = next.scheme().toLower();
     if (++m_relocations > MaxRelocations) {
-      r.Error = LangText(LangConst::rss_too_many_relocations).arg(MaxRelocations);
+      r.Error = RssText::of(LangConst::rss_too_many_relocations, MaxRelocations);
     } else if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-      r.Error = LangText(LangConst::rss_relocation_refused);
+      r.Error = RssText::of(LangConst::rss_relocation_refused);
     } else {
       send(next);
       return;
@@ -102,7 +102,8 @@ void RssHttp::onFinished() {
     emit finished(r);
     return;
   }
-  r.Error = m_body.failure(reply, r.Status, urlForLog(reply->url()), r.ErrorCode);
+  r.Error.Shown =
+      m_body.failure(reply, r.Status, urlForLog(reply->url()), r.ErrorCode, &r.Error.Logged);
   r.Ok = r.Error.isEmpty();
   QByteArray body = m_body.takeBody();
   r.Body = r.Ok ? std::move(body) : QByteArray();

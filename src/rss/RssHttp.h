@@ -2,6 +2,7 @@
 
 #include "foundation/BoundedReplyBody.h"
 #include "foundation/WebProxy.h"
+#include "rss/RssText.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -27,7 +28,7 @@ public:
     bool Ok = false;   // no transfer error and status 200
     int ErrorCode = 0; // the network layer's error number, 0 when none
     int Status = 0;    // HTTP status, 0 when no answer came
-    QString Error;     // a readable reason when not Ok
+    RssText Error;     // a readable reason when not Ok
     QByteArray Body;
     QUrl FinalUrl; // after the relocations
   };

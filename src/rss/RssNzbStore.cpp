@@ -58,14 +58,14 @@ RssNzbOutcome storeFetchedNzb(const QByteArray &body, TRSSRecord &item, const QS
   }
   const QString path = pathOf(item.Name);
   if (!QDir().mkpath(folder) || !RenameIfExists(path)) {
-    out.Error = LangText(LangConst::rss_nzb_folder_unwritable).arg(folder);
+    out.Error = RssText::of(LangConst::rss_nzb_folder_unwritable, folder);
     return out;
   }
   {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(body) != body.size() ||
         !file.flush()) {
-      out.Error = LangText(LangConst::rss_nzb_not_saved).arg(path, file.errorString());
+      out.Error = RssText::of(LangConst::rss_nzb_not_saved, path, file.errorString());
       file.remove();
       return out;
     }
@@ -79,14 +79,14 @@ RssNzbOutcome storeFetchedNzb(const QByteArray &body, TRSSRecord &item, const QS
   } else {
     if (!looksLikeNzb(body)) {
       QFile::remove(path);
-      out.Error = LangText(LangConst::rss_not_an_nzb).arg(body.size());
+      out.Error = RssText::of(LangConst::rss_not_an_nzb, body.size());
       return out;
     }
     out.Jobs << job(collectionName, path, item, item.DownloadDir, item.UnrarDir);
     return out;
   }
   if (archive.isEmpty()) {
-    out.Error = LangText(LangConst::rss_nzb_not_renamed).arg(path);
+    out.Error = RssText::of(LangConst::rss_nzb_not_renamed, path);
     return out;
   }
   const NzbArchiveExtraction extracted = extractNzbFiles(archive, folder);
@@ -94,7 +94,7 @@ RssNzbOutcome storeFetchedNzb(const QByteArray &body, TRSSRecord &item, const QS
     out.Details << line.Text;
   }
   if (extracted.ExtractedNZBFiles.isEmpty()) {
-    out.Error = LangText(LangConst::rss_archive_without_nzb).arg(QFileInfo(archive).fileName());
+    out.Error = RssText::of(LangConst::rss_archive_without_nzb, QFileInfo(archive).fileName());
     return out;
   }
   QFile::remove(archive);

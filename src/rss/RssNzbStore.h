@@ -2,6 +2,7 @@
 
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/nzb/NzbImportJob.h"
+#include "rss/RssText.h"
 #include "rss/TRSSRecord.h"
 
 #include <QByteArray>
@@ -11,7 +12,7 @@
 // What became of one fetched NZB answer.
 struct RssNzbOutcome {
   QList<TNZBImportJob> Jobs; // to queue, in order
-  QString Error;             // why nothing (or not everything) was queued
+  RssText Error;             // why nothing (or not everything) was queued
   QStringList Details;       // lines for the detailed log
 };
 

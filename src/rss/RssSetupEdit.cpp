@@ -4,17 +4,22 @@
 #include "rss/RssDatabase.h"
 #include "stats/SqliteDatabase.h"
 
-RssSetupEdit RssSetupEdit::load(const QString &databasePath) {
+RssSetupEdit RssSetupEdit::load(const QString &databasePath, QString *error) {
   const RssDatabase db(databasePath);
   RssSetupEdit edit;
-  for (const RssFeedRow &row : db.feeds(false)) {
-    RssSetupFeed feed;
-    feed.Node =
-        TRSSSetupNodeData{row.Id, row.Name, QString(), row.Enabled ? 1 : 0, row.AutoTimer ? 1 : 0};
-    for (const RssUrlRow &url : db.urls(row.Id)) {
-      feed.UrlRows << TRSSSetupNodeData{url.Id, QString(), url.Url, 0, 0};
+  try {
+    for (const RssFeedRow &row : db.feeds(false)) {
+      RssSetupFeed &feed = edit.Feeds.emplace_back();
+      feed.Node = TRSSSetupNodeData{row.Id, row.Name, QString(), row.Enabled ? 1 : 0,
+                                    row.AutoTimer ? 1 : 0};
+      for (const RssUrlRow &url : db.urls(row.Id)) {
+        feed.UrlRows << TRSSSetupNodeData{url.Id, QString(), url.Url, 0, 0};
+      }
     }
-    edit.Feeds << feed;
+  } catch (const SqliteError &e) {
+    if (error) {
+      *error = QString::fromUtf8(e.what());
+    }
   }
   return edit;
 }

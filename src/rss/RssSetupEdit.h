@@ -24,8 +24,10 @@ struct RssSetupEdit {
   QList<qint64> DeletedFeedIds;
   QList<qint64> DeletedUrlIds;
 
-  // Reads every feed and URL line (throws SqliteError).
-  static RssSetupEdit load(const QString &databasePath);
+  // Reads every feed and URL line. A read that fails (error: SQLite's
+  // reason) keeps the rows read before it: the feeds listed so far, each
+  // with its URL lines when they could be read.
+  static RssSetupEdit load(const QString &databasePath, QString *error = nullptr);
   // Why the rows cannot be saved as they are (a feed without a name), empty
   // when they can. URL lines are stored as written: one that is no web
   // address fails when the feed is fetched, with its reason in the tab.

@@ -1,13 +1,16 @@
 #include "shell/LogindStandbyBlocker.h"
 
-#include <QDBusConnection>
+#include "foundation/Log.h"
+
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusUnixFileDescriptor>
 
 #include <unistd.h>
 
-LogindStandbyBlocker::LogindStandbyBlocker() = default;
+LogindStandbyBlocker::LogindStandbyBlocker(QDBusConnection bus, int timeoutMs)
+    : m_bus(std::move(bus)), m_timeoutMs(timeoutMs) {}
 
 LogindStandbyBlocker::~LogindStandbyBlocker() {
   if (m_fd >= 0) {
@@ -16,19 +19,23 @@ LogindStandbyBlocker::~LogindStandbyBlocker() {
 }
 
 bool LogindStandbyBlocker::SetStandbyBlock(bool block) {
+  m_wanted = block;
   if (!block) {
     if (m_fd >= 0) {
       ::close(m_fd);
       m_fd = -1;
     }
-    return false;
+    return false; // an answer still on its way is let go when it comes
   }
   if (m_fd >= 0) {
     return true;
   }
-  QDBusConnection bus = QDBusConnection::systemBus();
-  if (!bus.isConnected()) {
-    m_error = QStringLiteral("no system bus");
+  if (m_pending) {
+    return false;
+  }
+  if (!m_bus.isConnected()) {
+    const QString why = m_bus.lastError().message();
+    failed(why.isEmpty() ? QStringLiteral("no system bus") : why);
     return false;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(
@@ -36,11 +43,31 @@ bool LogindStandbyBlocker::SetStandbyBlock(bool block) {
       QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
   call << QStringLiteral("sleep:idle") << QStringLiteral("Zendrik") << QStringLiteral("Downloading")
        << QStringLiteral("block");
-  const QDBusReply<QDBusUnixFileDescriptor> reply = bus.call(call, QDBus::Block, 5000);
-  if (!reply.isValid() || !reply.value().isValid()) {
-    m_error = reply.error().message();
-    return false;
+  m_pending = std::make_unique<QDBusPendingCallWatcher>(m_bus.asyncCall(call, m_timeoutMs));
+  QObject::connect(m_pending.get(), &QDBusPendingCallWatcher::finished,
+                   [this](QDBusPendingCallWatcher *watcher) { answered(watcher); });
+  return false;
+}
+
+void LogindStandbyBlocker::answered(QDBusPendingCallWatcher *call) {
+  const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *call;
+  // Deleted later: this runs inside the watcher's own signal.
+  m_pending.release()->deleteLater();
+  if (reply.isError() || !reply.value().isValid()) {
+    failed(reply.isError() ? reply.error().message() : QStringLiteral("no file descriptor"));
+    return;
   }
-  m_fd = ::dup(reply.value().fileDescriptor());
-  return m_fd >= 0;
+  if (m_wanted && m_fd < 0) {
+    m_fd = ::dup(reply.value().fileDescriptor());
+  }
+  // Else the block was released meanwhile: the descriptor closes with the
+  // reply, and with it logind's block.
+}
+
+void LogindStandbyBlocker::failed(const QString &error) {
+  m_error = error;
+  if (!m_failureLogged) {
+    m_failureLogged = true;
+    transmitmsg(false, QStringLiteral("Standby cannot be blocked: ") + error, 2);
+  }
 }

@@ -63,9 +63,6 @@ void MainTimer::OnMaintimer() {
   if (!m_queues.FinishList.isEmpty()) {
     guarded("updatefinishlist", [this] { m_host.updatefinishlist(); });
   }
-  if (!m_queues.XoverResults.isEmpty()) {
-    guarded("updatexpatlist", [this] { m_host.updatexpatlist(); });
-  }
   if (!m_host.connectionsStopped()) {
     guarded("ShareSpeedLimit", [this] { m_host.ShareSpeedLimit(); });
   }
@@ -299,11 +296,6 @@ void MainTimer::PerMinuteTick() {
       }
     } else if (!StandbyBlocked) {
       SetStandbyBlock(true);
-    }
-  });
-  guarded("XPAT ages", [this] {
-    if (m_options.XPATAgeing && m_host.xpatTabActive()) {
-      m_host.XPATage();
     }
   });
   guarded("history prune", [this] {

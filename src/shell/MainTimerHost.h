@@ -13,7 +13,6 @@ public:
 
   // 500 ms work.
   virtual void updatefinishlist() {}
-  virtual void updatexpatlist() {}
   virtual void ShareSpeedLimit() {}
   virtual void Updatelog() {}
   // The workers were stopped (Disconnect, shut-down): no speed share to make.
@@ -64,8 +63,6 @@ public:
   virtual void schedulerchecking() {}
   virtual void Savelogbuffer() {}
   virtual bool ScanMonitorFolder() { return false; }
-  virtual bool xpatTabActive() const { return false; }
-  virtual void XPATage() {}
   virtual void PruneDownloadHistory() {}
   virtual void AddSpeedHistoryRecord(qint64 speed, qint64 bytes) {
     (void)speed;

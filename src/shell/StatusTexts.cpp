@@ -110,10 +110,10 @@ TCaptionTexts captionTexts(const TCaptionInputs &in, const TStatusBarTexts &text
   }
   QString info;
   if (in.Paused) {
-    out.TrayHint = t + QLatin1Char('\r') + texts.Paused;
+    out.TrayHint = t + QLatin1Char('\n') + texts.Paused;
     info = texts.Paused;
   } else {
-    out.TrayHint = t + QLatin1Char('\r') + in.Speed + QLatin1Char('\r') + in.Eta;
+    out.TrayHint = t + QLatin1Char('\n') + in.Speed + QLatin1Char('\n') + in.Eta;
     info = in.InvertETASpeed ? in.Eta + QStringLiteral(" - ") + in.Speed
                              : in.Speed + QStringLiteral(" - ") + in.Eta;
   }

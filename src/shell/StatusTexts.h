@@ -49,8 +49,8 @@ QString etaText(quint32 speed, qint64 bytes, const TStatusBarTexts &texts = {});
 // The texts of the window caption, tray hint and taskbar button.
 struct TCaptionTexts {
   QString Caption;
-  QString TrayHint;
-  QString Taskbar; // empty: leave the taskbar text as it is
+  QString TrayHint; // its lines joined by line breaks (a tool tip shows them)
+  QString Taskbar;  // empty: leave the taskbar text as it is
 };
 
 struct TCaptionInputs {

@@ -350,7 +350,8 @@ signals:
 private:
   // The workers are stopped and every thread's body has ended.
   bool allThreadsDone() const;
-  void waitForThreads();
+  // Rounds of 10 ms with the events served; true once every thread ended.
+  bool waitForThreads(int rounds);
   bool workFinished() const;
   void quitWhenDone();
   // With /quitwhendone: looks at once whether the work is finished, after a

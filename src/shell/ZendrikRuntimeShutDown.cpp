@@ -63,19 +63,18 @@ void ZendrikRuntime::stopThreads() {
       thread.requestStop();
     }
   }
-  waitForThreads();
-  if (m_par2 && !m_par2->isDone()) {
-    // A repair still running ends with its par2 program. The thread then
-    // ends its queued jobs and saves its state (par2info.zdk) in a
-    // synchronised call; it is served for as long as that takes, since a
-    // wait given up would lose the sets of this run.
+  // At most m_shutdownRounds rounds in all. The post-processing thread saves
+  // its state before its queued jobs and after each, so a wait given up loses
+  // only the job under way, which the next start does again. A repair still
+  // running when four fifths of the rounds are over ends with its par2
+  // program, so that its set's state is saved in the rounds left.
+  const int repairRounds = m_shutdownRounds - m_shutdownRounds / 5;
+  if (!waitForThreads(repairRounds) && m_par2 && !m_par2->isDone()) {
     StopRepair();
     transmitmsg(false, QStringLiteral("Waiting for the post-processing to save its state."), 1);
-    while (!m_par2->isDone()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(5);
-    }
-    waitForThreads();
+  }
+  if (!waitForThreads(m_shutdownRounds - repairRounds)) {
+    transmitmsg(false, QStringLiteral("Threads did not end in time; shutting down anyway."), 2);
   }
   if (m_par2) {
     m_par2->wait(100);
@@ -93,16 +92,16 @@ bool ZendrikRuntime::allThreadsDone() const {
                      [](const TRuntimeThread &thread) { return !thread.done || thread.done(); });
 }
 
-void ZendrikRuntime::waitForThreads() {
-  for (int round = 0; round < m_shutdownRounds; ++round) {
+bool ZendrikRuntime::waitForThreads(int rounds) {
+  for (int round = 0; round < rounds; ++round) {
     if (allThreadsDone()) {
-      return;
+      return true;
     }
     QThread::msleep(10);
     // Workers blocked in a synchronised call can finish it meanwhile.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
-  transmitmsg(false, QStringLiteral("Threads did not end in time; shutting down anyway."), 2);
+  return allThreadsDone();
 }
 
 void ZendrikRuntime::shutDown() {

@@ -347,9 +347,6 @@ void ZendrikRuntime::windowShown() {
   // The categories come before the command lines: a collection handed over
   // before the first show is named by them.
   LoadCategories(namingSettingsFrom(Options));
-  if (!AccountUser.isEmpty() && !AccountPassword.isEmpty()) {
-    RequestQuotaSync();
-  }
   // In the language of the window, which is loaded by now.
   if (!replacedFolder.isEmpty() && Options.DownloadFolderMissing) {
     emit startupNoticeRequested({FormatText(LangText(LangConst::main_errormsg8), {replacedFolder}),
@@ -373,6 +370,11 @@ void ZendrikRuntime::startWithQueue() {
     PendingCommandLines.prepend(QCoreApplication::applicationFilePath());
     processcmdlineparametars(PendingCommandLines);
     PendingCommandLines.clear();
+  }
+  // The blocking quota request comes after the start-up actions and the
+  // waiting command lines, so that neither waits for the provider's answer.
+  if (!AccountUser.isEmpty() && !AccountPassword.isEmpty()) {
+    RequestQuotaSync();
   }
   // The start-up timer: 50 ms after the queue is whole and shown, once.
   m_maintimer.stop();

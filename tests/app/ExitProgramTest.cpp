@@ -1,10 +1,12 @@
-// The running program's exit, from outside: a termination signal, a hang-up
-// and the end of a run that quits when done each take the close road with
-// its saves and exit status 0, and "Clear history on program exit" leaves no
-// history in the files written on the way out.
+// The running program's exit, from outside: a termination signal, a hang-up,
+// logind's notice that the machine powers off (the fake logind on a private
+// system bus) and the end of a run that quits when done each take the close
+// road with its saves and exit status 0, and "Clear history on program exit"
+// leaves no history in the files written on the way out.
 #include "BuildPaths.h"
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
+#include "support/PrivateSystemBus.h"
 #include "support/TestFiles.h"
 #include "support/TestWaits.h"
 
@@ -12,10 +14,15 @@
 
 namespace {
 
+// The run ends by itself (/quitwhendone), or logind announces the power-off.
+constexpr int QuitsWhenDone = 0;
+constexpr int MachinePowersOff = -1;
+
 struct ExitCase {
   const char *name;
-  int signalNumber; // 0: the run ends by itself (/quitwhendone)
+  int signalNumber; // or one of the two above
   bool clearHistory;
+  const char *logged = nullptr; // the line that names the reason
 };
 
 class ExitProgram : public ProgramFixture, public ::testing::WithParamInterface<ExitCase> {
@@ -45,23 +52,39 @@ TEST_P(ExitProgram, EndsThroughTheCloseRoadAndClearsTheHistoriesFirst) {
   writeFileOrFail(misc() + "/nzbsearch_tab.zdk", "[UIMisc]\r\nNZBSrchsearchstrings=TabWord\r\n");
 
   ProgramProcess program;
-  const QStringList arguments =
-      c.signalNumber == 0 ? QStringList{QStringLiteral("/quitwhendone")} : QStringList{};
+  PrivateSystemBus bus;
+  if (c.signalNumber == MachinePowersOff) {
+    ASSERT_TRUE(bus.start()) << qPrintable(bus.errorString());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+    program.setEnvironment(environment);
+  }
+  const QStringList arguments = c.signalNumber == QuitsWhenDone
+                                    ? QStringList{QStringLiteral("/quitwhendone")}
+                                    : QStringList{};
   ASSERT_TRUE(program.start(arguments));
-  if (c.signalNumber != 0) {
+  if (c.signalNumber == QuitsWhenDone) {
+    ASSERT_TRUE(program.waitForExit(30000)) << qPrintable(program.output());
+  } else {
     ASSERT_TRUE(spinUntil([&] { return !program.running() || answers(); }, 30000))
         << qPrintable(program.output());
     ASSERT_TRUE(program.running()) << qPrintable(program.output());
-    ASSERT_TRUE(program.terminate(30000, c.signalNumber)) << qPrintable(program.output());
-  } else {
-    ASSERT_TRUE(program.waitForExit(30000)) << qPrintable(program.output());
+    if (c.signalNumber == MachinePowersOff) {
+      bus.announceShutdown();
+      ASSERT_TRUE(program.waitForExit(30000)) << qPrintable(program.output());
+    } else {
+      ASSERT_TRUE(program.terminate(30000, c.signalNumber)) << qPrintable(program.output());
+    }
   }
   EXPECT_FALSE(program.crashed()) << qPrintable(program.output());
   EXPECT_EQ(program.exitCode(), 0) << qPrintable(program.output());
   // The close road ran: its line is in the day's log and the settings were
   // written whole (the file above had no [PAR2] section).
-  EXPECT_TRUE(todaysLog(home.dataFolder()).contains(QStringLiteral("closed.")))
-      << qPrintable(program.output());
+  const QString log = todaysLog(home.dataFolder());
+  EXPECT_TRUE(log.contains(QStringLiteral("closed."))) << qPrintable(program.output());
+  if (c.logged != nullptr) {
+    EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << qPrintable(log);
+  }
   const QByteArray config = fileBytes(misc() + "/config.zdk");
   EXPECT_TRUE(config.contains("[PAR2]")) << config.constData();
 
@@ -75,7 +98,9 @@ TEST_P(ExitProgram, EndsThroughTheCloseRoadAndClearsTheHistoriesFirst) {
 INSTANTIATE_TEST_SUITE_P(Exits, ExitProgram,
                          ::testing::Values(ExitCase{"Termination", SIGTERM, true},
                                            ExitCase{"HangUp", SIGHUP, true},
-                                           ExitCase{"QuitWhenDone", 0, true},
+                                           ExitCase{"QuitWhenDone", QuitsWhenDone, true},
+                                           ExitCase{"MachinePowersOff", MachinePowersOff, true,
+                                                    "The system is shutting down: closing."},
                                            ExitCase{"TerminationKeepingHistory", SIGTERM, false}),
                          [](const ::testing::TestParamInfo<ExitCase> &info) {
                            return info.param.name;

@@ -74,6 +74,32 @@ TEST_F(ProviderAccountProgram, BrokenAnswerIsLoggedAndShown) {
   EXPECT_FALSE(runtime->engine().results().QuotaKnown);
 }
 
+// The blocking quota request comes after the start-up actions and the
+// command lines that waited for the first show: when its box shows, the
+// start-up's Scheduler is down and the waiting command line's /pause too.
+TEST_F(ProviderAccountProgram, QuotaIsAskedAfterTheStartupActionsAndTheWaitingCommandLines) {
+  quota.answer("/q/", 200, "not a number");
+  writeServers(1, {1, 1}, "someone", "secret");
+  writeSettings("[Startup]\r\nScheduler=1\r\n" + providerSettings());
+  bool startupDone = false;
+  bool paused = false;
+  bool scheduler = false;
+  beforeShow = [this] { runtime->queueCommandLine({"other-instance", "/pause"}); };
+  start([&](ZendrikRuntime &rt) {
+    rt.setErrorBox([&](const QString &t) {
+      boxes << t;
+      startupDone = rt.StartupDone;
+      paused = rt.pauseDown();
+      scheduler = rt.schedulerDown();
+    });
+  });
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(startupDone);
+  EXPECT_TRUE(paused);
+  EXPECT_TRUE(scheduler);
+  EXPECT_TRUE(runtime->PendingCommandLines.isEmpty());
+}
+
 TEST_F(ProviderAccountProgram, WithoutAnAccountNothingIsAsked) {
   quota.answer("/q/", 200, "5");
   writeServers(1, {1}, "someone", "secret"); // one group: no provider account

@@ -5,6 +5,7 @@
 // loopback news server with every byte right; after a restart the feed's
 // items are still known, so nothing is fetched twice, and no query of a feed
 // or NZB address reaches the log.
+#include "BuildPaths.h"
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
 #include "RssFeedFiles.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -240,16 +242,56 @@ TEST_F(RssFeedProgram, AnEmptyOldItemListConvertsWithoutAWord) {
   runtime->terminate();
 }
 
+// The window of the program built in this process, over the same files.
+class RssFeedWindow : public RssFeedProgram {};
+
 // A damaged old item list (too short for its first record) is named in one
-// box, both lines of main_errormsg5, in the language of the moment.
-TEST_F(RssFeedProgram, ADamagedOldItemListIsNamedInOneBoxOfTwoLines) {
+// box, both lines of main_errormsg5, in the language of the moment; the feeds
+// then start empty and the old files stay.
+TEST_F(RssFeedWindow, ADamagedOldItemListIsNamedInOneBoxOfTwoLines) {
   const QStringList boxes = startOverOldItemList(QByteArray("\x01\x02", 2));
   ASSERT_EQ(boxes, QStringList{LangText(LangConst::main_errormsg5)});
   const QStringList lines = boxes.first().split(QRegularExpression(QStringLiteral("\\r?\\n")));
   ASSERT_EQ(lines.size(), 2) << qPrintable(boxes.first());
   EXPECT_FALSE(lines[0].trimmed().isEmpty());
   EXPECT_FALSE(lines[1].trimmed().isEmpty());
+  EXPECT_TRUE(rss->pages()->RSSForms().isEmpty());
+  EXPECT_TRUE(QFile::exists(misc() + "/rsstree.zdk"));
   runtime->terminate();
+}
+
+// The real program, started twice over the feeds of an older version whose
+// item list is damaged: the first start says in its log that they were not
+// carried over and starts with an empty feed database, keeping the old
+// files; the second start does not try again.
+TEST_F(RssFeedProgram, ADamagedOldItemListIsTriedOnlyAtTheFirstStart) {
+  writeServers(1, {1});
+  writeSettings("[RSS]\r\nFavorites=Old feed!#!http://127.0.0.1:1/rss\r\nURL=Old feed\r\n");
+  QFile list(misc() + "/rsstree.zdk");
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write(QByteArray("\x01\x02", 2));
+  list.close();
+  const auto answers = [] {
+    QProcess client;
+    client.start(QStringLiteral(ZENDRIK_BINARY_DIR "/tools/zendrik-remote/zendrik-remote"),
+                 {QStringLiteral("MINF")});
+    return client.waitForFinished(testWaitMs(10000)) &&
+           client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
+  };
+  const QString notCarried = QStringLiteral("The older RSS settings were not carried over");
+  for (int run = 1; run <= 2; ++run) {
+    ProgramProcess program;
+    ASSERT_TRUE(program.start({}));
+    ASSERT_TRUE(spinUntil([&] { return !program.running() || answers(); }, 30000))
+        << qPrintable(program.output());
+    ASSERT_TRUE(program.terminate(30000, SIGTERM)) << qPrintable(program.output());
+    EXPECT_EQ(program.exitCode(), 0) << qPrintable(program.output());
+    const QString log = todaysLog(home.dataFolder());
+    EXPECT_EQ(log.count(notCarried), 1) << "run " << run << '\n' << qPrintable(log);
+    EXPECT_TRUE(QFile::exists(misc() + "/rsstree.zdk"));
+    const RssDatabase feeds(misc() + QLatin1Char('/') + RssDatabase::fileName());
+    EXPECT_TRUE(feeds.feeds(false).isEmpty());
+  }
 }
 
 TEST_F(RssFeedProgram, RowQueuedByHandIsNamedInTheEnterNameWindow) {

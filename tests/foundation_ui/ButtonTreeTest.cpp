@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QSet>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -99,24 +98,18 @@ TEST_F(ButtonTree, HitRectangleIsOnePixelWiderOnTheRight) {
   EXPECT_EQ(clicks.size(), 1);
 }
 
-TEST_F(ButtonTree, PaintsButtonsAndLeavesPlainCellsToTheAfterPaintStep) {
-  QSet<int> afterPainted;
-  buttons->OnAfterCellPaint = [&](QPainter *, const QModelIndex &node, const QRect &) {
-    afterPainted << node.column();
-  };
+TEST_F(ButtonTree, PaintsButtonsAndLeavesPlainCellsAsTheTreeDrawsThem) {
   const QImage image = view.viewport()->grab().toImage();
   const QPoint centre = button(0);
   EXPECT_EQ(QColor(image.pixel(centre)), QColor(Qt::red));
-  EXPECT_TRUE(afterPainted.contains(0));
-  EXPECT_FALSE(afterPainted.contains(1));
 
   // Without a handler the control is a plain tree: no buttons, no clicks,
-  // and every cell runs the after-paint step.
+  // and every cell is drawn as before.
   buttons->OnGetButtonInfo = nullptr;
-  afterPainted.clear();
   const QImage plain = view.viewport()->grab().toImage();
   EXPECT_NE(QColor(plain.pixel(centre)), QColor(Qt::red));
-  EXPECT_TRUE(afterPainted.contains(1));
+  const QRect text = view.visualRect(model.index(1, 0));
+  EXPECT_EQ(plain.copy(text), image.copy(text)); // a cell without a button is unchanged
   click(centre, centre);
   EXPECT_TRUE(clicks.isEmpty());
 }

@@ -159,7 +159,7 @@ TEST_F(Conversion, ADamagedTreeFailsWholeAndLeavesNoDatabase) {
     QString error;
     EXPECT_FALSE(CreateRSSDatabase(m_dir.path(), &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(QFile::exists(misc(RssDatabase::fileName()))) << "the next start tries again";
+    EXPECT_FALSE(QFile::exists(misc(RssDatabase::fileName()))) << "no database is left behind";
     EXPECT_TRUE(QFile::exists(misc(QStringLiteral("rsstree.zdk"))));
   }
 }

@@ -17,19 +17,26 @@
 #include "rss/ui/TRSSForm.h"
 #include "rss/ui/TRSSSetupForm.h"
 #include "stats/SqliteDatabase.h"
+#include "support/LoggedTexts.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PrivateHome.h"
 #include "support/Screenshots.h"
 #include "support/TestWaits.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -138,8 +145,8 @@ TEST_F(RssWindows, SetupDialogSavesANewFeedAndOpensItsTab) {
   EXPECT_EQ(pages.RSSForms()[0]->feed().filterText(), QStringLiteral(";empty\r\n"));
 }
 
-// One feed that cannot be read is named with SQLite's reason, and the feeds
-// after it still open.
+// One feed that cannot be read is named in the log with SQLite's reason, the
+// box names the step, and the feeds after it still open.
 TEST_F(RssWindows, FeedThatCannotBeReadIsNamedAndTheOthersStillOpen) {
   const qint64 bad = sampleFeed(QStringLiteral("Broken"));
   const qint64 good = sampleFeed(QStringLiteral("Fine"));
@@ -160,13 +167,14 @@ TEST_F(RssWindows, FeedThatCannotBeReadIsNamedAndTheOthersStillOpen) {
   RssPages pages(db.path());
   QStringList shown;
   QObject::connect(&pages, &RssPages::errorShown, [&](const QString &text) { shown << text; });
+  LogQueue.clear();
   pages.LoadAndApplyRSSFeed();
   ASSERT_EQ(pages.RSSForms().size(), 1);
   EXPECT_EQ(pages.RSSForms()[0]->FeedId(), good);
-  ASSERT_EQ(shown.size(), 1);
-  EXPECT_TRUE(shown[0].contains("Broken: ")) << qPrintable(shown[0]);
-  EXPECT_TRUE(shown[0].contains("integer overflow")) << qPrintable(shown[0]);
-  EXPECT_FALSE(shown[0].contains("LoadAndApplyRSSFeed")) << qPrintable(shown[0]);
+  EXPECT_EQ(shown, QStringList{LangText(LangConst::setuprss_errormsg2) + " (LoadAndApplyRSSFeed)"});
+  const QString logged = takeLogged();
+  EXPECT_TRUE(logged.contains("[RSS] LoadAndApplyRSSFeed: Broken: ")) << qPrintable(logged);
+  EXPECT_TRUE(logged.contains("integer overflow")) << qPrintable(logged);
 }
 
 TEST_F(RssWindows, UntickingAFeedClosesItsTabAfterSavingIt) {
@@ -235,6 +243,167 @@ TEST_F(RssWindows, SetupDialogClosesAfterAFailedSaveAndKeepsItsPlace) {
   ASSERT_TRUE(ini.load(layout));
   EXPECT_EQ(ini.readInteger(QStringLiteral("Form"), QStringLiteral("Height"), 0), 333);
   DataDir = dataDir;
+}
+
+// A read error while the setup dialog opens is named in one box; the rows
+// read before it stay: the first feed with its URL line, the second feed
+// whose URL lines could not be read.
+TEST_F(RssWindows, SetupDialogKeepsTheRowsReadBeforeAReadError) {
+  sampleFeed(QStringLiteral("First"));
+  const qint64 bad = sampleFeed(QStringLiteral("Second"));
+  sampleFeed(QStringLiteral("Third"));
+  {
+    // Reading the second feed's URL lines fails: an integer overflows.
+    SqliteDatabase sql(db.path(), SqliteDatabase::OpenMode::ExistingOnly);
+    sql.exec(QStringLiteral("ALTER TABLE main.urls RENAME TO urls_kept;"));
+    sql.exec(QStringLiteral("CREATE VIEW main.urls AS SELECT Id, main_id, SortIndex, CASE WHEN "
+                            "main_id=%1 THEN abs(-9223372036854775807 - 1) ELSE Url END AS Url "
+                            "FROM urls_kept;")
+                 .arg(bad));
+  }
+  RssPages pages(db.path());
+  QStringList shown;
+  LogQueue.clear();
+  QPointer<TRSSSetupForm> dialog = new TRSSSetupForm(pages, nullptr);
+  // The box shows from the constructor: its text comes through the signal
+  // only after it, so the box itself is looked for.
+  QStringList boxes;
+  for (QMessageBox *box : dialog->findChildren<QMessageBox *>()) {
+    boxes << box->text();
+  }
+  EXPECT_EQ(boxes, QStringList{LangText(LangConst::setuprss_errormsg2)});
+  QTreeWidget *tree = dialog->tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("First"));
+  EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("Second"));
+  EXPECT_EQ(tree->topLevelItem(1)->childCount(), 0);
+  EXPECT_TRUE(takeLogged().contains(QStringLiteral("integer overflow")));
+  dialog->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The order buttons move the current row among its siblings (a feed among
+// the feeds, a URL line within its feed); after Save the tabs stand in the
+// new order.
+TEST_F(RssWindows, SetupDialogMovesRowsAndSaveReordersTheTabs) {
+  const qint64 first = sampleFeed(QStringLiteral("First"));
+  const qint64 second = sampleFeed(QStringLiteral("Second"));
+  RssPages pages(db.path());
+  pages.LoadAndApplyRSSFeed();
+  ASSERT_EQ(pages.RSSForms().size(), 2);
+  auto *dialog = new TRSSSetupForm(pages);
+  dialog->show();
+  QTreeWidget *tree = dialog->tree();
+  dialog->addUrl(tree->topLevelItem(0)); // the first feed's second URL line
+  QTreeWidgetItem *added = tree->currentItem();
+  ASSERT_EQ(added->parent(), tree->topLevelItem(0));
+  dialog->findChild<QPushButton *>(QStringLiteral("moveup_button"))->click();
+  EXPECT_EQ(tree->topLevelItem(0)->indexOfChild(added), 0);
+  dialog->findChild<QPushButton *>(QStringLiteral("moveup_button"))->click(); // at the top
+  EXPECT_EQ(tree->topLevelItem(0)->indexOfChild(added), 0);
+  tree->setCurrentItem(tree->topLevelItem(0));
+  dialog->findChild<QPushButton *>(QStringLiteral("movedown_button"))->click();
+  EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Second"));
+  EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("First"));
+  EXPECT_EQ(tree->topLevelItem(1)->child(0), added); // a feed moves with its lines
+  const auto tabOrder = [&pages] {
+    QList<qint64> feeds;
+    for (int i = 0; i < pages.count(); ++i) {
+      if (const auto *form = qobject_cast<const TRSSForm *>(pages.widget(i))) {
+        feeds << form->FeedId();
+      }
+    }
+    return feeds;
+  };
+  EXPECT_EQ(tabOrder(), (QList<qint64>{first, second}));
+  ASSERT_TRUE(dialog->save_buttonClick());
+  EXPECT_EQ(tabOrder(), (QList<qint64>{second, first}));
+  const QList<RssUrlRow> urls = RssDatabase(db.path()).urls(first);
+  ASSERT_EQ(urls.size(), 2);
+  EXPECT_EQ(urls[0].Url, added->text(0));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Deleting a row asks first; "No" keeps it. With "Do not display this
+// message again" ticked once, later deletions no longer ask.
+TEST_F(RssWindows, SetupDialogAsksBeforeDeletingUntilToldNotTo) {
+  sampleFeed(QStringLiteral("First"));
+  sampleFeed(QStringLiteral("Second"));
+  sampleFeed(QStringLiteral("Third"));
+  RssPages pages(db.path());
+  auto *dialog = new TRSSSetupForm(pages);
+  dialog->show();
+  QTreeWidget *tree = dialog->tree();
+  const bool ask = Options.DeleteRSSFeed;
+  Options.DeleteRSSFeed = true;
+  int asked = 0;
+  // Answers the question the next time it shows: the button, and the box.
+  const auto answerWith = [&](QMessageBox::StandardButton button, bool neverAgain) {
+    QTimer::singleShot(0, [&asked, button, neverAgain] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      ++asked;
+      EXPECT_EQ(box->text(), LangText(LangConst::setuprss_deletefeed));
+      box->checkBox()->setChecked(neverAgain);
+      box->button(button)->click();
+    });
+  };
+  answerWith(QMessageBox::No, false);
+  dialog->deleteRow(tree->topLevelItem(0));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(tree->topLevelItemCount(), 3);
+  EXPECT_TRUE(Options.DeleteRSSFeed);
+  answerWith(QMessageBox::Yes, true);
+  dialog->deleteRow(tree->topLevelItem(0));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_FALSE(Options.DeleteRSSFeed);
+  dialog->deleteRow(tree->topLevelItem(0)); // no question any more
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Third"));
+  Options.DeleteRSSFeed = ask;
+  dialog->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Compact gives the space of deleted items back to the file system; a
+// database another program holds locked is named in a box.
+TEST_F(RssWindows, SetupDialogCompactsTheDatabaseOrSaysWhyNot) {
+  const qint64 id = sampleFeed(QStringLiteral("Feed"));
+  {
+    RssFeed feed(db.path(), id);
+    feed.LoadFeedState();
+    for (int i = 0; i < 2000; ++i) {
+      TRSSItemData item = row("Filler", TRSSItemData::Plain);
+      item.Name += QString::number(i);
+      item.Description = QString(400, QLatin1Char('d'));
+      feed.appendRow(item);
+    }
+    ASSERT_TRUE(feed.SaveFeedState());
+    SqliteDatabase sql(db.path(), SqliteDatabase::OpenMode::ExistingOnly);
+    sql.exec(QStringLiteral("DELETE FROM items WHERE name LIKE 'Filler%';"));
+  }
+  ASSERT_GT(db.scalar(QStringLiteral("PRAGMA freelist_count;")), 0);
+  const qint64 before = QFileInfo(db.path()).size();
+  RssPages pages(db.path());
+  auto *dialog = new TRSSSetupForm(pages);
+  QStringList shown;
+  QObject::connect(dialog, &TRSSSetupForm::errorShown, [&](const QString &text) { shown << text; });
+  dialog->show();
+  QPushButton *compact = dialog->findChild<QPushButton *>(QStringLiteral("compact_button"));
+  compact->click();
+  EXPECT_TRUE(shown.isEmpty()) << qPrintable(shown.join('\n'));
+  EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA freelist_count;")), 0);
+  EXPECT_LT(QFileInfo(db.path()).size(), before);
+  {
+    ExclusiveLock lock(db.path());
+    compact->click();
+  }
+  EXPECT_EQ(shown, QStringList{LangText(LangConst::setuprss_errormsg1)});
+  dialog->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The setup dialog's tree is a button tree: every row's delete button and a
@@ -558,6 +727,35 @@ TEST_F(RssWindows, ProblemsAreTranslated) {
             QStringLiteral("X: der Feed nennt für diesen Eintrag keinen NZB-Link"));
   useLanguage("en");
   EXPECT_EQ(unnamed.problem(), QStringLiteral("A feed needs a name."));
+}
+
+// A failed refresh keeps its line: the log says it in English, as every line
+// of the log, and the tab in the window's language.
+TEST_F(RssWindows, AFailedRefreshIsLoggedInEnglishAndShownInTheWindowsLanguage) {
+  LoopbackHttpServer server;
+  ASSERT_TRUE(server.start());
+  server.setRoute("/rss", 203, "<rss/>"); // an answer, but not the feed's own
+  const qint64 id = db.addFeed(QStringLiteral("Feed"),
+                               {QString::fromLatin1(server.baseUrl() + "/rss")}, QString());
+  useLanguage("de");
+  TRSSForm tab(db.path(), id);
+  tab.LoadFeedState();
+  tab.show();
+  auto *problem = tab.findChild<QLabel *>(QStringLiteral("rssproblem_label"));
+  ASSERT_NE(problem, nullptr);
+  LogQueue.clear();
+  tab.fetcher().setTimerDown(true);
+  tab.fetcher().PumpTick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return problem->isVisible(); }, testWaitMs(10000)));
+  EXPECT_TRUE(problem->text().startsWith(QStringLiteral("Aktualisieren fehlgeschlagen")))
+      << qPrintable(problem->text());
+  const QString logged = takeLogged();
+  EXPECT_TRUE(logged.contains(QStringLiteral("[RSS] [Feed] Refresh failed: ")))
+      << qPrintable(logged);
+  EXPECT_TRUE(logged.contains(QStringLiteral("(HTTP status 203)"))) << qPrintable(logged);
+  EXPECT_TRUE(problem->text().contains(QStringLiteral("(HTTP-Status 203)")))
+      << qPrintable(problem->text());
+  EXPECT_FALSE(logged.contains(QStringLiteral("fehlgeschlagen"))) << qPrintable(logged);
 }
 
 class RssPictures : public RssWindows, public ::testing::WithParamInterface<const char *> {};

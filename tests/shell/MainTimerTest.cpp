@@ -314,13 +314,14 @@ TEST(StatusBarTexts, SpeedModesAndCaption) {
   in.InvertETASpeed = true;
   TCaptionTexts t = captionTexts(in);
   EXPECT_EQ(t.Caption, "T - E - S");
-  EXPECT_EQ(t.TrayHint, "T\rS\rE");
+  EXPECT_EQ(t.TrayHint, "T\nS\nE"); // the tool tip's lines
   EXPECT_EQ(t.Taskbar, "T");
   in.Paused = true;
   in.InvertInfo = true;
   in.ShowInfoInTaskbar = true;
   t = captionTexts(in);
   EXPECT_EQ(t.Caption, "Paused - T");
+  EXPECT_EQ(t.TrayHint, "T\nPaused");
   EXPECT_EQ(t.Taskbar, "Paused - T");
 }
 

@@ -32,9 +32,12 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -290,10 +293,11 @@ TEST_F(RuntimeFixture, ShutDownServesSynchronisedCallsAndBoundsItsWait) {
   EXPECT_LT(took.elapsed(), testWaitMs(5000));
 }
 
-// The shut-down waits for the post-processing thread to end its queued jobs
-// and save its state, also when that takes longer than the wait for the
-// other threads: the set of an SFV file comes back at the next start.
-TEST_F(RuntimeFixture, ShutDownWaitsUntilThePostProcessingStateIsSaved) {
+// The shut-down waits for the post-processing thread only so long: a job
+// that never ends (a PAR2 file that is a pipe nobody writes) holds the exit
+// no longer than the rounds of the wait. The state is saved after each job,
+// so the set of the SFV file checked before it comes back at the next start.
+TEST_F(RuntimeFixture, ShutDownWaitIsBoundedAndTheStateIsSavedAfterEachJob) {
   ZendrikRuntime &rt = make(program.path());
   ASSERT_TRUE(rt.startUp());
   QTemporaryDir files;
@@ -306,22 +310,33 @@ TEST_F(RuntimeFixture, ShutDownWaitsUntilThePostProcessingStateIsSaved) {
   sfv.write("a.bin " + QByteArray::number(UpdateCRC32(0, data.constData(), data.size()), 16) +
             "\r\n");
   sfv.close();
-  // A job that takes far longer than the shut-down's wait: a file named as
-  // a PAR2 file, read to its end in search of packets.
-  QFile slow(files.filePath("slow.par2"));
-  ASSERT_TRUE(slow.open(QIODevice::WriteOnly) && slow.resize(256LL << 20));
-  slow.close();
+  const QByteArray pipe = QFile::encodeName(files.filePath("stuck.par2"));
+  ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
   rt.par2Queues().Par2Jobs.push(DroppedPar2Job(files.filePath("check.sfv")));
-  rt.par2Queues().Par2Jobs.push(DroppedPar2Job(files.filePath("slow.par2")));
-  rt.setShutdownRounds(1);
+  rt.par2Queues().Par2Jobs.push(DroppedPar2Job(files.filePath("stuck.par2")));
+  rt.setShutdownRounds(300);
+  QElapsedTimer took;
+  took.start();
   rt.terminate();
-  EXPECT_TRUE(rt.par2Thread()->isDone());
+  EXPECT_LT(took.elapsed(), testWaitMs(20000));
+  EXPECT_TRUE(rt.ShutdownDone);
+  EXPECT_FALSE(rt.par2Thread()->isDone()); // still reading the pipe
   const QString state = DataDir + "misc/par2info.zdk";
   ASSERT_TRUE(QFile::exists(state));
   std::vector<std::unique_ptr<TPar2>> sets;
   ASSERT_TRUE(ReadPar2InfoFile(state, sets));
   ASSERT_EQ(sets.size(), 1u);
   EXPECT_TRUE(sets.front()->IsSfv);
+  // The pipe ends, and the name becomes an empty file for any later look:
+  // the thread ends its job and itself.
+  const QByteArray moved = pipe + ".fifo";
+  ASSERT_EQ(::rename(pipe.constData(), moved.constData()), 0);
+  writeFileOrFail(QString::fromLocal8Bit(pipe), QByteArray());
+  const int writer = ::open(moved.constData(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ::close(writer);
+  EXPECT_TRUE(spinUntil([&] { return rt.par2Thread()->isDone(); }, 20000));
+  EXPECT_TRUE(rt.par2Thread()->wait(testWaitMs(5000)));
 }
 
 TEST_F(RuntimeFixture, CommandLineBeforeFirstShowWaitsForIt) {

@@ -66,3 +66,8 @@ QStringList PrivateSystemBus::calls() {
   lines.removeAll(QStringLiteral("ready"));
   return lines;
 }
+
+void PrivateSystemBus::announceShutdown() {
+  m_logind.write("PrepareForShutdown\n");
+  m_logind.waitForBytesWritten(testWaitMs(5000));
+}

@@ -22,6 +22,9 @@ public:
   QString errorString() const { return m_error; }
   // The calls the fake logind got so far: "PowerOff false", ...
   QStringList calls();
+  // The fake logind sends PrepareForShutdown(true), as logind does before
+  // the machine powers off.
+  void announceShutdown();
 
 private:
   QTemporaryDir m_dir;

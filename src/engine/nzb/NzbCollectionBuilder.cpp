@@ -362,7 +362,6 @@ TImportOutcome NzbCollectionBuilder::commit(QueueModel &model, TPreparedImport &
       }
     }
     if (services) {
-      services->ApplyQueueFilter(target);
       services->Updatequeuesizepanel();
     }
     model.EndUpdate();

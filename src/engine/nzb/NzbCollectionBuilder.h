@@ -15,13 +15,11 @@
 class QueueModel;
 
 // What the import needs from the main window beyond the queue operations
-// services: play-while-downloading and the queue filter. The shell supplies
-// one; every default does nothing.
+// services: play-while-downloading. The shell supplies one; every default
+// does nothing. (New rows follow the queue filter in the view itself.)
 class NzbImportServices : public QueueServices {
 public:
   virtual void StartNZBPlay(QueueTreeNode *collection) { Q_UNUSED(collection); }
-  // Shows or hides the collection's rows by the queue filter.
-  virtual void ApplyQueueFilter(QueueTreeNode *collection) { Q_UNUSED(collection); }
 };
 
 // A job's values after its option letters and file-name password were read.

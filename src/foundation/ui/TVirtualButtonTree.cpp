@@ -19,15 +19,9 @@ void TVirtualButtonTree::paint(QPainter *painter, const QStyleOptionViewItem &op
     bool hasButton = false;
     int image = -1;
     OnGetButtonInfo(index, index.column(), button, hasButton, image);
-    if (hasButton) {
-      if (image >= 0 && image < Images.size()) {
-        painter->drawPixmap(button.topLeft(), Images.at(image).pixmap(ImageSize));
-      }
-      return;
+    if (hasButton && image >= 0 && image < Images.size()) {
+      painter->drawPixmap(button.topLeft(), Images.at(image).pixmap(ImageSize));
     }
-  }
-  if (OnAfterCellPaint) {
-    OnAfterCellPaint(painter, index, option.rect);
   }
 }
 

@@ -23,15 +23,11 @@ public:
   using TVTGetButtonInfo = std::function<void(const QModelIndex &Node, int Column,
                                               QRect &ButtonRect, bool &HasButton, int &ImageIdx)>;
   using TVTButtonClick = std::function<void(const QModelIndex &Node, int Column)>;
-  // The ordinary after-cell-paint step; not run for a cell that shows a button.
-  using TVTAfterCellPaint =
-      std::function<void(QPainter *Canvas, const QModelIndex &Node, const QRect &CellRect)>;
 
   explicit TVirtualButtonTree(QTreeView *tree);
 
   TVTGetButtonInfo OnGetButtonInfo;
   TVTButtonClick OnButtonClick;
-  TVTAfterCellPaint OnAfterCellPaint;
   // The button images, by index, drawn at ImageSize.
   QList<QIcon> Images;
   QSize ImageSize{16, 16};

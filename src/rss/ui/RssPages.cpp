@@ -44,13 +44,12 @@ bool RssPages::isPlaceholder(int page) const {
 }
 
 void RssPages::showError(const QString &where, const QStringList &reasons) {
-  // The step that failed is for the log; the user reads SQLite's reasons.
+  // SQLite's reasons, in English, are for the log; the box names the step
+  // that failed after the text of the window's language.
   transmitmsg(false, QStringLiteral("[RSS] %1: %2").arg(where, reasons.join(QStringLiteral("; "))),
               2);
-  QString text = LangText(LangConst::setuprss_errormsg2);
-  for (const QString &reason : reasons) {
-    text += QLatin1Char('\n') + reason;
-  }
+  const QString text =
+      LangText(LangConst::setuprss_errormsg2) + QStringLiteral(" (") + where + QLatin1Char(')');
   emit errorShown(text);
   ShowErrorBox(this, text, QApplication::applicationDisplayName());
 }

@@ -23,10 +23,21 @@ RssWiring::RssWiring(TZendrikMainForm &window, const QString &miscFolder,
   if (!prepareDatabase(miscFolder, &error)) {
     transmitmsg(false, QStringLiteral("[RSS] ") + error, 2);
     ShowErrorBox(&window, LangText(LangConst::main_errormsg5), window.windowTitle());
-    // No database to read feed tabs from: the one box names the fault, a
-    // second one for the missing tables would only repeat it. The old files
-    // stay, so the next start converts them again.
-    m_loaded = true;
+    // The older settings are carried over once: after a failed conversion
+    // the feeds start empty and the old files stay as they are, never read
+    // again. Without even an empty database there are no feed tabs to read:
+    // the one box names the fault, a second one would only repeat it, and
+    // the next start tries again.
+    QString emptyError;
+    if (CreateEmptyRSSDatabase(miscFolder, &emptyError)) {
+      transmitmsg(false,
+                  QStringLiteral("[RSS] The older RSS settings were not carried over; "
+                                 "rssfilters.zdk and rsstree.zdk are kept as they were."),
+                  2);
+    } else {
+      transmitmsg(false, QStringLiteral("[RSS] ") + emptyError, 2);
+      m_loaded = true;
+    }
   }
   m_pages = new RssPages(QDir(miscFolder).filePath(RssDatabase::fileName()));
   m_pages->setImportSink(importSink);

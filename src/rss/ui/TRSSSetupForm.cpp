@@ -3,6 +3,7 @@
 #include "foundation/AppPaths.h"
 #include "foundation/IniFile.h"
 #include "foundation/LangConsts.h"
+#include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/ui/LanguageHook.h"
 #include "foundation/ui/TVirtualButtonTree.h"
@@ -123,18 +124,20 @@ QString TRSSSetupForm::layoutFile() const {
 }
 
 void TRSSSetupForm::load() {
-  try {
-    const RssSetupEdit stored = RssSetupEdit::load(m_pages.databasePath());
-    for (const RssSetupFeed &feed : stored.Feeds) {
-      QTreeWidgetItem *item = addFeedRow(feed.Node);
-      for (const TRSSSetupNodeData &url : feed.UrlRows) {
-        addUrlRow(item, url);
-      }
+  QString error;
+  const RssSetupEdit stored = RssSetupEdit::load(m_pages.databasePath(), &error);
+  for (const RssSetupFeed &feed : stored.Feeds) {
+    QTreeWidgetItem *item = addFeedRow(feed.Node);
+    for (const TRSSSetupNodeData &url : feed.UrlRows) {
+      addUrlRow(item, url);
     }
-  } catch (const SqliteError &) {
-    showError(LangText(LangConst::setuprss_errormsg2));
   }
   m_tree->expandAll();
+  if (!error.isEmpty()) {
+    // The rows read so far stay; SQLite's reason is for the log.
+    transmitmsg(false, QStringLiteral("[RSS] Setup: ") + error, 2);
+    showError(LangText(LangConst::setuprss_errormsg2));
+  }
 }
 
 QTreeWidgetItem *TRSSSetupForm::addFeedRow(const TRSSSetupNodeData &node) {

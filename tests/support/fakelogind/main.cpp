@@ -1,18 +1,25 @@
 // zendrik_fakelogind BUS-ADDRESS [REFUSED-METHOD...]
 //
 // Owns org.freedesktop.login1 on the given (private) bus and answers the
-// manager's PowerOff, Hibernate and Suspend: each call is printed as
-// "<method> <interactive>" on standard output; a method named on the
-// command line is refused with org.freedesktop.login1.NotAllowed, one named
-// "silent:<method>" is never answered. Prints
-// "ready" once the name is owned. It never touches the machine.
+// manager's PowerOff, Hibernate, Suspend and Inhibit: each call is printed
+// as "<method> <interactive>" ("Inhibit <what> <mode>") on standard output;
+// a method named on the command line is refused with
+// org.freedesktop.login1.NotAllowed, one named "silent:<method>" is never
+// answered. An inhibitor's descriptor is the read end of a pipe it keeps. A
+// line "PrepareForShutdown" on standard input sends the manager's signal
+// PrepareForShutdown(true). Prints "ready" once the name is owned. It never
+// touches the machine.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTextStream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -26,11 +33,28 @@ public slots:
   void PowerOff(bool interactive) { answer(QStringLiteral("PowerOff"), interactive); }
   void Hibernate(bool interactive) { answer(QStringLiteral("Hibernate"), interactive); }
   void Suspend(bool interactive) { answer(QStringLiteral("Suspend"), interactive); }
+  QDBusUnixFileDescriptor Inhibit(const QString &what, const QString &who, const QString &why,
+                                  const QString &mode) {
+    (void)who;
+    (void)why;
+    answer(QStringLiteral("Inhibit"), what + QLatin1Char(' ') + mode);
+    int ends[2];
+    if (::pipe(ends) != 0) {
+      return {};
+    }
+    m_held.append(ends[1]); // the block lasts while the caller holds ends[0]
+    QDBusUnixFileDescriptor held(ends[0]);
+    ::close(ends[0]);
+    return held;
+  }
 
 private:
   void answer(const QString &method, bool interactive) {
+    answer(method, QString::fromLatin1(interactive ? "true" : "false"));
+  }
+  void answer(const QString &method, const QString &arguments) {
     QTextStream out(stdout);
-    out << method << ' ' << (interactive ? "true" : "false") << Qt::endl;
+    out << method << ' ' << arguments << Qt::endl;
     if (m_refused.contains(QStringLiteral("silent:") + method)) {
       setDelayedReply(true); // and no reply ever follows
     } else if (m_refused.contains(method)) {
@@ -40,6 +64,7 @@ private:
   }
 
   QStringList m_refused;
+  QList<int> m_held;
 };
 
 } // namespace
@@ -60,6 +85,22 @@ int main(int argc, char *argv[]) {
     QTextStream(stderr) << "fakelogind: " << bus.lastError().message() << '\n';
     return 1;
   }
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, [&bus, &input] {
+    char line[256];
+    const ssize_t n = ::read(STDIN_FILENO, line, sizeof line);
+    if (n <= 0) {
+      input.setEnabled(false);
+      return;
+    }
+    if (QByteArray(line, int(n)).contains("PrepareForShutdown")) {
+      QDBusMessage signal = QDBusMessage::createSignal(
+          QStringLiteral("/org/freedesktop/login1"),
+          QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForShutdown"));
+      signal << true;
+      bus.send(signal);
+    }
+  });
   QTextStream(stdout) << "ready" << Qt::endl;
   return app.exec();
 }
