@@ -183,38 +183,43 @@ TEST_F(SetupDialogRun, RefusedValuesAreNamedAndNothingIsWritten) {
   QFile plain(home.filePath("plain"));
   ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
   plain.close();
+  // Each refused value: the name its message gives and the field OK shows.
   struct Case {
     std::function<void(SetupDialog *)> edit;
     const char *named;
+    const char *field;
   } cases[] = {
       {[](SetupDialog *d) {
          d->findChild<QGroupBox *>("proxy_checkbox")->setChecked(true);
          type(d, "proxyport_edit", "65536");
        },
-       "Port"},
+       "Port", "proxyport_edit"},
       {[](SetupDialog *d) {
          d->findChild<QGroupBox *>("httpproxy_checkbox")->setChecked(true);
          type(d, "httpproxyport_edit", "0");
        },
-       "Port"},
+       "Port", "httpproxyport_edit"},
       {[](SetupDialog *d) { type(d, "cachetime_edit", "0"); },
-       "Remove articles stored in cache for more then"},
+       "Remove articles stored in cache for more then", "cachetime_edit"},
       {[](SetupDialog *d) { type(d, "autosavequeuetime_edit", "0"); },
-       "Autosave download queue every"},
-      {[](SetupDialog *d) { type(d, "maxdownspeed_edit", "150001"); }, "Maximum download speed"},
-      {[](SetupDialog *d) { type(d, "retrycount_edit", ""); }, "Retry count"},
+       "Autosave download queue every", "autosavequeuetime_edit"},
+      {[](SetupDialog *d) { type(d, "maxdownspeed_edit", "2147483648"); }, "Maximum download speed",
+       "maxdownspeed_edit"},
+      {[](SetupDialog *d) { type(d, "newversionhours_edit", "1000"); },
+       "Check for new Zendrik version every", "newversionhours_edit"},
+      {[](SetupDialog *d) { type(d, "retrycount_edit", ""); }, "Retry count", "retrycount_edit"},
       {[this](SetupDialog *d) { type(d, "defdownloadedit", home.filePath("plain/sub")); },
-       "Default download folder"},
+       "Default download folder", "defdownloadedit"},
       {[](SetupDialog *d) {
          d->serversPage()->addGroup();
          type(d, "serverport_edit", "70000");
        },
-       "Port (New server)"},
+       "Port (New server)", "serverport_edit"},
       {[](SetupDialog *d) {
          d->serversPage()->addGroup();
          type(d, "serverconnections_edit", "201");
        },
-       "Connections (New server)"},
+       "Connections (New server)", "serverconnections_edit"},
   };
   const QByteArray before = configBytes();
   const TOptions program = Options;
@@ -223,7 +228,13 @@ TEST_F(SetupDialogRun, RefusedValuesAreNamedAndNothingIsWritten) {
     ASSERT_NE(dialog, nullptr);
     toggle(dialog, "skipfile_checkbox"); // a good edit beside the bad one
     c.edit(dialog);
+    dialog->showPage(0); // OK pressed while another page is shown
     EXPECT_FALSE(dialog->setup_okbuttonClick()) << c.named;
+    // The refused field is shown: its page selected, the field focused.
+    auto *field = dialog->findChild<QLineEdit *>(c.field);
+    ASSERT_NE(field, nullptr) << c.field;
+    EXPECT_TRUE(field->isVisibleTo(dialog)) << c.field;
+    EXPECT_EQ(dialog->focusWidget(), field) << c.field;
     ASSERT_EQ(dialog->lastErrors().size(), 1) << qPrintable(dialog->lastErrors().join('\n'));
     EXPECT_TRUE(dialog->lastErrors().first().startsWith(c.named))
         << qPrintable(dialog->lastErrors().first());
@@ -340,3 +351,50 @@ TEST_F(SetupDialogRun, ClearHistoryEmptiesTheSearchHistories) {
 }
 
 } // namespace
+
+// A top speed the program learned on a fast line, or one its file holds, is
+// above what a user is likely to type; OK with that field untouched, after
+// an edit on another page, passes and keeps it.
+struct TLearnedSpeed {
+  const char *name;
+  const char *settings;
+  qint64 bytesPerSecond; // received each second until learned; 0: from the file
+};
+
+class SetupLearnedMaxSpeed : public SetupFixture,
+                             public ::testing::WithParamInterface<TLearnedSpeed> {};
+
+TEST_P(SetupLearnedMaxSpeed, OkPassesWithTheFieldUntouchedAndKeepsIt) {
+  const TLearnedSpeed &c = GetParam();
+  startProgram(c.settings);
+  if (c.bytesPerSecond > 0) {
+    ASSERT_TRUE(runtime->learner().MaxSpeedLearning);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          runtime->engine().Downloads.BytesSinceTick.add(c.bytesPerSecond / 10);
+          spinFor(100);
+          return Options.MaxSpeed > 150000;
+        },
+        15000))
+        << Options.MaxSpeed;
+  }
+  const int learned = Options.MaxSpeed;
+  ASSERT_GT(learned, 150000);
+  SetupDialog *dialog = openSetup();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->findChild<QLineEdit *>("maxdownspeed_edit")->text(), QString::number(learned));
+  toggle(dialog, "skipfile_checkbox");
+  dialog->showPage(0);
+  ASSERT_TRUE(dialog->setup_okbuttonClick()) << qPrintable(dialog->lastErrors().join('\n'));
+  settle();
+  EXPECT_EQ(Options.MaxSpeed, learned);
+  EXPECT_EQ(savedSettings().MaxSpeed, learned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Setup, SetupLearnedMaxSpeed,
+                         ::testing::Values(TLearnedSpeed{"LearnedInThisRun", "", 250'000'000},
+                                           TLearnedSpeed{"LearnedBeforeAndSaved",
+                                                         "[Connection]\r\nMaxSpeed=189907\r\n", 0}),
+                         [](const ::testing::TestParamInfo<TLearnedSpeed> &info) {
+                           return info.param.name;
+                         });

@@ -10,9 +10,9 @@
 #include <QLineEdit>
 
 void OptionBindings::custom(TOptionField field, std::function<void(const TOptions &)> load,
-                            std::function<QString(TOptions &)> store) {
+                            std::function<QString(TOptions &)> store, QWidget *control) {
   m_copy.track(field);
-  m_bindings.append({std::move(load), std::move(store)});
+  m_bindings.append({std::move(load), std::move(store), control});
 }
 
 void OptionBindings::check(QAbstractButton *box, bool TOptions::*field) {
@@ -45,7 +45,8 @@ void OptionBindings::number(QLineEdit *edit, qint64 TOptions::*field, qint64 min
           o.*field = value * scale;
         }
         return error;
-      });
+      },
+      edit);
 }
 
 void OptionBindings::number(QLineEdit *edit, int TOptions::*field, int min, int max, QWidget *label,
@@ -60,7 +61,8 @@ void OptionBindings::number(QLineEdit *edit, int TOptions::*field, int min, int 
           o.*field = int(value) * scale;
         }
         return error;
-      });
+      },
+      edit);
 }
 
 void OptionBindings::text(QLineEdit *edit, QString TOptions::*field) {
@@ -82,7 +84,8 @@ void OptionBindings::port(QLineEdit *edit, QString TOptions::*field, QWidget *la
           o.*field = edit->text().trimmed();
         }
         return error;
-      });
+      },
+      edit);
 }
 
 void OptionBindings::folder(QLineEdit *edit, QString TOptions::*field, QWidget *label,
@@ -100,7 +103,8 @@ void OptionBindings::folder(QLineEdit *edit, QString TOptions::*field, QWidget *
           o.*field = typed;
         }
         return error;
-      });
+      },
+      edit);
 }
 
 void OptionBindings::choice(QComboBox *box, int TOptions::*field) {
@@ -134,10 +138,14 @@ void OptionBindings::load() {
 
 QStringList OptionBindings::store() {
   QStringList errors;
+  m_firstRefused = nullptr;
   for (const Binding &b : m_bindings) {
     const QString error = b.store(m_copy.edited());
     if (!error.isEmpty()) {
       errors.append(error);
+      if (m_firstRefused == nullptr) {
+        m_firstRefused = b.control;
+      }
     }
   }
   return errors;

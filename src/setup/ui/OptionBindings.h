@@ -18,8 +18,9 @@ class QWidget;
 // Ties the options dialog's controls to the fields of its working copy: each
 // binding reads its field into the control (load) and checks and writes the
 // control's value back (store). A number field names itself in its error by
-// the text of the label given. Every bound field is tracked by the copy, so
-// only those reach the program's settings at OK.
+// the text of the label given, and the control that holds a refused value is
+// kept, so that the dialog can show it. Every bound field is tracked by the
+// copy, so only those reach the program's settings at OK.
 class OptionBindings {
 public:
   explicit OptionBindings(SetupOptions &copy) : m_copy(copy) {}
@@ -40,13 +41,16 @@ public:
               std::function<bool()> needed = {});
   void choice(QComboBox *box, int TOptions::*field);
   void masks(MaskListEditor *list, QString TOptions::*field);
-  // Any other binding: load, and store returning an error text (empty: good).
+  // Any other binding: load, and store returning an error text (empty: good);
+  // `control` is the one that holds the value checked.
   void custom(TOptionField field, std::function<void(const TOptions &)> load,
-              std::function<QString(TOptions &)> store);
+              std::function<QString(TOptions &)> store, QWidget *control = nullptr);
 
   void load();
   // Every control into the copy; the errors of the values refused.
   QStringList store();
+  // The control of the first value the last store refused; null when none.
+  QWidget *firstRefused() const { return m_firstRefused; }
 
   // The name a control or label shows, without accelerators and colons.
   static QString fieldName(const QWidget *label);
@@ -55,7 +59,9 @@ private:
   struct Binding {
     std::function<void(const TOptions &)> load;
     std::function<QString(TOptions &)> store;
+    QWidget *control;
   };
   SetupOptions &m_copy;
   QList<Binding> m_bindings;
+  QWidget *m_firstRefused = nullptr;
 };

@@ -267,24 +267,40 @@ void ServersPage::deleteSelected() {
   reload();
 }
 
-QStringList ServersPage::check() const {
+QStringList ServersPage::check() {
   const QString portName =
       OptionBindings::fieldName(findChild<QLabel *>(S("serverport_edit_label")));
   const QString connectionsName =
       OptionBindings::fieldName(findChild<QLabel *>(S("serverconnections_edit_label")));
   QStringList errors;
-  for (const Tserversarray &group : m_servers) {
-    for (const Tserver &s : group) {
+  m_refused = {};
+  for (int g = 0; g < m_servers.size(); ++g) {
+    for (int i = 0; i < m_servers[g].size(); ++i) {
+      const Tserver &s = m_servers[g][i];
       const QString which = S(" (") + s.Name + QLatin1Char(')');
       QString error = CheckPort(portName + which, s.Port, true);
+      QLineEdit *field = m_port;
       if (error.isEmpty()) {
         qint64 n = 0;
         error = CheckNumber(connectionsName + which, s.Connections, 0, MaxConnections, n);
+        field = m_connections;
       }
       if (!error.isEmpty()) {
         errors.append(error);
+        if (m_refused.field == nullptr) {
+          m_refused = {g, i, field};
+        }
       }
     }
   }
   return errors;
+}
+
+void ServersPage::showRefused() {
+  if (m_refused.field == nullptr) {
+    return;
+  }
+  selectServer(m_refused.group, m_refused.server);
+  m_refused.field->setFocus(Qt::OtherFocusReason);
+  m_refused.field->selectAll();
 }

@@ -25,7 +25,10 @@ public:
   // Fills the tree from the list again (after the wizard replaced it).
   void reload();
   // The errors of the servers' ports and connection counts (empty: good).
-  QStringList check() const;
+  QStringList check();
+  // Selects the server of the first value the last check refused and puts
+  // the focus on its field.
+  void showRefused();
 
   QPushButton *runWizardButton() const { return m_wizard; }
   void addGroup();
@@ -41,7 +44,14 @@ private:
   QTreeWidgetItem *itemOf(int group, int server) const;
   static Tserver newServer();
 
+  struct Refused {
+    int group = -1;
+    int server = -1;
+    QLineEdit *field = nullptr;
+  };
+
   TMultiservers &m_servers;
+  Refused m_refused;
   QTreeWidget *m_tree;
   QGroupBox *m_form;
   QCheckBox *m_enabled;

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -306,10 +307,36 @@ void SetupDialog::showMessage(const QString &text, bool error) {
   box->show();
 }
 
+void SetupDialog::showRefused(QWidget *field) {
+  if (field == nullptr) {
+    field = m_servers;
+  }
+  for (int node = 0; node < m_pages->count(); ++node) {
+    QWidget *page = m_pages->widget(node);
+    if (page == field || page->isAncestorOf(field)) {
+      showPage(node);
+      if (auto *scroll = qobject_cast<QScrollArea *>(page); scroll && field != m_servers) {
+        scroll->ensureWidgetVisible(field);
+      }
+      break;
+    }
+  }
+  if (field == m_servers) {
+    m_servers->showRefused();
+    return;
+  }
+  field->setFocus(Qt::OtherFocusReason);
+  if (auto *edit = qobject_cast<QLineEdit *>(field)) {
+    edit->selectAll();
+  }
+}
+
 bool SetupDialog::setup_okbuttonClick() {
   language_comboboxChange();
-  m_lastErrors = m_bindings.store() + m_servers->check();
+  const QStringList refused = m_bindings.store();
+  m_lastErrors = refused + m_servers->check();
   if (!m_lastErrors.isEmpty()) {
+    showRefused(refused.isEmpty() ? nullptr : m_bindings.firstRefused());
     showMessage(m_lastErrors.join(QLatin1Char('\n')), true);
     return false;
   }

@@ -18,11 +18,12 @@ class ServersPage;
 
 // The options dialog: a tree of 17 nodes chooses the page of settings; the
 // controls edit a working copy of the settings and the server list. OK checks
-// every typed value (a refused one is named in a message and nothing is
-// stored), then hands the copy to the apply step, which takes the changed
-// fields into the program and saves them; Cancel or closing discards the
-// copy. The language list changes the program's language at once; it is kept
-// at OK. Modeless; frees itself when closed.
+// every typed value (a refused one is named in a message, its page shown and
+// its field focused, and nothing is stored), then hands the copy to the apply
+// step, which takes the changed fields into the program and saves them;
+// Cancel or closing discards the copy. The language list changes the
+// program's language at once; it is kept at OK. Modeless; frees itself when
+// closed.
 class SetupDialog : public QDialog {
   Q_OBJECT
 public:
@@ -75,6 +76,9 @@ private:
   void FillLanguageList();
   void language_comboboxChange();
   void showMessage(const QString &text, bool error);
+  // Selects the page of a refused field and focuses it (null: the Servers
+  // page's refused server).
+  void showRefused(QWidget *field);
 
   SetupOptions m_copy;
   OptionBindings m_bindings;

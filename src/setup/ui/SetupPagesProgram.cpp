@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QToolButton>
 
+#include <limits>
+
 #define S QStringLiteral
 
 namespace {
@@ -102,6 +104,9 @@ void buildLogPage(SetupPageBuilder &b) {
 
 void buildConnectionPage(SetupPageBuilder &b) {
   // 0 learns the line's top speed again (1 in memory while it is learned).
+  // The field takes any speed the program can learn and the file can hold,
+  // so a top speed learned on a fast line never stops OK on another page.
+  constexpr qint64 fastestSpeed = std::numeric_limits<int>::max();
   QWidget *namer = nullptr;
   QLineEdit *speed =
       b.numberField("maxdownspeed_edit", S("Maximum download speed"), S("KB/s"), &namer);
@@ -113,12 +118,13 @@ void buildConnectionPage(SetupPageBuilder &b) {
       [speed, namer](TOptions &o) {
         qint64 value = 0;
         const QString error =
-            CheckNumber(OptionBindings::fieldName(namer), speed->text(), 0, 150000, value);
+            CheckNumber(OptionBindings::fieldName(namer), speed->text(), 0, fastestSpeed, value);
         if (error.isEmpty()) {
           o.MaxSpeed = value == 0 ? 1 : int(value);
         }
         return error;
-      });
+      },
+      speed);
   b.number("globalconntimeout_edit", S("Global connection timeout"), &TOptions::ConnectionTimeout,
            1, 999, S("seconds"));
   b.number("delayconnretry_edit", S("Delay between connection retries *"),
@@ -212,7 +218,8 @@ void buildMisc2Page(SetupPageBuilder &b) {
           o.CheckForNewVersionMinutes = int(value) * 60;
         }
         return error;
-      });
+      },
+      hours);
   b.check("statusxml_checkbox", S("Enable status in XML file"), &TOptions::StatusXML);
   b.check("keepnfo_checkbox", S("Save viewed NFO file"), &TOptions::SaveViewedNFOFile);
   b.check("preventstandby_checkbox", S("Prevent entering standby mode"), &TOptions::BlockStandby);
