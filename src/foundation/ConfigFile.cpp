@@ -232,6 +232,8 @@ const std::vector<Row> &rows() {
       F("PAR2", PAR2checking),
       F("PAR2", PAR2Repairing),
       F("PAR2", PAR2cmdpath),
+      F("PAR2", PAR2Threads),
+      F("PAR2", PAR2MemoryMB),
       F("PAR2", CleanupAfterPAR2Repairing),
       F("PAR2", DeleteSmallPAR2file),
       F("PAR2", SavePAR2info),

@@ -144,6 +144,8 @@ struct TOptions {
   int Savequeuetime = 5;                              // [UIMisc], minutes
   bool PAR2Repairing = true;                          // [PAR2]
   QString PAR2cmdpath = QStringLiteral("par2");       // [PAR2]; the par2 program, found on PATH
+  int PAR2Threads = 0;                                // [PAR2]; par2 -T, 0: the cores
+  int PAR2MemoryMB = 0;                               // [PAR2]; par2 -m, 0: from the memory
   int GlobalSearchHistoryLimit = 10;                  // [UIMisc]
   int GlobalDropdownLimit = 10;                       // [UIMisc]
   bool Uppercasebrokenfile = false;                   // [UIMisc]

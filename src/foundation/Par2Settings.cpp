@@ -2,6 +2,11 @@
 
 #include "foundation/Options.h"
 
+#include <QThread>
+
+#include <algorithm>
+#include <unistd.h>
+
 QStringList ParsePatternSetting(const QString &Setting, bool LowerCase) {
   QStringList out;
   for (const QString &piece : Setting.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
@@ -12,6 +17,17 @@ QStringList ParsePatternSetting(const QString &Setting, bool LowerCase) {
   return out;
 }
 
+int MachinePar2Threads() {
+  return std::max(QThread::idealThreadCount(), 1);
+}
+
+int MachinePar2MemoryMB() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  const qint64 mib = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize / (1024 * 1024) : 0;
+  return int(std::clamp<qint64>(mib / 4, 64, 1 << 20));
+}
+
 TPar2Settings ReadPar2Settings(const TOptions &O) {
   TPar2Settings s;
   s.TaskIconStays = O.TaskIconChange;
@@ -19,6 +35,8 @@ TPar2Settings ReadPar2Settings(const TOptions &O) {
   s.PauseWhileRepairing = O.PauseWhileRepairing;
   s.HideCompleteFiles = O.PAR2ShowOnlyIncomplete;
   s.Par2Program = O.PAR2cmdpath;
+  s.Par2Threads = O.PAR2Threads > 0 ? O.PAR2Threads : MachinePar2Threads();
+  s.Par2MemoryMB = O.PAR2MemoryMB > 0 ? O.PAR2MemoryMB : MachinePar2MemoryMB();
   s.RepairAutomatically = O.PAR2Repairing;
   s.CleanupAfterRepair = O.CleanupAfterPAR2Repairing;
   s.DeletePar2OfCompleteSets = O.DeleteSmallPAR2file;

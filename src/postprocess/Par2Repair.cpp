@@ -70,7 +70,14 @@ Par2Repair::Outcome Par2Repair::RepairSet(const QString &par2Program, const QStr
   m_hooks.Log(false, quoted(setPath) + " Par2 repair started", 0);
   m_hooks.ReportProgress(2, 0);
   m_lastPercent = 0;
-  QStringList arguments{QStringLiteral("r"), QStringLiteral("--"), setPath};
+  QStringList arguments{QStringLiteral("r")};
+  if (m_threads > 0) {
+    arguments << QStringLiteral("-T%1").arg(m_threads);
+  }
+  if (m_memoryMB > 0) {
+    arguments << QStringLiteral("-m%1").arg(m_memoryMB);
+  }
+  arguments << QStringLiteral("--") << setPath;
   for (const QString &extra : extraFiles) {
     if (QFile::exists(extra) && !arguments.contains(extra)) {
       arguments << extra;

@@ -8,9 +8,10 @@
 class PostProcessHooks;
 
 // The repair of one PAR2 set by the external par2 program, run in the
-// post-processing thread: "par2 r <set file>" as an argument list, the
-// progress lines turned into the set row's percentage, the outcome judged by
-// the exit code together with the program's texts.
+// post-processing thread: "par2 r <set file>" as an argument list, with
+// par2's options for threads and memory when they are set, the progress
+// lines turned into the set row's percentage, the outcome judged by the exit
+// code together with the program's texts.
 class Par2Repair {
 public:
   struct Outcome {
@@ -33,6 +34,14 @@ public:
   // downloads are held for the run and always given back.
   Outcome RepairSet(const QString &par2Program, const QString &setPath, bool pauseWhileRepairing,
                     const QStringList &extraFiles = {});
+
+  // par2's resources for the next runs: "-T<threads>" (files hashed at
+  // once) and "-m<memoryMB>" (its working memory in MiB, so that a repair
+  // of a large set makes fewer passes); 0 leaves that one to par2.
+  void setResources(int threads, int memoryMB) {
+    m_threads = threads;
+    m_memoryMB = memoryMB;
+  }
 
   // Ends the running par2 program (ours only); nothing when none runs. Any thread.
   void stop() { m_runner.stop(); }
@@ -59,4 +68,6 @@ private:
   PostProcessHooks &m_hooks;
   ConsoleApp m_runner;
   int m_lastPercent = -1;
+  int m_threads = 0;
+  int m_memoryMB = 0;
 };

@@ -125,6 +125,7 @@ void TPostProcessSteps::StopRepair() {
 TRepairOutcome TPostProcessSteps::RepairSet(TPar2thread &Thread, TPar2 &Set) {
   ThreadHooks hooks(Thread, Set);
   Par2Repair repair(hooks);
+  repair.setResources(Thread.Settings().Par2Threads, Thread.Settings().Par2MemoryMB);
   {
     std::lock_guard lock(m_repairLock);
     m_repair = &repair;

@@ -171,7 +171,7 @@ TEST_F(ConfigFileTest, FileWrittenFromScratchHoldsEveryKeyInOrder) {
   for (const QString &s : ini.sections()) {
     keys += ini.keys(s).size();
   }
-  EXPECT_EQ(keys, 202) << "the record's keys and the wizard's; the layout adds the others";
+  EXPECT_EQ(keys, 204) << "the record's keys and the wizard's; the layout adds the others";
   EXPECT_EQ(ini.keys("IMG form"),
             (QStringList{"Width", "Height", "GoToFullscreen", "DisplayInRealSize"}));
   EXPECT_EQ(ini.readString("Connection", "MaxSpeed", "?"), "0");

@@ -1,6 +1,8 @@
 #include "postprocess/Par2Repair.h"
 
 #include "PostProcessTestSupport.h"
+#include "foundation/Options.h"
+#include "foundation/Par2Settings.h"
 #include "support/TestWaits.h"
 
 #include <QDir>
@@ -58,6 +60,9 @@ TEST_F(Par2RepairFixture, DamagedSetIsRepairedByPar2) {
   damage("a.bin", 100, 50);
   ASSERT_TRUE(QFile::remove(path("c [1].bin")));
   Par2Repair repair(m_hooks);
+  // The program's defaults: par2's threads and memory from the machine.
+  const TPar2Settings settings = ReadPar2Settings(TOptions());
+  repair.setResources(settings.Par2Threads, settings.Par2MemoryMB);
   const Par2Repair::Outcome out = repair.RepairSet("par2", path("set.par2"), true);
   ASSERT_TRUE(out.success) << out.output.join('\n').toStdString();
   for (int i = 0; i < m_names.size(); ++i) {
@@ -164,6 +169,53 @@ TEST(Par2Repair, SuccessOnlyWhenPar2SaysTheSetIsWhole) {
     EXPECT_EQ(out.success, c.success) << c.output << " exit " << c.exitCode;
     EXPECT_EQ(hooks.progress.last().first, c.success ? 4 : 5) << c.output;
   }
+}
+
+// par2 gets its thread and memory options before the set's files, and only
+// when they are set; the set and the extra files stay where par2 reads them.
+TEST(Par2Repair, TheCommandLineCarriesThreadsAndMemoryWhenSet) {
+  struct Case {
+    int threads;
+    int memoryMB;
+    QStringList options;
+  };
+  const Case cases[] = {
+      {0, 0, {}}, {6, 0, {"-T6"}}, {0, 512, {"-m512"}}, {16, 2048, {"-T16", "-m2048"}}};
+  QTemporaryDir dir;
+  const QString program = dir.filePath("par2-args");
+  const QString seen = dir.filePath("args");
+  ASSERT_TRUE(writeScript(program, "printf '%s\\n' \"$@\" > '" + seen.toUtf8() +
+                                       "'\necho 'Repair complete.'\n"));
+  const QString extra = dir.filePath("extra.bin");
+  ASSERT_TRUE(writeFileBytes(extra, "x"));
+  for (const Case &c : cases) {
+    RecordingHooks hooks;
+    Par2Repair repair(hooks);
+    repair.setResources(c.threads, c.memoryMB);
+    const Par2Repair::Outcome out =
+        repair.RepairSet(program, dir.filePath("x.par2"), false, {extra});
+    EXPECT_TRUE(out.success) << c.threads << " " << c.memoryMB;
+    const QStringList expected =
+        QStringList{"r"} + c.options + QStringList{"--", dir.filePath("x.par2"), extra};
+    EXPECT_EQ(QString::fromUtf8(fileBytesOrMissing(seen)).split('\n', Qt::SkipEmptyParts), expected)
+        << c.threads << " " << c.memoryMB;
+  }
+}
+
+// Left to the machine, par2 hashes one file per core and works in a quarter
+// of the memory; a setting of its own wins.
+TEST(Par2Repair, ResourcesComeFromTheMachineUnlessSet) {
+  TOptions options;
+  TPar2Settings settings = ReadPar2Settings(options);
+  EXPECT_EQ(settings.Par2Threads, MachinePar2Threads());
+  EXPECT_EQ(settings.Par2MemoryMB, MachinePar2MemoryMB());
+  EXPECT_GE(settings.Par2Threads, 1);
+  EXPECT_GE(settings.Par2MemoryMB, 64);
+  options.PAR2Threads = 3;
+  options.PAR2MemoryMB = 300;
+  settings = ReadPar2Settings(options);
+  EXPECT_EQ(settings.Par2Threads, 3);
+  EXPECT_EQ(settings.Par2MemoryMB, 300);
 }
 
 TEST(Par2Repair, ProgressLinesAndNeededBlocks) {
