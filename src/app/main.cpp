@@ -19,6 +19,7 @@
 #include "shell/CommandLine.h"
 #include "shell/DataFolderLock.h"
 #include "shell/DesktopEndpoints.h"
+#include "shell/InformationSwitches.h"
 #include "shell/InstanceManager.h"
 #include "shell/ProgramIdentity.h"
 #include "shell/UnixSignalWatcher.h"
@@ -39,6 +40,18 @@
 #include <csignal>
 
 int main(int argc, char *argv[]) {
+  // --help and --version need no display and must not reach a running program.
+  {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+      arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (const std::optional<QString> answer =
+            informationAnswer(arguments, QStringLiteral(ZENDRIK_VERSION))) {
+      QTextStream(stdout) << *answer;
+      return 0;
+    }
+  }
   markPhase("start");
   tuneAllocator();
   pinLocalTimeZone();
