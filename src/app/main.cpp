@@ -62,6 +62,8 @@ int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zendrik"));
   QApplication::setApplicationVersion(QStringLiteral(ZENDRIK_VERSION));
+  // The desktop matches the window to the installed entry by this name.
+  QGuiApplication::setDesktopFileName(DesktopId);
   QApplication::setQuitOnLastWindowClosed(false);
   // Termination signals are caught from the start: one that comes while the
   // program starts up takes the close road as soon as the window is up
