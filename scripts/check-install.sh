@@ -32,7 +32,7 @@ expected=(
   share/icons/hicolor/scalable/apps/$id.svg
   share/mime/packages/$id.xml
   share/metainfo/$id.metainfo.xml
-  share/man/man1/zendrik.1.gz
+  share/man/man1/zendrik.1.gz share/man/man1/zendrik-remote.1.gz
   share/doc/zendrik/copyright share/doc/zendrik/changelog.gz
 )
 for size in 16 22 24 32 48 64 128 256; do
