@@ -14,6 +14,7 @@ PACKAGES=(
   python3 openssl microsocks
   dbus-daemon shared-mime-info
   adwaita-icon-theme
+  desktop-file-utils appstream lintian dpkg-dev file
 )
 # RARLAB's unrar (the extractor the program prefers) and rar (the test
 # corpus's maker) come from Debian's non-free component.

@@ -10,6 +10,7 @@
 #include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
+#include "foundation/ProgramFiles.h"
 #include "foundation/TextFormat.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/ui/Par2Tab.h"
@@ -78,7 +79,7 @@ TMainFormParts MainFormParts(ZendrikRuntime &runtime, LogModel *log) {
   parts.Connections = &runtime.engine().connections();
   parts.Par2Rows = &runtime.par2Rows();
   parts.LayoutFile = ConfigFile::DefaultFileName();
-  parts.SkinFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/skins");
+  parts.SkinFolder = ProgramFiles::find(QStringLiteral("skins"));
   return parts;
 }
 

@@ -20,6 +20,7 @@
 #include "shell/CommandLine.h"
 #include "shell/DataFolderLock.h"
 #include "shell/DesktopEndpoints.h"
+#include "shell/InformationSwitches.h"
 #include "shell/InstanceManager.h"
 #include "shell/ProgramIdentity.h"
 #include "shell/SessionEndWatcher.h"
@@ -42,6 +43,18 @@
 #include <csignal>
 
 int main(int argc, char *argv[]) {
+  // --help and --version need no display and must not reach a running program.
+  {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+      arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (const std::optional<QString> answer =
+            informationAnswer(arguments, QStringLiteral(ZENDRIK_VERSION))) {
+      QTextStream(stdout) << *answer;
+      return 0;
+    }
+  }
   markPhase("start");
   tuneAllocator();
   pinLocalTimeZone();
@@ -52,6 +65,8 @@ int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zendrik"));
   QApplication::setApplicationVersion(QStringLiteral(ZENDRIK_VERSION));
+  // The desktop matches the window to the installed entry by this name.
+  QGuiApplication::setDesktopFileName(DesktopId);
   QApplication::setQuitOnLastWindowClosed(false);
   // Termination signals are caught from the start: one that comes while the
   // program starts up takes the close road as soon as the window is up

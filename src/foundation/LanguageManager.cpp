@@ -1,5 +1,7 @@
 #include "foundation/LanguageManager.h"
 
+#include "foundation/ProgramFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -204,8 +206,8 @@ TLanguageManager::~TLanguageManager() {
 QString TLanguageManager::LanguageFolder() const {
   const QString program =
       m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
-  const QDir lang(QDir(program).filePath(QStringLiteral("lang")));
-  return lang.exists() ? lang.path() : program;
+  const QString lang = ProgramFiles::find(QStringLiteral("lang"), program);
+  return !lang.isEmpty() ? lang : program;
 }
 
 void TLanguageManager::ExpandEscapes(QString &Text) {

@@ -1,5 +1,7 @@
 #include "shell/NzbAssociation.h"
 
+#include "shell/ProgramIdentity.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,9 +66,9 @@ QString quotedExecArgument(const QString &text) {
 }
 
 // mimeapps.list's lines with ours as the default for .nzb files (set), or
-// with ours taken out of that default (not set), another program's default
-// kept; every other line kept.
-QByteArray withDefault(const QByteArray &list, const QString &ours, bool set) {
+// with all of ours taken out of that default (not set), another program's
+// default kept; every other line kept.
+QByteArray withDefault(const QByteArray &list, const QStringList &ours, bool set) {
   QStringList lines = QString::fromUtf8(list).split(QLatin1Char('\n'));
   if (!lines.isEmpty() && lines.last().isEmpty()) {
     lines.removeLast();
@@ -87,7 +89,11 @@ QByteArray withDefault(const QByteArray &list, const QString &ours, bool set) {
         continue;
       }
       QStringList names = line.mid(key.size()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-      if (names.removeAll(ours) == 0) {
+      const qsizetype before = names.size();
+      for (const QString &name : ours) {
+        names.removeAll(name);
+      }
+      if (names.size() == before) {
         continue; // another program's
       }
       if (names.isEmpty()) {
@@ -102,7 +108,7 @@ QByteArray withDefault(const QByteArray &list, const QString &ours, bool set) {
       lines << DefaultsSection;
       section = lines.size() - 1;
     }
-    lines.insert(section + 1, key + ours);
+    lines.insert(section + 1, key + ours.first());
   }
   return lines.isEmpty() ? QByteArray()
                          : (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
@@ -115,7 +121,21 @@ NzbAssociation::NzbAssociation(QString programPath, QString dataHome, QString co
       m_dataHome(dataHome.isEmpty() ? home("XDG_DATA_HOME", QStringLiteral("/.local/share"))
                                     : std::move(dataHome)),
       m_configHome(configHome.isEmpty() ? home("XDG_CONFIG_HOME", QStringLiteral("/.config"))
-                                        : std::move(configHome)) {}
+                                        : std::move(configHome)),
+      m_installed(installedEntry(m_program)) {}
+
+QString NzbAssociation::installedEntry(const QString &programPath) {
+  const QString name = DesktopId + QStringLiteral(".desktop");
+  const QString beside = QFileInfo(QFileInfo(programPath).absolutePath() +
+                                   QStringLiteral("/../share/applications/") + name)
+                             .canonicalFilePath();
+  const QString found = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, name);
+  return !beside.isEmpty() && QFileInfo(found).canonicalFilePath() == beside ? beside : QString();
+}
+
+QString NzbAssociation::defaultEntry(bool paused) const {
+  return m_installed.isEmpty() || paused ? DesktopFileName : QFileInfo(m_installed).fileName();
+}
 
 QString NzbAssociation::mimePackageFile() const {
   return m_dataHome + QStringLiteral("/mime/packages/zendrik-nzb.xml");
@@ -142,15 +162,27 @@ QString NzbAssociation::desktopEntry(bool paused) const {
 }
 
 bool NzbAssociation::present(bool paused) const {
-  return readAll(mimePackageFile()) == mimePackage() &&
-         readAll(desktopFile()) == desktopEntry(paused).toUtf8() &&
-         withDefault(readAll(mimeAppsFile()), DesktopFileName, true) == readAll(mimeAppsFile());
+  const QByteArray list = readAll(mimeAppsFile());
+  if (withDefault(list, {defaultEntry(paused)}, true) != list) {
+    return false;
+  }
+  if (ownFiles(paused)) {
+    return readAll(mimePackageFile()) == mimePackage() &&
+           readAll(desktopFile()) == desktopEntry(paused).toUtf8();
+  }
+  return !QFileInfo::exists(mimePackageFile()) && !QFileInfo::exists(desktopFile());
 }
 
 bool NzbAssociation::write(bool paused, QString *error) const {
+  if (!ownFiles(paused)) {
+    // The installed entry and MIME package serve: ours would only shadow them.
+    return removeFiles(error) &&
+           writeAll(mimeAppsFile(),
+                    withDefault(readAll(mimeAppsFile()), {defaultEntry(paused)}, true), error);
+  }
   if (!writeAll(mimePackageFile(), mimePackage(), error) ||
       !writeAll(desktopFile(), desktopEntry(paused).toUtf8(), error) ||
-      !writeAll(mimeAppsFile(), withDefault(readAll(mimeAppsFile()), DesktopFileName, true),
+      !writeAll(mimeAppsFile(), withDefault(readAll(mimeAppsFile()), {DesktopFileName}, true),
                 error)) {
     return false;
   }
@@ -162,26 +194,33 @@ bool NzbAssociation::write(bool paused, QString *error) const {
   return true;
 }
 
-bool NzbAssociation::remove(QString *error) const {
+bool NzbAssociation::removeFiles(QString *error) const {
   for (const QString &path : {mimePackageFile(), desktopFile()}) {
     if (QFileInfo::exists(path) && !QFile::remove(path)) {
       *error = path + QStringLiteral(": cannot be removed");
       return false;
     }
   }
+  return true;
+}
+
+bool NzbAssociation::remove(QString *error) const {
+  if (!removeFiles(error)) {
+    return false;
+  }
+  QStringList ours{DesktopFileName};
+  if (!m_installed.isEmpty()) {
+    ours << QFileInfo(m_installed).fileName();
+  }
   const QByteArray list = readAll(mimeAppsFile());
-  const QByteArray without = withDefault(list, DesktopFileName, false);
+  const QByteArray without = withDefault(list, ours, false);
   return without == list || writeAll(mimeAppsFile(), without, error);
 }
 
 bool UpdateNzbAssociation(const NzbAssociation &association, bool wanted, bool paused,
                           QString *error) {
-  if (wanted && !association.present(paused)) {
-    return association.write(paused, error);
+  if (wanted) {
+    return association.present(paused) || association.write(paused, error);
   }
-  if (!wanted && (QFileInfo::exists(association.desktopFile()) ||
-                  QFileInfo::exists(association.mimePackageFile()))) {
-    return association.remove(error);
-  }
-  return true;
+  return association.remove(error);
 }

@@ -121,10 +121,15 @@ protected:
   };
   TProgramRun runProgram(const QStringList &arguments, int timeoutMs,
                          const QString &workingFolder = QString()) {
-    QProcess process;
-    process.setWorkingDirectory(workingFolder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return runProgramIn(environment, arguments, timeoutMs, workingFolder);
+  }
+  // The same in another environment.
+  TProgramRun runProgramIn(const QProcessEnvironment &environment, const QStringList &arguments,
+                           int timeoutMs, const QString &workingFolder = QString()) {
+    QProcess process;
+    process.setWorkingDirectory(workingFolder);
     process.setProcessEnvironment(environment);
     const QString program = qEnvironmentVariable("ZENDRIK_PROGRAM");
     process.start(program.isEmpty() ? QStringLiteral(ZENDRIK_BINARY_DIR "/src/app/zendrik")

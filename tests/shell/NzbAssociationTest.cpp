@@ -1,7 +1,9 @@
 // The .nzb association in a private XDG data and config home: written when
 // missing, written again when the open command changes, removed when
 // switched off with the user's other defaults kept, and a write that fails
-// reported.
+// reported; a program installed with its desktop entry makes that entry the
+// default instead of writing its own, unless the desktop cannot find it or
+// double-clicked NZBs are queued paused.
 #include "shell/NzbAssociation.h"
 
 #include "support/PrivateHome.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +115,84 @@ TEST_F(NzbAssociationFiles, FailedWriteIsReported) {
   QString error;
   EXPECT_FALSE(UpdateNzbAssociation(association, true, false, &error));
   EXPECT_TRUE(error.contains("zendrik-nzb.desktop")) << qPrintable(error);
+}
+
+// An installed tree P/bin/zendrik with P/share/applications/<id>.desktop,
+// and XDG_DATA_DIRS naming P/share (or not) while it lives.
+class InstalledTree {
+public:
+  explicit InstalledTree(bool onDataDirs) : m_saved(qgetenv("XDG_DATA_DIRS")) {
+    QDir().mkpath(m_prefix.filePath("bin"));
+    QDir().mkpath(m_prefix.filePath("share/applications"));
+    writeFile(m_prefix.filePath("bin/zendrik"), "");
+    writeFile(m_prefix.filePath("share/applications/org.zendrik.Zendrik.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Zendrik\nExec=zendrik %F\n");
+    qputenv("XDG_DATA_DIRS",
+            (onDataDirs ? m_prefix.filePath("share") : m_prefix.filePath("none")).toLocal8Bit());
+  }
+  ~InstalledTree() { qputenv("XDG_DATA_DIRS", m_saved); }
+  QString program() const { return m_prefix.filePath("bin/zendrik"); }
+
+private:
+  static void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+      file.write(bytes);
+    }
+  }
+  QTemporaryDir m_prefix;
+  QByteArray m_saved;
+};
+
+TEST_F(NzbAssociationFiles, InstalledProgramMakesItsInstalledEntryTheDefault) {
+  InstalledTree tree(true);
+  const NzbAssociation installed(tree.program());
+  EXPECT_EQ(installed.defaultEntry(false), QStringLiteral("org.zendrik.Zendrik.desktop"));
+  // What a run from the build folder wrote before goes: it would shadow the
+  // installed entry.
+  QString error;
+  ASSERT_TRUE(UpdateNzbAssociation(association, true, false, &error)) << qPrintable(error);
+  ASSERT_TRUE(QFileInfo::exists(installed.desktopFile()));
+  EXPECT_FALSE(installed.present(false));
+  ASSERT_TRUE(UpdateNzbAssociation(installed, true, false, &error)) << qPrintable(error);
+  EXPECT_TRUE(installed.present(false));
+  EXPECT_FALSE(QFileInfo::exists(installed.desktopFile()));
+  EXPECT_FALSE(QFileInfo::exists(installed.mimePackageFile()));
+  EXPECT_EQ(fileBytes(installed.mimeAppsFile()),
+            "[Default Applications]\napplication/x-nzb=org.zendrik.Zendrik.desktop\n");
+
+  // Queued paused: the installed entry cannot say "/p:", so ours opens them.
+  ASSERT_TRUE(UpdateNzbAssociation(installed, true, true, &error)) << qPrintable(error);
+  EXPECT_TRUE(installed.present(true));
+  EXPECT_TRUE(fileBytes(installed.desktopFile()).contains(" /p:%f\n"));
+  EXPECT_EQ(fileBytes(installed.mimeAppsFile()),
+            "[Default Applications]\napplication/x-nzb=zendrik-nzb.desktop\n");
+  ASSERT_TRUE(UpdateNzbAssociation(installed, true, false, &error)) << qPrintable(error);
+  EXPECT_TRUE(installed.present(false));
+  EXPECT_FALSE(QFileInfo::exists(installed.desktopFile()));
+
+  // Switched off: the installed entry is no longer the default, another
+  // program's entry stays.
+  {
+    QFile list(installed.mimeAppsFile());
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(
+        "[Default Applications]\napplication/x-nzb=org.zendrik.Zendrik.desktop;other.desktop;\n");
+  }
+  ASSERT_TRUE(UpdateNzbAssociation(installed, false, false, &error)) << qPrintable(error);
+  EXPECT_EQ(fileBytes(installed.mimeAppsFile()),
+            "[Default Applications]\napplication/x-nzb=other.desktop;\n");
+}
+
+TEST_F(NzbAssociationFiles, InstalledEntryTheDesktopCannotFindIsNotUsed) {
+  InstalledTree tree(false);
+  const NzbAssociation installed(tree.program());
+  EXPECT_TRUE(NzbAssociation::installedEntry(tree.program()).isEmpty());
+  QString error;
+  ASSERT_TRUE(UpdateNzbAssociation(installed, true, false, &error)) << qPrintable(error);
+  EXPECT_TRUE(QFileInfo::exists(installed.desktopFile()));
+  EXPECT_TRUE(
+      fileBytes(installed.mimeAppsFile()).contains("application/x-nzb=zendrik-nzb.desktop\n"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "shell/ui/ProgramPlugin.h"
 
-#include <QCoreApplication>
+#include "foundation/ProgramFiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPluginLoader>
@@ -9,10 +10,10 @@
 namespace ProgramPlugin {
 
 QObject *load(const QString &File, QString *Error) {
-  const QString programDir = QCoreApplication::applicationDirPath();
+  QStringList folders = ProgramFiles::folders();
+  folders << QStringLiteral(ZENDRIK_PLUGIN_BUILD_DIR);
   QStringList tried;
-  for (const QString &dir : {programDir, programDir + QStringLiteral("/../lib/zendrik"),
-                             QStringLiteral(ZENDRIK_PLUGIN_BUILD_DIR)}) {
+  for (const QString &dir : folders) {
     const QString path = QDir::cleanPath(dir + QLatin1Char('/') + File);
     if (tried.contains(path))
       continue;

@@ -10,8 +10,9 @@ class QObject;
 // libraries.
 namespace ProgramPlugin {
 
-// The plugin's root object, from File beside the program, in ../lib/zendrik
-// or in the build's own folder, in that order. Every symbol is resolved
+// The plugin's root object, from File in the program's own folders
+// (foundation/ProgramFiles.h: beside the program, ../share/zendrik,
+// ../lib/zendrik), then in the build's own folder. Every symbol is resolved
 // while loading, so a plugin that does not fit this program is refused here
 // (with Error) instead of failing at a later call. Never unloaded: what it
 // made lives until the program ends. Null, with Error, when it is not found
