@@ -302,8 +302,8 @@ void ZendrikRuntime::startThreads() {
   services.Refunds = &m_refunds;
   services.AskForPassword = [this](const QString &name,
                                    TPostProcessSteps::Services::PasswordAnswer answer) {
-    // A question dropped at shut-down leaves the collection as it is; the
-    // post-processing thread stops waiting for it when told to stop.
+    // A question dropped at shut-down leaves its collection as it is; no
+    // thread waits for the answer.
     if (m_askForPassword && !ShuttingDown) {
       m_askForPassword(name, std::move(answer));
     }

@@ -2,12 +2,14 @@
 // the collections ascending, descending, and then bring back the order the
 // user had given them (a move to the top among it); a collection added while
 // the list is sorted takes, once unsorted, the place the queue gives a new
-// collection (the end, or the top with "Add NZB to top").
+// collection (the end, or the top with "Add NZB to top"). An NZB imported
+// while the filter box holds words shows only when it matches them.
 #include "ProgramFixture.h"
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/DownTree.h"
 #include "engine/ui/DownloadQueueView.h"
+#include "foundation/ui/FilterLineEdit.h"
 #include "support/GeneratedPosting.h"
 
 #include <QAction>
@@ -116,5 +118,42 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SortCase{"AddedAtTheEnd", false, {"delta", "bravo", "alpha", "charlie"}},
                       SortCase{"AddedAtTheTop", true, {"charlie", "delta", "alpha", "bravo"}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The import adds its collection to the queue; the list itself applies the
+// filter of its last run to the new rows.
+class QueueFilterOnImport : public QueueHeaderSort {
+protected:
+  bool shown(const QString &name) {
+    DownTree *tree = window->queueView()->tree();
+    for (int i = 0; i < queue().collectionCount(); ++i) {
+      if (queue().collection(i)->Name == name) {
+        const QModelIndex row = queue().indexForNode(queue().collection(i));
+        return !tree->isRowHidden(row.row(), row.parent());
+      }
+    }
+    return false;
+  }
+};
+
+TEST_F(QueueFilterOnImport, AnImportedCollectionFollowsTheFiltersWords) {
+  writeServers(1, {1});
+  writeSettings("[UIMisc]\r\nPromptForName=0\r\n");
+  start();
+  ASSERT_NO_FATAL_FAILURE(add(QStringLiteral("alpha")));
+  DownloadQueueView *view = window->queueView();
+  view->FilterMode = 23; // collection names
+  view->filterEdit()->setText(QStringLiteral("alp"));
+  view->OnFiltertimerTimer();
+  EXPECT_TRUE(shown(QStringLiteral("alpha")));
+  ASSERT_NO_FATAL_FAILURE(add(QStringLiteral("bravo")));
+  ASSERT_NO_FATAL_FAILURE(add(QStringLiteral("alpine")));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(shown(QStringLiteral("bravo")));
+  EXPECT_TRUE(shown(QStringLiteral("alpine")));
+  view->downtoolfiltereditDblClick(); // shows all again
+  view->OnFiltertimerTimer();
+  EXPECT_TRUE(shown(QStringLiteral("bravo")));
+  runtime->terminate();
+}
 
 } // namespace

@@ -368,6 +368,25 @@ TEST_F(RssWindows, SetupDialogAsksBeforeDeletingUntilToldNotTo) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Save is refused while a feed has no name: the box says why, the dialog
+// stays open with its rows, and nothing is written.
+TEST_F(RssWindows, SetupDialogRefusesSaveWhileAFeedHasNoName) {
+  sampleFeed(QStringLiteral("Named"));
+  RssPages pages(db.path());
+  QPointer<TRSSSetupForm> dialog = new TRSSSetupForm(pages);
+  QStringList shown;
+  QObject::connect(dialog, &TRSSSetupForm::errorShown, [&](const QString &text) { shown << text; });
+  dialog->show();
+  dialog->tree()->topLevelItem(0)->setText(0, QStringLiteral("   "));
+  EXPECT_FALSE(dialog->save_buttonClick());
+  EXPECT_EQ(shown, QStringList{LangText(LangConst::rss_feed_needs_name)});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(dialog.isNull()) << "the dialog stays open";
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM main WHERE Name='Named';")), 1);
+  dialog->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Compact gives the space of deleted items back to the file system; a
 // database another program holds locked is named in a box.
 TEST_F(RssWindows, SetupDialogCompactsTheDatabaseOrSaysWhyNot) {

@@ -380,7 +380,7 @@ TEST_F(RuntimeFixture, SchedulerConnectsThroughTheButtonsGuards) {
   Servers.clear();
 }
 
-TEST_F(RuntimeFixture, SchedulerLeavesThePauseOfARepairToThePostProcessing) {
+TEST_F(RuntimeFixture, SchedulerLeavesThePauseOfARepairOrOfTheUserAlone) {
   ZendrikRuntime &rt = make(program.path());
   ASSERT_TRUE(rt.startUp());
   rt.windowShown();
@@ -407,6 +407,13 @@ TEST_F(RuntimeFixture, SchedulerLeavesThePauseOfARepairToThePostProcessing) {
   EXPECT_TRUE(rt.pauseDown());
   // Its end gives the button back as it was.
   repair.RestoreDownloads();
+  EXPECT_FALSE(rt.pauseDown());
+
+  // A Pause pressed by hand stays down, minute after minute.
+  rt.pauseByHand(true);
+  minutes(2);
+  EXPECT_TRUE(rt.pauseDown());
+  rt.pauseByHand(false);
   EXPECT_FALSE(rt.pauseDown());
 
   // A pause that nothing holds is released at the next minute.
