@@ -62,7 +62,42 @@ bool matchesAnyMask(const QString &lowerName, const QStringList &masks) {
   return false;
 }
 
+bool isExtractionLeftover(const QFileInfo &Entry) {
+  const QString name = Entry.fileName();
+  return (Entry.isDir() && !Entry.isSymLink() && name.startsWith(RarArchive::StagingPrefix())) ||
+         (Entry.isFile() && name.startsWith(RarArchive::JoinedPrefix()));
+}
+
 } // namespace
+
+bool WaitsForDiskSpace(const QString &FailureReason) {
+  return FailureReason.contains(RarArchive::NoSpaceLeft());
+}
+
+void RemoveExtractionLeftovers(const QStringList &Folders) {
+  const auto filter = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+  for (const QString &folder : Folders) {
+    if (folder.trimmed().isEmpty()) {
+      continue;
+    }
+    QFileInfoList entries = QDir(folder).entryInfoList(filter);
+    for (const QFileInfo &sub : QFileInfoList(entries)) {
+      if (sub.isDir() && !isExtractionLeftover(sub)) {
+        entries += QDir(sub.filePath()).entryInfoList(filter);
+      }
+    }
+    for (const QFileInfo &entry : std::as_const(entries)) {
+      if (!isExtractionLeftover(entry)) {
+        continue;
+      }
+      if (entry.isDir()) {
+        QDir(entry.filePath()).removeRecursively();
+      } else {
+        QFile::remove(entry.filePath());
+      }
+    }
+  }
+}
 
 QString RarExtractor::UnrarDestination(const RarExtractJob &job, const QString &archiveBaseName) {
   const QString folder = tidyFolder(job.Folder);
@@ -215,6 +250,13 @@ bool RarExtractor::extractVolume(const RarExtractJob &job, const QString &volume
         rar.setPassword(passwords[passwordIndex]);
       }
       bool ok = rar.openAndList(volume);
+      if (ok && rar.joinedPieces() > 0) {
+        m_hooks.Log(true,
+                    QStringLiteral("%1: %2 plain pieces joined for unrar")
+                        .arg(QFileInfo(volume).fileName())
+                        .arg(rar.joinedPieces()),
+                    0);
+      }
       badPassword = badPassword || (!ok && rar.HeaderEncrypted());
       if (ok && rar.files().isEmpty()) {
         // Nothing listed is nothing extracted, never a success.

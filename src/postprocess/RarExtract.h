@@ -46,6 +46,15 @@ struct RarExtractJob {
 // clean-up patterns to the set's own files, then runs the collection's
 // command. Every failure (CRC, a missing volume, a wrong or missing
 // password, an existing file) fails the set; nothing is deleted then.
+// True when an extraction failed for want of disk space: the set waits for
+// its extraction rather than failing for good.
+bool WaitsForDiskSpace(const QString &FailureReason);
+
+// Removes what an extraction cut short by a crash left in these folders and
+// the folders directly below them: the private folders unrar wrote into and
+// the joined pieces of plain splits.
+void RemoveExtractionLeftovers(const QStringList &Folders);
+
 class RarExtractor {
 public:
   RarExtractor(PostProcessHooks &hooks, const RarExtractSettings &settings)

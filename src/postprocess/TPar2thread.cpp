@@ -12,6 +12,7 @@
 #include "postprocess/Par2ThreadServices.h"
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/PostProcessSteps.h"
+#include "postprocess/RarExtract.h"
 #include "postprocess/TPar2RowModel.h"
 
 #include <QDateTime>
@@ -320,8 +321,11 @@ void TPar2thread::repairCurrentSet(bool WithJobValues) {
   Par2RepairJournal journal(m_ctx.DataDir);
   const QString setPath = set->SetFilePath();
   journal.Add(journalEntryOf(*set));
+  saveSteps();
+  markPhase("postprocess-repair-begin");
   const TRepairOutcome outcome = m_steps->RepairSet(*this, *set);
   set = CurrentSet();
+  saveSteps();
   if (outcome.Success) {
     if (set) {
       finishRepair(*set, WithJobValues);
@@ -337,20 +341,27 @@ void TPar2thread::repairCurrentSet(bool WithJobValues) {
   if (!set) {
     return;
   }
-  // par2 counts what it can use itself; when that is more than the set
-  // counted, the queue's paused volumes are asked for the difference.
-  if (outcome.NeededBlocks > 0) {
-    const int resumed = m_steps->UnpauseMoreBlocks(*this, *set, outcome.NeededBlocks);
-    if (resumed > 0) {
-      MarkRepairWaiting();
-      return;
-    }
+  if (fetchMoreBlocks(*set, outcome)) {
+    return;
   }
   MarkRepairFailed();
   reportDamaged(*set, outcome.NeededBlocks > 0
                           ? QStringLiteral("%1 more recovery blocks needed, none left to fetch")
                                 .arg(outcome.NeededBlocks)
                           : QStringLiteral("the par2 program could not repair it"));
+}
+
+bool TPar2thread::fetchMoreBlocks(TPar2 &Set, const TRepairOutcome &Outcome) {
+  // par2 counts what it can use itself; when that is more than the set
+  // counted, the queue's paused volumes are asked for the difference.
+  if (Outcome.NeededBlocks <= 0 ||
+      m_steps->UnpauseMoreBlocks(*this, Set, Outcome.NeededBlocks) <= 0) {
+    return false;
+  }
+  MarkRepairWaiting();
+  markPhase("postprocess-unpaused");
+  saveSteps();
+  return true;
 }
 
 void TPar2thread::finishRepair(TPar2 &Set, bool WithJobValues) {
@@ -415,6 +426,7 @@ bool TPar2thread::redoRepair(const Par2RepairJournal::Entry &Entry) {
   Log(false, QStringLiteral("Repairing ") + set->SetFileName + QStringLiteral(" again"), 0);
   MarkRepairing();
   m_current = TPar2Job{};
+  markPhase("postprocess-repair-begin");
   const TRepairOutcome outcome = m_steps->RepairSet(*this, *set);
   if (outcome.Success) {
     finishRepair(*set, false);
@@ -422,6 +434,9 @@ bool TPar2thread::redoRepair(const Par2RepairJournal::Entry &Entry) {
   }
   if (outcome.Interrupted && m_terminated) {
     return false; // stopped again: the next start tries once more
+  }
+  if (set != &own && fetchMoreBlocks(*set, outcome)) {
+    return true; // the volumes it needs are on their way; their end repairs
   }
   MarkRepairFailed();
   reportDamaged(*set, QStringLiteral("the par2 program could not repair it"));
@@ -925,6 +940,18 @@ void TPar2thread::ReadPar2Info() {
     }
     m_current = TPar2Job{};
     m_current.Unpack = TPar2Job::KeepRowChoice;
-    AddSetRow(false);
+    const bool extract = s.UnrarState == 1 || s.UnrarState == 2;
+    if (extract) {
+      takeUpExtraction(s);
+    }
+    AddSetRow(extract);
   }
+}
+
+void TPar2thread::takeUpExtraction(TPar2 &Set) {
+  if (Set.UnrarState == 2) {
+    Log(false, QStringLiteral("Extracting ") + Set.SetFileName + QStringLiteral(" again"), 0);
+  }
+  RemoveExtractionLeftovers({Set.Folder, Set.UnrarDir});
+  Set.UnrarState = 1;
 }

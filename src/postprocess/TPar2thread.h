@@ -17,6 +17,7 @@
 #include <vector>
 
 class IPostProcessSteps;
+struct TRepairOutcome;
 class TPar2RowModel;
 class TPostProcessIndication;
 
@@ -141,6 +142,9 @@ private:
   bool deferVerdict();
   void repairCurrentSet(bool WithJobValues);
   void finishRepair(TPar2 &Set, bool WithJobValues);
+  // A failed repair for which par2 named the recovery blocks it lacks: true
+  // when paused volumes of the queue were resumed for them.
+  bool fetchMoreBlocks(TPar2 &Set, const TRepairOutcome &Outcome);
   // One repair of the journal done again; true when it is settled (done,
   // or failed for good).
   bool redoRepair(const Par2RepairJournal::Entry &Entry);
@@ -160,6 +164,12 @@ private:
   // Extracts the set; its PAR2 files go (when the settings say so) only
   // after a good extraction.
   void extractSet(TPar2 &Set);
+  // The state file written at a step's start and end (when it is kept).
+  void saveSteps();
+  // A set read from the state file whose extraction was cut short or stopped
+  // by the full disk: what the cut left is removed, and it waits for its
+  // extraction again.
+  void takeUpExtraction(TPar2 &Set);
   int findSet(const TPar2 *Set) const;
   int findSetById(const TPar2Digest &Id, const QString &Folder) const;
   int addSet(std::unique_ptr<TPar2> Set);

@@ -3,6 +3,7 @@
 // with the completion rules that decide what follows a complete set; and the
 // state file, written from the rows.
 #include "foundation/KeptFiles.h"
+#include "foundation/PhaseMarks.h"
 #include "postprocess/Par2Names.h"
 #include "postprocess/Par2StateFile.h"
 #include "postprocess/PostProcessIndication.h"
@@ -239,9 +240,27 @@ void TPar2thread::runExtractAfterSync() {
 }
 
 void TPar2thread::extractSet(TPar2 &Set) {
+  // Recorded in the state file before it starts and when it ends: a start
+  // after a crash takes an extraction cut short up again from its start.
+  Set.UnrarState = 2;
+  Sync([this, set = &Set] {
+    if (TPar2Row *row = m_ctx.Rows ? m_ctx.Rows->RowOfSet(set) : nullptr) {
+      row->UnrarState = 2;
+      m_ctx.Rows->RowChanged(row);
+    }
+  });
+  saveSteps();
+  markPhase("postprocess-extract-begin");
   m_steps->ExtractSet(*this, Set);
+  saveSteps();
   if (Set.UnrarState == 3 && m_settings.DeletePar2OfCompleteSets) {
     deletePar2Files(Set.Folder, Set.SetFileName);
+  }
+}
+
+void TPar2thread::saveSteps() {
+  if (m_settings.SavePAR2info) {
+    SavePar2Info();
   }
 }
 
@@ -318,7 +337,10 @@ void TPar2thread::SavePar2Info() {
         if (!row->Set || findSet(row->Set) < 0) {
           continue;
         }
-        row->Set->UnrarState = row->UnrarState;
+        // An extraction that the full disk stopped waits for its step: the
+        // next start takes it up again.
+        row->Set->UnrarState =
+            row->UnrarState == 4 && WaitsForDiskSpace(row->Set->UnrarFailure) ? 1 : row->UnrarState;
         row->Set->Finished = row->Finished;
         row->Set->Password = row->Password;
         row->Set->IsSfv = row->IsSfv;
@@ -330,6 +352,7 @@ void TPar2thread::SavePar2Info() {
       }
     }
     QString error;
+    markPhase("postprocess-state-save");
     if (!SavePar2InfoFile(StateFilePath(), order, &error)) {
       LogException(QStringLiteral("par2info.zdk not written: ") + error);
     }

@@ -1,6 +1,7 @@
 // The post-processing thread's verdict at the end of a collection: taken
 // once every file of the collection's sets is in, then each set is repaired
 // or reported damaged.
+#include "foundation/PhaseMarks.h"
 #include "postprocess/PostProcessSteps.h"
 #include "postprocess/TPar2thread.h"
 
@@ -76,8 +77,11 @@ void TPar2thread::endOfCollection() {
     m_currentSet = int(i);
     TPar2 &set = *m_sets[i];
     if (qint64(set.FoundBlocks) + set.RecoveryBlocks < set.TotalBlocks) {
-      if (!m_steps->OnlyUnimportantDamaged(*this, set) &&
-          m_steps->HandleNotEnoughBlocks(*this, set) <= 0) {
+      const bool unimportant = m_steps->OnlyUnimportantDamaged(*this, set);
+      if (!unimportant && m_steps->HandleNotEnoughBlocks(*this, set) > 0) {
+        markPhase("postprocess-unpaused");
+        saveSteps(); // the volumes resumed are fetched after a crash too
+      } else if (!unimportant) {
         reportDamaged(set, QStringLiteral("%1 blocks missing, %2 recovery blocks")
                                .arg(set.TotalBlocks - set.FoundBlocks)
                                .arg(set.RecoveryBlocks));

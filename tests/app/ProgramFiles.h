@@ -29,6 +29,21 @@ inline QStringList filesBelow(const QString &folder) {
   return names;
 }
 
+// The names below folder, hidden ones and folders too, that begin with
+// prefix (the program's temporary files and folders, say).
+inline QStringList namesBelowStartingWith(const QString &folder, const QString &prefix) {
+  QStringList names;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString name = QFileInfo(it.next()).fileName();
+    if (name.startsWith(prefix)) {
+      names << name;
+    }
+  }
+  return names;
+}
+
 // CRC-32 of a whole file; 0 when it cannot be read.
 inline quint32 fileCrc(const QString &path) {
   QFile file(path);

@@ -95,6 +95,23 @@ protected:
     out.log = todaysLog(home.dataFolder());
   }
 
+  // Where the extraction went: found by the first file it must give; empty
+  // when it is not there.
+  QString extractionRoot(const RarCorpusCase &corpusCase) const {
+    for (const RarCorpusExpect &e : corpusCase.expected) {
+      if (e.kind != RarCorpusExpect::File) {
+        continue;
+      }
+      const QString out = findFile(downloads(), QFileInfo(e.path).fileName());
+      QString root = out.isEmpty() ? QString() : QFileInfo(out).absolutePath();
+      for (int depth = int(e.path.count('/')); depth > 0 && !root.isEmpty(); --depth) {
+        root = QFileInfo(root).absolutePath();
+      }
+      return root;
+    }
+    return {};
+  }
+
   NewsServerProcess server;
 };
 
@@ -124,22 +141,10 @@ TEST_P(RarPostingProgram, VerdictAndVolumesFollowTheExtraction) {
     volumesLeft = volumesLeft || left.contains(v);
   }
   const bool par2Left = left.contains("posting.par2");
-  // Where the extraction went: found by the first file it must give.
-  QString firstPath;
-  for (const RarCorpusExpect &e : corpusCase.expected) {
-    if (firstPath.isEmpty() && e.kind == RarCorpusExpect::File) {
-      firstPath = e.path;
-    }
-  }
-  const QString firstOut =
-      firstPath.isEmpty() ? QString() : findFile(downloads(), QFileInfo(firstPath).fileName());
   if (corpusCase.good) {
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err) << qPrintable(log);
-    ASSERT_FALSE(firstOut.isEmpty()) << qPrintable(left.join(", ")) << qPrintable(log);
-    QString root = QFileInfo(firstOut).absolutePath();
-    for (int depth = int(firstPath.count('/')); depth > 0; --depth) {
-      root = QFileInfo(root).absolutePath();
-    }
+    const QString root = extractionRoot(corpusCase);
+    ASSERT_FALSE(root.isEmpty()) << qPrintable(left.join(", ")) << qPrintable(log);
     EXPECT_EQ(CheckRarCorpusOutput(corpusCase, root), QString()) << qPrintable(log);
     EXPECT_FALSE(volumesLeft) << qPrintable(left.join(", "));
     EXPECT_FALSE(par2Left) << qPrintable(left.join(", "));
@@ -195,6 +200,114 @@ TEST_F(RarPosting, AFileThatWasThereBeforeIsNeverDeletedByTheCleanUp) {
   EXPECT_EQ(left.filter(QFileInfo(volumes[1]).completeBaseName()).size(), 1)
       << qPrintable(left.join(", "));
 }
+
+// Archives of the corpus as they may come: cut short just after a header
+// (unrar extracts what the headers before the cut list and warns
+// "Unexpected end of archive", exit 1), or cut into plain pieces by a split
+// tool (name.001, name.002, ...: no RAR volumes, and PPMd data that only
+// RARLAB's unrar reads right).
+struct ReshapedCase {
+  const char *name;
+  const char *from; // the corpus case
+  qint64 cutAt;     // bytes kept of the archive; 0: all
+  qint64 pieceSize; // plain pieces of this size; 0: one file
+};
+const ReshapedCase Reshaped[] = {
+    {"cut_after_the_first_file", "rar5-compressed", 24062, 0},
+    {"cut_before_a_folder", "rar5-compressed", 28465, 0},
+    {"cut_inside_ppmd_data", "rar4-ppmd", 2092, 0},
+    {"raw_split_ppmd", "rar4-ppmd", 0, 2000},
+    {"raw_split_rar5", "rar5-compressed", 0, 10000},
+};
+
+// The reshaped case's files in folder, as a corpus case that expects what
+// its source gives (a cut archive is not good).
+RarCorpusCase reshape(const ReshapedCase &shape, const QString &folder) {
+  RarCorpusCase out = corpusCaseNamed(shape.from);
+  QFile source(out.folder + '/' + out.firstVolume);
+  if (!source.open(QIODevice::ReadOnly) || !QDir().mkpath(folder)) {
+    return {};
+  }
+  QByteArray bytes = source.readAll();
+  out.name = shape.name;
+  out.folder = folder;
+  out.good = shape.cutAt == 0;
+  if (shape.cutAt > 0) {
+    bytes.truncate(shape.cutAt);
+  }
+  QList<QByteArray> pieces{bytes};
+  if (shape.pieceSize > 0) {
+    pieces.clear();
+    for (qsizetype at = 0; at < bytes.size(); at += shape.pieceSize) {
+      pieces << bytes.mid(at, shape.pieceSize);
+    }
+  }
+  for (qsizetype i = 0; i < pieces.size(); ++i) {
+    const QString name = shape.pieceSize > 0
+                             ? QStringLiteral("set.rar.%1").arg(i + 1, 3, 10, QLatin1Char('0'))
+                             : QStringLiteral("set.rar");
+    QFile piece(folder + '/' + name);
+    if (!piece.open(QIODevice::WriteOnly) || piece.write(pieces[i]) != pieces[i].size()) {
+      return {};
+    }
+    if (i == 0) {
+      out.firstVolume = name;
+    }
+  }
+  return out;
+}
+
+class ReshapedRarPosting : public RarPosting, public ::testing::WithParamInterface<ReshapedCase> {};
+
+// A cut archive fails the set and keeps its volumes, whatever came out of
+// it; the pieces of a plain split come out whole through unrar.
+TEST_P(ReshapedRarPosting, UnrarsWarningFailsTheSetAndPlainPiecesComeOutWhole) {
+  if (UnrarProgram::installed().isEmpty()) {
+    GTEST_SKIP() << "RARLAB's unrar is not installed";
+  }
+  const RarCorpusCase corpusCase = reshape(GetParam(), home.filePath("reshaped"));
+  ASSERT_FALSE(corpusCase.name.isEmpty());
+  Posted posted;
+  post(corpusCase, posted);
+  if (HasFatalFailure() || IsSkipped()) {
+    return;
+  }
+  const QString &log = posted.log;
+  ASSERT_TRUE(posted.run.finished) << qPrintable(log);
+  const QStringList left = filesBelow(downloads());
+  if (corpusCase.good) {
+    EXPECT_EQ(posted.run.exitCode, 0) << qPrintable(posted.run.err) << qPrintable(log);
+    const QString root = extractionRoot(corpusCase);
+    ASSERT_FALSE(root.isEmpty()) << qPrintable(left.join(", ")) << qPrintable(log);
+    EXPECT_EQ(CheckRarCorpusOutput(corpusCase, root), QString()) << qPrintable(log);
+    EXPECT_TRUE(log.contains("unrar finished")) << qPrintable(log);
+    EXPECT_FALSE(log.contains("CRC")) << qPrintable(log);
+    // RARLAB's unrar read them, not the fallback.
+    EXPECT_TRUE(log.contains(QStringLiteral("set.rar.001: %1 plain pieces joined for unrar")
+                                 .arg(corpusCase.volumes().size())))
+        << qPrintable(log);
+    for (const QString &v : corpusCase.volumes()) {
+      EXPECT_FALSE(left.contains(v)) << qPrintable(v) << " kept after a good extraction";
+    }
+  } else {
+    EXPECT_NE(posted.run.exitCode, 0) << qPrintable(log);
+    EXPECT_TRUE(posted.run.err.contains("could not be extracted")) << qPrintable(posted.run.err);
+    EXPECT_TRUE(log.contains("unrar failed")) << qPrintable(log);
+    EXPECT_FALSE(log.contains("unrar finished")) << qPrintable(log);
+    for (const QString &v : corpusCase.volumes()) {
+      EXPECT_TRUE(left.contains(v)) << qPrintable(v) << " deleted after a failed extraction";
+    }
+    EXPECT_TRUE(left.contains("posting.par2")) << qPrintable(left.join(", "));
+  }
+  // No joined copy or private folder is left behind.
+  const QStringList leftovers = namesBelowStartingWith(downloads(), ".zendrik-");
+  EXPECT_TRUE(leftovers.isEmpty()) << qPrintable(leftovers.join(", "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ReshapedRarPosting, ::testing::ValuesIn(Reshaped),
+                         [](const ::testing::TestParamInfo<ReshapedCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Corpus, RarPostingProgram, ::testing::Range(0, int(Cases.size())),
                          [](const ::testing::TestParamInfo<int> &info) {

@@ -2,6 +2,7 @@
 // journal of repairs not yet cleaned up.
 #include "postprocess/Par2StateFile.h"
 
+#include "BuildPaths.h"
 #include "Par2Fixture.h"
 #include "postprocess/Par2RepairJournal.h"
 #include "postprocess/TPar2.h"
@@ -190,6 +191,22 @@ TEST(Par2StateFile, RoundTripKeepsEveryStoredField) {
   EXPECT_TRUE(p.ExecuteCommand.isEmpty());
   EXPECT_EQ(p.DeleteArchives, 0);
   EXPECT_FALSE(p.CandidatesBuilt);
+  EXPECT_TRUE(back[1]->IsSfv);
+}
+
+// par2info-version7.zdk holds sampleSets() as the program wrote them before
+// it recorded its post-processing steps there: such a file still loads, every
+// field as it was.
+TEST(Par2StateFile, AFileWrittenBeforeTheStepsWereRecordedStillLoads) {
+  const QString path =
+      QStringLiteral(ZENDRIK_SOURCE_DIR "/tests/postprocess/data/par2info-version7.zdk");
+  std::vector<std::unique_ptr<TPar2>> back;
+  QString error;
+  ASSERT_TRUE(ReadPar2InfoFile(path, back, &error)) << qPrintable(error);
+  ASSERT_EQ(back.size(), size_t(2));
+  EXPECT_EQ(WritePar2InfoBytes(view(back)), WritePar2InfoBytes(view(sampleSets())));
+  EXPECT_EQ(back[0]->UnrarState, 3);
+  EXPECT_EQ(back[0]->Password, QStringLiteral("secret"));
   EXPECT_TRUE(back[1]->IsSfv);
 }
 

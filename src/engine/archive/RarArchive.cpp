@@ -45,6 +45,8 @@ qint64 addSizes(qint64 a, qint64 b) {
 
 void RarArchive::reset() {
   m_first.clear();
+  m_unrarInput.clear();
+  m_joined.reset();
   m_volumes.clear();
   m_files.clear();
   m_layouts.clear();
@@ -147,6 +149,7 @@ bool RarArchive::followChain(bool askForMissing) {
 bool RarArchive::openAndList(const QString &path) {
   reset();
   m_first = path;
+  m_unrarInput = path;
   if (!QFileInfo(path).isFile()) {
     fail(ErrOpen, roOpenArchive, QStringLiteral("cannot open %1").arg(path));
     return false;
@@ -164,9 +167,13 @@ bool RarArchive::openAndList(const QString &path) {
     }
   }
   const RarHeaderScan scan = scanRarHeaders(pieces);
-  if (!UnrarPath.isEmpty() && !m_rawSplit) {
-    if (!listThroughUnrar(scan)) {
+  if (!UnrarPath.isEmpty()) {
+    // unrar knows no plain splits: it reads their pieces joined.
+    if ((m_rawSplit && !joinRawSplit(pieces)) || !listThroughUnrar(scan)) {
       return false;
+    }
+    if (m_rawSplit) {
+      m_volumes = pieces;
     }
   } else if (!scan.ok) {
     fail(ErrBadArchive, roOpenArchive, QStringLiteral("%1 is not a RAR archive").arg(path));

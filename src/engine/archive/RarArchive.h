@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <atomic>
 #include <functional>
@@ -108,6 +109,14 @@ public:
   QString UnarProgram = QStringLiteral("unar");
   QString LsarProgram = QStringLiteral("lsar");
 
+  // The names of what an extraction through unrar keeps beside its
+  // destination while it runs (a crash leaves them): the private folder it
+  // writes into, and the joined pieces of a plain split.
+  static QString StagingPrefix() { return QStringLiteral(".zendrik-unrar-"); }
+  static QString JoinedPrefix() { return QStringLiteral(".zendrik-join-"); }
+  // The reason given when the destination has no room left.
+  static QString NoSpaceLeft() { return QStringLiteral("No space left on device"); }
+
   // Opens the set whose first volume is path and lists it (onListFile per entry).
   bool openAndList(const QString &path);
   // Extracts every entry, or those named in `names` (exact, case-insensitive),
@@ -128,6 +137,9 @@ public:
   // The volume that the set needs next but that does not exist (empty if none).
   QString missingVolume() const { return m_missingVolume; }
   QString lastError() const { return m_lastError; }
+  // The pieces of a plain split that unrar reads joined; 0 when it reads the
+  // volumes themselves.
+  int joinedPieces() const { return m_joined ? int(m_volumes.size()) : 0; }
 
 private:
   struct Progress {
@@ -141,6 +153,12 @@ private:
   bool followChain(bool askForMissing);
   bool listThroughLsar();
   bool listThroughUnrar(const RarHeaderScan &scan);
+  // The pieces of a plain split joined into one hidden file beside them
+  // (".zendrik-join-*"), which unrar reads as one archive; false when they
+  // cannot be joined (the disk is full, say), with the reason.
+  bool joinRawSplit(const QStringList &pieces);
+  // What the entries picks unpack to, in bytes.
+  qint64 neededBytes(const QList<int> &picks) const;
   bool extractWithUnrar(const QString &destDir, bool withFolders, const QList<int> &picks,
                         Progress &progress);
   // Moves an entry that unrar wrote into the private folder `staging` to
@@ -200,6 +218,9 @@ private:
   };
 
   QString m_first;
+  // What unrar reads: m_first, or the joined pieces of a plain split.
+  QString m_unrarInput;
+  std::unique_ptr<QTemporaryFile> m_joined;
   QStringList m_volumes;
   QList<FileItem> m_files;
   QList<StoredLayout> m_layouts; // one per entry of m_files (read from our header scan)

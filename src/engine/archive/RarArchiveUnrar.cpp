@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -44,7 +46,64 @@ quint32 fileCrc32(const QString &path, bool &ok) {
   return crc;
 }
 
+// unrar names a failed write by the last error the system gave it, which
+// need not be the write's ("Inappropriate ioctl for device" after a check of
+// its terminal): a destination without room for what was still to come is
+// named as the full disk it is.
+QString writeErrorText(const QString &destDir, const QString &unrarText, qint64 neededBytes) {
+  const QStorageInfo storage(destDir);
+  if (storage.isValid() && storage.bytesAvailable() < std::max<qint64>(neededBytes, 1)) {
+    return RarArchive::NoSpaceLeft();
+  }
+  return unrarText;
+}
+
 } // namespace
+
+qint64 RarArchive::neededBytes(const QList<int> &picks) const {
+  qint64 total = 0;
+  for (int pick : picks) {
+    total += std::max<qint64>(0, m_files[pick].unpackedSize);
+  }
+  return total;
+}
+
+bool RarArchive::joinRawSplit(const QStringList &pieces) {
+  m_joined = std::make_unique<QTemporaryFile>(QFileInfo(m_first).absolutePath() + '/' +
+                                              JoinedPrefix() + QStringLiteral("XXXXXX.rar"));
+  QString error;
+  bool ok = m_joined->open();
+  QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+  for (const QString &piece : pieces) {
+    QFile in(piece);
+    ok = ok && in.open(QIODevice::ReadOnly);
+    while (ok && !m_aborted) {
+      const qint64 n = in.read(buffer.data(), buffer.size());
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      ok = m_joined->write(buffer.constData(), n) == n;
+    }
+    if (!ok && error.isEmpty()) {
+      error =
+          m_joined->error() != QFileDevice::NoError ? m_joined->errorString() : in.errorString();
+    }
+  }
+  ok = ok && m_joined->flush() && !m_aborted;
+  if (!ok) {
+    if (error.isEmpty()) {
+      error = m_aborted ? QStringLiteral("aborted") : m_joined->errorString();
+    }
+    m_joined.reset();
+    fail(ErrCreate, roOpenArchive,
+         QStringLiteral("the pieces of %1 could not be joined: %2")
+             .arg(QFileInfo(m_first).fileName(), error));
+    return false;
+  }
+  m_unrarInput = m_joined->fileName();
+  return true;
+}
 
 bool RarArchive::listThroughUnrar(const RarHeaderScan &scan) {
   // The block headers tell what the listing cannot without a password.
@@ -55,7 +114,7 @@ bool RarArchive::listThroughUnrar(const RarHeaderScan &scan) {
     return false;
   }
   const UnrarProgram::Listing listing =
-      UnrarProgram(UnrarPath).list(m_first, m_headerEncrypted ? m_password : QString());
+      UnrarProgram(UnrarPath).list(m_unrarInput, m_headerEncrypted ? m_password : QString());
   if (!listing.started) {
     fail(ErrUnknown, roOpenArchive, QStringLiteral("%1 could not be run").arg(UnrarPath));
     return false;
@@ -236,7 +295,7 @@ bool RarArchive::extractWithUnrar(const QString &destDir, bool withFolders, cons
   }
   // The private folder lies inside the destination: moving out of it is a
   // rename on the same file system.
-  QTemporaryDir staging(destDir + QStringLiteral("/.zendrik-unrar-XXXXXX"));
+  QTemporaryDir staging(destDir + '/' + StagingPrefix() + QStringLiteral("XXXXXX"));
   if (!staging.isValid()) {
     fail(ErrCreate, roExtract, QStringLiteral("cannot create a folder in %1").arg(destDir));
     return false;
@@ -262,7 +321,7 @@ bool RarArchive::extractWithUnrar(const QString &destDir, bool withFolders, cons
       wanted.isEmpty()
           ? UnrarProgram::Run{true, false, UnrarProgram::Success, QString()}
           : UnrarProgram(UnrarPath).extract(
-                m_volumes.first(), needsPassword ? m_password : QString(), staging.path(), listPath,
+                m_unrarInput, needsPassword ? m_password : QString(), staging.path(), listPath,
                 [&](int percent) {
                   if (events.onProgress) {
                     const qint64 done = qint64(double(progress.total) * percent / 100.0);
@@ -279,9 +338,14 @@ bool RarArchive::extractWithUnrar(const QString &destDir, bool withFolders, cons
     return false;
   }
   const bool clean = run.exitCode == UnrarProgram::Success;
+  const QString unrarText = run.exitCode == UnrarProgram::WriteError
+                                ? writeErrorText(destDir, run.errorText, neededBytes(picks))
+                                : run.errorText;
   int failureCode = ErrBadData;
   if (run.stopped) {
     failureCode = ErrUnknown;
+  } else if (run.exitCode == UnrarProgram::WriteError) {
+    failureCode = ErrWrite;
   } else if (run.exitCode == UnrarProgram::BadPassword) {
     failureCode = ErrBadPassword;
   } else if (run.errorText.contains(QLatin1String("Cannot find volume"))) {
@@ -315,14 +379,24 @@ bool RarArchive::extractWithUnrar(const QString &destDir, bool withFolders, cons
         if (clean) {
           result = ErrBadData; // unrar said nothing, yet the entry is not there
         }
-        if (!run.errorText.isEmpty()) {
-          m_lastError += QStringLiteral(" (%1)").arg(run.errorText);
+        if (!unrarText.isEmpty()) {
+          m_lastError += QStringLiteral(" (%1)").arg(unrarText);
         }
       }
     }
     if (!reportEntry(item, outPath, result, ok)) {
       return false;
     }
+  }
+  if (ok && !clean) {
+    // A warning of unrar ("Unexpected end of archive", exit 1) says the
+    // archive is not whole, even when every entry it listed came out.
+    m_lastError = QStringLiteral("unrar ended with exit code %1").arg(run.exitCode);
+    if (!unrarText.isEmpty()) {
+      m_lastError += QStringLiteral(" (%1)").arg(unrarText);
+    }
+    fail(ErrBadArchive, roExtract, m_lastError);
+    ok = false;
   }
   return ok && !m_aborted;
 }

@@ -56,6 +56,7 @@ public:
     Warning = 1,
     Fatal = 2,
     CrcError = 3,
+    WriteError = 5,
     OpenError = 6,
     UserError = 7,
     CreateError = 9,
