@@ -1,7 +1,8 @@
 // More actions of the running window that cannot do what they are asked,
 // each saying why in a box: Version? with the version service out of reach,
 // Pause for -> Custom with text that is no number of minutes (asked again,
-// the text kept), Play on a collection with no RAR set, and Compact
+// the text kept), Play on a collection with no RAR set, Open -> Download
+// folder or Unrar folder on a folder that does not exist, and Compact
 // database in the statistics window, which also says when it is done.
 #include "MessageBoxes.h"
 #include "ProgramFixture.h"
@@ -59,6 +60,8 @@ protected:
     }
   }
 
+  QueueTreeNode *importAndSelectOneCollection();
+
   // The text of the one box that comes up after the action.
   QString boxAfter(const std::function<void()> &act) {
     closeBoxesAndRunDeletes();
@@ -108,37 +111,36 @@ TEST_F(ActionReasons, PauseForTextThatIsNoDurationIsAskedAgain) {
   EXPECT_EQ(menu->actions().size(), items + 1);
 }
 
-TEST_F(ActionReasons, PlayOnACollectionWithNoRarSetSaysWhy) {
+// One collection of a video with no RAR set, imported and selected in the
+// queue.
+QueueTreeNode *ActionReasons::importAndSelectOneCollection() {
   testsupport::GeneratedPosting posting;
   posting.seed = 9;
   posting.fileSize = 100000;
   posting.partSize = 50000;
-  posting.name = "holiday.mkv"; // a video, but no RAR set to play it from
+  posting.name = "holiday.mkv";
   const QString nzb = home.filePath("holiday.nzb");
   QFile file(nzb);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(
       QByteArray::fromStdString(testsupport::generatedNzb({posting}, "alt.binaries.zendrik.test")));
   file.close();
   runtime->engine().importEntry()->QueueOneNzb(nzb, QString(), QString());
   QueueModel &queue = runtime->engine().queue();
-  ASSERT_TRUE(spinUntil([&] { return queue.collectionCount() == 1; }, 10000));
-  QueueTreeNode *collection = queue.collection(0);
-
+  if (!spinUntil([&] { return queue.collectionCount() == 1; }, 10000)) {
+    return nullptr;
+  }
   DownTree *tree = window->queueView()->tree();
   const QModelIndex row = tree->model()->index(0, 0);
   tree->selectionModel()->select(row,
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   tree->setCurrentIndex(row);
-  QAction *play = window->queueView()->action(QStringLiteral("dq_playbutton"));
-  ASSERT_NE(play, nullptr);
-  ASSERT_TRUE(play->isEnabled());
-  // The import's own notice (a posting without PAR2 files) may come up
-  // meanwhile: the play's box is the one looked for among those shown.
-  closeBoxesAndRunDeletes();
-  play->trigger();
-  const QString expected = FormatText(LangText(LangConst::play_no_rarset), {collection->Name});
-  EXPECT_TRUE(spinUntil(
+  return queue.collection(0);
+}
+
+// Whether a box with that text shows within the time.
+bool boxShown(const QString &expected) {
+  return spinUntil(
       [&] {
         for (QMessageBox *box : shownMessageBoxes()) {
           if (box->text() == expected) {
@@ -147,9 +149,46 @@ TEST_F(ActionReasons, PlayOnACollectionWithNoRarSetSaysWhy) {
         }
         return false;
       },
-      15000));
+      15000);
+}
+
+TEST_F(ActionReasons, PlayOnACollectionWithNoRarSetSaysWhy) {
+  QueueTreeNode *collection = importAndSelectOneCollection();
+  ASSERT_NE(collection, nullptr);
+  QueueModel &queue = runtime->engine().queue();
+  QAction *play = window->queueView()->action(QStringLiteral("dq_playbutton"));
+  ASSERT_NE(play, nullptr);
+  ASSERT_TRUE(play->isEnabled());
+  // The import's own notice (a posting without PAR2 files) may come up
+  // meanwhile: the play's box is the one looked for among those shown.
+  closeBoxesAndRunDeletes();
+  play->trigger();
+  EXPECT_TRUE(boxShown(FormatText(LangText(LangConst::play_no_rarset), {collection->Name})));
   EXPECT_FALSE(collection->NZBPlay);
   EXPECT_FALSE(queue.NZBPlayActive);
+}
+
+// Open -> Download folder or Unrar folder of a collection whose folder is
+// not there (not made yet, or removed) names the folder in a box.
+TEST_F(ActionReasons, OpenAFolderThatDoesNotExistSaysWhy) {
+  QueueTreeNode *collection = importAndSelectOneCollection();
+  ASSERT_NE(collection, nullptr);
+  collection->DownloadDir = home.filePath("gone/download");
+  collection->UnrarDir = home.filePath("gone/unrar");
+  const struct {
+    const char *item;
+    QString folder;
+  } cases[] = {{"dq_opendownfoldmenuitem", collection->DownloadDir},
+               {"dq_openunrarfoldmenuitem", collection->UnrarDir}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.item);
+    closeBoxesAndRunDeletes();
+    QAction *open = window->queueView()->action(QString::fromLatin1(c.item));
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(open->isEnabled());
+    open->trigger();
+    EXPECT_TRUE(boxShown(LangText(LangConst::explorer_folder_missing).arg(c.folder)));
+  }
 }
 
 TEST_F(ActionReasons, CompactDatabaseSaysWhenItIsDoneAndWhenItFails) {

@@ -160,26 +160,37 @@ TEST_F(TabDragProgram, ATabDraggedAlongTheStripPassesAHiddenTab) {
   EXPECT_TRUE(pages()->isTabVisible(indexOf("NZBKing_tabsheet")));
 }
 
-// A tab dropped at the screen's corner opens wholly on the screen, not
-// mostly beyond its edge.
-TEST_F(TabDragProgram, ATabDroppedAtTheScreensCornerOpensOnTheScreen) {
+// A tab dropped at the screen's corner, the first one undocked (no place
+// saved), opens at the screen's top left corner at 800x600, in front of the
+// main window and active, not behind it where it seems to vanish.
+TEST_F(TabDragProgram, ATabDroppedAtTheScreensCornerOpensInFrontAndActive) {
+  ASSERT_FALSE(QFile::exists(misc() + QStringLiteral("/undocked.zdk")));
   const QRect screen = window->screen()->availableGeometry();
-  drag(tabCentre("log_tabsheet"), screen.bottomRight() - QPoint(5, 5));
+  drag(tabCentre("binsearch_tabsheet"), screen.bottomRight() - QPoint(5, 5));
   QWidget *undocked = nullptr;
   ASSERT_TRUE(spinUntil(
       [&] {
-        return (undocked = window->undockedWindow(QStringLiteral("log_tabsheet"))) != nullptr;
+        return (undocked = window->undockedWindow(QStringLiteral("binsearch_tabsheet"))) != nullptr;
       },
       5000));
-  QRect placed;
+  const quint64 main = window->winId();
+  const quint64 made = undocked->winId();
+  QRect frame;
   EXPECT_TRUE(spinUntil(
       [&] {
-        placed = undocked->geometry();
-        return undocked->isVisible() && screen.contains(placed);
+        frame = desktop.frameRect(made);
+        const QList<quint64> stack = desktop.stacking();
+        return undocked->isVisible() && desktop.active() == made &&
+               stack.indexOf(made) > stack.indexOf(main) && stack.contains(main);
       },
       5000))
-      << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
-  EXPECT_GE(placed.width(), 400);
+      << "active " << desktop.active() << " made " << made << " main " << main;
+  EXPECT_EQ(frame.topLeft(), screen.topLeft());
+  EXPECT_TRUE(screen.contains(frame));
+  EXPECT_EQ(undocked->size(), QSize(800, 600));
+  // It stays in front a while later too.
+  WindowManager::pause(500);
+  EXPECT_EQ(desktop.active(), made);
   undocked->close();
 }
 

@@ -140,6 +140,9 @@ public:
     return true;
   }
 
+  // The window the window manager has made active (_NET_ACTIVE_WINDOW).
+  static quint64 active() { return tool("xdotool", {"getactivewindow"}).trimmed().toULongLong(); }
+
   // The whole window with its frame; empty while it has no frame.
   static QRect frameRect(qulonglong window) {
     QMargins extents;

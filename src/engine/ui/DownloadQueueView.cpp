@@ -21,7 +21,6 @@
 #include "foundation/ui/ThemeIcons.h"
 
 #include <QAction>
-#include <QDir>
 #include <QMainWindow>
 #include <QMenu>
 #include <QToolBar>
@@ -751,14 +750,15 @@ void DownloadQueueView::dq_setcategorycategoryClick(int categoryIndex) {
   }
 }
 
+// A folder that is not there is named in a box by OpenFolder.
 void DownloadQueueView::dq_opendownfoldmenuitemClick() {
-  if (QueueTreeNode *c = singleCollection(); c && QDir(c->DownloadDir).exists()) {
+  if (QueueTreeNode *c = singleCollection()) {
     m_dialogs->OpenFolder(c->DownloadDir);
   }
 }
 
 void DownloadQueueView::dq_openunrarfoldmenuitemClick() {
-  if (QueueTreeNode *c = singleCollection(); c && QDir(c->UnrarDir).exists()) {
+  if (QueueTreeNode *c = singleCollection()) {
     m_dialogs->OpenFolder(c->UnrarDir);
   }
 }

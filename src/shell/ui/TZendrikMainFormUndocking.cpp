@@ -19,6 +19,10 @@
 
 #include <array>
 
+namespace {
+void raiseWhenShown(QWidget *main, const QList<QPointer<QWidget>> &windows, int triesLeft);
+} // namespace
+
 bool TZendrikMainForm::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::Close) {
     // The user closes an undocked tab's window: the tab goes back.
@@ -48,9 +52,10 @@ void TZendrikMainForm::dockAtRelease(int from, const QPoint &globalPos) {
   // The user zone is undocked only by its saved flag, never by a drag.
   if (outside && !m_options->DisableUndocking && sheet != QLatin1String("userzone_tabsheet")) {
     if (QWidget *window = UndockTab(sheet)) {
-      // Where it was dropped, but wholly on the screen even at its edge.
-      window->setGeometry(
-          PlacementOnScreen(QRect(globalPos - QPoint(20, 10), window->geometry().size())));
+      // The user made it: it comes in front and takes the focus once it is
+      // on the screen, whatever the window manager does with a new window.
+      const QList<QPointer<QWidget>> made{window};
+      QTimer::singleShot(0, this, [this, made] { raiseWhenShown(this, made, 100); });
     }
   }
 }
@@ -73,14 +78,22 @@ int undockIndex(const QString &sheetName) {
   return -1;
 }
 
+bool exposed(const QWidget *window) {
+  const QWindow *handle = window->windowHandle();
+  return !handle || handle->isExposed();
+}
+
 // Brings the windows in front of `main` (the last one active) once `main`
-// is on the screen; tries again a little later while it is not.
+// and they are on the screen; tries again a little later while they are not.
 void raiseWhenShown(QWidget *main, const QList<QPointer<QWidget>> &windows, int triesLeft) {
   if (!main->isVisible()) {
     return;
   }
-  const QWindow *handle = main->windowHandle();
-  if (handle && !handle->isExposed() && triesLeft > 0) {
+  bool shown = exposed(main);
+  for (const QPointer<QWidget> &window : windows) {
+    shown = shown && (!window || !window->isVisible() || exposed(window));
+  }
+  if (!shown && triesLeft > 0) {
     QTimer::singleShot(
         20, main, [main, windows, triesLeft] { raiseWhenShown(main, windows, triesLeft - 1); });
     return;
@@ -129,8 +142,8 @@ QWidget *TZendrikMainForm::UndockTab(const QString &sheetName) {
     }
     delete item;
   }
-  window->resize(qMax(400, sheet->width()), qMax(300, sheet->height()));
   const bool maximised = restoreUndockedPlacement(key, window);
+  KeepFrameOnScreen(window); // the title bar too, once the frame is known
   sheet->setProperty("zendrikUndocked", true);
   m_pages->setTabVisible(index, false);
   m_undocked.insert(sheet, window);
@@ -152,20 +165,21 @@ QString TZendrikMainForm::undockedLayoutFile() const {
 }
 
 bool TZendrikMainForm::restoreUndockedPlacement(int key, QWidget *window) {
+  // A place not saved yet is the screen's top left corner at 800x600, cut
+  // to the screen.
+  const QRect first(0, 0, 800, 600);
   const QString file = undockedLayoutFile();
   IniFile ini;
   if (file.isEmpty() || !ini.load(file)) {
+    window->setGeometry(PlacementOnScreen(first));
     return false;
   }
   const QString section = QString::fromLatin1(MainFormLayout::UndockedTabKeys[key]);
   RestoreUndockedLayout(ini, section, window);
-  if (!ini.valueExists(section, QStringLiteral("Width"))) {
-    return false;
-  }
-  const QRect saved(ini.readInteger(section, QStringLiteral("Left"), window->x()),
-                    ini.readInteger(section, QStringLiteral("Top"), window->y()),
-                    ini.readInteger(section, QStringLiteral("Width"), window->width()),
-                    ini.readInteger(section, QStringLiteral("Height"), window->height()));
+  const QRect saved(ini.readInteger(section, QStringLiteral("Left"), first.x()),
+                    ini.readInteger(section, QStringLiteral("Top"), first.y()),
+                    ini.readInteger(section, QStringLiteral("Width"), first.width()),
+                    ini.readInteger(section, QStringLiteral("Height"), first.height()));
   window->setGeometry(PlacementOnScreen(saved));
   return ini.readInteger(section, QStringLiteral("State"), 0) == 2;
 }
