@@ -416,6 +416,22 @@ ZENDRIK_LANG_CONST(ng_list_refused, "The server refused the group list: %s")
 ZENDRIK_LANG_CONST(ng_allgroups_damaged,
                    "The newsgroup list %s is damaged (%s groups could be read: %s). A copy is kept "
                    "beside it as .bad; the groups read are written back when the program ends.")
+// Damaged files of the data folder found at the start (%s: the file, why it
+// is damaged, where it was kept, and a count)
+ZENDRIK_LANG_CONST(damaged_queue_index,
+                   "The queue index %s is damaged (%s) and was kept as %s. The queue was rebuilt "
+                   "from the collection files beside it: %s collections.")
+ZENDRIK_LANG_CONST(damaged_queue_file_copy_read,
+                   "The queue file %s is damaged (%s) and was kept as %s. Its collection was read "
+                   "from its other copy.")
+ZENDRIK_LANG_CONST(damaged_queue_file_lost,
+                   "The queue file %s is damaged (%s) and was kept as %s. Its collection could "
+                   "not be read and is not in the queue.")
+ZENDRIK_LANG_CONST(damaged_settings,
+                   "The settings file %s is damaged (%s) and was kept as %s. The %s settings it "
+                   "still holds were read; the others have their default values.")
+ZENDRIK_LANG_CONST(damaged_not_kept, "nothing (it could not be kept: %s)")
+ZENDRIK_LANG_CONST(damaged_more, "%s more damaged queue files are named in the log.")
 // The queue menu
 ZENDRIK_LANG_CONST(dq_no_categories, "(none)")
 // The file dialogs' filter for NZB files

@@ -366,6 +366,10 @@ private:
   // the command lines kept so far and the start-up timer.
   void startWithQueue();
   void startLoadingSavedQueue();
+  // A damaged file of the data folder: said in the log now, in a box once
+  // the window shows (in its language then).
+  void reportDamage(const QStringList &logLines, std::function<QString()> boxText);
+  void showDamageNotices();
 
   QString m_programFolder;
   const Clock *m_clock = &Clock::system();
@@ -389,6 +393,7 @@ private:
   int m_shutdownRounds = 1000;
   int m_mainInterval = 500;
   bool m_repairProgramMissing = false;
+  std::vector<std::function<QString()>> m_damageNotices; // for the boxes
   int m_namingImports = 0; // command-line NZB files being named, not queued yet
   qint64 m_selectionEtaBytes = 0;
   QDateTime m_selectionEtaUntil;

@@ -27,6 +27,7 @@
 #include "foundation/ProxySettings.h"
 #include "foundation/ResolveTempDir.h"
 #include "foundation/ServersFile.h"
+#include "foundation/SettingsFileDamage.h"
 #include "foundation/SharedState.h"
 #include "foundation/TextFormat.h"
 #include "postprocess/CollectionFolderMoves.h"
@@ -35,6 +36,7 @@
 #include "postprocess/TPar2thread.h"
 #include "postprocess/TPostProcessSteps.h"
 #include "shell/AddToQueueHistoryFile.h"
+#include "shell/DamagedFileTexts.h"
 #include "shell/DownloadFolders.h"
 #include "shell/LogindStandbyBlocker.h"
 #include "shell/MainTimer.h"
@@ -98,6 +100,15 @@ bool ZendrikRuntime::startUp() {
 
   ConfigFile config(Options, &m_learner);
   const bool firstStart = !QFileInfo::exists(ConfigFile::DefaultFileName());
+  // Before anything reads it: a damaged file is kept aside and replaced by
+  // the settings it still holds.
+  const TSettingsDamage settingsDamage = KeepDamagedSettingsFile(ConfigFile::DefaultFileName());
+  if (settingsDamage.damaged()) {
+    const QString path = ConfigFile::DefaultFileName();
+    reportDamage({SettingsDamageText(path, settingsDamage, true)}, [path, settingsDamage] {
+      return SettingsDamageText(path, settingsDamage, false);
+    });
+  }
   config.Lang_setting_load(ConfigFile::DefaultFileName());
   config.CFG_load(ConfigFile::DefaultFileName());
   if (firstStart) {
@@ -235,6 +246,13 @@ void ZendrikRuntime::joinSavedQueue() {
                     .arg(loaded.Collections)
                     .arg(joining.elapsed()),
                 0);
+    const int collections = m_engine->queue().collectionCount();
+    const QStringList damage = QueueDamageTexts(loaded, collections, true);
+    if (!damage.isEmpty()) {
+      reportDamage(damage, [loaded, collections] {
+        return DamageBoxText(QueueDamageTexts(loaded, collections, false), false);
+      });
+    }
   }
   // Checked against the part folders; files that were waiting for the
   // decoder go to it again.
@@ -272,6 +290,22 @@ void ZendrikRuntime::joinSavedQueue() {
   if (!FirstShow && !ShuttingDown) {
     startWithQueue();
     emit statusUpdated();
+  }
+}
+
+void ZendrikRuntime::reportDamage(const QStringList &logLines, std::function<QString()> boxText) {
+  for (const QString &line : logLines) {
+    transmitmsg(false, line, 2);
+  }
+  m_damageNotices.push_back(std::move(boxText));
+  if (!FirstShow) {
+    showDamageNotices();
+  }
+}
+
+void ZendrikRuntime::showDamageNotices() {
+  for (const std::function<QString()> &text : std::exchange(m_damageNotices, {})) {
+    emit startupNoticeRequested({text(), true, nullptr});
   }
 }
 
@@ -352,6 +386,7 @@ void ZendrikRuntime::windowShown() {
     emit startupNoticeRequested({FormatText(LangText(LangConst::main_errormsg8), {replacedFolder}),
                                  false, &TOptions::DownloadFolderMissing});
   }
+  showDamageNotices();
   if (m_repairProgramMissing) {
     transmitmsg(false, LangEnglish(LangConst::main_errormsg6), 2);
     emit startupNoticeRequested({LangText(LangConst::main_errormsg6), true, nullptr});

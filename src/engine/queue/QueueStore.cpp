@@ -6,15 +6,18 @@
 #include "engine/queue/QueueTime.h"
 #include "foundation/DateUtils.h"
 #include "foundation/Log.h"
+#include "foundation/SpoiledFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QThread>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -31,44 +34,78 @@ struct IndexContent {
   int version = 0;
   qint64 transferred = 0;
   QStringList ids;
+  bool versionRead = false;     // the first line is a number
+  bool transferredRead = false; // so is the second
+  QString damage;               // why the index is damaged; empty: it is whole
 };
 
-bool readIndex(const QString &path, IndexContent &out) {
+enum class IndexState { Missing, Whole, Damaged };
+
+// Reads an index. A damaged one still gives what can be read of it: the
+// numbers of its first two lines when they are numbers, and every line that
+// is a collection id of our form.
+IndexState readIndex(const QString &path, IndexContent &out) {
+  out = IndexContent{};
   QFile file(path);
-  if (file.size() > MaxIndexSize || !file.open(QIODevice::ReadOnly)) {
-    return false;
+  if (!file.exists()) {
+    return IndexState::Missing;
   }
-  QList<QByteArray> lines = file.readAll().split('\n');
+  if (file.size() > MaxIndexSize) {
+    out.damage = QStringLiteral("%1 bytes, more than an index can hold").arg(file.size());
+    return IndexState::Damaged;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    out.damage = QStringLiteral("it cannot be read: ") + file.errorString();
+    return IndexState::Damaged;
+  }
+  const QByteArray data = file.readAll();
+  QList<QByteArray> lines = data.split('\n');
   for (QByteArray &line : lines) {
     if (line.endsWith('\r')) {
       line.chop(1);
     }
   }
-  if (lines.size() < 2) {
-    return false;
-  }
+  // Every line the save writes ends with its line break: text after the
+  // last one is a line cut short.
+  const bool cut = !data.endsWith('\n');
+  lines.removeLast();
+  const auto damaged = [&](const QString &why) {
+    if (out.damage.isEmpty()) {
+      out.damage = why;
+    }
+  };
   bool ok = false;
-  const int version = lines[0].trimmed().toInt(&ok);
-  if (!ok) {
-    return false;
+  if (!lines.isEmpty()) {
+    out.version = lines[0].trimmed().toInt(&ok) & 0xFF;
+    out.versionRead = ok;
   }
-  const qint64 transferred = lines[1].trimmed().toLongLong(&ok);
-  if (!ok) {
-    return false;
+  if (!out.versionRead) {
+    damaged(QStringLiteral("its first line is not a format version"));
   }
-  out.version = version & 0xFF;
-  out.transferred = transferred;
-  out.ids.clear();
+  if (lines.size() > 1) {
+    out.transferred = lines[1].trimmed().toLongLong(&ok);
+    out.transferredRead = ok;
+  }
+  if (!out.transferredRead) {
+    damaged(QStringLiteral("its second line is not a byte count"));
+  }
   QSet<QString> seen;
-  for (qsizetype i = 2; i < lines.size(); ++i) {
+  for (qsizetype i = out.versionRead ? 2 : 0; i < lines.size(); ++i) {
     const QString id = QString::fromLatin1(lines[i].trimmed());
     // An id names a file in the folder: only our own form is taken.
-    if (QueueModel::IsValidNodeId(id) && !seen.contains(id)) {
-      seen.insert(id);
-      out.ids.append(id);
+    if (QueueModel::IsValidNodeId(id)) {
+      if (!seen.contains(id)) {
+        seen.insert(id);
+        out.ids.append(id);
+      }
+    } else if (i >= 2 && !id.isEmpty()) {
+      damaged(QStringLiteral("line %1 is not a collection id").arg(i + 1));
     }
   }
-  return true;
+  if (cut) {
+    damaged(QStringLiteral("it ends inside line %1").arg(lines.size() + 1));
+  }
+  return out.damage.isEmpty() ? IndexState::Whole : IndexState::Damaged;
 }
 
 QStringList currentCollectionFiles(const QDir &dir) {
@@ -77,25 +114,40 @@ QStringList currentCollectionFiles(const QDir &dir) {
   return names;
 }
 
+// The temporary name of a file being written: its name and six letters or
+// digits.
+bool isLeftoverTemporary(const QString &name) {
+  const QStringView tail = QStringView(name).right(6);
+  return std::all_of(tail.begin(), tail.end(),
+                     [](QChar c) { return c.unicode() < 128 && std::isalnum(int(c.unicode())); });
+}
+
 // Read into `buffer`, which the caller reuses from file to file: a mapping
 // of each file cost an unmapping each, and with the program's threads
 // running every unmapping stops all the processors for a TLB flush (most of
 // a start with thousands of saved collections).
-bool loadCollectionFile(const QString &path, int version, QByteArray &buffer,
-                        std::vector<std::unique_ptr<QueueTreeNode>> &out) {
+// Empty when read; else why the file was refused.
+QString loadCollectionFile(const QString &path, int version, QByteArray &buffer,
+                           std::vector<std::unique_ptr<QueueTreeNode>> &out) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-    return false;
+    return QStringLiteral("it cannot be read: ") + file.errorString();
   }
   const qint64 size = file.size();
-  if (size <= 0 || size > QueueFile::MaxFileSize) {
-    return false;
+  if (size <= 0) {
+    return QStringLiteral("it is empty");
+  }
+  if (size > QueueFile::MaxFileSize) {
+    return QStringLiteral("%1 bytes, more than a collection file can hold").arg(size);
   }
   buffer.resize(qsizetype(size));
   if (file.read(buffer.data(), size) != size) {
-    return false;
+    return QStringLiteral("it cannot be read: ") + file.errorString();
   }
-  return QueueFile::ReadCollections(buffer.constData(), size, version, out);
+  if (!QueueFile::ReadCollections(buffer.constData(), size, version, out)) {
+    return QStringLiteral("it ends inside a record or holds a value that cannot be");
+  }
+  return {};
 }
 
 // The memory-only fields of loaded collections, as a start sets them. Files
@@ -268,7 +320,7 @@ QueueSaveResult QueueStore::WriteSnapshot(const QueueSnapshot &Snapshot, QueueDi
   // stays in place (and is kept as old_queue.idx) until the new one replaces
   // it.
   IndexContent previous;
-  if (QFile::exists(at(IndexName)) && readIndex(at(IndexName), previous)) {
+  if (readIndex(at(IndexName), previous) == IndexState::Whole) {
     const QSet<QString> listed(previous.ids.begin(), previous.ids.end());
     for (const QString &name : currentCollectionFiles(dir)) {
       if (!listed.contains(name.chopped(4))) {
@@ -280,10 +332,13 @@ QueueSaveResult QueueStore::WriteSnapshot(const QueueSnapshot &Snapshot, QueueDi
     disk.keepCopy(at(IndexName), at(OldIndexName));
   }
 
-  // Left behind by a save that was cut short.
+  // Left behind by a save that was cut short (never a damaged file kept
+  // as ".bad").
   for (const QString &name :
        dir.entryList({QStringLiteral("*.zdk.??????")}, QDir::Files | QDir::Hidden)) {
-    disk.remove(at(name));
+    if (isLeftoverTemporary(name)) {
+      disk.remove(at(name));
+    }
   }
 
   QByteArray index = "4\r\n" + QByteArray::number(Snapshot.TransferredBytes) + "\r\n";
@@ -344,26 +399,85 @@ QueueLoadResult QueueStore::downloadtreeLoad(const QString &Folder, const QStrin
   return JoinLoad(*load, tempDir);
 }
 
+namespace {
+
+void rebuildIndex(QueueStore::PendingLoad &Load, const QDir &dir, IndexContent &damaged) {
+  // A damaged index is kept aside, never written over, and the queue is
+  // made of what the folder still holds: the index of the save before with
+  // its old_ copies (the last good state), then the collections of the
+  // damaged index and every other collection file, which the last save
+  // added (a file is deleted only once an index without it is in place).
+  QueueLoadResult &result = Load.Result;
+  result.IndexDamage = damaged.damage;
+  QString why;
+  result.IndexKeptAs = KeepSpoiledFile(dir.filePath(IndexName), SpoiledKeep::Move, &why);
+  if (result.IndexKeptAs.isEmpty()) {
+    result.IndexNotKept = why;
+  }
+  IndexContent old;
+  const bool oldRead = readIndex(dir.filePath(OldIndexName), old) == IndexState::Whole;
+  IndexContent rebuilt;
+  if (oldRead) {
+    rebuilt = old;
+    result.UsedOldIndex = true;
+    Load.OldFirst = old.ids.size();
+  }
+  if (!oldRead || damaged.versionRead) {
+    rebuilt.version = damaged.versionRead ? damaged.version : QueueFile::CurrentVersion;
+  }
+  if (!oldRead || damaged.transferredRead) {
+    rebuilt.transferred = damaged.transferred;
+  }
+  Load.VersionKnown = oldRead || damaged.versionRead;
+  QSet<QString> taken(rebuilt.ids.begin(), rebuilt.ids.end());
+  const auto take = [&](const QString &id) {
+    if (!taken.contains(id) && QFileInfo::exists(dir.filePath(id + Suffix))) {
+      taken.insert(id);
+      rebuilt.ids.append(id);
+      ++result.IndexFound;
+    }
+  };
+  for (const QString &id : std::as_const(damaged.ids)) {
+    take(id);
+  }
+  QStringList beside = currentCollectionFiles(dir);
+  beside.sort();
+  for (const QString &name : std::as_const(beside)) {
+    if (QueueModel::IsValidNodeId(name.chopped(4))) {
+      take(name.chopped(4));
+    }
+  }
+  result.IndexRead = true;
+  damaged = std::move(rebuilt);
+}
+
+} // namespace
+
 std::unique_ptr<QueueStore::PendingLoad> QueueStore::BeginLoad(const QString &Folder) {
   const QDir dir(Folder);
   IndexContent index;
   auto load = std::make_unique<PendingLoad>();
-  if (readIndex(dir.filePath(IndexName), index)) {
+  const IndexState state = readIndex(dir.filePath(IndexName), index);
+  if (state == IndexState::Whole) {
     load->Result.IndexRead = true;
-  } else if (readIndex(dir.filePath(OldIndexName), index)) {
-    // Also when queue.idx is missing: a save that stopped before its index
-    // was in place still leaves the one before.
+  } else if (state == IndexState::Missing) {
+    // A save that stopped before its index was in place still leaves the
+    // one before.
+    if (readIndex(dir.filePath(OldIndexName), index) != IndexState::Whole) {
+      return nullptr;
+    }
     load->Result.IndexRead = true;
     load->Result.UsedOldIndex = true;
+    load->OldFirst = index.ids.size();
   } else {
-    return nullptr;
+    rebuildIndex(*load, dir, index);
   }
   load->Folder = Folder;
   load->Result.Version = index.version;
   load->Ids = std::move(index.ids);
   load->Now = m_model.clock().now();
   m_model.TransferredBytes = index.transferred;
-  if (index.version != QueueFile::CurrentVersion) {
+  if (index.version != QueueFile::CurrentVersion || !load->Result.IndexDamage.isEmpty()) {
     m_model.FullSavePending = true;
   }
   return load;
@@ -375,7 +489,6 @@ void QueueStore::ReadFiles(PendingLoad &Load) {
   // the index's order.
   const QDir dir(Load.Folder);
   const auto at = [&](const QString &name) { return dir.filePath(name); };
-  const bool oldFirst = Load.Result.UsedOldIndex;
   const int version = Load.Result.Version;
   Load.Files.clear();
   Load.Files.resize(size_t(Load.Ids.size()));
@@ -384,17 +497,28 @@ void QueueStore::ReadFiles(PendingLoad &Load) {
     const QString current = at(id + Suffix);
     const QString old = at(OldPrefix + id + Suffix);
     PendingLoad::File &out = Load.Files[i];
+    const bool oldFirst = qsizetype(i) < Load.OldFirst;
     for (const QString &path : oldFirst ? std::array{old, current} : std::array{current, old}) {
       if (!QFile::exists(path)) {
         continue;
       }
       out.Present = true;
-      if (loadCollectionFile(path, version, buffer, out.Collections)) {
+      QString damage = loadCollectionFile(path, version, buffer, out.Collections);
+      // Without a readable version line each older format is tried.
+      for (int other = QueueFile::CurrentVersion;
+           !damage.isEmpty() && !Load.VersionKnown && other > 0; --other) {
+        if (other != version &&
+            loadCollectionFile(path, other, buffer, out.Collections).isEmpty()) {
+          damage.clear();
+        }
+      }
+      if (damage.isEmpty()) {
         out.Loaded = true;
         out.FromOldCopy = path == old;
         prepareLoadedCollections(out.Collections, Load.Now);
         return;
       }
+      out.Damaged.append({path, damage});
     }
   });
 }
@@ -405,13 +529,17 @@ QueueLoadResult QueueStore::JoinLoad(PendingLoad &Load, const QString &tempDir) 
   for (qsizetype i = 0; i < Load.Ids.size() && size_t(i) < Load.Files.size(); ++i) {
     const QString &id = Load.Ids[i];
     PendingLoad::File &file = Load.Files[size_t(i)];
+    // A damaged file is kept aside: the next save would write over it or,
+    // its collection not in the queue, delete it.
+    for (const auto &[path, damage] : std::as_const(file.Damaged)) {
+      QueueLoadResult::DamagedFile &kept = result.DamagedFiles.emplace_back();
+      kept.Id = id;
+      kept.Path = path;
+      kept.Damage = damage;
+      kept.KeptAs = KeepSpoiledFile(path, SpoiledKeep::Move, &kept.NotKept);
+      kept.CollectionRead = file.Loaded;
+    }
     if (!file.Loaded) {
-      if (file.Present) {
-        transmitmsg(false,
-                    QStringLiteral("Queue file of collection ") + id +
-                        QStringLiteral(" is damaged and was not loaded."),
-                    2);
-      }
       result.Rejected.append(id);
       continue;
     }

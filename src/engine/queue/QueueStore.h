@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QueueDisk;
@@ -46,6 +47,23 @@ struct QueueLoadResult {
   int Files = 0;
   // Ids whose collection file (and its old_ copy) was missing or refused.
   QStringList Rejected;
+  // A damaged queue.idx: why, and where it was kept (or why it could not
+  // be). The queue was then made of the index before it and of the
+  // collection files: IndexFound of them were not in that index.
+  QString IndexDamage;
+  QString IndexKeptAs;
+  QString IndexNotKept;
+  int IndexFound = 0;
+  // Every collection file (or old_ copy) that could not be read, kept aside.
+  struct DamagedFile {
+    QString Id;
+    QString Path;
+    QString Damage;
+    QString KeptAs; // empty: it could not be moved (NotKept says why)
+    QString NotKept;
+    bool CollectionRead = false; // from its other copy
+  };
+  QList<DamagedFile> DamagedFiles;
   // One decoder job per file that was waiting for the decoder, for
   // AddtoDecoderthread.
   QList<TDecoderJob> DecoderJobs;
@@ -97,12 +115,16 @@ public:
       bool Present = false; // the file or its old_ copy is there
       bool Loaded = false;
       bool FromOldCopy = false; // read from the old_ copy
+      // The copies there that could not be read: the path and why.
+      QList<std::pair<QString, QString>> Damaged;
     };
     QString Folder;
-    QueueLoadResult Result;  // the index's part; the rest comes with the join
-    QStringList Ids;         // the index's collections, in queue order
-    QDateTime Now;           // of the age texts
-    std::vector<File> Files; // one per id, after ReadFiles
+    QueueLoadResult Result;   // the index's part; the rest comes with the join
+    QStringList Ids;          // the index's collections, in queue order
+    QDateTime Now;            // of the age texts
+    std::vector<File> Files;  // one per id, after ReadFiles
+    qsizetype OldFirst = 0;   // the first ids, of old_queue.idx: old_ copy first
+    bool VersionKnown = true; // else every format version is tried
   };
   // Null when neither index can be read (the queue stays empty).
   std::unique_ptr<PendingLoad> BeginLoad(const QString &Folder);
