@@ -221,6 +221,9 @@ public:
   void SetFailedGroups(QueueTreeNode *file, int part, ServerGroupSet groups);
 
   // --- Queue operations ---
+  // Pauses the collection as damaged beyond repair: besides the pause it
+  // takes away its refund (RefundEligible, so no second request is made)
+  // and reports it (damagedCollectionPaused, which the run's outcome names).
   void PauseCollectionById(const QString &Id);
   void PauseResumeCollection(QueueTreeNode *Node, bool Toggle, bool Pause);
   void PauseFile(QueueTreeNode *Node);

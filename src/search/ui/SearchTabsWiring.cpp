@@ -20,25 +20,32 @@
 
 namespace {
 
-// A tab's window made on demand: it fills its tab sheet and reads its
-// settings in full.
-template <typename Form>
-Form *makeTab(QPointer<Form> &form, TZendrikMainForm *window, const SearchTabHost &host,
-              const char *sheet) {
-  if (!form && window) {
-    form = new Form(host);
-    window->setTabContent(QString::fromLatin1(sheet), form);
-    form->LoadSettings(true);
-    ApplyDropDownLimit(form->dropDownBoxes(),
-                       host.Settings ? host.Settings->GlobalDropdownLimit : 10);
-  }
-  return form;
+template <typename Form> WebSearchTab *makeForm(const SearchTabHost &host) {
+  return new Form(host);
 }
+
+// Row indexes of the typed accessors.
+enum : std::size_t { NzbSearchRow, BinsearchRow, NzbIndexRow, NzbClubRow, NzbKingRow };
+
+const SearchTabRow Rows[] = {
+    {"nzbsrch_tabsheet", &makeForm<TNZBSearchForm>, "nzbsearch", "NZBSearch",
+     &TOptions::GSNZBSearch, "nzbsearch_tab.zdk", "NZBSrchsearchstrings"},
+    {"binsearch_tabsheet", &makeForm<TBinsearchform>, "binsearch", "Binsearch",
+     &TOptions::GSBinsearch, "binsearch_tab.zdk", "BSsearchstrings"},
+    {"nzbindex_tabsheet", &makeForm<TNZBIndexform>, "nzbindex", "NZBIndex", &TOptions::GSNZBIndex,
+     "nzbindex_tab.zdk", "NZBidxsearchstrings"},
+    {"nzbclub_tabsheet", &makeForm<TNZBClubForm>, "nzbclub", "NZBClub", &TOptions::GSNZBClub,
+     "nzbclub_tab.zdk", "nzbclubsearchstrings"},
+    {"NZBKing_tabsheet", &makeForm<TNZBKingform>, "NZBKing", "NZBKing", &TOptions::GSNZBKing,
+     "NZBKing_tab.zdk", "NZBKingsearchstrings"},
+};
 
 } // namespace
 
+const std::span<const SearchTabRow> SearchTabRows(Rows);
+
 SearchTabsWiring::SearchTabsWiring(TZendrikMainForm &window, const SearchTabHost &host)
-    : m_window(&window), m_host(host) {
+    : m_window(&window), m_host(host), m_tabs(SearchTabRows.size()) {
   connect(&window, &TZendrikMainForm::tabActivated, this, &SearchTabsWiring::makeForSheet);
   // A tab undocked before its first visit gets its window first, so the
   // undocked window shows its controls; one made already keeps its docked
@@ -81,68 +88,62 @@ SearchTabsWiring::~SearchTabsWiring() {
 }
 
 void SearchTabsWiring::makeForSheet(const QString &sheet) {
-  if (sheet == QLatin1String("binsearch_tabsheet")) {
-    binsearch();
-  } else if (sheet == QLatin1String("nzbindex_tabsheet")) {
-    nzbindex();
-  } else if (sheet == QLatin1String("nzbclub_tabsheet")) {
-    nzbclub();
-  } else if (sheet == QLatin1String("nzbsrch_tabsheet")) {
-    nzbsearch();
-  } else if (sheet == QLatin1String("NZBKing_tabsheet")) {
-    nzbking();
+  for (std::size_t i = 0; i < SearchTabRows.size(); ++i) {
+    if (sheet == QLatin1String(SearchTabRows[i].sheet)) {
+      tab(i);
+    }
   }
 }
 
+// A tab's window made on demand: it fills its tab sheet and reads its
+// settings in full.
+WebSearchTab *SearchTabsWiring::tab(std::size_t index) {
+  QPointer<WebSearchTab> &form = m_tabs[index];
+  if (!form && m_window) {
+    const SearchTabRow &row = SearchTabRows[index];
+    form = row.make(m_host);
+    m_window->setTabContent(QString::fromLatin1(row.sheet), form);
+    form->LoadSettings(true);
+    ::ApplyDropDownLimit(form->dropDownBoxes(),
+                         m_host.Settings ? m_host.Settings->GlobalDropdownLimit : 10);
+  }
+  return form;
+}
+
 TBinsearchform *SearchTabsWiring::binsearch() {
-  return makeTab(m_binsearch, m_window, m_host, "binsearch_tabsheet");
+  return tabAs<TBinsearchform>(BinsearchRow);
 }
 
 TNZBIndexform *SearchTabsWiring::nzbindex() {
-  return makeTab(m_nzbindex, m_window, m_host, "nzbindex_tabsheet");
+  return tabAs<TNZBIndexform>(NzbIndexRow);
 }
 
 TNZBClubForm *SearchTabsWiring::nzbclub() {
-  return makeTab(m_nzbclub, m_window, m_host, "nzbclub_tabsheet");
+  return tabAs<TNZBClubForm>(NzbClubRow);
 }
 
 TNZBSearchForm *SearchTabsWiring::nzbsearch() {
-  return makeTab(m_nzbsearch, m_window, m_host, "nzbsrch_tabsheet");
+  return tabAs<TNZBSearchForm>(NzbSearchRow);
 }
 
 TNZBKingform *SearchTabsWiring::nzbking() {
-  return makeTab(m_nzbking, m_window, m_host, "NZBKing_tabsheet");
+  return tabAs<TNZBKingform>(NzbKingRow);
 }
 
 void SearchTabsWiring::forSheet(const QString &sheet,
                                 const std::function<void(WebSearchTab &)> &fn) {
-  const std::pair<const char *, WebSearchTab *> tabs[] = {{"binsearch_tabsheet", m_binsearch},
-                                                          {"nzbindex_tabsheet", m_nzbindex},
-                                                          {"nzbclub_tabsheet", m_nzbclub},
-                                                          {"nzbsrch_tabsheet", m_nzbsearch},
-                                                          {"NZBKing_tabsheet", m_nzbking}};
-  for (const auto &[name, tab] : tabs) {
-    if (tab && sheet == QLatin1String(name)) {
-      fn(*tab);
+  for (std::size_t i = 0; i < SearchTabRows.size(); ++i) {
+    if (m_tabs[i] && sheet == QLatin1String(SearchTabRows[i].sheet)) {
+      fn(*m_tabs[i]);
     }
   }
 }
 
 template <typename Fn> void SearchTabsWiring::forEachTab(Fn fn) {
-  if (m_nzbsearch) {
-    fn(*m_nzbsearch);
-  }
-  if (m_binsearch) {
-    fn(*m_binsearch);
-  }
-  if (m_nzbindex) {
-    fn(*m_nzbindex);
-  }
-  if (m_nzbclub) {
-    fn(*m_nzbclub);
-  }
-  if (m_nzbking) {
-    fn(*m_nzbking);
+  for (const QPointer<WebSearchTab> &form : m_tabs) {
+    if (form) {
+      fn(*form);
+    }
   }
 }
 
@@ -165,44 +166,21 @@ TGlobalsearch *SearchTabsWiring::openGlobalSearch() {
     return nullptr;
   }
   TOptions &o = *m_host.Settings;
-  const auto service = [this](const char *check, const char *caption, bool *ticked,
-                              const char *sheet, auto existing, auto make) {
+  // The services in the table's order, which every walk takes.
+  QList<GlobalSearchService> services;
+  for (std::size_t i = 0; i < SearchTabRows.size(); ++i) {
+    const SearchTabRow &row = SearchTabRows[i];
     GlobalSearchService s;
-    s.CheckName = QLatin1String(check);
-    s.Caption = QLatin1String(caption);
-    s.Ticked = ticked;
-    s.Shown = [this, sheet] { return tabShown(sheet); };
-    s.Existing = existing;
-    s.Make = make;
-    return s;
-  };
-  // The services in the order every walk takes them.
-  QList<GlobalSearchService> services{
-      service(
-          "nzbsearch", "NZBSearch", &o.GSNZBSearch, "nzbsrch_tabsheet",
-          [this]() -> SearchTarget * {
-            return m_nzbsearch ? m_nzbsearch->searchTarget() : nullptr;
-          },
-          [this]() -> SearchTarget * { return nzbsearch()->searchTarget(); }),
-      service(
-          "binsearch", "Binsearch", &o.GSBinsearch, "binsearch_tabsheet",
-          [this]() -> SearchTarget * {
-            return m_binsearch ? m_binsearch->searchTarget() : nullptr;
-          },
-          [this]() -> SearchTarget * { return binsearch()->searchTarget(); }),
-      service(
-          "nzbindex", "NZBIndex", &o.GSNZBIndex, "nzbindex_tabsheet",
-          [this]() -> SearchTarget * { return m_nzbindex ? m_nzbindex->searchTarget() : nullptr; },
-          [this]() -> SearchTarget * { return nzbindex()->searchTarget(); }),
-      service(
-          "nzbclub", "NZBClub", &o.GSNZBClub, "nzbclub_tabsheet",
-          [this]() -> SearchTarget * { return m_nzbclub ? m_nzbclub->searchTarget() : nullptr; },
-          [this]() -> SearchTarget * { return nzbclub()->searchTarget(); }),
-      service(
-          "NZBKing", "NZBKing", &o.GSNZBKing, "NZBKing_tabsheet",
-          [this]() -> SearchTarget * { return m_nzbking ? m_nzbking->searchTarget() : nullptr; },
-          [this]() -> SearchTarget * { return nzbking()->searchTarget(); }),
-  };
+    s.CheckName = QLatin1String(row.checkName);
+    s.Caption = QLatin1String(row.caption);
+    s.Ticked = &(o.*row.globalSearch);
+    s.Shown = [this, sheet = row.sheet] { return tabShown(sheet); };
+    s.Existing = [this, i]() -> SearchTarget * {
+      return m_tabs[i] ? m_tabs[i]->searchTarget() : nullptr;
+    };
+    s.Make = [this, i]() -> SearchTarget * { return tab(i)->searchTarget(); };
+    services << s;
+  }
   m_globalSearch = new TGlobalsearch(services, o, m_window);
   m_globalSearch->show();
   return m_globalSearch;
@@ -229,17 +207,11 @@ void SearchTabsWiring::ClearSearchHistories() {
   }
   const QDir misc(m_host.MiscFolder);
   QDir().mkpath(m_host.MiscFolder);
-  const std::pair<const char *, const char *> files[] = {
-      {"binsearch_tab.zdk", "BSsearchstrings"},
-      {"nzbclub_tab.zdk", "nzbclubsearchstrings"},
-      {"nzbindex_tab.zdk", "NZBidxsearchstrings"},
-      {"nzbsearch_tab.zdk", "NZBSrchsearchstrings"},
-      {"NZBKing_tab.zdk", "NZBKingsearchstrings"}};
-  for (const auto &[file, key] : files) {
-    const QString path = misc.filePath(QLatin1String(file));
+  for (const SearchTabRow &row : SearchTabRows) {
+    const QString path = misc.filePath(QLatin1String(row.settingsFile));
     IniFile ini;
     ini.load(path);
-    ini.writeString(QStringLiteral("UIMisc"), QLatin1String(key), QString());
+    ini.writeString(QStringLiteral("UIMisc"), QLatin1String(row.historyKey), QString());
     QString error;
     if (!ini.save(path, &error)) {
       transmitmsg(false, error, 2);
@@ -254,12 +226,11 @@ void SearchTabsWiring::ClearSearchHistories() {
 void SearchTabsWiring::saveAll() {
   // An undocked tab's layout is kept with its window; its file keeps the
   // docked layout for the day it is docked again.
-  for (const char *sheet : {"nzbsrch_tabsheet", "binsearch_tabsheet", "nzbindex_tabsheet",
-                            "nzbclub_tabsheet", "NZBKing_tabsheet"}) {
-    const bool undocked =
-        m_window && m_window->undockedWindow(QString::fromLatin1(sheet)) != nullptr;
-    forSheet(QString::fromLatin1(sheet),
-             [undocked](WebSearchTab &tab) { tab.SaveSettings(!undocked); });
+  for (std::size_t i = 0; i < SearchTabRows.size(); ++i) {
+    const QString sheet = QString::fromLatin1(SearchTabRows[i].sheet);
+    if (m_tabs[i]) {
+      m_tabs[i]->SaveSettings(!m_window || m_window->undockedWindow(sheet) == nullptr);
+    }
   }
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "search/ui/SearchTabHost.h"
+#include "search/ui/SearchTabTable.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 class SearchTarget;
 class TBinsearchform;
@@ -48,26 +50,26 @@ public:
   // search's); the function gives null while its window does not exist.
   void addHistoryTarget(std::function<SearchTarget *()> target);
   // Empties every search history: the boxes of the tab windows made so far,
-  // the history keys of all five tab settings files (a missing file is
+  // the history keys of every tab's settings file (a missing file is
   // made), the enter-name dialog's names and the global search's queries.
   void ClearSearchHistories();
 
 private:
   bool tabShown(const char *sheet) const;
   void makeForSheet(const QString &sheet);
-  // fn on every tab window made so far, in the order NZBSearch, Binsearch,
-  // NZBIndex, NZBClub, NZBKing.
+  // The window of row `index`, made when missing.
+  WebSearchTab *tab(std::size_t index);
+  template <typename Form> Form *tabAs(std::size_t index) {
+    return qobject_cast<Form *>(tab(index));
+  }
+  // fn on every tab window made so far, in the table's order.
   template <typename Fn> void forEachTab(Fn fn);
   // Fn on the window of that tab sheet, when it exists.
   void forSheet(const QString &sheet, const std::function<void(WebSearchTab &)> &fn);
 
   QPointer<TZendrikMainForm> m_window;
   SearchTabHost m_host;
-  QPointer<TBinsearchform> m_binsearch;
-  QPointer<TNZBIndexform> m_nzbindex;
-  QPointer<TNZBClubForm> m_nzbclub;
-  QPointer<TNZBSearchForm> m_nzbsearch;
-  QPointer<TNZBKingform> m_nzbking;
+  std::vector<QPointer<WebSearchTab>> m_tabs; // one for each row of the table
   QPointer<TGlobalsearch> m_globalSearch;
   QList<std::function<SearchTarget *()>> m_historyTargets;
 };
