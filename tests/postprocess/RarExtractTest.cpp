@@ -313,6 +313,20 @@ TEST_F(RarExtractFixture, FailuresAreNeverSuccess) {
   }
 }
 
+// Later volumes whose first volume is not there fail the set with that
+// reason: nothing can come out of them, which is not "nothing to unrar".
+TEST_F(RarExtractFixture, LaterVolumesWithoutTheirFirstFailTheSet) {
+  const QStringList volumes = makeSet(RarSetOptions(Format::Rar4, Naming::PartN, 5000));
+  ASSERT_GE(volumes.size(), 2);
+  ASSERT_TRUE(QFile::remove(volumes[0])); // never posted: not one of the set's files
+  m_job.Files.removeFirst();
+  EXPECT_EQ(run(), RarExtractor::Result::Failed);
+  const QString errors = m_hooks.errors.join('|');
+  EXPECT_TRUE(errors.contains("its first volume is missing")) << errors.toStdString();
+  EXPECT_FALSE(m_hooks.lines.join('|').contains("Nothing to unrar"));
+  EXPECT_TRUE(QFileInfo::exists(volumes[1])); // kept for a later first volume
+}
+
 TEST_F(RarExtractFixture, PasswordsFromTheCollectionOrTheList) {
   RarFixtureOptions o = RarSetOptions(Format::Rar5, Naming::PartN, 5000);
   o.password = "s3cret";

@@ -6,6 +6,7 @@
 #include "foundation/ui/SkinColors.h"
 #include "shell/ui/LogTab.h"
 #include "shell/ui/TZendrikMainForm.h"
+#include "support/TestFiles.h"
 #include "support/TestWaits.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -285,6 +287,42 @@ TEST_F(MainFormTest, LogKeepsItsRowsInViewWhenTheOldestGo) {
   QApplication::processEvents();
   const QRect lastAfterHidden = tree->visualRect(log.index(log.rowCount() - 1, 0));
   EXPECT_TRUE(tree->viewport()->rect().contains(lastAfterHidden)) << qPrintable(topRow());
+}
+
+// A finished download plays the chosen sound file through the first player
+// program found, not waited for; a file that is not there plays nothing,
+// and with the setting off nothing is played at all.
+TEST_F(MainFormTest, AFinishedDownloadPlaysTheChosenSoundFile) {
+  QTemporaryDir folder;
+  const QString player = folder.filePath("paplay");
+  writeFileOrFail(player, "#!/bin/sh\necho \"$@\" >> \"$0.calls\"\n");
+  ASSERT_TRUE(QFile::setPermissions(player, QFile::ReadOwner | QFile::ExeOwner));
+  const QString sound = folder.filePath("done.wav");
+  writeFileOrFail(sound, "RIFF");
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(folder.path())); // only the fake player
+  struct Case {
+    bool playSound;
+    QString file;
+    bool played;
+  };
+  const Case cases[] = {
+      {true, sound, true}, {true, folder.filePath("missing.wav"), false}, {false, sound, false}};
+  for (const Case &c : cases) {
+    QFile::remove(player + ".calls");
+    options.PlaySound = c.playSound;
+    options.OnFinishedDownload = c.file;
+    form->AnnounceFinishedCollection(queue.collection(0));
+    if (c.played) {
+      EXPECT_TRUE(
+          spinUntil([&] { return fileBytes(player + ".calls") == sound.toUtf8() + "\n"; }, 5000))
+          << qPrintable(c.file);
+    } else {
+      spinFor(300);
+      EXPECT_FALSE(QFile::exists(player + ".calls")) << qPrintable(c.file);
+    }
+  }
+  qputenv("PATH", path);
 }
 
 TEST_F(MainFormTest, ConnectionPanelTogglesAndDeferredWarningShows) {

@@ -1,4 +1,5 @@
 // The pages about the log, the connections and the program itself.
+#include "foundation/SoundFile.h"
 #include "foundation/ui/ThemeIcons.h"
 #include "setup/SetupChecks.h"
 #include "setup/ui/OptionBindings.h"
@@ -7,11 +8,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QToolButton>
 
 #include <limits>
@@ -63,21 +61,6 @@ void buildProxyGroup(SetupPageBuilder &b, const QString &title, const TProxyFiel
   keepFirstLine(b.text(f.pass, S("Password"), f.passField, true));
   b.endGroup();
   b.endGroup();
-}
-
-// Plays a sound file without waiting, through the desktop's sound player;
-// nothing happens when there is none or the file does not exist.
-void playSound(const QString &file) {
-  if (!QFileInfo(file).isFile()) {
-    return;
-  }
-  for (const QString &player : {S("paplay"), S("pw-play"), S("aplay")}) {
-    const QString program = QStandardPaths::findExecutable(player);
-    if (!program.isEmpty()) {
-      QProcess::startDetached(program, {file});
-      return;
-    }
-  }
 }
 
 QStringList priorities() {
@@ -236,7 +219,7 @@ void buildMisc2Page(SetupPageBuilder &b) {
   play->setIcon(ThemeIcon(S("media-playback-start")));
   play->setText(S("Play"));
   play->setToolTip(S("Play"));
-  QObject::connect(play, &QToolButton::clicked, sound, [sound] { playSound(sound->text()); });
+  QObject::connect(play, &QToolButton::clicked, sound, [sound] { PlaySoundFile(sound->text()); });
   b.addWidget(play);
   b.endGroup();
   b.choice("decprio_combo", S("Decoder thread priority"), priorities(),

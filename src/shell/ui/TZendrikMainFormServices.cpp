@@ -5,6 +5,7 @@
 #include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
+#include "foundation/SoundFile.h"
 #include "shell/StatusTexts.h"
 #include "shell/ui/ErrorBox.h"
 #include "shell/ui/NfoWindowList.h"
@@ -83,7 +84,10 @@ void TZendrikMainForm::AnnounceFinishedCollection(QueueTreeNode *collection) {
                   1);
     }
   }
-  if (m_options->PlaySound) {
+  // The chosen sound file, not waited for; a file that is not there plays
+  // nothing, and the desktop's bell stands in only where no player is.
+  if (m_options->PlaySound &&
+      PlaySoundFile(m_options->OnFinishedDownload) == SoundFilePlay::NoPlayer) {
     QApplication::beep();
   }
 }
