@@ -353,6 +353,61 @@ INSTANTIATE_TEST_SUITE_P(
                           "1/3", "held 2 lines that name no group"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A group ticked in the saved list stays ticked across a restart however
+// the list is first reached: a fetch pressed before the tab was ever shown
+// (its list not read yet), or the tab undocked at start (shown in its own
+// window, never activated).
+struct TKeptTick {
+  const char *name;
+  const char *settings;
+  bool shownAtStart; // the saved list is on the screen before any fetch
+};
+
+class NewsgroupTickKept : public NewsgroupTabsProgram,
+                          public ::testing::WithParamInterface<TKeptTick> {};
+
+TEST_P(NewsgroupTickKept, AcrossAFetchAndARestart) {
+  NewsServerProcess server;
+  server.addPosting({11, 100'000, 100'000, "one.bin"}, QStringLiteral("alt.binaries.one"));
+  server.addPosting({12, 100'000, 100'000, "two.bin"}, QStringLiteral("alt.binaries.two"));
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  QDir().mkpath(misc());
+  {
+    QFile file(misc() + "/allgroups.zdk");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(AllGroupsFile::serialize({{true, QStringLiteral("alt.binaries.one"), 1, true},
+                                         {false, QStringLiteral("alt.binaries.two"), 1, true}}));
+  }
+  writeServers(server.port(), {1});
+  writeSettings(QByteArray("[UIMisc]\r\nPromptForName=0\r\n") + GetParam().settings);
+  // As main() does: the tabs' wiring is there before the window first shows.
+  beforeShow = [this] { tabs = std::make_unique<NewsgroupTabsWiring>(*window, *runtime, nullptr); };
+  start();
+  if (GetParam().shownAtStart) {
+    EXPECT_EQ(tabs->groups().rowCount(), 2);
+  }
+  connectToServer();
+  NewsgroupsTab *ng = tabs->newsgroupsTab();
+  ng->fetchButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return ng->fetchButton()->isEnabled(); }, 20000));
+  ASSERT_EQ(tabs->groups().rowCount(), 2);
+  EXPECT_EQ(tabs->groups().favourites().names(), QStringList{"alt.binaries.one"});
+
+  runtime->terminate();
+  tabs.reset(); // the program's end writes the list
+  const AllGroupsFile::ReadResult saved = AllGroupsFile::load(misc() + "/allgroups.zdk");
+  ASSERT_EQ(saved.Groups.size(), 2);
+  for (const TNewsgroupRecord &g : saved.Groups) {
+    EXPECT_EQ(bool(g.Checked), g.Name == QLatin1String("alt.binaries.one")) << qPrintable(g.Name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewsgroupTickKept,
+                         ::testing::Values(TKeptTick{"FetchBeforeTheTabIsShown", "", false},
+                                           TKeptTick{"TabUndockedAtStart",
+                                                     "[Undocked tabs]\r\nnewsgroups=1\r\n", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(NewsgroupTabsProgram, DamagedListFileGivesAMessageAndIsNotLost) {
   QDir().mkpath(misc());
   const QByteArray good = AllGroupsFile::serialize({{true, QStringLiteral("alt.kept"), 3, true}});
