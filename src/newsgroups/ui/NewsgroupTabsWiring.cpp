@@ -95,6 +95,7 @@ NewsgroupTabsWiring::NewsgroupTabsWiring(TZendrikMainForm &window, const Newsgro
     });
   }
   connect(this, &NewsgroupTabsWiring::messageRequested, &window, &TZendrikMainForm::requestWarning);
+  connect(m_xpatTab, &XpatTab::searchRefused, this, &NewsgroupTabsWiring::messageRequested);
   connect(&window, &TZendrikMainForm::tabActivated, this, &NewsgroupTabsWiring::tabShown);
   // An undocked tab shows in its own window without being activated.
   connect(&window, &TZendrikMainForm::tabUndocking, this, &NewsgroupTabsWiring::tabShown);
