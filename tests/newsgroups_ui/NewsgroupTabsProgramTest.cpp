@@ -2,6 +2,7 @@
 // servers on loopback: the group list fetched, kept and refused; an XPAT
 // search over inn2 whose merged row downloads and decodes to the posted
 // file; export and re-import of the row; broken server answers.
+#include "../app/MessageBoxes.h"
 #include "../app/ProgramFixture.h"
 #include "../engine/nntp/NewsServerTestClient.h"
 #include "engine/DownloadEngine.h"
@@ -10,6 +11,7 @@
 #include "engine/ui/DownloadQueueView.h"
 #include "foundation/Crc32.h"
 #include "foundation/IniFile.h"
+#include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/ui/FilterLineEdit.h"
@@ -352,6 +354,111 @@ INSTANTIATE_TEST_SUITE_P(
                           "line\\nalt.bad x y y\\n.",
                           "1/3", "held 2 lines that name no group"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Search in the XPAT tab with no group ticked under Favourites (none there,
+// or one there but not ticked) says why in a box and shows the favourites
+// panel; with a ticked group it searches and says nothing; with no text it
+// does nothing.
+TEST_F(NewsgroupTabsProgram, XpatSearchWithNoGroupTickedSaysWhy) {
+  NewsServerProcess server;
+  server.addPosting({11, 100'000, 100'000, "concert.bin"}, QStringLiteral("alt.binaries.one"));
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  startWith(server.port());
+  show("xpat_tabsheet");
+  connectToServer();
+  XpatTab *xpat = tabs->xpatTab();
+  const QString reason = LangText(LangConst::xpat_no_group);
+  struct Case {
+    const char *name;
+    QList<TNewsgroupRecord> groups;
+    bool ticked; // the favourite ticked in the XPAT tab's list
+    const char *text;
+    bool searches;
+    bool says;
+  } cases[] = {
+      {"no favourite", {}, false, "concert", false, true},
+      {"favourite not ticked",
+       {{true, "alt.binaries.one", 1, true}},
+       false,
+       "concert",
+       false,
+       true},
+      {"no text", {}, false, "", false, false},
+      {"favourite ticked", {{true, "alt.binaries.one", 1, true}}, true, "concert", true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    closeMessageBoxes();
+    xpat->groupButton()->setChecked(false);
+    tabs->groups().setGroups(c.groups);
+    if (c.ticked) {
+      tabs->groups().favourites().setChecked(QStringLiteral("alt.binaries.one"), true);
+    }
+    EXPECT_EQ(searchFor(QString::fromLatin1(c.text)), c.searches);
+    const bool said = spinUntil([&] { return shownMessageBoxTexts().contains(reason); }, 1000);
+    EXPECT_EQ(said, c.says) << qPrintable(shownMessageBoxTexts().join('\n'));
+    EXPECT_EQ(xpat->groupButton()->isChecked(), c.says);
+    if (c.searches) {
+      EXPECT_TRUE(waitForSearchEnd(20000));
+    }
+  }
+  closeMessageBoxes();
+}
+
+// A group ticked in the saved list stays ticked across a restart however
+// the list is first reached: a fetch pressed before the tab was ever shown
+// (its list not read yet), or the tab undocked at start (shown in its own
+// window, never activated).
+struct TKeptTick {
+  const char *name;
+  const char *settings;
+  bool shownAtStart; // the saved list is on the screen before any fetch
+};
+
+class NewsgroupTickKept : public NewsgroupTabsProgram,
+                          public ::testing::WithParamInterface<TKeptTick> {};
+
+TEST_P(NewsgroupTickKept, AcrossAFetchAndARestart) {
+  NewsServerProcess server;
+  server.addPosting({11, 100'000, 100'000, "one.bin"}, QStringLiteral("alt.binaries.one"));
+  server.addPosting({12, 100'000, 100'000, "two.bin"}, QStringLiteral("alt.binaries.two"));
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  QDir().mkpath(misc());
+  {
+    QFile file(misc() + "/allgroups.zdk");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(AllGroupsFile::serialize({{true, QStringLiteral("alt.binaries.one"), 1, true},
+                                         {false, QStringLiteral("alt.binaries.two"), 1, true}}));
+  }
+  writeServers(server.port(), {1});
+  writeSettings(QByteArray("[UIMisc]\r\nPromptForName=0\r\n") + GetParam().settings);
+  // As main() does: the tabs' wiring is there before the window first shows.
+  beforeShow = [this] { tabs = std::make_unique<NewsgroupTabsWiring>(*window, *runtime, nullptr); };
+  start();
+  if (GetParam().shownAtStart) {
+    EXPECT_EQ(tabs->groups().rowCount(), 2);
+  }
+  connectToServer();
+  NewsgroupsTab *ng = tabs->newsgroupsTab();
+  ng->fetchButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return ng->fetchButton()->isEnabled(); }, 20000));
+  ASSERT_EQ(tabs->groups().rowCount(), 2);
+  EXPECT_EQ(tabs->groups().favourites().names(), QStringList{"alt.binaries.one"});
+
+  runtime->terminate();
+  tabs.reset(); // the program's end writes the list
+  const AllGroupsFile::ReadResult saved = AllGroupsFile::load(misc() + "/allgroups.zdk");
+  ASSERT_EQ(saved.Groups.size(), 2);
+  for (const TNewsgroupRecord &g : saved.Groups) {
+    EXPECT_EQ(bool(g.Checked), g.Name == QLatin1String("alt.binaries.one")) << qPrintable(g.Name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewsgroupTickKept,
+                         ::testing::Values(TKeptTick{"FetchBeforeTheTabIsShown", "", false},
+                                           TKeptTick{"TabUndockedAtStart",
+                                                     "[Undocked tabs]\r\nnewsgroups=1\r\n", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(NewsgroupTabsProgram, DamagedListFileGivesAMessageAndIsNotLost) {
   QDir().mkpath(misc());

@@ -72,8 +72,13 @@ NewsgroupTabsWiring::NewsgroupTabsWiring(TZendrikMainForm &window, const Newsgro
   }
   m_newsgroupsTab->widenCutHeaders();
 
-  connect(m_newsgroupsTab, &NewsgroupsTab::fetchRequested, this,
-          [this] { m_search->fetchGroups(); });
+  // The saved list (and its favourites) is read before a fetch merges the
+  // server's list into it: merged into an unread, empty list the ticks of
+  // the saved one were lost, and the next save wrote the list without them.
+  connect(m_newsgroupsTab, &NewsgroupsTab::fetchRequested, this, [this] {
+    loadGroupList();
+    m_search->fetchGroups();
+  });
   connect(m_xpatTab, &XpatTab::queueRequested, this,
           &NewsgroupTabsWiring::XPAT_addtoqueuemenuitemClick);
   connect(m_xpatTab, &XpatTab::exportRequested, this,
@@ -90,7 +95,10 @@ NewsgroupTabsWiring::NewsgroupTabsWiring(TZendrikMainForm &window, const Newsgro
     });
   }
   connect(this, &NewsgroupTabsWiring::messageRequested, &window, &TZendrikMainForm::requestWarning);
+  connect(m_xpatTab, &XpatTab::searchRefused, this, &NewsgroupTabsWiring::messageRequested);
   connect(&window, &TZendrikMainForm::tabActivated, this, &NewsgroupTabsWiring::tabShown);
+  // An undocked tab shows in its own window without being activated.
+  connect(&window, &TZendrikMainForm::tabUndocking, this, &NewsgroupTabsWiring::tabShown);
   connect(&window, &TZendrikMainForm::settingsApplied, this,
           &NewsgroupTabsWiring::ApplyDropDownLimit);
   ApplyDropDownLimit();

@@ -2,6 +2,7 @@
 
 #include "foundation/FilterTimer.h"
 #include "foundation/FilterWords.h"
+#include "foundation/LangConsts.h"
 #include "foundation/Options.h"
 #include "foundation/SearchHistory.h"
 #include "foundation/ui/FilterLineEdit.h"
@@ -267,6 +268,12 @@ void XpatTab::XPAT_searchbuttonClick() {
   rememberSearch();
   XpatSearch::Request request;
   request.Group = m_favourites.firstChecked();
+  if (request.Group.isEmpty() && !text.trimmed().isEmpty()) {
+    // The favourites panel is hidden at first: shown, with where to tick.
+    m_groupButton->setChecked(true);
+    emit searchRefused(LangText(LangConst::xpat_no_group));
+    return;
+  }
   request.Text = text;
   request.Wildmat = m_typeCombo->currentIndex() == 1;
   request.CaseSensitive = m_caseButton->isChecked();

@@ -79,6 +79,8 @@ signals:
   void rangeChosen(const QString &from, const QString &last);
   void queueRequested(XpatQueueing::Tag tag);
   void exportRequested();
+  // A search that cannot start, with the reason for the user.
+  void searchRefused(const QString &reason);
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
