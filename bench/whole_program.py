@@ -127,13 +127,13 @@ def shown(value, width):
     return f"{value:{width}.2f}" if value == value else f"{'-':>{width}}"
 
 
-def print_table(results, runs, manifest):
+def print_table(results, runs, manifest, title=""):
     say()
     data = [f for f in manifest["files"] if not f["name"].endswith(".par2")]
     par2 = len(manifest["files"]) - len(data)
     say(f"Whole program: {len(data)} data files of {sum(f['size'] for f in data) / 1e9:.1f} GB "
         f"and a PAR2 set of {par2} files ({manifest['articles']} articles), loopback news "
-        f"server, medians of {runs}")
+        f"server, medians of {runs}" + (f"; {title}" if title else ""))
     say(f"{'conn':>4}  {'':<28}{'Zendrik':>9}{'NZBGet':>9}{'Z/N':>7}")
     rows = [("wall s", "wall_s", True), ("CPU s (user+sys)", "cpu_s", True),
             ("peak RSS MiB", "rss_mib", True), ("page faults (minor) 1000s", "minor_faults_k", True),
@@ -235,12 +235,25 @@ def message_ids(nzb):
     return re.findall(r"<segment[^>]*>([^<]+)</segment>", Path(nzb).read_text())
 
 
-def start_server(ctx, spools, name, ids=()):
+def data_message_ids(nzb):
+    """The message ids of the posting's data files, in order (not its PAR2 files)."""
+    ids = []
+    for subject, body in re.findall(r'<file[^>]*subject="([^"]*)"[^>]*>(.*?)</file>',
+                                    Path(nzb).read_text(), re.S):
+        if ".par2" not in subject.lower():
+            ids += re.findall(r"<segment[^>]*>([^<]+)</segment>", body)
+    return ids
+
+
+def start_server(ctx, spools, name, ids=(), missing=()):
     """The news server of a scenario, with every article of ids fetched once,
-    so that its cache holds them all and no measured run pays for making them."""
+    so that its cache holds them all and no measured run pays for making them;
+    the articles of missing are answered "no such article"."""
     server = NewsServer(ctx.build / "tests/support/newsserver/zendrik_newsserver", spools,
-                        ctx.work / f"server-timing-{name}.log", threads=4, cache_mb=1400)
+                        ctx.work / f"server-timing-{name}.log", threads=4, cache_mb=1400,
+                        missing=missing)
     try:
+        ids = [i for i in ids if i not in set(missing)]
         if ids:
             say(f"News server on {LOOPBACK}:{server.port}; warming its article cache "
                 f"({len(ids)} articles) ...")
@@ -276,29 +289,47 @@ def measured_runs(ctx, options, key, runners, label, **args):
     return results
 
 
-def large_scenario(ctx, options, all_results):
+def large_scenario(ctx, options, all_results, name="large", title="", connections=None,
+                   missing_every=0, cache_mb=0):
+    """The 1 GB posting; with missing_every, every such data article is missing
+    (so both programs repair), with cache_mb both keep articles in memory."""
     say("Posting (made once in build/bench-cache/posting, then reused) ...")
     ctx.manifest = posting(ctx, "posting")
     ctx.nzb = Path(ctx.manifest["nzb"])
-    ctx.server = start_server(ctx, [ctx.manifest["spool"]], "large", message_ids(ctx.nzb))
+    missing = data_message_ids(ctx.nzb)[missing_every // 2::missing_every] if missing_every else []
+    if missing:
+        say(f"{len(missing)} of the {ctx.manifest['articles']} articles are missing")
+    ctx.server = start_server(ctx, [ctx.manifest["spool"]], name, message_ids(ctx.nzb), missing)
     try:
         runners = {"zendrik": run_zendrik, "nzbget": run_nzbget}
         results = {}
         if not options.profile_only:
-            for c in [int(c) for c in options.connections.split(",")]:
-                results[c] = measured_runs(ctx, options, f"large-{c}", runners,
-                                           f"{c:>2} connections", connections=c)
-            all_results["large"] = {str(k): v for k, v in results.items()}
-            print_table(results, options.runs, ctx.manifest)
-        if options.profile == "large":
-            run = ctx.work / "profile-zendrik-large-8"
+            for c in [int(c) for c in (connections or options.connections).split(",")]:
+                results[c] = measured_runs(ctx, options, f"{name}-{c}", runners,
+                                           f"{c:>2} connections", connections=c,
+                                           cache_mb=cache_mb)
+            all_results[name] = {str(k): v for k, v in results.items()}
+            print_table(results, options.runs, ctx.manifest, title)
+        if options.profile == name:
+            run = ctx.work / f"profile-zendrik-{name}-8"
             run.mkdir()
             os.sync()
-            args = prepare_zendrik(ctx.build, run, ctx.server.port, 8, ctx.nzb)
-            profile_zendrik(ctx, run, args, "8 connections")
+            args = prepare_zendrik(ctx.build, run, ctx.server.port, 8, ctx.nzb,
+                                   cache_mb * 1048576)
+            profile_zendrik(ctx, run, args, f"{name}, 8 connections")
             compare_files(ctx.manifest, run / "downloads")
     finally:
         ctx.server.stop()
+
+
+def repair_scenario(ctx, options, all_results):
+    large_scenario(ctx, options, all_results, "repair", "1 % of the data articles missing, "
+                   "so both repair", "8", missing_every=100)
+
+
+def cache_scenario(ctx, options, all_results):
+    large_scenario(ctx, options, all_results, "cache", "both with a 256 MiB article cache",
+                   "8", cache_mb=256)
 
 
 def many_scenario(ctx, options, all_results):
@@ -349,17 +380,21 @@ def queue_scenario(ctx, options, all_results):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build", help="the CMake build folder")
-    parser.add_argument("--scenarios", default="large,many,queue",
-                        help="large (the 1 GB posting), many (many collections), queue "
-                             "(a start with a large queue)")
+    parser.add_argument("--scenarios", default="large,repair,cache,many,queue",
+                        help="large (the 1 GB posting), repair (the same with 1 %% of its "
+                             "data articles missing), cache (the same with a 256 MiB article "
+                             "cache in both), many (many collections), queue (a start with a "
+                             "large queue)")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--connections", default="8,20", help="of the large posting")
     parser.add_argument("--collections", default="30,300", help="NZBs of the many-collections run")
     parser.add_argument("--queue-nzbs", type=int, default=2000)
     parser.add_argument("--clients", default="zendrik,nzbget")
-    parser.add_argument("--profile", nargs="?", const="large", choices=("large", "many"),
+    parser.add_argument("--profile", nargs="?", const="large",
+                        choices=("large", "repair", "cache", "many"),
                         help="also profile one Zendrik run with perf: of the large posting "
-                             "(8 connections) or of the largest many-collections run")
+                             "(8 connections, or its repair or cache case) or of the largest "
+                             "many-collections run")
     parser.add_argument("--profile-only", action="store_true")
     parser.add_argument("--perf-frequency", type=int, default=499)
     parser.add_argument("--timeout", type=int, default=900, help="seconds per run")
@@ -378,7 +413,8 @@ def main():
     if os.environ.get("ZENDRIK_BINARY"):
         say(f"Zendrik: {os.environ['ZENDRIK_BINARY']}")
 
-    scenarios = {"large": large_scenario, "many": many_scenario, "queue": queue_scenario}
+    scenarios = {"large": large_scenario, "repair": repair_scenario, "cache": cache_scenario,
+                 "many": many_scenario, "queue": queue_scenario}
     all_results = {}
     try:
         for name in options.scenarios.split(","):

@@ -5,6 +5,10 @@
 # - large: a generated 1 GB posting (10 files of 100,000,000 bytes and a 5 %
 #   PAR2 set made by `par2 create`, 1,475 yEnc articles of 700 KiB), 8 and 20
 #   connections, until they exit on their own;
+# - repair: the same posting with 1 % of its data articles missing (the news
+#   server answers "no such article"), so both repair it, 8 connections;
+# - cache: the same posting, both with a 256 MiB article memory cache
+#   (Zendrik's ArticleCacheSize, NZBGet's ArticleCache), 8 connections;
 # - many: 30 and 300 small NZBs at once (3 files of 1,000,000 bytes and a 5 %
 #   PAR2 set each), 8 connections, until every file is checked;
 # - queue: 2,000 paused NZBs (160,000 segments) added, then a start with
@@ -26,7 +30,7 @@
 # Set-up, here only (never in the test suite or scripts/install-deps.sh):
 # installs Debian's nzbget, and linux-perf for --profile, with apt-get when
 # missing (as root, or through sudo). Builds the programs it needs in build/
-# (BUILD_DIR); the postings are made once into build/bench-cache/ and reused;
+# (BUILD_DIR, with BUILD_JOBS jobs, all cores unless set); the postings are made once into build/bench-cache/ and reused;
 # each run's folder is build/bench-whole-program/. When `unshare --net` is
 # allowed (root), everything runs in a network namespace of its own with only
 # the loopback device, so no program can reach another address.
@@ -62,7 +66,7 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
   if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
   cmake -S . -B "$BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target zendrik zendrik_newsserver \
+cmake --build "$BUILD_DIR" --parallel "${BUILD_JOBS:-$(nproc)}" --target zendrik zendrik_newsserver \
   zendrik_make_servers zendrik_bench_posting
 
 driver=(python3 bench/whole_program.py --build "$BUILD_DIR" "$@")

@@ -38,13 +38,15 @@ class Failure(Exception):
 
 
 class NewsServer:
-    def __init__(self, program, spools, log_path, threads, cache_mb):
+    def __init__(self, program, spools, log_path, threads, cache_mb, missing=()):
         self.log_path = Path(log_path)
         self.log_path.unlink(missing_ok=True)
         args = [str(program), "--port", "0", "--threads", str(threads), "--cache-mb",
                 str(cache_mb), "--timing-log", str(self.log_path), "--exit-on-stdin-eof"]
         for spool in spools:
             args += ["--spool", str(spool)]
+        for mid in missing:  # answered 430 "no such article" every time
+            args += ["--fault", f"missing id={mid}"]
         self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         line = self.process.stdout.readline().decode()
         match = re.match(r"LISTENING (\d+)", line)
@@ -212,8 +214,9 @@ def zendrik_env(run):
     return env
 
 
-def prepare_zendrik_folder(build, run, port, connections):
-    """A fresh data folder with the loopback server and the run's download folder."""
+def prepare_zendrik_folder(build, run, port, connections, cache_bytes=0):
+    """A fresh data folder with the loopback server and the run's download
+    folder (and an article memory cache of cache_bytes when above 0)."""
     misc = run / "xdg/Zendrik.HOV/misc"
     for folder in (misc, run / "home", run / "downloads", run / "runtime"):
         folder.mkdir(parents=True, exist_ok=True)
@@ -224,6 +227,7 @@ def prepare_zendrik_folder(build, run, port, connections):
                    check=True)
     (misc / "config.zdk").write_bytes(
         b"[Basic]\r\nDownloadDir=" + str(run / "downloads").encode() + b"/\r\n"
+        + (f"ArticleCacheSize={cache_bytes}\r\n".encode() if cache_bytes > 0 else b"") +
         b"[Dialogs]\r\nClose=0\r\n[Startup]\r\nVersion=0\r\n")
 
 
@@ -237,8 +241,8 @@ def copied_nzbs(nzbs, folder, prefix=""):
     return out
 
 
-def prepare_zendrik(build, run, port, connections, nzb):
-    prepare_zendrik_folder(build, run, port, connections)
+def prepare_zendrik(build, run, port, connections, nzb, cache_bytes=0):
+    prepare_zendrik_folder(build, run, port, connections, cache_bytes)
     return [zendrik_program(build), "/connect"] + copied_nzbs([nzb], run) + ["/quitwhendone"]
 
 
@@ -281,8 +285,9 @@ def run_zendrik_until_done(ctx, run, args, sets):
     return result
 
 
-def run_zendrik(ctx, run, connections):
-    args = prepare_zendrik(ctx.build, run, ctx.server.port, connections, ctx.nzb)
+def run_zendrik(ctx, run, connections, cache_mb=0):
+    args = prepare_zendrik(ctx.build, run, ctx.server.port, connections, ctx.nzb,
+                           cache_mb * 1048576)
     result = run_zendrik_until_done(ctx, run, args, 1)
     compare_files(ctx.manifest, run / "downloads")
     return result
@@ -304,10 +309,11 @@ def free_port():
         return s.getsockname()[1]
 
 
-def write_nzbget_config(run, port, connections, control_port=None):
+def write_nzbget_config(run, port, connections, control_port=None, cache_mb=0):
     """Debian's shipped settings, with the loopback server, the run's folders,
     par check always (quick verification from the article CRCs stays on, as
-    shipped), no unpack, no console screen. Its path."""
+    shipped), no unpack, no console screen, and an article cache of cache_mb
+    when above 0 (none as shipped). Its path."""
     main = run / "nzbget"
     main.mkdir(parents=True, exist_ok=True)
     values = {
@@ -321,6 +327,8 @@ def write_nzbget_config(run, port, connections, control_port=None):
         "ParCheck": "always", "ParRepair": "yes", "Unpack": "no", "NzbDirInterval": "0",
         "DaemonUsername": "", "WriteLog": "append",
     }
+    if cache_mb > 0:
+        values["ArticleCache"] = str(cache_mb)
     lines = []
     for line in nzbget_template().splitlines():
         key = line.split("=", 1)[0]
@@ -338,20 +346,21 @@ def nzbget_env(run):
     return env
 
 
-def prepare_nzbget(run, port, connections, nzb):
-    config = write_nzbget_config(run, port, connections)
+def prepare_nzbget(run, port, connections, nzb, cache_mb=0):
+    config = write_nzbget_config(run, port, connections, cache_mb=cache_mb)
     return ["nzbget", "-c", str(config)] + copied_nzbs([nzb], run)
 
 
-def run_nzbget(ctx, run, connections):
-    args = prepare_nzbget(run, ctx.server.port, connections, ctx.nzb)
+def run_nzbget(ctx, run, connections, cache_mb=0):
+    args = prepare_nzbget(run, ctx.server.port, connections, ctx.nzb, cache_mb)
     offset = ctx.server.log_offset()
     result = run_measured(args, nzbget_env(run), run, run / "nzbget.out", ctx.timeout)
     if result["exit_code"] != 0:
         raise Failure(f"nzbget ended with code {result['exit_code']} (see {run}/nzbget.out)")
     result.update(server_figures(ctx.server.log_since(offset), result["t0"]))
     log = (run / "nzbget/nzbget.log").read_text(errors="replace")
-    if "All files are correct" not in log and "Repair not needed" not in log:
+    if not any(line in log for line in ("All files are correct", "Repair not needed",
+                                         "Successfully repaired")):
         raise Failure(f"NZBGet's par check did not succeed (see {run}/nzbget/nzbget.log)")
     compare_files(ctx.manifest, run / "nzbget/dst")
     return result
