@@ -180,6 +180,11 @@ int main(int argc, char *argv[]) {
   QObject::disconnect(earlySignal);
   QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &app, shutDown);
   QObject::connect(&runtime, &ZendrikRuntime::closeRequested, &app, shutDown, Qt::QueuedConnection);
+  QObject::connect(&runtime, &ZendrikRuntime::quitWhenDoneWaits, &app, [](const QString &why) {
+    QTextStream err(stderr);
+    err << why << '\n';
+    err.flush();
+  });
   if (terminationPending) {
     QMetaObject::invokeMethod(&app, shutDown, Qt::QueuedConnection);
   }

@@ -350,6 +350,7 @@ void DownloadResults::applyGetGroups(const TDownloadResult &r) {
   QList<TGroupListEntry> groups;
   int processed = 0;
   int total = 0;
+  int halfRead = 0; // kept with their names only
   m_queues.GroupListLines.withLock([&](std::deque<QString> &lines) {
     total = int(lines.size());
     groups.reserve(total);
@@ -361,27 +362,39 @@ void DownloadResults::applyGetGroups(const TDownloadResult &r) {
       bool okLow = false;
       const qint64 high = words.value(1).toLongLong(&okHigh);
       const qint64 low = words.value(2).toLongLong(&okLow);
-      if (!okHigh || !okLow || words.size() < 4) {
-        continue; // a line that does not read is no group
-      }
-      // Both ends count: a group of one article has the same last and first.
-      entry.ArticleCount = high < low ? 0 : high - low + 1;
-      entry.Posting = words.at(3).startsWith(QLatin1Char('y'));
-      groups.append(entry);
       ++processed;
+      if (entry.Name.isEmpty()) {
+        continue; // an empty line names no group
+      }
+      // A line whose numbers do not read keeps its name; one without the
+      // posting flag is a group that takes no posts.
+      if (okHigh && okLow) {
+        // Both ends count: a group of one article has the same last and first.
+        entry.ArticleCount = high < low ? 0 : high - low + 1;
+        entry.Posting = words.value(3).startsWith(QLatin1Char('y'));
+      } else {
+        ++halfRead;
+      }
+      groups.append(entry);
     }
     lines.clear();
   });
+  if (halfRead > 0) {
+    transmitmsg(false,
+                QStringLiteral("The group list held %1 lines whose numbers do not read; their "
+                               "groups are kept without an article count")
+                    .arg(halfRead),
+                1);
+  }
   GroupListLoaded = true;
   m_services->GroupListReady(groups, processed, total);
 }
 
 void DownloadResults::CountDownQuota(qint64 bytes) {
-  if (!QuotaKnown) {
-    return;
-  }
   QuotaRemaining -= bytes;
-  showQuota();
+  if (QuotaKnown) {
+    showQuota();
+  }
 }
 
 void DownloadResults::SetRemainingQuota(qint64 bytes) {

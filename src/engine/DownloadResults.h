@@ -63,17 +63,20 @@ public:
   // Unpause); false when there is nothing to retry.
   bool RetryDecode(QueueTreeNode *file);
 
-  // Quota count-down with a finished file's or a vanished file's bytes;
-  // nothing while the volume is unknown.
+  // Quota count-down with a finished file's or a vanished file's bytes,
+  // from the start value while the provider has not answered yet; shown and
+  // warned about only once the provider's answer made the volume known.
   void CountDownQuota(qint64 bytes);
   // The remaining volume the provider answered: shown, and the low-volume
   // warning given or re-armed.
   void SetRemainingQuota(qint64 bytes);
 
   // The provider account's remaining volume and the low-volume warning. The
-  // volume is unknown until the provider answers (without an account, never).
+  // volume is unknown until the provider answers (without an account,
+  // never); until then it counts down from StartQuotaBytes.
+  static constexpr qint64 StartQuotaBytes = 100'000'000'000;
   bool QuotaKnown = false;
-  qint64 QuotaRemaining = 0;
+  qint64 QuotaRemaining = StartQuotaBytes;
   bool LowQuotaWarned = false;
   double LowQuotaWarnTime = 0;
   QString DeferredWarningText;

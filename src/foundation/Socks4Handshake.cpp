@@ -39,4 +39,21 @@ int replyCode(const QByteArray &reply) {
   return static_cast<unsigned char>(reply[1]);
 }
 
+QString refusalText(int code) {
+  switch (code) {
+  case -1:
+    return QStringLiteral("its answer is not a SOCKS 4 reply");
+  case 91:
+    return QStringLiteral("request rejected or failed (code 91)");
+  case 92:
+    return QStringLiteral("request rejected: the proxy cannot reach the identd service of this "
+                          "computer (code 92)");
+  case 93:
+    return QStringLiteral("request rejected: identd reports another user id than the request "
+                          "(code 93)");
+  default:
+    return QStringLiteral("unknown reply code %1").arg(code);
+  }
+}
+
 } // namespace socks4

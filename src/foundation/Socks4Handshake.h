@@ -17,5 +17,7 @@ inline constexpr int ReplySize = 8;
 // The reply code of an 8-byte reply: 90 granted, 91 to 93 refused; -1 when the
 // reply is malformed.
 int replyCode(const QByteArray &reply);
+// What a refusing reply code means, with the code.
+QString refusalText(int code);
 
 } // namespace socks4

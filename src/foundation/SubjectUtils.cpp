@@ -277,8 +277,11 @@ void ExtractFileNameFromSubject(const QString &Subject, QString &FileName) {
 
 QString NfoFileNameFromSubject(const QString &Subject) {
   const QString lower = Subject.toLower();
+  // The text before `end` from after the last `from` before it; nothing
+  // when `end` is the subject's start (lastIndexOf would search from the
+  // end of the subject for -1).
   const auto before = [&](qsizetype end, QChar from) {
-    const qsizetype start = lower.lastIndexOf(from, end - 1) + 1;
+    const qsizetype start = end > 0 ? lower.lastIndexOf(from, end - 1) + 1 : 0;
     return Subject.mid(start, end - start);
   };
   QString result = Subject;

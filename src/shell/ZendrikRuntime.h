@@ -337,6 +337,10 @@ signals:
   void statusUpdated();
   // The runtime wants the window closed (termination, quit when done).
   void closeRequested();
+  // A run that quits when done waits for something only the user or the
+  // disk can change: why, once each time it starts waiting (for standard
+  // error).
+  void quitWhenDoneWaits(const QString &why);
   // The close road has ended; the event loop may quit.
   void shutdownFinished();
   // A command line asked the window to minimise (to the tray, or the taskbar).
@@ -357,6 +361,10 @@ private:
   // With /quitwhendone: looks at once whether the work is finished, after a
   // step that may have finished it (results taken, a thread idle).
   void checkQuitWhenDone();
+  // Says once, while quitting when done, that downloading waits for disk
+  // space; every second.
+  void sayWhyQuitWaits();
+  QString spaceWait() const;
   // Logs the pause and asks about it.
   void askAboutPause(const TCollectionQuestion &question);
   void queueNzb(const TCommandLineItem &item);
@@ -393,6 +401,7 @@ private:
   int m_shutdownRounds = 1000;
   int m_mainInterval = 500;
   bool m_repairProgramMissing = false;
+  bool m_quitWaitSaid = false;                           // this wait for space was said
   std::vector<std::function<QString()>> m_damageNotices; // for the boxes
   int m_namingImports = 0; // command-line NZB files being named, not queued yet
   qint64 m_selectionEtaBytes = 0;

@@ -6,6 +6,7 @@
 #include "engine/queue/QueueModel.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
+#include "shell/MainTimer.h"
 #include "shell/ZendrikRuntime.h"
 
 #include <QFileInfo>
@@ -110,6 +111,39 @@ bool ZendrikRuntime::workFinished() const {
 void ZendrikRuntime::checkQuitWhenDone() {
   if (QuitWhenDone && StartupDone && !ShuttingDown && workFinished()) {
     quitWhenDone();
+  }
+}
+
+QString ZendrikRuntime::spaceWait() const {
+  if (m_timer && m_timer->FreeSpace.LowSpaceWarned) {
+    return QStringLiteral("Waiting: downloading is paused because the drive of %1 has %2 MB free, "
+                          "less than the %3 MB the settings keep free; the run goes on once "
+                          "there is space again and Pause is released.")
+        .arg(Options.DownloadDir)
+        .arg(m_timer->FreeSpace.FreeMegabytes)
+        .arg(Options.LowFreeSpace);
+  }
+  const TDecoderMainHost *decoder = m_engine->decoderHost();
+  if (decoder && (decoder->DecoderHeldForSpace || decoder->PausedForSpace)) {
+    return QStringLiteral("Waiting: downloading is paused because the drive of %1 has no room "
+                          "for the file being decoded (%2 MB needed); the run goes on by "
+                          "itself once there is room.")
+        .arg(decoder->SpaceDrive.isEmpty() ? Options.DownloadDir : decoder->SpaceDrive)
+        .arg((decoder->SpaceNeeded + 999'999) / 1'000'000);
+  }
+  return {};
+}
+
+void ZendrikRuntime::sayWhyQuitWaits() {
+  const QString why =
+      QuitWhenDone && StartupDone && !ShuttingDown && !workFinished() ? spaceWait() : QString();
+  if (why.isEmpty()) {
+    m_quitWaitSaid = false; // a later wait is said again
+    return;
+  }
+  if (!m_quitWaitSaid) {
+    m_quitWaitSaid = true;
+    emit quitWhenDoneWaits(why);
   }
 }
 

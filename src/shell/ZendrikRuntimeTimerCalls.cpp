@@ -104,6 +104,7 @@ void ZendrikRuntime::WatchSpaceHold() {
   if (m_engine->decoderHost()) {
     m_engine->decoderHost()->WatchSpaceHold();
   }
+  sayWhyQuitWaits();
 }
 
 bool ZendrikRuntime::decoderIdle() const {

@@ -339,14 +339,24 @@ TEST_F(Results, QuotaAnswerWarnsBelowTenGigabytesAndReArmsAtIt) {
   EXPECT_EQ(services.quotaTexts.value(1), QStringLiteral(" Download quota: 0.000 GB"));
 }
 
-TEST_F(Results, UnknownQuotaIsNeitherCountedNorShown) {
+// Until the provider answers, the volume counts down from its start value,
+// unshown and without a warning (without an account it never answers); the
+// first answer replaces it.
+TEST_F(Results, UnknownQuotaCountsFromItsStartValueUnshown) {
   DownloadResults withoutAccount(model, DecoderJobs, queues);
   RecordingServices recorded;
   withoutAccount.setServices(&recorded);
+  EXPECT_EQ(withoutAccount.QuotaRemaining, 100'000'000'000);
   withoutAccount.CountDownQuota(5000);
   EXPECT_FALSE(withoutAccount.QuotaKnown);
+  EXPECT_EQ(withoutAccount.QuotaRemaining, 100'000'000'000 - 5000);
+  withoutAccount.CountDownQuota(95'000'000'000);
   EXPECT_TRUE(recorded.quotaTexts.isEmpty());
   EXPECT_EQ(recorded.warnings, 0);
+  withoutAccount.SetRemainingQuota(50'000'000'000);
+  withoutAccount.CountDownQuota(1'000'000'000);
+  EXPECT_EQ(withoutAccount.QuotaRemaining, 49'000'000'000);
+  EXPECT_EQ(recorded.quotaTexts.size(), 2);
 }
 
 TEST_F(Results, GroupListLines) {
@@ -354,14 +364,23 @@ TEST_F(Results, GroupListLines) {
   queues.GroupListLines.push("alt.other 200 100 n");
   queues.GroupListLines.push("alt.broken x 1 y");
   queues.GroupListLines.push("alt.short 5");
+  queues.GroupListLines.push("alt.noflag 10 1");
+  queues.GroupListLines.push("alt.lowbroken 10 x y");
+  queues.GroupListLines.push("");
   queues.FinishList.push(TDownloadResult::getGroups());
   results.updatefinishlist();
-  // Lines that do not read are no groups; they count among the lines. Both
-  // ends of a group's range are articles of it.
-  EXPECT_EQ(services.groups,
-            (QList<TGroupListEntry>{{"alt.test", 0, true}, {"alt.other", 101, false}}));
-  EXPECT_EQ(services.processed, 2);
-  EXPECT_EQ(services.total, 4);
+  // A line whose numbers do not read keeps its group, named, without an
+  // article count or the posting flag; one without the flag takes no posts;
+  // an empty line names none. Every line counts as processed. Both ends of a
+  // group's range are articles of it.
+  EXPECT_EQ(services.groups, (QList<TGroupListEntry>{{"alt.test", 0, true},
+                                                     {"alt.other", 101, false},
+                                                     {"alt.broken", 0, false},
+                                                     {"alt.short", 0, false},
+                                                     {"alt.noflag", 10, false},
+                                                     {"alt.lowbroken", 0, false}}));
+  EXPECT_EQ(services.processed, 7);
+  EXPECT_EQ(services.total, 7);
   EXPECT_TRUE(queues.GroupListLines.isEmpty());
   EXPECT_TRUE(results.GroupListLoaded);
 }

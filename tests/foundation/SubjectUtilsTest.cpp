@@ -89,6 +89,14 @@ TEST(SubjectUtils, NfoFileNameFromSubject) {
       {"\"Data.Set.rar\" yEnc (1/2)", "Data.Set"},
       {"\"../../evil.nfo\" yEnc", "....evil"},
       {"plain subject", "plain subject"},
+      // A hit at the subject's start has nothing before it.
+      {".nfo is here", ""},
+      {".NFO\" yEnc here", ""},
+      {".nzb for \"x\"", ""},
+      {"\" yEnc (1/1) \"a\"", ""},
+      // and one just after it the first character alone.
+      {"a.nfo is here", "a"},
+      {"\"b.nzb\" and more \"", "b"},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(NfoFileNameFromSubject(c.subject), c.name) << c.subject.toStdString();

@@ -352,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "broken_lines",
                           "respond cmd=LIST text=215 list follows\\nalt.good 10 1 y\\nnot a group "
                           "line\\nalt.bad x y y\\n.",
-                          "1/3", "held 2 lines that name no group"}),
+                          "3/3", "held 2 lines whose numbers do not read"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Search in the XPAT tab with no group ticked under Favourites (none there,

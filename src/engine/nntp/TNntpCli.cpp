@@ -316,10 +316,20 @@ void TNntpCli::onConnected() {
 }
 
 void TNntpCli::onSocks4Reply() {
-  m_socksReply += m_socket->read(socks4::ReplySize - m_socksReply.size());
+  char reply[socks4::ReplySize];
+  const qint64 got = m_socket->read(reply, socks4::ReplySize - m_socksReply.size());
+  if (got < 0 && m_socket->state() == QAbstractSocket::UnconnectedState) {
+    // An unbuffered socket tells only here that the proxy hung up.
+    m_connectErrorText = proxyName() + QStringLiteral(" closed the connection before its reply");
+    failConnect(nntperror::ProxyFailed);
+    return;
+  }
+  m_socksReply.append(reply, std::max<qint64>(got, 0));
   if (m_socksReply.size() < socks4::ReplySize)
     return;
-  if (socks4::replyCode(m_socksReply) != 90) {
+  if (const int code = socks4::replyCode(m_socksReply); code != 90) {
+    m_connectErrorText =
+        proxyName() + QStringLiteral(" refused the connection: ") + socks4::refusalText(code);
     failConnect(nntperror::ProxyFailed);
     return;
   }
@@ -375,10 +385,23 @@ void TNntpCli::onSocketError(int error) {
     if (m_requestType != TNntpRequest::nntpAbort) {
       if (error == nntperror::TlsFailed)
         describeTlsFailure();
+      else if (m_socks.Enabled && m_phase != Phase::Tls && m_connectErrorText.isEmpty() && m_socket)
+        // Also the refusals of a SOCKS 5 proxy, whose reply Qt's client
+        // turns into this text.
+        m_connectErrorText = proxyName() + QStringLiteral(": ") + m_socket->errorString();
       failConnect(error);
     }
   }
   // An open connection ends through disconnected().
+}
+
+QString TNntpCli::proxyName() const {
+  const char *level = m_socks.SocksLevel == TSocksSettings::Level::Socks5    ? "5"
+                      : m_socks.SocksLevel == TSocksSettings::Level::Socks4a ? "4a"
+                                                                             : "4";
+  return QStringLiteral("SOCKS %1 proxy %2:%3")
+      .arg(QLatin1String(level), m_socks.Address)
+      .arg(m_socks.Port);
 }
 
 void TNntpCli::describeTlsFailure() {

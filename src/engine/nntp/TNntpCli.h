@@ -147,6 +147,8 @@ private:
   void sessionEnded(); // the connection has closed: report it once
   void onSocketError(int error);
   void describeTlsFailure();
+  // "SOCKS 5 proxy host:port", for the reasons of a failed connection.
+  QString proxyName() const;
   void failConnect(int errCode);
   void startSession(); // the connection is open: limiter set-up, wait for the banner
   void processInput();

@@ -435,6 +435,144 @@ TEST(NntpClient, Socks4And4a) {
   EXPECT_EQ(refused.connect(), nntperror::ProxyFailed);
 }
 
+namespace {
+
+// The length of the SOCKS message at the start of `in` (a SOCKS 4 or 4a
+// request; a SOCKS 5 greeting, then its request); 0 while it is not whole.
+qsizetype socksMessageLength(const QByteArray &in, bool socks5, int step) {
+  if (!socks5) {
+    // The header, the user id and, with 4a (address 0.0.0.x), the name.
+    const bool named = in.size() >= 8 && in[4] == 0 && in[5] == 0 && in[6] == 0 && in[7] != 0;
+    const qsizetype user = in.indexOf('\0', 8);
+    const qsizetype end = user < 0 ? -1 : named ? in.indexOf('\0', user + 1) : user;
+    return end < 0 ? 0 : end + 1;
+  }
+  if (step == 0) {
+    return in.size() >= 2 && in.size() >= 2 + quint8(in[1]) ? 2 + quint8(in[1]) : 0;
+  }
+  if (in.size() < 5) {
+    return 0;
+  }
+  const qsizetype length = in[3] == 1 ? 10 : in[3] == 4 ? 22 : 7 + quint8(in[4]);
+  return in.size() >= length ? length : 0;
+}
+
+// A SOCKS proxy on loopback that answers each message of the client with
+// the next reply of its script, and hangs up when the script is done.
+struct ScriptedProxy {
+  QTcpServer server;
+  std::unique_ptr<QTcpSocket> socket;
+  QList<QByteArray> script;
+  QList<QByteArray> replies;
+  bool socks5;
+  QByteArray in;
+  int step = 0;
+
+  ScriptedProxy(QList<QByteArray> script, bool socks5Proxy)
+      : script(std::move(script)), socks5(socks5Proxy) {
+    server.listen(QHostAddress::LocalHost);
+    QObject::connect(&server, &QTcpServer::newConnection, [this] {
+      // Each connection from the start of the script.
+      socket.reset(server.nextPendingConnection());
+      replies = this->script;
+      in.clear();
+      step = 0;
+      QObject::connect(socket.get(), &QTcpSocket::readyRead, [this] { answer(); });
+      answer(); // what came before the connection was taken
+    });
+  }
+  void answer() {
+    in += socket->readAll();
+    for (qsizetype n = socksMessageLength(in, socks5, step); n > 0;
+         n = socksMessageLength(in, socks5, step)) {
+      in.remove(0, n);
+      ++step;
+      if (replies.isEmpty()) {
+        socket->disconnectFromHost();
+        return;
+      }
+      socket->write(replies.takeFirst());
+    }
+  }
+};
+
+QByteArray socks5Reply(char code) {
+  return QByteArray("\x05", 1) + code + QByteArray("\x00\x01\x00\x00\x00\x00\x00\x00", 8);
+}
+
+} // namespace
+
+// A proxy that refuses says why, in the proxy's own terms: each SOCKS 4
+// reply code and each SOCKS 5 reply code, a reply that is no SOCKS reply, a
+// proxy that hangs up or is not there. The news server is never reached.
+TEST(NntpClient, ARefusingSocksProxySaysWhy) {
+  using Level = TSocksSettings::Level;
+  struct Case {
+    const char *name;
+    Level level;
+    QList<QByteArray> script; // empty: hangs up at the first message
+    const char *reason;
+  };
+  const QByteArray noAuth("\x05\x00", 2);
+  const Case cases[] = {
+      {"SOCKS 4 code 91", Level::Socks4, {QByteArray("\x00\x5b\0\0\0\0\0\0", 8)}, "(code 91)"},
+      {"SOCKS 4 code 92", Level::Socks4, {QByteArray("\x00\x5c\0\0\0\0\0\0", 8)}, "identd"},
+      {"SOCKS 4a code 93", Level::Socks4a, {QByteArray("\x00\x5d\0\0\0\0\0\0", 8)}, "(code 93)"},
+      {"SOCKS 4 answered by a web server",
+       Level::Socks4,
+       {"HTTP/1.0 400 Bad\r\n"},
+       "not a SOCKS 4 reply"},
+      {"SOCKS 4 hangs up", Level::Socks4, {}, "closed"},
+      {"SOCKS 5 not allowed", Level::Socks5, {noAuth, socks5Reply(2)}, "not allowed"},
+      {"SOCKS 5 network unreachable",
+       Level::Socks5,
+       {noAuth, socks5Reply(3)},
+       "Network unreachable"},
+      {"SOCKS 5 host unreachable", Level::Socks5, {noAuth, socks5Reply(4)}, "Host not found"},
+      {"SOCKS 5 connection refused", Level::Socks5, {noAuth, socks5Reply(5)}, "refused"},
+      {"SOCKS 5 TTL expired", Level::Socks5, {noAuth, socks5Reply(6)}, "TTL expired"},
+      {"SOCKS 5 no method accepted", Level::Socks5, {QByteArray("\x05\xff", 2)}, "SOCKS"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedProxy proxy(c.script, c.level == Level::Socks5);
+    Client client(119);
+    TSocksSettings s;
+    s.Enabled = true;
+    s.Address = "127.0.0.1";
+    s.Port = proxy.server.serverPort();
+    s.SocksLevel = c.level;
+    client.cli.setSocks(s);
+    EXPECT_NE(client.connect(), 0);
+    const QString text = client.cli.ConnectErrorText();
+    const char *level = c.level == Level::Socks5 ? "5" : c.level == Level::Socks4a ? "4a" : "4";
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("SOCKS %1 proxy 127.0.0.1:%2").arg(QLatin1String(level)).arg(s.Port)))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QLatin1String(c.reason))) << qPrintable(text);
+  }
+  // Nothing listens on the proxy's port.
+  quint16 closed = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    closed = probe.serverPort();
+  }
+  for (Level level : {Level::Socks4, Level::Socks5}) {
+    Client client(119);
+    TSocksSettings s;
+    s.Enabled = true;
+    s.Address = "127.0.0.1";
+    s.Port = closed;
+    s.SocksLevel = level;
+    client.cli.setSocks(s);
+    EXPECT_NE(client.connect(), 0);
+    EXPECT_TRUE(
+        client.cli.ConnectErrorText().contains(QStringLiteral("proxy 127.0.0.1:%1: ").arg(closed)))
+        << qPrintable(client.cli.ConnectErrorText());
+  }
+}
+
 TEST(NntpClient, Socks5ThroughMicrosocks) {
   const QString microsocks = QStringLiteral("/usr/bin/microsocks");
   if (!QFile::exists(microsocks))
@@ -474,6 +612,16 @@ TEST(NntpClient, Socks5ThroughMicrosocks) {
   QByteArray body;
   ASSERT_EQ(c.run([&] { c.cli.BodyByID(msgId(1), &body); }), 0);
   EXPECT_EQ(body, expectedBody(posting(), 1));
+  // A wrong password: the proxy's refusal is named, not just its number.
+  Client refused(server.port());
+  s.Password = "wrong";
+  refused.cli.setSocks(s);
+  EXPECT_EQ(refused.connect(), nntperror::ProxyFailed);
+  EXPECT_TRUE(refused.cli.ConnectErrorText().startsWith(
+      QStringLiteral("SOCKS 5 proxy 127.0.0.1:%1: ").arg(port)))
+      << qPrintable(refused.cli.ConnectErrorText());
+  EXPECT_TRUE(refused.cli.ConnectErrorText().contains(QStringLiteral("uthentication")))
+      << qPrintable(refused.cli.ConnectErrorText());
   proxy.kill();
   proxy.waitForFinished();
 }
