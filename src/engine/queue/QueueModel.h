@@ -222,6 +222,9 @@ public:
 
   // --- Queue operations ---
   void PauseCollectionById(const QString &Id);
+  // Pauses a collection whose archives need a password nobody gave yet; no
+  // refund is asked for it. True when it was not paused before.
+  bool PauseForPassword(QueueTreeNode *Collection);
   void PauseResumeCollection(QueueTreeNode *Node, bool Toggle, bool Pause);
   void PauseFile(QueueTreeNode *Node);
   void ResumeFile(QueueTreeNode *Node);
@@ -303,6 +306,8 @@ public:
 signals:
   // A collection was paused because its set cannot be repaired.
   void damagedCollectionPaused(const QString &name);
+  // A collection was paused until its password is given.
+  void collectionWaitsForPassword(const QString &name);
 
 private:
   friend class QueueStore;
