@@ -78,48 +78,34 @@ struct PostingCase {
 const QStringList NoBadVerdict = {"Damaged", "Not done", "cannot be repaired", "Refund request"};
 
 const QList<PostingCase> &postingCases() {
+  // clang-format off
   static const QList<PostingCase> cases = {
-      {"AByteShort",
-       Par2Damage::FirstByteRemoved,
-       Locked::No,
-       false,
+      {"AByteShort", Par2Damage::FirstByteRemoved, Locked::No, false,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
-      {"AByteChanged",
-       Par2Damage::ByteChanged,
-       Locked::No,
-       false,
+      {"AByteChanged", Par2Damage::ByteChanged, Locked::No, false,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
-      {"DataUnderAnotherName",
-       Par2Damage::DataUnderAnotherName,
-       Locked::No,
-       false,
+      {"DataUnderAnotherName", Par2Damage::DataUnderAnotherName, Locked::No, false,
        {0, 0, {}, NoBadVerdict, true, true}},
-      {"SwappedNames",
-       Par2Damage::SwappedNames,
-       Locked::No,
-       false,
+      {"SwappedNames", Par2Damage::SwappedNames, Locked::No, false,
        {0, 0, {}, NoBadVerdict, true, true}},
-      {"ArticlesMissing",
-       Par2Damage::ArticlesMissing,
-       Locked::No,
-       false,
+      // 60 recovery blocks: fewer than the blocks of the files still on
+      // their way when the damaged file is checked.
+      {"AByteShortFewVolumes", Par2Damage::FirstByteRemoved, Locked::No, true,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
-      {"BeyondRepair",
-       Par2Damage::BeyondRepair,
-       Locked::No,
-       true,
+      {"AnotherNameFewVolumes", Par2Damage::DataUnderAnotherName, Locked::No, true,
+       {0, 0, {}, NoBadVerdict, true, true}},
+      {"SwappedFewVolumes", Par2Damage::SwappedNames, Locked::No, true,
+       {0, 0, {}, NoBadVerdict, true, true}},
+      {"ArticlesMissing", Par2Damage::ArticlesMissing, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
+      {"BeyondRepair", Par2Damage::BeyondRepair, Locked::No, true,
        {3, 1, {"Damaged: set \"corpus.par2\""}, {"Download complete"}, false, false}},
-      {"PasswordOnData",
-       Par2Damage::None,
-       Locked::Data,
-       false,
+      {"PasswordOnData", Par2Damage::None, Locked::Data, false,
        {2, 0, {"waits for its password"}, {"Damaged", "Download complete"}, false, false}},
-      {"PasswordOnHeaders",
-       Par2Damage::None,
-       Locked::Headers,
-       false,
+      {"PasswordOnHeaders", Par2Damage::None, Locked::Headers, false,
        {2, 0, {"waits for its password"}, {"Damaged", "Download complete"}, false, false}},
   };
+  // clang-format on
   return cases;
 }
 
