@@ -459,6 +459,51 @@ bool DownloadResults::RetryDecode(QueueTreeNode *file) {
   return true;
 }
 
+namespace {
+
+// "file (n of m parts missing), ..."
+QString filesText(const QList<TIncompleteFile> &files) {
+  QStringList texts;
+  for (const TIncompleteFile &f : files) {
+    texts << f.text();
+  }
+  return texts.join(QStringLiteral(", "));
+}
+
+// "name", or "name - incomplete: file (n of m parts missing), ..."
+QString historyRowOf(const TIncompleteCollection &collection) {
+  return collection.Files.isEmpty()
+             ? collection.Name
+             : collection.Name + QStringLiteral(" - incomplete: ") + filesText(collection.Files);
+}
+
+} // namespace
+
+void DownloadResults::CollectionJudged(const QString &collectionId, bool repaired,
+                                       const QStringList &setFiles) {
+  const auto pending = m_pendingHistory.find(collectionId);
+  if (pending == m_pendingHistory.end()) {
+    return;
+  }
+  if (repaired) {
+    pending->Files.removeIf(
+        [&](const TIncompleteFile &f) { return setFiles.contains(f.Name, Qt::CaseInsensitive); });
+  }
+  if (m_settings().DownloadHistory) {
+    m_services->AddDownloadHistoryRecord(historyRowOf(*pending));
+  }
+  m_pendingHistory.erase(pending);
+}
+
+void DownloadResults::RecordPendingHistory() {
+  for (const TIncompleteCollection &collection : std::as_const(m_pendingHistory)) {
+    if (m_settings().DownloadHistory) {
+      m_services->AddDownloadHistoryRecord(historyRowOf(collection));
+    }
+  }
+  m_pendingHistory.clear();
+}
+
 void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
                                   const QString &DecodedPath, const QByteArray &FileMD5,
                                   const QString &CRCHex) {
@@ -497,33 +542,43 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
           : qint32(std::nearbyint((1.0 - double(coll->Remaining) / double(coll->Size)) * 100));
   m_queue.DecodeIndex.Remove(FileId);
 
+  // A PAR2 file among the collection's decoded or queued files: its set may
+  // still repair what the collection lacks.
+  if (decodedName.endsWith(QLatin1String(".par2"), Qt::CaseInsensitive)) {
+    m_withPar2.insert(coll->Id);
+  }
+  bool hasPar2 = m_withPar2.contains(coll->Id);
+  for (int i = 0; !hasPar2 && i < coll->childCount(); ++i) {
+    hasPar2 = coll->child(i)->Name.contains(QLatin1String(".par2"), Qt::CaseInsensitive);
+  }
   if (file->OpenAfterDecode) {
     m_services->OpenDecodedFile(DecodedPath);
   } else {
     if (coll->Percent == 100 && coll->Remaining == 0) {
       // Complete only when each file is whole; otherwise the history says
       // which files lack parts.
-      QString historyName = coll->Name;
       const auto incomplete = IncompleteCollections.constFind(coll->Id);
-      if (incomplete == IncompleteCollections.cend()) {
+      const TIncompleteCollection row = incomplete == IncompleteCollections.cend()
+                                            ? TIncompleteCollection{coll->Name, {}}
+                                            : TIncompleteCollection{coll->Name, incomplete->Files};
+      if (row.Files.isEmpty()) {
         if (settings.TrayBalloon) {
           BalloonFolder = coll->DownloadDir;
         }
         m_services->AnnounceFinishedCollection(coll);
       } else {
-        QStringList files;
-        for (const TIncompleteFile &f : incomplete->Files) {
-          files << f.text();
-        }
-        transmitmsg(false,
-                    QStringLiteral("Download incomplete: %1: %2")
-                        .arg(coll->Name, files.join(QStringLiteral(", "))),
-                    2);
-        historyName += QStringLiteral(" - incomplete: ") + files.join(QStringLiteral(", "));
+        transmitmsg(
+            false,
+            QStringLiteral("Download incomplete: %1: %2").arg(coll->Name, filesText(row.Files)), 2);
       }
       if (!coll->CompletionRecorded) {
-        if (settings.DownloadHistory) {
-          m_services->AddDownloadHistoryRecord(historyName);
+        // A PAR2 set may still repair what the collection lacks: its verdict
+        // writes the row.
+        if (settings.DownloadHistory && hasPar2 && !row.Files.isEmpty() && settings.PAR2checking &&
+            !NoPostProcessing) {
+          m_pendingHistory.insert(coll->Id, row);
+        } else if (settings.DownloadHistory) {
+          m_services->AddDownloadHistoryRecord(historyRowOf(row));
         }
         ++FinishedCollectionsCount;
         coll->CompletionRecorded = true;
@@ -559,6 +614,7 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
     if (coll->NZBPlay) {
       m_queue.NZBPlayActive = false;
     }
+    m_withPar2.remove(coll->Id);
     m_queue.RemoveNode(coll);
     // The collection's records, its part lists and the buffers of its last
     // articles were freed on several threads; their room goes back rather

@@ -11,6 +11,7 @@
 #include "foundation/TPar2Job.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -91,6 +92,14 @@ public:
   // "Download complete".
   QHash<QString, TIncompleteCollection> IncompleteCollections;
 
+  // The post-processing's verdict on a set of the collection that lists
+  // those files: an incomplete collection with a PAR2 set gets its history
+  // row only now, its plain name when every incomplete file was repaired,
+  // else the row that names the files still incomplete.
+  void CollectionJudged(const QString &collectionId, bool repaired, const QStringList &setFiles);
+  // Writes the rows still waiting for a verdict (at the end of a run).
+  void RecordPendingHistory();
+
 private:
   void showQuota();
   void applyDone(const TDownloadResult &r);
@@ -115,6 +124,11 @@ private:
   void AddtoDecoderthread(QueueTreeNode *file);
   void updateXpat(QueueTreeNode *file, bool inQueue, bool downloaded, bool finished);
   void discardVanishedPart(const TDownloadResult &r);
+
+  // Incomplete collections with a PAR2 set whose history row waits for the
+  // set's verdict, by id.
+  QHash<QString, TIncompleteCollection> m_pendingHistory;
+  QSet<QString> m_withPar2; // collections, by id, that had a PAR2 file decoded
 
   QueueModel &m_queue;
   JobQueue<TDecoderJob> &m_decoderJobs;

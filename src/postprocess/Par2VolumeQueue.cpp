@@ -49,6 +49,43 @@ int Par2VolumeQueue::CountQueuedVolumeBlocks(const QString &collectionId,
   return int(std::min<qint64>(sum, INT32_MAX));
 }
 
+qint64 Par2VolumeQueue::BlocksStillToCome(const QString &collectionId, const QString &base,
+                                          qint64 sliceSize) const {
+  // A file of n bytes holds at most n / sliceSize whole blocks and a short
+  // last one.
+  auto blocksIn = [sliceSize](qint64 bytes) { return bytes / qMax<qint64>(1, sliceSize) + 1; };
+  qint64 sum = CountQueuedVolumeBlocks(collectionId, base);
+  const QueueTreeNode *c = collection(collectionId);
+  for (int i = 0; c && i < c->childCount(); ++i) {
+    const QueueTreeNode *file = c->child(i);
+    if (VolumeBlockCount(file->Name.toLower(), base) < 0) {
+      sum += blocksIn(file->Size);
+    }
+  }
+  sum += m_decodedJobs.withLock([&](const std::deque<TPar2Job> &jobs) {
+    qint64 waiting = 0;
+    for (const TPar2Job &job : jobs) {
+      const QFileInfo decoded(job.FilePath);
+      if (job.CollectionId == collectionId && !job.FilePath.isEmpty() &&
+          VolumeBlockCount(decoded.fileName().toLower(), base) < 0) {
+        waiting += blocksIn(decoded.size());
+      }
+    }
+    return waiting;
+  });
+  return sum;
+}
+
+bool Par2VolumeQueue::RefundWhenBeyondRepair(const Job &job, const QString &base, qint64 sliceSize,
+                                             qint64 missing) {
+  if (missing <= BlocksStillToCome(job.CollectionId, base, sliceSize)) {
+    return false;
+  }
+  m_refunds.RequestRefund(job.CollectionId, job.CollectionBytes, job.RefundEligible);
+  m_queue.PauseCollectionById(job.CollectionId);
+  return true;
+}
+
 int Par2VolumeQueue::resumeVolumes(const Job &job, const Par2SetBlocks &set, int needed) {
   const QString base = SetBaseName(set.SetFileName, true);
   struct Volume {

@@ -33,6 +33,21 @@ public:
   // between the two.
   int CountQueuedVolumeBlocks(const QString &collectionId, const QString &base) const;
 
+  // The most blocks of a set (blocks of sliceSize bytes, volumes named
+  // after base) that the collection can still bring: the recovery blocks of
+  // its volumes (CountQueuedVolumeBlocks) and, for each other file still in
+  // the queue in any state or decoded with its job still waiting, whatever
+  // name it goes by (an obfuscated posting holds alpha.bin's data as
+  // gamma.txt), as many blocks as its bytes can hold.
+  qint64 BlocksStillToCome(const QString &collectionId, const QString &base,
+                           qint64 sliceSize) const;
+  // A set that lacks `missing` blocks is beyond repair only when they are
+  // more than BlocksStillToCome: then, counted and decided in this one
+  // main-thread step, the refund is asked for and the collection paused.
+  // True when it was.
+  bool RefundWhenBeyondRepair(const Job &job, const QString &base, qint64 sliceSize,
+                              qint64 missing);
+
   // At the end of the collection, for a set that lacks blocks: resumes the
   // paused volumes that cover the need (see FindVolumeSubset), or asks for
   // the refund when they cannot and the set is the largest with some blocks

@@ -67,15 +67,16 @@ public:
   // Name (synchronised): no other file may take that name meanwhile.
   virtual bool NameMayBeTaken(TPar2thread &Thread, const QString &CollectionId,
                               const QString &Name) = 0;
-  // Recovery blocks of the collection's PAR2 volumes still in the queue
-  // (synchronised: reads the queue).
-  virtual int QueuedRecoveryBlocks(TPar2thread &Thread, const QString &CollectionId) = 0;
   // True while the queue holds a file of the collection that is not paused,
   // one still to be fetched or decoded (synchronised: reads the queue).
   virtual bool CollectionStillComing(TPar2thread &Thread, const QString &CollectionId) = 0;
-  // The refund request and the pause of an unrecoverable collection
-  // (synchronised).
-  virtual void RefundAndPause(TPar2thread &Thread) = 0;
+  // The set lacks Missing blocks: when even every block the queue still
+  // holds for CurrentFile()'s collection could not make up for them, asks
+  // for its refund and pauses it, counted and decided in one synchronised
+  // call. True when it did.
+  virtual bool RefundWhenBeyondRepair(TPar2thread &Thread, const TPar2 &Set, qint64 Missing) = 0;
+  // The set's verdict: repaired, or damaged for good (synchronised).
+  virtual void SetJudged(TPar2thread &Thread, const TPar2 &Set, bool Repaired) = 0;
 };
 
 // The steps while no repair or extraction code is wired in: a repair fails,
@@ -95,7 +96,7 @@ public:
   int HandleNotEnoughBlocks(TPar2thread &, TPar2 &) override { return 0; }
   int UnpauseMoreBlocks(TPar2thread &, TPar2 &, int) override { return 0; }
   bool NameMayBeTaken(TPar2thread &, const QString &, const QString &) override { return true; }
-  int QueuedRecoveryBlocks(TPar2thread &, const QString &) override { return 0; }
   bool CollectionStillComing(TPar2thread &, const QString &) override { return false; }
-  void RefundAndPause(TPar2thread &) override {}
+  bool RefundWhenBeyondRepair(TPar2thread &, const TPar2 &, qint64) override { return false; }
+  void SetJudged(TPar2thread &, const TPar2 &, bool) override {}
 };

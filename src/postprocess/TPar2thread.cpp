@@ -375,10 +375,12 @@ void TPar2thread::finishRepair(TPar2 &Set, bool WithJobValues) {
   if (m_settings.CleanupAfterRepair) {
     m_steps->CleanupAfterRepair(*this, Set);
   }
+  m_steps->SetJudged(*this, Set, true);
 }
 
 void TPar2thread::reportDamaged(const TPar2 &Set, const QString &Reason) {
   Log(false, Set.SetFileName + QStringLiteral(" cannot be repaired: ") + Reason, 2);
+  m_steps->SetJudged(*this, Set, false);
 }
 
 void TPar2thread::RedoUnfinishedRepairs() {
@@ -857,9 +859,8 @@ void TPar2thread::CheckUnrecoverable() {
   if (jobsWaitFor({Par2DigestHex(m_sets[size_t(index)]->SetId)})) {
     return;
   }
-  m_queuedRecoveryBlocks = m_steps->QueuedRecoveryBlocks(*this, m_current.CollectionId);
-  if (MissingBlocks(index) > m_queuedRecoveryBlocks) {
-    m_steps->RefundAndPause(*this);
+  if (const int missing = MissingBlocks(index); missing > 0) {
+    m_steps->RefundWhenBeyondRepair(*this, *m_sets[size_t(index)], missing);
   }
 }
 

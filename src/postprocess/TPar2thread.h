@@ -189,7 +189,6 @@ private:
   TPar2Settings m_settings;
   bool m_extractAfterSync = false;
   bool m_idleCopy = false;
-  int m_queuedRecoveryBlocks = 0;
   DecodedDigests m_decodedDigests;
   TPar2LoadResult m_lastResult;
 };

@@ -244,10 +244,7 @@ void TPostProcessSteps::ShowPasswordNotice(TPar2thread &Thread) {
     if (!collection) {
       return;
     }
-    collection->Dirty = true;
-    collection->RefundEligible = false;
-    const bool wasPaused = collection->State == CollectionPaused;
-    queue->PauseResumeCollection(collection, false, true);
+    const bool wasPaused = !queue->PauseForPassword(collection);
     if (!ask) {
       return;
     }
@@ -344,31 +341,33 @@ bool TPostProcessSteps::CollectionStillComing(TPar2thread &Thread, const QString
   return coming;
 }
 
-int TPostProcessSteps::QueuedRecoveryBlocks(TPar2thread &Thread, const QString &CollectionId) {
-  const TPar2 *set = Thread.CurrentSet();
-  if (!m_services.Queue || !m_services.Refunds || !set) {
-    return 0;
+bool TPostProcessSteps::RefundWhenBeyondRepair(TPar2thread &Thread, const TPar2 &Set,
+                                               qint64 Missing) {
+  if (!m_services.Queue || !m_services.Refunds) {
+    return false;
   }
   // The index base for every use: a set loaded from a volume counts its
   // queued siblings too.
-  const QString base = SetBaseName(set->SetFileName, true);
-  int count = 0;
-  Thread.Sync([this, &Thread, &count, CollectionId, base] {
-    count = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Thread.Queues().Par2Jobs)
-                .CountQueuedVolumeBlocks(CollectionId, base);
+  const QString base = SetBaseName(Set.SetFileName, true);
+  const qint64 slice = Set.SliceSize;
+  const Par2VolumeQueue::Job job = jobOf(Thread.CurrentFile());
+  bool paused = false;
+  Thread.Sync([this, &Thread, &paused, job, base, slice, Missing] {
+    paused = Par2VolumeQueue(*m_services.Queue, *m_services.Refunds, Thread.Queues().Par2Jobs)
+                 .RefundWhenBeyondRepair(job, base, slice, Missing);
   });
-  return count;
+  return paused;
 }
 
-void TPostProcessSteps::RefundAndPause(TPar2thread &Thread) {
-  if (!m_services.Queue) {
+void TPostProcessSteps::SetJudged(TPar2thread &Thread, const TPar2 &Set, bool Repaired) {
+  if (!m_services.SetJudged || Set.CollectionId.isEmpty()) {
     return;
   }
-  const Par2VolumeQueue::Job job = jobOf(Thread.CurrentFile());
-  Thread.Sync([this, job] {
-    if (m_services.Refunds) {
-      m_services.Refunds->RequestRefund(job.CollectionId, job.CollectionBytes, job.RefundEligible);
-    }
-    m_services.Queue->PauseCollectionById(job.CollectionId);
+  QStringList files;
+  for (const Tfileinfo &f : Set.Files) {
+    files << f.Name;
+  }
+  Thread.Sync([this, id = Set.CollectionId, Repaired, files] {
+    m_services.SetJudged(id, Repaired, files);
   });
 }

@@ -32,6 +32,10 @@ public:
     // dropped (at shut-down) is never answered. Null: nobody is asked.
     using PasswordAnswer = std::function<void(bool Accepted, const QString &Password)>;
     std::function<void(const QString &CollectionName, PasswordAnswer Answer)> AskForPassword;
+    // Hears each set's verdict (main thread): its collection's id and the
+    // names of its files.
+    std::function<void(const QString &CollectionId, bool Repaired, const QStringList &Files)>
+        SetJudged;
   };
 
   explicit TPostProcessSteps(Services services) : m_services(std::move(services)) {}
@@ -54,9 +58,9 @@ public:
   int UnpauseMoreBlocks(TPar2thread &Thread, TPar2 &Set, int Needed) override;
   bool NameMayBeTaken(TPar2thread &Thread, const QString &CollectionId,
                       const QString &Name) override;
-  int QueuedRecoveryBlocks(TPar2thread &Thread, const QString &CollectionId) override;
   bool CollectionStillComing(TPar2thread &Thread, const QString &CollectionId) override;
-  void RefundAndPause(TPar2thread &Thread) override;
+  bool RefundWhenBeyondRepair(TPar2thread &Thread, const TPar2 &Set, qint64 Missing) override;
+  void SetJudged(TPar2thread &Thread, const TPar2 &Set, bool Repaired) override;
 
   // What the volume decisions read of a set.
   static Par2SetBlocks BlocksOf(const TPar2 &Set);

@@ -18,6 +18,21 @@ RunOutcome::RunOutcome(QueueModel &queue, const CollectionQuestions &questions, 
           [this] { noteCollections(0, m_queue.collectionCount() - 1); });
   connect(&queue, &QueueModel::damagedCollectionPaused, this,
           [this](const QString &name) { m_pausedAsDamaged.insert(name); });
+  connect(&queue, &QueueModel::collectionWaitsForPassword, this,
+          [this](const QString &name) { m_waitForPassword.insert(name); });
+}
+
+bool RunOutcome::stillToCome(const QString &collectionId) const {
+  const QueueTreeNode *collection = m_queue.FindCollectionById(collectionId);
+  if (!collection || m_pausedAsDamaged.contains(collection->Name)) {
+    return false;
+  }
+  for (int f = 0; f < collection->childCount(); ++f) {
+    if (collection->child(f)->State != FilePaused) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void RunOutcome::noteCollections(int first, int last) {
@@ -66,6 +81,11 @@ TRunOutcome RunOutcome::outcome() const {
       out.Unfinished << QStringLiteral("Not done: collection \"%1\" was left paused: its set "
                                        "cannot be repaired.")
                             .arg(collection->Name);
+    } else if (collection->State == CollectionPaused && !asked.contains(collection->Id) &&
+               m_waitForPassword.contains(collection->Name)) {
+      out.Unfinished << QStringLiteral("Not done: collection \"%1\" waits for its password "
+                                       "(paused).")
+                            .arg(collection->Name);
     }
   }
   const QHash<QString, TIncompleteCollection> none;
@@ -95,8 +115,9 @@ TRunOutcome RunOutcome::outcome() const {
   }
   for (int r = 0; m_rows && r < m_rows->SetRowCount(); ++r) {
     const TPar2Row *row = m_rows->SetRowAt(r);
-    if (row->Set == nullptr || !m_collections.contains(row->Set->CollectionId)) {
-      continue; // a set of an earlier run
+    if (row->Set == nullptr || !m_collections.contains(row->Set->CollectionId) ||
+        stillToCome(row->Set->CollectionId)) {
+      continue; // a set of an earlier run, or one not judged yet
     }
     const QString line = damagedSetLine(*row);
     if (!line.isEmpty()) {

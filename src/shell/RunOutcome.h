@@ -19,7 +19,8 @@ struct TPar2Row;
 // decoded without all their parts that no PAR2 set repaired, sets whose
 // extraction failed (their archives kept), and the sets the post-processing
 // reports damaged (repair failed, not enough blocks), with their damaged and
-// missing files.
+// missing files. A collection paused until its password is given waits for
+// it; its sets are not judged while it still has files to fetch.
 struct TRunOutcome {
   // Exit statuses of a run that quits when done.
   enum : int { ExitDone = 0, ExitUnfinished = 2, ExitDamaged = 3 };
@@ -60,11 +61,16 @@ private:
   void noteCollections(int first, int last);
   // A set row of this run of that collection that lists the file.
   bool coveredBySet(const QString &collectionId, const QString &fileName) const;
+  // The collection is still in the queue with a file to fetch or decode
+  // (paused with it or not), and not paused as beyond repair: what its set
+  // rows say now is no verdict yet.
+  bool stillToCome(const QString &collectionId) const;
 
   QueueModel &m_queue;
   const CollectionQuestions &m_questions;
   const TPar2RowModel *m_rows = nullptr;
   QSet<QString> m_collections;     // ids
   QSet<QString> m_pausedAsDamaged; // names
+  QSet<QString> m_waitForPassword; // names
   const QHash<QString, TIncompleteCollection> *m_incomplete = nullptr;
 };

@@ -342,6 +342,10 @@ void ZendrikRuntime::startThreads() {
       m_askForPassword(name, std::move(answer));
     }
   };
+  services.SetJudged = [this](const QString &collectionId, bool repaired,
+                              const QStringList &files) {
+    m_engine->results().CollectionJudged(collectionId, repaired, files);
+  };
   m_steps = std::make_unique<TPostProcessSteps>(std::move(services));
   m_indication = std::make_unique<TPostProcessIndication>(this);
   TPar2thread::Context context;

@@ -8,8 +8,7 @@
 // asks for one, once: the service does hear a request when one is made.
 #include "ProgramFiles.h"
 #include "ProgramRuns.h"
-#include "shell/StringCipher.h"
-#include "support/LoopbackHttpServer.h"
+#include "ProviderRefunds.h"
 #include "support/SamplePosting.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +17,6 @@ namespace {
 
 using testsupport::Par2Corpus;
 using testsupport::Par2Damage;
-
-const QString PassPhrase = QStringLiteral("testpassphrase");
 
 // How fast one run's peers are: the server's rate per connection (0: as
 // fast as it goes), the connections of the first server group, and the
@@ -49,7 +46,6 @@ protected:
       return;
     }
     ASSERT_TRUE(refunds.start());
-    refunds.setAnswer(200, "1|x");
   }
 
   // The posting of that corpus with that damage: its NZB, and its spool
@@ -75,31 +71,16 @@ protected:
     QString error = run.home.writeServers(run.port, {speeds.connections, 1},
                                           QStringLiteral("someone"), QStringLiteral("secret"));
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
-    const QString refundUrl =
-        QString::fromLatin1(refunds.baseUrl()) + QStringLiteral("/refund/run-%1").arg(number);
     error = run.home.writeSettings(
         "[Basic]\r\nDecoderSleepCycle=" + QByteArray::number(speeds.decoderSleepMs) +
         "\r\nDecoderSleepCycleLines=" + QByteArray::number(speeds.decoderSleepLines) +
-        "\r\nArticleCacheSize=" + QByteArray(speeds.articleCache ? "50000000" : "0") +
-        "\r\n[Provider]\r\nProviderPassPhrase=" + PassPhrase.toUtf8() + "\r\nProviderRefundURL=" +
-        EncryptString(refundUrl, PassPhrase).toUtf8() + "\r\nProviderRefundKey=" +
-        EncryptString(QStringLiteral("refund key"), PassPhrase).toUtf8() + "\r\n");
+        "\r\nArticleCacheSize=" + QByteArray(speeds.articleCache ? "50000000" : "0") + "\r\n" +
+        refunds.settingsOf(number));
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
     EXPECT_TRUE(run.home.start({"/connect", nzb, "/quitwhendone"}));
   }
 
-  // The refund requests of one run that reached the service (their first
-  // steps).
-  int refundRequestsOf(int run) const {
-    int count = 0;
-    const QByteArray path = "/refund/run-" + QByteArray::number(run) + "?step=1&";
-    for (const QByteArray &request : refunds.requests()) {
-      count += request.contains(" " + path) ? 1 : 0;
-    }
-    return count;
-  }
-
-  LoopbackHttpServer refunds;
+  ProviderRefunds refunds;
 };
 
 TEST_F(RepairableSetProgram, EveryRunRepairsAndNoneAsksForARefund) {
@@ -131,12 +112,12 @@ TEST_F(RepairableSetProgram, EveryRunRepairsAndNoneAsksForARefund) {
       ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name) << qPrintable(log);
       EXPECT_TRUE(file.readAll() == corpus.original(name)) << qPrintable(name);
     }
-    EXPECT_EQ(refundRequestsOf(i), 0) << qPrintable(log);
+    EXPECT_EQ(refunds.requestsOf(i), 0) << qPrintable(log);
   }
   ProgramHome &control = *runs.back();
   EXPECT_EQ(control.process().exitCode(), 3) << qPrintable(control.log());
   EXPECT_TRUE(control.log().contains("Damaged: set \"corpus.par2\"")) << qPrintable(control.log());
-  EXPECT_EQ(refundRequestsOf(Runs), 1) << qPrintable(control.log());
+  EXPECT_EQ(refunds.requestsOf(Runs), 1) << qPrintable(control.log());
 }
 
 } // namespace

@@ -215,7 +215,7 @@ public:
   DownloadQueues downloads;
   DownloadResults results{queue, decoderJobs, downloads};
   RefundRequests refunds;
-  TPostProcessSteps steps{{&queue, &refunds, {}, {}}};
+  TPostProcessSteps steps{{&queue, &refunds, {}, {}, {}}};
   TPar2RowModel rows;
   std::unique_ptr<TPar2thread> thread;
   std::unique_ptr<Par2PostingFeeder> feeder;

@@ -53,8 +53,9 @@ public:
     notEnough << Set.SetFileName;
     return 0;
   }
-  void RefundAndPause(TPar2thread &Thread) override {
+  bool RefundWhenBeyondRepair(TPar2thread &Thread, const TPar2 &, qint64) override {
     refunds << Thread.CurrentFile().CollectionId;
+    return true;
   }
   bool CollectionStillComing(TPar2thread &, const QString &) override { return stillComing; }
   QStringList repaired, extracted, commands, notEnough, refunds;

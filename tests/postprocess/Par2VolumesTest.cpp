@@ -178,6 +178,26 @@ TEST_F(VolumeQueueFixture, CollectionStillComingUntilOnlyPausedFilesAreLeft) {
   EXPECT_FALSE(volumes.CollectionStillComing("no such collection"));
 }
 
+// A refund is asked, and the collection paused, only when the blocks lacking
+// are more than the queue could ever bring: its 31 recovery blocks paused or
+// not, and as many blocks as the bytes of each other file can hold, whatever
+// its name, queued, being decoded or decoded with its job still waiting.
+TEST_F(VolumeQueueFixture, ARefundOnlyWhenNothingTheQueueHoldsCouldRepairTheSet) {
+  Par2VolumeQueue volumes(m_queue, m_refunds, m_jobs);
+  m_collection->child(0)->Size = 40000;       // up to 10 blocks of 4096 bytes
+  m_collection->child(1)->Name = "gamma.txt"; // any name: up to 1 block
+  m_collection->child(1)->Size = 4000;
+  m_queue.ResumeFile(file("movie.vol15+16.par2"));  // just unpaused: still counted
+  decode(m_collection->child(1), m_collection->Id); // its job waits: still counted
+  EXPECT_EQ(volumes.BlocksStillToCome(m_job.CollectionId, "movie", 4096), 31 + 10 + 1);
+  EXPECT_FALSE(volumes.RefundWhenBeyondRepair(m_job, "movie", 4096, 42));
+  EXPECT_TRUE(m_service.requests.isEmpty());
+  EXPECT_NE(m_collection->State, CollectionPaused);
+  EXPECT_TRUE(volumes.RefundWhenBeyondRepair(m_job, "movie", 4096, 43));
+  EXPECT_EQ(m_service.requests, QStringList{"123456"});
+  EXPECT_EQ(m_collection->State, CollectionPaused);
+}
+
 TEST_F(VolumeQueueFixture, BadlyCreatedSetResumesTheSmallestVolumeAtTheTop) {
   Par2VolumeQueue volumes(m_queue, m_refunds, m_jobs);
   EXPECT_TRUE(volumes.UnpauseSmallestVolume(m_job.CollectionId, "movie"));

@@ -26,7 +26,10 @@ TEST(RunOutcomeTest, ReportsThisRunsDamagedSetsWithTheirFiles) {
   RunOutcome outcome(queue, questions);
   TPar2RowModel rows;
   outcome.setPar2Rows(&rows);
-  const QString thisRun = queuetest::addCollection(queue, "mine", 1, 1)->Id;
+  // Judged: only a paused recovery volume is left in the queue.
+  QueueTreeNode *mine = queuetest::addCollection(queue, "mine", 1, 1);
+  queue.PauseFile(mine->child(0));
+  const QString thisRun = mine->Id;
 
   struct Case {
     const char *name;
@@ -80,6 +83,43 @@ TEST(RunOutcomeTest, ReportsThisRunsDamagedSetsWithTheirFiles) {
     }
     rows.RemoveSetRow(setRow);
   }
+}
+
+// What a set row says while its collection still has a file to fetch or to
+// decode (paused with its collection or not) is no verdict yet; a collection
+// paused as beyond repair is judged whatever it still holds.
+TEST(RunOutcomeTest, ASetIsNotJudgedWhileItsCollectionHasFilesToCome) {
+  QueueModel queue;
+  CollectionQuestions questions(queue);
+  RunOutcome outcome(queue, questions);
+  TPar2RowModel rows;
+  outcome.setPar2Rows(&rows);
+  QueueTreeNode *coming = queuetest::addCollection(queue, "coming", 2, 1);
+  QueueTreeNode *locked = queuetest::addCollection(queue, "locked", 2, 1);
+  QueueTreeNode *hopeless = queuetest::addCollection(queue, "hopeless", 2, 1);
+  queue.PauseForPassword(locked);
+  queue.PauseCollectionById(hopeless->Id);
+
+  std::vector<std::unique_ptr<TPar2>> sets;
+  for (QueueTreeNode *c : {coming, locked, hopeless}) {
+    auto set = std::make_unique<TPar2>();
+    set->CollectionId = c->Id;
+    set->CollectionName = c->Name;
+    auto row = std::make_unique<TPar2Row>();
+    row->Name = c->Name + QStringLiteral(".par2");
+    row->Set = set.get();
+    row->Status = 0; // not enough blocks, as far as they came
+    TPar2Row *setRow = rows.AppendSetRow(std::move(row));
+    rows.AppendChildRow(setRow, fileRow("gone.bin", 0, 3));
+    sets.push_back(std::move(set));
+  }
+  const TRunOutcome result = outcome.outcome();
+  ASSERT_EQ(result.DamagedSets.size(), 1) << qPrintable(result.DamagedSets.join('\n'));
+  EXPECT_TRUE(result.DamagedSets.first().startsWith("Damaged: set \"hopeless.par2\""));
+  EXPECT_TRUE(result.Unfinished.contains(
+      "Not done: collection \"locked\" waits for its password (paused)."))
+      << qPrintable(result.Unfinished.join('\n'));
+  EXPECT_EQ(result.exitStatus(), TRunOutcome::ExitDamaged);
 }
 
 TEST(RunOutcomeTest, CollectionsWaitingForAnAnswerOrPausedAsDamagedAreNotDone) {

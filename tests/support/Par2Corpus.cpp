@@ -94,6 +94,12 @@ const char *Par2DamageName(Par2Damage damage) {
     return "FileWithoutArticles";
   case Par2Damage::BeyondRepair:
     return "BeyondRepair";
+  case Par2Damage::ByteChanged:
+    return "ByteChanged";
+  case Par2Damage::DataUnderAnotherName:
+    return "DataUnderAnotherName";
+  case Par2Damage::SwappedNames:
+    return "SwappedNames";
   }
   return "?";
 }
@@ -245,6 +251,25 @@ QList<Par2PostedFile> Par2Corpus::posting(Par2Damage damage) const {
         f.decoded = false;
       } else if (p3) {
         zeroArticles(f, {0, 2, 4, 6});
+      }
+      break;
+    case Par2Damage::ByteChanged:
+      if (p2) {
+        f.posted[70000] = char(f.posted[70000] ^ 0xff);
+      }
+      break;
+    case Par2Damage::DataUnderAnotherName:
+      if (p1) {
+        f.name = QStringLiteral("gamma.txt");
+      } else if (p3) {
+        f.posted.remove(0, 1);
+      }
+      break;
+    case Par2Damage::SwappedNames:
+      if (p1 || p2) {
+        f.name = p1 ? QStringLiteral("corpus.part2.bin") : QStringLiteral("corpus.part1.bin");
+      } else if (p3) {
+        f.posted[1000] = char(f.posted[1000] ^ 0xff);
       }
       break;
     }

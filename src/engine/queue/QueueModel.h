@@ -225,6 +225,9 @@ public:
   // takes away its refund (RefundEligible, so no second request is made)
   // and reports it (damagedCollectionPaused, which the run's outcome names).
   void PauseCollectionById(const QString &Id);
+  // Pauses a collection whose archives need a password nobody gave yet; no
+  // refund is asked for it. True when it was not paused before.
+  bool PauseForPassword(QueueTreeNode *Collection);
   void PauseResumeCollection(QueueTreeNode *Node, bool Toggle, bool Pause);
   void PauseFile(QueueTreeNode *Node);
   void ResumeFile(QueueTreeNode *Node);
@@ -306,6 +309,8 @@ public:
 signals:
   // A collection was paused because its set cannot be repaired.
   void damagedCollectionPaused(const QString &name);
+  // A collection was paused until its password is given.
+  void collectionWaitsForPassword(const QString &name);
 
 private:
   friend class QueueStore;

@@ -108,6 +108,15 @@ void QueueModel::PauseCollectionById(const QString &Id) {
   }
 }
 
+bool QueueModel::PauseForPassword(QueueTreeNode *Collection) {
+  Collection->Dirty = true;
+  Collection->RefundEligible = false;
+  const bool wasPaused = Collection->State == CollectionPaused;
+  PauseResumeCollection(Collection, false, true);
+  emit collectionWaitsForPassword(Collection->Name);
+  return !wasPaused;
+}
+
 void QueueModel::PauseFile(QueueTreeNode *Node) {
   if (!Node || !Node->isFile() || !Node->m_parent || !IsServableFileState(Node->State)) {
     return;

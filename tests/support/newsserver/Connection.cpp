@@ -62,6 +62,23 @@ std::size_t Connection::allowance() {
   return 0;
 }
 
+std::size_t Connection::heldAllowance() {
+  const Clock::time_point now = Clock::now();
+  while (!m_holds.empty() && m_holds.front().until <= now) {
+    m_holds.pop_front();
+  }
+  if (m_holds.empty()) {
+    return SIZE_MAX;
+  }
+  const Hold &hold = m_holds.front();
+  if (m_totalWritten < hold.from) {
+    return static_cast<std::size_t>(hold.from - m_totalWritten);
+  }
+  m_throttled = true;
+  m_wakeAt = hold.until;
+  return 0;
+}
+
 Connection::Io Connection::readAvailable(std::string &input) {
   m_sslWantsWrite = false;
   char buffer[65536];
@@ -106,6 +123,10 @@ Connection::Io Connection::flush() {
     std::size_t limit = std::min<std::uint64_t>(kMaxBytesPerWrite, m_cutAt - m_totalWritten);
     if (limit == 0) {
       return m_stall ? Io::Ok : Io::Closed; // the scripted stall or cut
+    }
+    limit = std::min(limit, heldAllowance());
+    if (limit == 0) {
+      return Io::Ok; // a late reply: the worker wakes us at wakeAt()
     }
     limit = std::min(limit, allowance());
     if (limit == 0) {

@@ -35,6 +35,10 @@ public:
   // Once the queue is empty, send `filler` again and again, for ever.
   void repeatForever(std::shared_ptr<const std::string> filler) { m_filler = std::move(filler); }
   void closeWhenFlushed() { m_closeWhenFlushed = true; }
+  // The bytes queued from now on wait until `delay` has passed (a late reply).
+  void holdNextFor(std::chrono::milliseconds delay) {
+    m_holds.push_back({m_totalQueued, Clock::now() + delay});
+  }
   void limitRate(long long bytesPerSecond);
 
   std::size_t pendingBytes() const { return m_pending; }
@@ -62,6 +66,8 @@ private:
   };
 
   std::size_t allowance();
+  // What the holds let through now; sets the wake-up time when one holds.
+  std::size_t heldAllowance();
 
   int m_fd;
   SSL *m_ssl;
@@ -81,4 +87,10 @@ private:
   Clock::time_point m_lastRefill;
   bool m_throttled = false;
   Clock::time_point m_wakeAt;
+
+  struct Hold {
+    std::uint64_t from; // the offset of the first byte held
+    Clock::time_point until;
+  };
+  std::deque<Hold> m_holds;
 };

@@ -17,6 +17,7 @@ constexpr KindName kKinds[] = {
     {"corrupt", FaultKind::Corrupt},   {"respond", FaultKind::Respond},
     {"greeting", FaultKind::Greeting}, {"stall", FaultKind::Stall},
     {"longline", FaultKind::LongLine}, {"endless", FaultKind::Endless},
+    {"delay", FaultKind::Delay},
 };
 
 std::string_view stripBrackets(std::string_view id) {
@@ -24,6 +25,14 @@ std::string_view stripBrackets(std::string_view id) {
     return id.substr(1, id.size() - 2);
   }
   return id;
+}
+
+// A rule's id matches the event's exactly, or by its prefix when it ends in '*'.
+bool idMatches(const std::string &rule, std::string_view id) {
+  if (!rule.empty() && rule.back() == '*') {
+    return id.substr(0, rule.size() - 1) == std::string_view(rule).substr(0, rule.size() - 1);
+  }
+  return rule == id;
 }
 
 } // namespace
@@ -97,6 +106,8 @@ std::optional<FaultRule> parseFaultRule(std::string_view line, std::string &erro
       rule.bytes = number;
     } else if (key == "rate") {
       rule.rate = number;
+    } else if (key == "ms") {
+      rule.ms = number;
     } else if (key == "code") {
       rule.code = static_cast<int>(number);
     } else {
@@ -106,6 +117,10 @@ std::optional<FaultRule> parseFaultRule(std::string_view line, std::string &erro
   }
   if (rule.kind == FaultKind::Slow && rule.rate <= 0) {
     error = "slow needs rate=BYTES_PER_SECOND";
+    return std::nullopt;
+  }
+  if (rule.kind == FaultKind::Delay && rule.ms <= 0) {
+    error = "delay needs ms=MILLISECONDS";
     return std::nullopt;
   }
   if (rule.kind == FaultKind::Respond && (rule.command.empty() || rule.text.empty())) {
@@ -138,7 +153,7 @@ std::optional<FaultRule> FaultTable::fire(FaultKind kind, const FaultEvent &even
   std::lock_guard lock(m_mutex);
   for (FaultRule &rule : m_rules) {
     if (rule.kind != kind || (rule.conn != 0 && rule.conn != event.conn) ||
-        (!rule.id.empty() && rule.id != stripBrackets(event.id)) ||
+        (!rule.id.empty() && !idMatches(rule.id, stripBrackets(event.id))) ||
         (!rule.group.empty() && rule.group != event.group) ||
         (!rule.command.empty() && rule.command != event.command)) {
       continue;

@@ -43,6 +43,9 @@
 //   respond  cmd=WORD text=LINE      answer that command with LINE (text= takes the
 //                                    rest of the rule, blanks included; "\n" in it
 //                                    breaks the line, for a multi-line answer)
+//   delay    ms=N                    send an ARTICLE/BODY/HEAD reply N ms after the
+//                                    request was read (later replies keep their order)
+// An id= ending in '*' matches every message id that starts with what precedes it.
 enum class FaultKind {
   Missing,
   NoGroup,
@@ -57,7 +60,8 @@ enum class FaultKind {
   Greeting,
   Stall,
   LongLine,
-  Endless
+  Endless,
+  Delay
 };
 
 struct FaultRule {
@@ -71,6 +75,7 @@ struct FaultRule {
   long long after = 0;
   long long bytes = 0;
   long long rate = 0;
+  long long ms = 0;
   int code = 0;
   std::string text;
 

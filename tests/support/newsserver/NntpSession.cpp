@@ -422,6 +422,9 @@ void NntpSession::article(std::string_view command, std::string_view argument) {
     m_closing = true;
     return;
   }
+  if (const auto rule = m_context.faults.fire(FaultKind::Delay, articleEvent)) {
+    m_connection.holdNextFor(std::chrono::milliseconds(rule->ms));
+  }
   const std::uint64_t replyLength = status.size() + content.size() + terminator.size();
   if (const auto rule = m_context.faults.fire(FaultKind::Cut, articleEvent)) {
     m_connection.cutAfter(

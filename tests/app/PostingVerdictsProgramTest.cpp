@@ -1,0 +1,369 @@
+// One verdict per posting, whatever the order and the pace in which its
+// articles arrive: the real program (zendrik /connect NZB /quitwhendone, 4
+// connections) against the loopback news server, postings made at test time
+// by the real par2 and rar, repaired by the real par2 and unrar. A posting
+// that par2 can repair with the blocks of the queue (a file a byte short,
+// a byte changed, files posted under other names or each other's, articles
+// lost) ends repaired, exit 0, its history row its plain name, and never
+// asks the provider for a refund; a posting beyond repair asks once and
+// ends "Damaged", exit 3; a RAR set locked by a password nobody gave waits
+// for its password, exit 2, no refund, never "Damaged".
+//
+// A shape is one posting, one order in which the server delivers its files
+// (data first, volumes first, reverse, random: the articles of the file of
+// rank r come r * 15 ms late) and one pace (each article at once or 50 ms
+// later still). In the suite each posting runs once, the orders and paces
+// spread over them; scripts/stress-postprocess-order.sh runs every shape
+// many times (ZENDRIK_VERDICT_RUNS runs of each shape, ZENDRIK_VERDICT_SHAPES
+// a filter of shape names, ZENDRIK_VERDICT_SIDE_BY_SIDE runs at once) and
+// reads the "shape ...: N runs, M gave the expected verdict" lines.
+#include "ProgramFiles.h"
+#include "ProgramRuns.h"
+#include "ProviderRefunds.h"
+#include "stats/DownloadHistory.h"
+#include "support/RarVolumeSet.h"
+#include "support/SamplePosting.h"
+#include "support/TestFiles.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::Par2Corpus;
+using testsupport::Par2Damage;
+
+enum class Order { DataFirst, VolumesFirst, Reverse, Random };
+constexpr int RankStepMs = 15;
+
+const char *orderName(Order order) {
+  switch (order) {
+  case Order::DataFirst:
+    return "DataFirst";
+  case Order::VolumesFirst:
+    return "VolumesFirst";
+  case Order::Reverse:
+    return "Reverse";
+  case Order::Random:
+    return "Random";
+  }
+  return "?";
+}
+
+constexpr int PasswordSetVolumes = 20;
+
+enum class Locked { No, Data, Headers };
+
+struct Expected {
+  int exitStatus;
+  int refunds;
+  QStringList said;    // in the log
+  QStringList notSaid; // neither in the log nor on standard error
+  bool historyIsName;  // the history's one row is the collection's name
+  bool dataWhole;      // the corpus's data files downloaded byte for byte
+};
+
+struct PostingCase {
+  const char *name;
+  Par2Damage damage; // of the corpus (Locked::No)
+  Locked locked;     // a RAR set of volumes with a password nobody gives
+  bool fewRecovery;  // the corpus of 60 recovery blocks instead of 100
+  Expected expected;
+};
+
+const QStringList NoBadVerdict = {"Damaged", "Not done", "cannot be repaired", "Refund request"};
+
+const QList<PostingCase> &postingCases() {
+  // clang-format off
+  static const QList<PostingCase> cases = {
+      {"AByteShort", Par2Damage::FirstByteRemoved, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
+      {"AByteChanged", Par2Damage::ByteChanged, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
+      {"DataUnderAnotherName", Par2Damage::DataUnderAnotherName, Locked::No, false,
+       {0, 0, {}, NoBadVerdict, true, true}},
+      {"SwappedNames", Par2Damage::SwappedNames, Locked::No, false,
+       {0, 0, {}, NoBadVerdict, true, true}},
+      // 60 recovery blocks: fewer than the blocks of the files still on
+      // their way when the damaged file is checked.
+      {"AByteShortFewVolumes", Par2Damage::FirstByteRemoved, Locked::No, true,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
+      {"AnotherNameFewVolumes", Par2Damage::DataUnderAnotherName, Locked::No, true,
+       {0, 0, {}, NoBadVerdict, true, true}},
+      {"SwappedFewVolumes", Par2Damage::SwappedNames, Locked::No, true,
+       {0, 0, {}, NoBadVerdict, true, true}},
+      {"ArticlesMissing", Par2Damage::ArticlesMissing, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
+      {"BeyondRepair", Par2Damage::BeyondRepair, Locked::No, true,
+       {3, 1, {"Damaged: set \"corpus.par2\""}, {"Download complete"}, false, false}},
+      {"PasswordOnData", Par2Damage::None, Locked::Data, false,
+       {2, 0, {"waits for its password"}, {"Damaged", "Download complete"}, false, false}},
+      {"PasswordOnHeaders", Par2Damage::None, Locked::Headers, false,
+       {2, 0, {"waits for its password"}, {"Damaged", "Download complete"}, false, false}},
+  };
+  // clang-format on
+  return cases;
+}
+
+const Order Orders[] = {Order::DataFirst, Order::VolumesFirst, Order::Reverse, Order::Random};
+const int Paces[] = {0, 50};
+
+struct Shape {
+  const PostingCase *posting;
+  Order order;
+  int paceMs;
+
+  QString name() const {
+    return QStringLiteral("%1/%2/%3ms")
+        .arg(QLatin1String(posting->name), QLatin1String(orderName(order)))
+        .arg(paceMs);
+  }
+};
+
+// The server's rules that deliver the NZB's files in the shape's order at
+// its pace: each article of a file is answered its file's rank times
+// RankStepMs late, and paceMs more.
+QStringList deliveryRules(const Shape &shape, const QString &nzb) {
+  struct File {
+    bool recovery;
+    QStringList ids;
+  };
+  QList<File> files;
+  const QString text = QString::fromUtf8(fileBytes(nzb));
+  static const QRegularExpression fileTag(QStringLiteral("<file [^>]*subject=\"([^\"]*)\""));
+  static const QRegularExpression segment(QStringLiteral("<segment [^>]*>([^<]+)</segment>"));
+  const QStringList chunks = text.split(QStringLiteral("</file>"));
+  for (const QString &chunk : chunks) {
+    const QRegularExpressionMatch subject = fileTag.match(chunk);
+    if (!subject.hasMatch()) {
+      continue;
+    }
+    File f{subject.captured(1).contains(QLatin1String(".par2"), Qt::CaseInsensitive), {}};
+    for (auto it = segment.globalMatch(chunk); it.hasNext();) {
+      f.ids << it.next().captured(1);
+    }
+    files << f;
+  }
+  QList<int> ranked; // indexes into files, first delivered first
+  for (int i = 0; i < files.size(); ++i) {
+    ranked << i;
+  }
+  if (shape.order != Order::Reverse && shape.order != Order::Random) {
+    const bool volumesFirst = shape.order == Order::VolumesFirst;
+    std::stable_partition(ranked.begin(), ranked.end(),
+                          [&](int i) { return files[i].recovery == volumesFirst; });
+  } else if (shape.order == Order::Reverse) {
+    std::reverse(ranked.begin(), ranked.end());
+  } else {
+    QRandomGenerator random(quint32(qHash(shape.name())));
+    std::shuffle(ranked.begin(), ranked.end(), random);
+  }
+  QStringList rules;
+  for (int rank = 0; rank < ranked.size(); ++rank) {
+    const int ms = shape.paceMs + rank * RankStepMs;
+    for (const QString &id : ms > 0 ? files[ranked[rank]].ids : QStringList()) {
+      rules << QStringLiteral("delay ms=%1 id=%2").arg(ms).arg(id);
+    }
+  }
+  return rules;
+}
+
+int envNumber(const char *name, int fallback) {
+  bool ok = false;
+  const int value = qEnvironmentVariableIntValue(name, &ok);
+  return ok && value > 0 ? value : fallback;
+}
+
+// The shapes of this run: every shape when many runs are asked for, else
+// each posting once with the orders and paces spread over the postings.
+QList<Shape> shapesOfThisRun(bool stress) {
+  const QRegularExpression filter(qEnvironmentVariable("ZENDRIK_VERDICT_SHAPES"));
+  QList<Shape> shapes;
+  for (int p = 0; p < postingCases().size(); ++p) {
+    const PostingCase *posting = &postingCases()[p];
+    for (int o = 0; o < 4; ++o) {
+      for (int pace = 0; pace < 2; ++pace) {
+        const bool spread = o == p % 4 && pace == (p / 2) % 2;
+        const Shape shape{posting, Orders[o], Paces[pace]};
+        if ((stress || spread) && filter.match(shape.name()).hasMatch()) {
+          shapes << shape;
+        }
+      }
+    }
+  }
+  return shapes;
+}
+
+// The names in a data folder's download history, newest first.
+QStringList historyNames(const QString &dataFolder) {
+  QStringList names;
+  const QString path = dataFolder + QStringLiteral("/misc/dwnld_history.zdk");
+  if (QFile::exists(path)) {
+    for (const THistoryNodeData &row : DownloadHistory(path).page(0, 50)) {
+      names << row.Name;
+    }
+  }
+  return names;
+}
+
+class PostingVerdictsProgram : public ProgramRuns {
+protected:
+  PostingVerdictsProgram() : ProgramRuns(100, 7) {}
+
+  void SetUp() override {
+    ProgramRuns::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
+    }
+    if (!testsupport::RarProgramAvailable()) {
+      GTEST_SKIP() << "rar is not installed";
+    }
+    ASSERT_TRUE(refunds.start());
+    QString error;
+    ASSERT_TRUE(fewer.build(folder.filePath("corpus-60"), &error)) << qPrintable(error);
+  }
+
+  // The shape's NZB (named after the collection: the posting's name) and
+  // its spool, made once per shape.
+  struct Posted {
+    QString nzb;
+    QString spool;
+  };
+  Posted post(const Shape &shape) {
+    const QString key = shape.name();
+    if (posted.contains(key)) {
+      return posted.value(key);
+    }
+    const QString work = folder.filePath(QString(key).replace('/', '-'));
+    Posted out;
+    QString error;
+    if (shape.posting->locked == Locked::No) {
+      const Par2Corpus &from = shape.posting->fewRecovery ? fewer : corpus;
+      out.spool = work + QStringLiteral("/spool");
+      out.nzb = work + QLatin1Char('/') + QLatin1String(shape.posting->name) + ".nzb";
+      EXPECT_TRUE(testsupport::WritePar2Posting(from.posting(shape.posting->damage), out.spool,
+                                                out.nzb, SamplePosting::Group, &error))
+          << qPrintable(error);
+    } else {
+      testsupport::RarVolumeSetSpec spec;
+      spec.baseName = QLatin1String(shape.posting->name);
+      spec.volumeKB = 64;
+      spec.dataSize = qint64(PasswordSetVolumes - 1) * 64 * 1024 + 1000;
+      spec.password = QStringLiteral("Zendrik-Secret 7");
+      spec.encryptHeaders = shape.posting->locked == Locked::Headers;
+      const QStringList volumes = testsupport::MakeRarVolumeSet(work + "/rar", spec, &error);
+      EXPECT_FALSE(volumes.isEmpty()) << qPrintable(error);
+      SamplePosting sample(work, ReadyFilesLayout(spec.baseName, volumes,
+                                                  {QStringLiteral("-r10"), QStringLiteral("-n3"),
+                                                   QStringLiteral("-s16384")}));
+      EXPECT_TRUE(sample.build(&error)) << qPrintable(error);
+      out.spool = sample.spoolFolder();
+      out.nzb = sample.nzbPath();
+    }
+    posted.insert(key, out);
+    return out;
+  }
+
+  // One run of the shape: its own server at the shape's pace, its own home
+  // with 4 connections and a provider account whose refund service is the
+  // loopback one.
+  void addRun(const Shape &shape) {
+    const Posted p = post(shape);
+    const int number = int(runs.size());
+    const Run run = ProgramRuns::addRun(p.spool, deliveryRules(shape, p.nzb));
+    QString error = run.home.writeServers(run.port, {4, 1}, QStringLiteral("someone"),
+                                          QStringLiteral("secret"));
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    error = run.home.writeSettings("[UIMisc]\r\nLanguage=en\r\n" + refunds.settingsOf(number));
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_TRUE(run.home.start({"/connect", p.nzb, "/quitwhendone"}));
+  }
+
+  // What run `number` of the shape did against what the shape expects:
+  // empty when it gave the expected verdict.
+  QStringList differences(const Shape &shape, int number) {
+    const Expected &expected = shape.posting->expected;
+    ProgramHome &run = *runs[size_t(number)];
+    const QString log = run.log();
+    const QString output = run.process().output();
+    QStringList out;
+    if (run.process().exitCode() != expected.exitStatus) {
+      out << QStringLiteral("exit %1").arg(run.process().exitCode());
+    }
+    const int asked = refunds.requestsOf(number);
+    if (asked != expected.refunds) {
+      out << QStringLiteral("%1 refund requests").arg(asked);
+    }
+    for (const QString &text : expected.said) {
+      if (!log.contains(text)) {
+        out << QStringLiteral("not said: ") + text;
+      }
+    }
+    for (const QString &text : expected.notSaid) {
+      if (log.contains(text) || output.contains(text)) {
+        out << QStringLiteral("said: ") + text;
+      }
+    }
+    if (expected.historyIsName &&
+        historyNames(run.dataFolder()) != QStringList{QLatin1String(shape.posting->name)}) {
+      out << QStringLiteral("history: ") + historyNames(run.dataFolder()).join(" | ");
+    }
+    for (const QString &name : expected.dataWhole ? corpus.dataNames() : QStringList()) {
+      if (fileBytes(findFile(run.downloads(), name)) != corpus.original(name)) {
+        out << QStringLiteral("not whole: ") + name;
+      }
+    }
+    return out;
+  }
+
+  ProviderRefunds refunds;
+  Par2Corpus fewer{60, 5};
+  QHash<QString, Posted> posted;
+};
+
+TEST_F(PostingVerdictsProgram, EachShapeGivesItsVerdictInEveryRun) {
+  const int runsOfEach = envNumber("ZENDRIK_VERDICT_RUNS", 1);
+  const int sideBySide = envNumber("ZENDRIK_VERDICT_SIDE_BY_SIDE", 8);
+  QList<Shape> pending;
+  for (const Shape &shape : shapesOfThisRun(runsOfEach > 1)) {
+    for (int i = 0; i < runsOfEach; ++i) {
+      pending << shape;
+    }
+  }
+  ASSERT_FALSE(pending.isEmpty()) << "no shape matches ZENDRIK_VERDICT_SHAPES";
+  QHash<QString, QPair<int, int>> tally; // runs, expected verdicts
+  QStringList names;
+  for (qsizetype first = 0; first < pending.size(); first += sideBySide) {
+    const qsizetype firstRun = qsizetype(runs.size());
+    const QList<Shape> batch = pending.mid(first, sideBySide);
+    for (const Shape &shape : batch) {
+      addRun(shape);
+    }
+    ASSERT_TRUE(WaitForPrograms(runs, 240000)) << "a run did not end";
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+      const Shape &shape = batch[i];
+      const int number = int(firstRun + i);
+      const QStringList wrong = differences(shape, number);
+      EXPECT_TRUE(wrong.isEmpty()) << qPrintable(shape.name()) << " (run " << number
+                                   << "): " << qPrintable(wrong.join("; ")) << "\n"
+                                   << qPrintable(runs[size_t(number)]->log());
+      if (!tally.contains(shape.name())) {
+        names << shape.name();
+      }
+      QPair<int, int> &count = tally[shape.name()];
+      ++count.first;
+      count.second += wrong.isEmpty() ? 1 : 0;
+    }
+  }
+  for (const QString &name : names) {
+    std::printf("shape %s: %d runs, %d gave the expected verdict\n", qPrintable(name),
+                tally[name].first, tally[name].second);
+  }
+  std::fflush(stdout);
+}
+
+} // namespace
