@@ -10,6 +10,7 @@
 #include "foundation/ui/LanguageHook.h"
 #include "search/BinsearchPage.h"
 #include "search/SearchNfoRoad.h"
+#include "search/ui/ResultColumns.h"
 #include "search/ui/SearchBoxKeys.h"
 #include "search/ui/SearchGroupFavourites.h"
 #include "search/ui/SearchQueueing.h"
@@ -209,50 +210,30 @@ void TBinsearchform::ApplyLanguage() {
   m_groups->translate();
 }
 
+namespace {
+
+namespace Col = ResultColumns;
+
+const ResultColumn<TBinsearchResult> BinsearchColumns[] = {
+    Col::subject<TBinsearchResult>(),
+    Col::size<TBinsearchResult>(),
+    {[](const TBinsearchResult &r) -> QVariant {
+       return r.Files == TBinsearchResult::UnknownFiles ? LangText(LangConst::str_unknown)
+                                                        : QString::number(r.Files);
+     },
+     [](const TBinsearchResult &r) -> QVariant { return r.Files; }, Col::Centre},
+    Col::age<TBinsearchResult>([](const TBinsearchResult &r) -> QVariant { return r.AgeMinutes; }),
+    Col::poster<TBinsearchResult>(),
+    Col::group<TBinsearchResult>(),
+    Col::percent<TBinsearchResult>(),
+    Col::iconOnly<TBinsearchResult>(), // NFO
+};
+
+} // namespace
+
 QVariant TBinsearchform::recordData(int record, int column, int role) const {
   const TBinsearchResult &r = m_records.at(record);
   switch (role) {
-  case Qt::DisplayRole:
-    switch (column) {
-    case 0:
-      return r.Subject;
-    case 1:
-      return r.SizeText;
-    case 2:
-      return r.Files == TBinsearchResult::UnknownFiles ? LangText(LangConst::str_unknown)
-                                                       : QString::number(r.Files);
-    case 3:
-      return r.AgeText;
-    case 4:
-      return r.Poster;
-    case 5:
-      return r.Group;
-    case 6:
-      return QString::number(double(r.Percent), 'f', 1);
-    default:
-      return QString();
-    }
-  case SearchResultModel::SortRole:
-    switch (column) {
-    case 0:
-      return r.Subject;
-    case 1:
-      return double(r.Size);
-    case 2:
-      return r.Files;
-    case 3:
-      return r.AgeMinutes;
-    case 4:
-      return r.Poster;
-    case 5:
-      return r.Group;
-    case 6:
-      return double(r.Percent);
-    default:
-      return 0;
-    }
-  case SearchResultModel::SubjectRole:
-    return r.Subject;
   case Qt::DecorationRole:
     if (column == 0 && r.PasswordProtected) {
       return SearchTabControls::passwordIcon();
@@ -263,19 +244,8 @@ QVariant TBinsearchform::recordData(int record, int column, int role) const {
     return {};
   case Qt::ToolTipRole:
     return column == 0 ? QVariant(r.Subject) : QVariant();
-  case Qt::TextAlignmentRole:
-    if (column == 1 || column == 3) {
-      return int(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    if (column == 2 || column == 6 || column == 7) {
-      return int(Qt::AlignCenter);
-    }
-    return {};
-  case Qt::BackgroundRole:
-  case Qt::ForegroundRole:
-    return SearchTabControls::rowColour(r.Incomplete, r.Files >= 2, role);
   default:
-    return {};
+    return columnData<TBinsearchResult>(r, BinsearchColumns, column, role, r.Files >= 2);
   }
 }
 
