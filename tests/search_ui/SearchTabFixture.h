@@ -13,6 +13,7 @@
 #include "support/PrivateHome.h"
 #include "support/TestWaits.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QDir>
 #include <QSignalSpy>
@@ -20,6 +21,20 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+
+// Where the text of each column of a result list's first row stands, as
+// the list is asked (0: the list's default, 1: right, 2: centred).
+inline QList<int> columnAlignments(const QAbstractItemModel *m) {
+  QList<int> out;
+  for (int c = 0; c < m->columnCount(); ++c) {
+    const QVariant a = m->index(0, c).data(Qt::TextAlignmentRole);
+    out << (!a.isValid()                                          ? 0
+            : a.toInt() == int(Qt::AlignRight | Qt::AlignVCenter) ? 1
+            : a.toInt() == int(Qt::AlignCenter)                   ? 2
+                                                                  : -1);
+  }
+  return out;
+}
 
 // What the tests of the search tab windows share: a home of their own, a
 // loopback server in the service's place, the program's settings, a record

@@ -365,6 +365,7 @@ TEST_F(BinsearchTab, FilterAndSorting) {
   server.setRoute(BinsearchQueryPath, 200, SearchServicePages::binsearchSearchPage(rows));
   search(QStringLiteral("a b"));
   QAbstractItemModel *m = form->tree()->model();
+  EXPECT_EQ(columnAlignments(m), (QList<int>{0, 1, 2, 1, 0, 0, 2, 2}));
   auto *filter = form->findChild<QLineEdit *>("bs_filteredit");
   filter->setText(QStringLiteral("  release  "));
   form->onfiltertimerTimer();

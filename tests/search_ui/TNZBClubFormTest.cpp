@@ -82,6 +82,7 @@ TEST_F(NzbClubTab, SearchPagesTypedPagesAndBrowse) {
   EXPECT_FALSE(server.requestsFor(ClubQuery).first().contains("Referer:"));
   EXPECT_EQ(rows(), 2);
   EXPECT_EQ(status(), "Page 1 of 3");
+  EXPECT_EQ(columnAlignments(form->tree()->model()), (QList<int>{0, 1, 2, 1, 0, 0, 0, 0}));
   EXPECT_TRUE(enabled("next_button"));
   EXPECT_FALSE(enabled("prev_button"));
   EXPECT_EQ(form->searchBox()->itemText(0), "foo bar");
@@ -253,6 +254,7 @@ TEST_F(NzbSearchTab, SearchPagesAndQueueing) {
   server.setRoute(SearchQuery, 200,
                   SearchServicePages::nzbSearchPage({NzbSearchRow(), locked}, 35));
   search();
+  EXPECT_EQ(columnAlignments(form->tree()->model()), (QList<int>{0, 1, 2, 1, 0, 0}));
   EXPECT_EQ(server.requestsFor(SearchQuery).size(), 1);
   EXPECT_EQ(status(), "Page 1 of 4");
   EXPECT_EQ(rows(), 2);

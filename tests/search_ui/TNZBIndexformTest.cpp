@@ -72,6 +72,7 @@ TEST_F(NzbIndexTab, SearchPagesAndDirectPage) {
   EXPECT_TRUE(
       server.requestsFor(Query + "&more=1").first().contains("Cookie: agreed=true;lang=2\r\n"));
   EXPECT_EQ(form->tree()->model()->rowCount(), 3);
+  EXPECT_EQ(columnAlignments(form->tree()->model()), (QList<int>{0, 1, 2, 1, 0, 2, 0, 2}));
   EXPECT_EQ(status(), "Page 1 of 3");
   EXPECT_TRUE(enabled("NZBidx_next_button"));
   EXPECT_FALSE(enabled("NZBidx_prev_button"));

@@ -88,6 +88,7 @@ TEST_F(NzbKingTab, SearchListsThePageAndPagesForwardAndBack) {
   EXPECT_TRUE(server.requestsFor(NzbKingQueryPath).first().contains(referer("/")));
   QAbstractItemModel *m = form->tree()->model();
   ASSERT_EQ(m->rowCount(), 2);
+  EXPECT_EQ(columnAlignments(m), (QList<int>{0, 1, 1, 0, 0, 2, 2}));
   EXPECT_EQ(m->index(0, 0).data().toString(), "King.Release [01/20] - \"a.rar\"");
   EXPECT_EQ(m->index(0, 1).data().toString(), "700 MB");
   EXPECT_EQ(m->index(0, 2).data().toString(), "2d");

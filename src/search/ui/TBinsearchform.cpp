@@ -10,6 +10,7 @@
 #include "foundation/ui/LanguageHook.h"
 #include "search/BinsearchPage.h"
 #include "search/SearchNfoRoad.h"
+#include "search/ui/ResultColumns.h"
 #include "search/ui/SearchBoxKeys.h"
 #include "search/ui/SearchGroupFavourites.h"
 #include "search/ui/SearchQueueing.h"
@@ -40,9 +41,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString BinsearchColumnSection = QStringLiteral("BinS tree");
-const QString BinsearchToolbarSection = QStringLiteral("BSTB");
 
 QStringList binsearchHeaders() {
   return {QStringLiteral("Subject"), QStringLiteral("Size"),   QStringLiteral("Files"),
@@ -93,7 +91,7 @@ void TBinsearchform::buildControls() {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  const QList<QToolBar *> bars = addToolbarDock(layout, BinsearchToolbarSection, {0, 1, 1, 0});
+  const QList<QToolBar *> bars = addToolbarDock(layout, ToolbarSection, {0, 1, 1, 0});
   std::copy(bars.begin(), bars.end(), m_tb);
 
   m_searchNfoButton = SearchTabControls::button(
@@ -209,50 +207,30 @@ void TBinsearchform::ApplyLanguage() {
   m_groups->translate();
 }
 
+namespace {
+
+namespace Col = ResultColumns;
+
+const ResultColumn<TBinsearchResult> BinsearchColumns[] = {
+    Col::subject<TBinsearchResult>(),
+    Col::size<TBinsearchResult>(),
+    {[](const TBinsearchResult &r) -> QVariant {
+       return r.Files == TBinsearchResult::UnknownFiles ? LangText(LangConst::str_unknown)
+                                                        : QString::number(r.Files);
+     },
+     [](const TBinsearchResult &r) -> QVariant { return r.Files; }, Col::Centre},
+    Col::age<TBinsearchResult>([](const TBinsearchResult &r) -> QVariant { return r.AgeMinutes; }),
+    Col::poster<TBinsearchResult>(),
+    Col::group<TBinsearchResult>(),
+    Col::percent<TBinsearchResult>(),
+    Col::iconOnly<TBinsearchResult>(), // NFO
+};
+
+} // namespace
+
 QVariant TBinsearchform::recordData(int record, int column, int role) const {
   const TBinsearchResult &r = m_records.at(record);
   switch (role) {
-  case Qt::DisplayRole:
-    switch (column) {
-    case 0:
-      return r.Subject;
-    case 1:
-      return r.SizeText;
-    case 2:
-      return r.Files == TBinsearchResult::UnknownFiles ? LangText(LangConst::str_unknown)
-                                                       : QString::number(r.Files);
-    case 3:
-      return r.AgeText;
-    case 4:
-      return r.Poster;
-    case 5:
-      return r.Group;
-    case 6:
-      return QString::number(double(r.Percent), 'f', 1);
-    default:
-      return QString();
-    }
-  case SearchResultModel::SortRole:
-    switch (column) {
-    case 0:
-      return r.Subject;
-    case 1:
-      return double(r.Size);
-    case 2:
-      return r.Files;
-    case 3:
-      return r.AgeMinutes;
-    case 4:
-      return r.Poster;
-    case 5:
-      return r.Group;
-    case 6:
-      return double(r.Percent);
-    default:
-      return 0;
-    }
-  case SearchResultModel::SubjectRole:
-    return r.Subject;
   case Qt::DecorationRole:
     if (column == 0 && r.PasswordProtected) {
       return SearchTabControls::passwordIcon();
@@ -263,19 +241,8 @@ QVariant TBinsearchform::recordData(int record, int column, int role) const {
     return {};
   case Qt::ToolTipRole:
     return column == 0 ? QVariant(r.Subject) : QVariant();
-  case Qt::TextAlignmentRole:
-    if (column == 1 || column == 3) {
-      return int(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    if (column == 2 || column == 6 || column == 7) {
-      return int(Qt::AlignCenter);
-    }
-    return {};
-  case Qt::BackgroundRole:
-  case Qt::ForegroundRole:
-    return SearchTabControls::rowColour(r.Incomplete, r.Files >= 2, role);
   default:
-    return {};
+    return columnData<TBinsearchResult>(r, BinsearchColumns, column, role, r.Files >= 2);
   }
 }
 
@@ -763,86 +730,4 @@ void TBinsearchform::storeNzb(const QByteArray &page) {
   SearchQueueing::queueFetched(m_host, page, m_pending, m_http->lastUrl(), m_names.LogPrefix,
                                m_statusLabel);
   restorePrevNext();
-}
-
-// Settings -------------------------------------------------------------------
-
-void TBinsearchform::LoadSettingsFromFile(const QString &FileName, bool Full) {
-  IniFile ini;
-  ini.load(FileName);
-  m_serviceUrl = ini.readString(SearchTabControls::MiscSection, QStringLiteral("BSServiceURL"),
-                                defaultServiceUrl());
-  SearchTabControls::loadColumns(ini, BinsearchColumnSection, m_tree->header(),
-                                 {95, 95, 95, 95, 95, 95, 95, 30}, {1, 2, 3, 4, 5, 6, 7, 0});
-  if (Full) {
-    const int what =
-        qBound(0, ini.readInteger(SearchTabControls::MiscSection, QStringLiteral("BSwhat"), 0), 1);
-    m_serverCombo->setCurrentIndex(what);
-    if (QFile::exists(groupFile(false))) {
-      m_groups->showList();
-    }
-    const auto index = [&ini](const char *key, int def, QComboBox *box) {
-      box->setCurrentIndex(
-          qBound(0, ini.readInteger(SearchTabControls::MiscSection, QString::fromLatin1(key), def),
-                 box->count() - 1));
-    };
-    index("BSres", 0, m_numResultsCombo);
-    index("BSret", 3, m_ageCombo);
-    index("BSsort", 0, m_sortCombo);
-    m_sizeFrom->setValue(ini.readString(SearchTabControls::MiscSection,
-                                        QStringLiteral("BSfromsize"), QStringLiteral("0"))
-                             .toInt());
-    m_sizeTo->setValue(ini.readString(SearchTabControls::MiscSection, QStringLiteral("BStosize"),
-                                      QStringLiteral("0"))
-                           .toInt());
-    m_collectionsButton->setChecked(
-        ini.readBool(SearchTabControls::MiscSection, QStringLiteral("BScollections"), false));
-    m_nfoButton->setChecked(
-        ini.readBool(SearchTabControls::MiscSection, QStringLiteral("BSnfos"), false));
-    m_searchNfoButton->setChecked(
-        ini.readBool(SearchTabControls::MiscSection, QStringLiteral("BSsearchnfos"), false));
-    loadHistory(ini, SearchTabControls::MiscSection, QStringLiteral("BSsearchstrings"));
-  }
-  m_searchCombo->setMinimumWidth(qBound(
-      25, ini.readInteger(BinsearchToolbarSection, QStringLiteral("BSTB1SearchWidth"), 250), 2000));
-  m_groupsCombo->setMinimumWidth(qBound(
-      25, ini.readInteger(BinsearchToolbarSection, QStringLiteral("BSTB3GroupsWidth"), 180), 2000));
-  m_filterEdit->setMinimumWidth(qBound(
-      25, ini.readInteger(BinsearchToolbarSection, QStringLiteral("BSTB4FilterWidth"), 150), 2000));
-  RestoreToolbarDock(ini, BinsearchToolbarSection, 4);
-}
-
-void TBinsearchform::SaveSettingsToFile(const QString &FileName, bool Full) {
-  IniFile ini;
-  ini.load(FileName); // keeps the keys of others
-  if (Full) {
-    SearchTabControls::saveColumns(ini, BinsearchColumnSection, m_tree->header());
-    ini.writeInteger(BinsearchToolbarSection, QStringLiteral("BSTB1SearchWidth"),
-                     m_searchCombo->minimumWidth());
-    ini.writeInteger(BinsearchToolbarSection, QStringLiteral("BSTB3GroupsWidth"),
-                     m_groupsCombo->minimumWidth());
-    ini.writeInteger(BinsearchToolbarSection, QStringLiteral("BSTB4FilterWidth"),
-                     m_filterEdit->minimumWidth());
-    saveToolbarDock(ini, BinsearchToolbarSection, 4);
-  }
-  ini.writeString(SearchTabControls::MiscSection, QStringLiteral("BSServiceURL"), m_serviceUrl);
-  ini.writeInteger(SearchTabControls::MiscSection, QStringLiteral("BSwhat"),
-                   m_serverCombo->currentIndex());
-  ini.writeInteger(SearchTabControls::MiscSection, QStringLiteral("BSres"),
-                   m_numResultsCombo->currentIndex());
-  ini.writeInteger(SearchTabControls::MiscSection, QStringLiteral("BSret"),
-                   m_ageCombo->currentIndex());
-  ini.writeInteger(SearchTabControls::MiscSection, QStringLiteral("BSsort"),
-                   m_sortCombo->currentIndex());
-  ini.writeString(SearchTabControls::MiscSection, QStringLiteral("BSfromsize"),
-                  QString::number(m_sizeFrom->value()));
-  ini.writeString(SearchTabControls::MiscSection, QStringLiteral("BStosize"),
-                  QString::number(m_sizeTo->value()));
-  ini.writeBool(SearchTabControls::MiscSection, QStringLiteral("BScollections"),
-                m_collectionsButton->isChecked());
-  ini.writeBool(SearchTabControls::MiscSection, QStringLiteral("BSnfos"), m_nfoButton->isChecked());
-  ini.writeBool(SearchTabControls::MiscSection, QStringLiteral("BSsearchnfos"),
-                m_searchNfoButton->isChecked());
-  saveHistory(ini, SearchTabControls::MiscSection, QStringLiteral("BSsearchstrings"));
-  writeSettings(ini, FileName);
 }

@@ -85,6 +85,11 @@ protected:
   void offerPopupEntries() override { BS_popupPopup(); }
 
 private:
+  // The sections of the tab's settings file for the list's columns and the
+  // toolbars.
+  static inline const QString ColumnSection = QStringLiteral("BinS tree");
+  static inline const QString ToolbarSection = QStringLiteral("BSTB");
+
   void buildControls();
   void buildPopup();
   BinsearchQueryInput queryInput() const;

@@ -2,6 +2,7 @@
 
 #include "foundation/ui/ThemeIcons.h"
 #include "search/NzbClubPage.h"
+#include "search/ui/ResultColumns.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchTabControls.h"
 
@@ -42,6 +43,23 @@ QIcon warningIcon() {
   return ThemeIcon(QStringLiteral("dialog-warning"));
 }
 
+namespace Col = ResultColumns;
+
+// The NFO column sorts by whether there is one; the percentage stands where
+// the list puts text.
+const ResultColumn<TNZBClubResult> NzbClubColumns[] = {
+    Col::subject<TNZBClubResult>(),
+    Col::size<TNZBClubResult>(),
+    Col::files<TNZBClubResult>(),
+    Col::age<TNZBClubResult>(
+        [](const TNZBClubResult &r) -> QVariant { return double(r.AgeMinutes); }),
+    Col::group<TNZBClubResult>(),
+    Col::poster<TNZBClubResult>(),
+    {[](const TNZBClubResult &) -> QVariant { return QString(); },
+     [](const TNZBClubResult &r) -> QVariant { return r.HasNfo ? 1 : 0; }},
+    Col::percent<TNZBClubResult>(0),
+};
+
 } // namespace
 
 TNZBClubForm::TNZBClubForm(const SearchTabHost &host, QWidget *parent)
@@ -75,75 +93,22 @@ PagedSearchTab::RecordLinks TNZBClubForm::links(int record) const {
 
 QVariant TNZBClubForm::recordData(int record, int column, int role) const {
   const TNZBClubResult &r = m_records.at(record);
-  switch (role) {
-  case Qt::DisplayRole:
-    switch (column) {
-    case 0:
-      return r.Subject;
-    case 1:
-      return r.SizeText;
-    case 2:
-      return QString::number(r.Files);
-    case 3:
-      return r.AgeText;
-    case 4:
-      return r.Group;
-    case 5:
-      return r.Poster;
-    case 7:
-      return QString::number(double(r.Percent), 'f', 1);
-    default:
-      return QString();
-    }
-  case SearchResultModel::SortRole:
-    switch (column) {
-    case 0:
-      return r.Subject;
-    case 1:
-      return double(r.Size);
-    case 2:
-      return r.Files;
-    case 3:
-      return double(r.AgeMinutes);
-    case 4:
-      return r.Group;
-    case 5:
-      return r.Poster;
-    case 6:
-      return r.HasNfo ? 1 : 0;
-    default:
-      return double(r.Percent);
-    }
-  case SearchResultModel::SubjectRole:
-    return r.Subject;
-  case Qt::DecorationRole:
-    if (column == 0) {
-      if (r.PasswordProtected) {
-        return SearchTabControls::passwordIcon();
-      }
-      if (r.Problem) {
-        return problemIcon();
-      }
-      if (r.Warning) {
-        return warningIcon();
-      }
-    }
-    if (column == 6 && r.HasNfo) {
-      return SearchTabControls::nfoIcon();
-    }
-    return {};
-  case Qt::TextAlignmentRole:
-    if (column == 1 || column == 3) {
-      return int(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    if (column == 2) {
-      return int(Qt::AlignCenter);
-    }
-    return {};
-  case Qt::BackgroundRole:
-  case Qt::ForegroundRole:
-    return SearchTabControls::rowColour(r.Incomplete, r.Files >= 2, role);
-  default:
-    return {};
+  if (role != Qt::DecorationRole) {
+    return columnData<TNZBClubResult>(r, NzbClubColumns, column, role, r.Files >= 2);
   }
+  if (column == 0) {
+    if (r.PasswordProtected) {
+      return SearchTabControls::passwordIcon();
+    }
+    if (r.Problem) {
+      return problemIcon();
+    }
+    if (r.Warning) {
+      return warningIcon();
+    }
+  }
+  if (column == 6 && r.HasNfo) {
+    return SearchTabControls::nfoIcon();
+  }
+  return {};
 }

@@ -9,6 +9,7 @@
 #include "foundation/ui/LanguageHook.h"
 #include "search/NzbIndexPage.h"
 #include "search/SearchNfoRoad.h"
+#include "search/ui/ResultColumns.h"
 #include "search/ui/SearchBoxKeys.h"
 #include "search/ui/SearchQueueing.h"
 #include "search/ui/SearchResultModel.h"
@@ -189,50 +190,26 @@ void TNZBIndexform::ApplyLanguage() {
   ShowPageStatus();
 }
 
+namespace {
+
+namespace Col = ResultColumns;
+
+const ResultColumn<TNZBIndexResult> NzbIndexColumns[] = {
+    Col::subject<TNZBIndexResult>(),
+    Col::size<TNZBIndexResult>(),
+    Col::files<TNZBIndexResult>(),
+    Col::age<TNZBIndexResult>([](const TNZBIndexResult &r) -> QVariant { return r.AgeHours; }),
+    Col::group<TNZBIndexResult>(),
+    Col::percent<TNZBIndexResult>(),
+    Col::poster<TNZBIndexResult>(),
+    Col::iconOnly<TNZBIndexResult>(), // NFO
+};
+
+} // namespace
+
 QVariant TNZBIndexform::recordData(int record, int column, int role) const {
   const TNZBIndexResult &r = m_records.at(record);
-  switch (role) {
-  case Qt::DisplayRole:
-    switch (column) {
-    case 0:
-      return r.Subject;
-    case 1:
-      return r.SizeText;
-    case 2:
-      return QString::number(r.Files);
-    case 3:
-      return r.AgeText;
-    case 4:
-      return r.Group;
-    case 5:
-      return QString::number(double(r.Percent), 'f', 1);
-    case 6:
-      return r.Poster;
-    default:
-      return QString();
-    }
-  case SearchResultModel::SortRole:
-    switch (column) {
-    case 0:
-      return r.Subject;
-    case 1:
-      return double(r.Size);
-    case 2:
-      return r.Files;
-    case 3:
-      return r.AgeHours;
-    case 4:
-      return r.Group;
-    case 5:
-      return double(r.Percent);
-    case 6:
-      return r.Poster;
-    default:
-      return 0;
-    }
-  case SearchResultModel::SubjectRole:
-    return r.Subject;
-  case Qt::DecorationRole:
+  if (role == Qt::DecorationRole) {
     if (column == 0 && r.PasswordProtected) {
       return SearchTabControls::passwordIcon();
     }
@@ -240,20 +217,8 @@ QVariant TNZBIndexform::recordData(int record, int column, int role) const {
       return SearchTabControls::nfoIcon();
     }
     return {};
-  case Qt::TextAlignmentRole:
-    if (column == 1 || column == 3) {
-      return int(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    if (column == 2 || column == 5 || column == 7) {
-      return int(Qt::AlignCenter);
-    }
-    return {};
-  case Qt::BackgroundRole:
-  case Qt::ForegroundRole:
-    return SearchTabControls::rowColour(r.Incomplete, r.Files >= 2, role);
-  default:
-    return {};
   }
+  return columnData<TNZBIndexResult>(r, NzbIndexColumns, column, role, r.Files >= 2);
 }
 
 QUrl TNZBIndexform::address(const QString &path) const {

@@ -11,6 +11,7 @@
 #include "search/NzbKingPage.h"
 #include "search/NzbKingQuery.h"
 #include "search/SearchNfoRoad.h"
+#include "search/ui/ResultColumns.h"
 #include "search/ui/SearchBoxKeys.h"
 #include "search/ui/SearchGroupFavourites.h"
 #include "search/ui/SearchQueueing.h"
@@ -182,45 +183,25 @@ void TNZBKingform::ApplyLanguage() {
   NZBKing_groupscomboChange();
 }
 
+namespace {
+
+namespace Col = ResultColumns;
+
+const ResultColumn<TNZBKingResult> NzbKingColumns[] = {
+    Col::subject<TNZBKingResult>(),
+    Col::size<TNZBKingResult>(),
+    Col::age<TNZBKingResult>([](const TNZBKingResult &r) -> QVariant { return r.AgeMinutes; }),
+    Col::poster<TNZBKingResult>(),
+    Col::group<TNZBKingResult>(),
+    Col::percent<TNZBKingResult>(),
+    Col::iconOnly<TNZBKingResult>(), // NfoColumn
+};
+
+} // namespace
+
 QVariant TNZBKingform::recordData(int record, int column, int role) const {
   const TNZBKingResult &r = m_records.at(record);
   switch (role) {
-  case Qt::DisplayRole:
-    switch (column) {
-    case 0:
-      return r.Subject;
-    case 1:
-      return r.SizeText;
-    case 2:
-      return r.AgeText;
-    case 3:
-      return r.Poster;
-    case 4:
-      return r.Group;
-    case 5:
-      return QString::number(double(r.Percent), 'f', 1);
-    default:
-      return QString();
-    }
-  case SearchResultModel::SortRole:
-    switch (column) {
-    case 0:
-      return r.Subject;
-    case 1:
-      return double(r.Size);
-    case 2:
-      return r.AgeMinutes;
-    case 3:
-      return r.Poster;
-    case 4:
-      return r.Group;
-    case 5:
-      return double(r.Percent);
-    default:
-      return 0;
-    }
-  case SearchResultModel::SubjectRole:
-    return r.Subject;
   case Qt::DecorationRole:
     if (column == NfoColumn && !r.NfoLink.isEmpty()) {
       return SearchTabControls::nfoIcon();
@@ -228,20 +209,9 @@ QVariant TNZBKingform::recordData(int record, int column, int role) const {
     return {};
   case Qt::ToolTipRole:
     return column == 0 ? QVariant(r.Subject) : QVariant();
-  case Qt::TextAlignmentRole:
-    if (column == 1 || column == 2) {
-      return int(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    if (column == 5 || column == NfoColumn) {
-      return int(Qt::AlignCenter);
-    }
-    return {};
-  case Qt::BackgroundRole:
-  case Qt::ForegroundRole:
-    // Rows have no file count: every row is coloured as a collection.
-    return SearchTabControls::rowColour(r.Incomplete, true, role);
   default:
-    return {};
+    // Rows have no file count: every row is coloured as a collection.
+    return columnData<TNZBKingResult>(r, NzbKingColumns, column, role, true);
   }
 }
 

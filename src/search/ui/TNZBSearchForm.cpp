@@ -1,6 +1,7 @@
 #include "search/ui/TNZBSearchForm.h"
 
 #include "search/NzbSearchPage.h"
+#include "search/ui/ResultColumns.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchTabControls.h"
 
@@ -26,6 +27,18 @@ PagedSearchTabShape nzbSearchShape() {
   s.DefaultPositions = {1, 2, 3, 4, 5, 6};
   return s;
 }
+
+namespace Col = ResultColumns;
+
+const ResultColumn<TNZBSearchResult> NzbSearchColumns[] = {
+    Col::subject<TNZBSearchResult>(),
+    Col::size<TNZBSearchResult>(),
+    Col::files<TNZBSearchResult>(),
+    Col::age<TNZBSearchResult>(
+        [](const TNZBSearchResult &r) -> QVariant { return double(r.AgeMinutes); }),
+    Col::group<TNZBSearchResult>(),
+    Col::poster<TNZBSearchResult>(),
+};
 
 } // namespace
 
@@ -59,56 +72,9 @@ PagedSearchTab::RecordLinks TNZBSearchForm::links(int record) const {
 
 QVariant TNZBSearchForm::recordData(int record, int column, int role) const {
   const TNZBSearchResult &r = m_records.at(record);
-  switch (role) {
-  case Qt::DisplayRole:
-    switch (column) {
-    case 0:
-      return r.Subject;
-    case 1:
-      return r.SizeText;
-    case 2:
-      return QString::number(r.Files);
-    case 3:
-      return r.AgeText;
-    case 4:
-      return r.Group;
-    default:
-      return r.Poster;
-    }
-  case SearchResultModel::SortRole:
-    switch (column) {
-    case 0:
-      return r.Subject;
-    case 1:
-      return double(r.Size);
-    case 2:
-      return r.Files;
-    case 3:
-      return double(r.AgeMinutes);
-    case 4:
-      return r.Group;
-    default:
-      return r.Poster;
-    }
-  case SearchResultModel::SubjectRole:
-    return r.Subject;
-  case Qt::DecorationRole:
-    if (column == 0 && r.PasswordProtected) {
-      return SearchTabControls::passwordIcon();
-    }
-    return {};
-  case Qt::TextAlignmentRole:
-    if (column == 1 || column == 3) {
-      return int(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    if (column == 2) {
-      return int(Qt::AlignCenter);
-    }
-    return {};
-  case Qt::BackgroundRole:
-  case Qt::ForegroundRole:
-    return SearchTabControls::rowColour(r.Incomplete, r.Files >= 2, role);
-  default:
-    return {};
+  if (role == Qt::DecorationRole) {
+    return column == 0 && r.PasswordProtected ? QVariant(SearchTabControls::passwordIcon())
+                                              : QVariant();
   }
+  return columnData<TNZBSearchResult>(r, NzbSearchColumns, column, role, r.Files >= 2);
 }
