@@ -2,6 +2,7 @@
 // icon name): with "Show ETA/speed info on taskbar" the speed and ETA the
 // window title carries, without it the program's title alone. On a real X
 // server the window's _NET_WM_ICON_NAME is read back as a task bar reads it.
+// The tray icon's tool tip holds the same facts on lines of their own.
 #include "ProgramFixture.h"
 #include "shell/MainTimer.h"
 #include "shell/ProgramIdentity.h"
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 
 namespace {
 
@@ -54,6 +56,12 @@ TEST_P(TaskbarText, FollowsTheWindowTitleOnlyWhenAsked) {
   const QString withInfo = window->windowTitle();
   EXPECT_TRUE(withInfo.startsWith(title + QStringLiteral(" - "))) << qPrintable(withInfo);
   EXPECT_TRUE(withInfo.contains(runtime->mainTimer().SpeedText)) << qPrintable(withInfo);
+  // The tray icon's tool tip: the title, the speed and the time left, each
+  // on a line of its own.
+  const QStringList tip = window->trayicon()->toolTip().split(QLatin1Char('\n'));
+  ASSERT_EQ(tip.size(), 3) << qPrintable(window->trayicon()->toolTip());
+  EXPECT_EQ(tip[0], title);
+  EXPECT_FALSE(window->trayicon()->toolTip().contains(QLatin1Char('\r')));
   // Two more seconds: the text stays what it should be.
   QTest::qWait(2100);
   EXPECT_EQ(window->windowIconText(), GetParam().infoOnTaskbar ? window->windowTitle() : title);
