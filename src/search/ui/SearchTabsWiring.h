@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/ui/GlobalSearchReport.h"
 #include "search/ui/SearchTabHost.h"
 
 #include <QList>
@@ -69,5 +70,6 @@ private:
   QPointer<TNZBSearchForm> m_nzbsearch;
   QPointer<TNZBKingform> m_nzbking;
   QPointer<TGlobalsearch> m_globalSearch;
+  GlobalSearchReport m_globalReport;
   QList<std::function<SearchTarget *()>> m_historyTargets;
 };
