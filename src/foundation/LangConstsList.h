@@ -413,6 +413,7 @@ ZENDRIK_LANG_CONST(explorer_favorites_unsaved, "The favourites could not be save
 ZENDRIK_LANG_CONST(explorer_settings_unsaved, "The explorer's settings could not be saved: %1")
 // Newsgroups and XPAT tabs
 ZENDRIK_LANG_CONST(ng_list_refused, "The server refused the group list: %s")
+ZENDRIK_LANG_CONST(globalsearch_failed, "The search failed in these tabs:")
 ZENDRIK_LANG_CONST(xpat_no_group,
                    "Search needs a group: tick one under Favourites (the Group button shows "
                    "them). A group becomes a favourite when it is ticked in the Newsgroups tab.")

@@ -18,7 +18,8 @@ public:
   virtual void ReportProgress(int code, int percent) = 0;
   // Unrar state of the set row (2 unraring, 3 unrared, 4 unrar failed) and
   // whether the set is finished; with state 3, the folder the set's files
-  // are in now (what the "Unrar complete" notice opens).
+  // are in now (what the "Unrar complete" notice opens), empty when no RAR
+  // set was there to extract: then no notice says "Unrar complete".
   virtual void ReportUnrarState(int state, bool finished, const QString &destination) {
     (void)state;
     (void)finished;

@@ -62,7 +62,7 @@ void TPostProcessIndication::SetProgressPosition(int Percent) {
 void TPostProcessIndication::ReportUnrarState(int State, bool TrayBalloon,
                                               const QString &CollectionName,
                                               const QString &Destination) {
-  if (m_desktop && State == 3 && TrayBalloon) {
+  if (m_desktop && State == 3 && TrayBalloon && !Destination.isEmpty()) {
     m_desktop->ShowTrayBalloon(QStringLiteral("Unrar complete"), CollectionName, Destination);
   }
 }

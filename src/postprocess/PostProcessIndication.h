@@ -40,8 +40,9 @@ public:
   void RestoreDownloads();
   void SetProgressPosition(int Percent);
   // The desktop's part of a set row's new unrar state: once a set is unrared
-  // (state 3) and TrayBalloon is on, the balloon "Unrar complete" with the
-  // collection's name, opening Destination.
+  // (state 3) into Destination and TrayBalloon is on, the balloon "Unrar
+  // complete" with the collection's name, opening Destination (none when
+  // Destination is empty: no RAR set was extracted).
   void ReportUnrarState(int State, bool TrayBalloon, const QString &CollectionName,
                         const QString &Destination);
 

@@ -404,9 +404,8 @@ RarExtractor::Result RarExtractor::ExtractSet(const RarExtractJob &job) {
     if (moved) {
       cleanUp(job);
     }
-    // Nothing was extracted: the notice opens where the joined files went,
-    // or the set's own folder.
-    m_hooks.ReportUnrarState(3, true, moved ? m_destination : folder);
+    // Nothing was extracted: no "Unrar complete" notice.
+    m_hooks.ReportUnrarState(3, true, QString());
     if (!job.ExecuteCommand.trimmed().isEmpty()) {
       RunUserProgram(job.ExecuteCommand, folder, job.CollectionName,
                      UnrarDestination(job, QString()));

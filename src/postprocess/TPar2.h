@@ -135,6 +135,7 @@ public:
   std::array<quint32, 256> WindowTable{};
   bool Complete = false;
   bool Finished = false;
+  bool CheckPassLogged = false; // "Par2 check passed" is in the log (this run)
   TPar2Digest SetId{};
   QString Creator;
   QString CollectionName;

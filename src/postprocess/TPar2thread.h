@@ -156,6 +156,8 @@ private:
   void refreshAfterScanRows(bool FirstOnly);
   void completionRules(TPar2 &Set, bool Par2FormOnly);
   void deletePar2Files(const QString &Folder, const QString &SetFileName);
+  // "<set> Par2 check passed" in the log, once per set.
+  void logPassedCheck(TPar2 &Set);
   // Between two jobs: the collection's folder moved to its new name, the
   // paths of the sets, the rows and the queued jobs after it (see
   // TFolderMove).

@@ -190,6 +190,9 @@ void TPar2thread::completionRules(TPar2 &Set, bool Par2FormOnly) {
   if (!complete && !m_steps->OnlyUnimportantDamaged(*this, Set)) {
     return;
   }
+  if (complete && par2Form && !Set.IsSfv) {
+    logPassedCheck(Set);
+  }
   // A set still to be extracted keeps its PAR2 files until that succeeded,
   // one whose extraction failed keeps them for good.
   if (m_settings.DeletePar2OfCompleteSets && (row->UnrarState == 0 || row->UnrarState == 3)) {
@@ -211,6 +214,15 @@ void TPar2thread::completionRules(TPar2 &Set, bool Par2FormOnly) {
     }
     row->Finished = true;
     m_ctx.Rows->RowChanged(row);
+  }
+}
+
+void TPar2thread::logPassedCheck(TPar2 &Set) {
+  // Once per set, before its extraction, so that the unrar that follows
+  // does not seem to have skipped the check.
+  if (!Set.CheckPassLogged) {
+    Set.CheckPassLogged = true;
+    Log(false, Set.SetFileName + QStringLiteral(" Par2 check passed - every file is intact"), 0);
   }
 }
 

@@ -90,6 +90,8 @@ void TPar2thread::endOfCollection() {
       MarkRepairing();
       Log(false, QStringLiteral("Repairing ") + set.SetFileName, 0);
       repairCurrentSet(true);
+    } else if (set.AllIntact() && !set.IsSfv) {
+      logPassedCheck(set);
     }
     // The set stays in the list, its scan index goes: with many
     // collections it was most of the memory each one kept.

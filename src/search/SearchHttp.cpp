@@ -140,3 +140,11 @@ QString searchFailureText(const SearchHttp::Result &result) {
   return result.Aborted || result.Status == 404 ? LangText(LangConst::str_aborted)
                                                 : LangText(LangConst::str_errorduringtransfer);
 }
+
+QString searchFailureWithReason(const SearchHttp::Result &result) {
+  const QString text = searchFailureText(result);
+  if (result.Aborted || result.Status == 404 || result.Error.isEmpty()) {
+    return text;
+  }
+  return text + QLatin1Char(' ') + result.Error;
+}

@@ -80,3 +80,6 @@ QString searchUrlForLog(const QUrl &url);
 // The status text a failed request leaves: "Aborted!" after an abort or a
 // status 404, "Error during transfer!" otherwise.
 QString searchFailureText(const SearchHttp::Result &result);
+// The same with the reason beside it when the transfer failed ("Error
+// during transfer! Host example.com not found"), for the user.
+QString searchFailureWithReason(const SearchHttp::Result &result);

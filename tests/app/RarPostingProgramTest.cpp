@@ -167,6 +167,55 @@ TEST_P(RarPostingProgram, VerdictAndVolumesFollowTheExtraction) {
       << "the password was logged";
 }
 
+// The log's post-processing lines say what happened: a PAR2 check that
+// passes says so before the extraction, and "Unrar complete" is said (with
+// no tray to show it, in the log) only where a RAR set was extracted, never
+// for a collection that has none.
+TEST_F(RarPosting, ThePassingCheckIsLoggedAndUnrarCompleteOnlyForARarSet) {
+  if (UnrarProgram::installed().isEmpty()) {
+    GTEST_SKIP() << "RARLAB's unrar is not installed";
+  }
+  // With a RAR set: a good corpus case.
+  Posted rar;
+  for (const RarCorpusCase &c : LoadRarCorpus()) {
+    if (c.good && c.password.isEmpty() && c.name != QLatin1String("bad-empty")) {
+      post(c, rar);
+      break;
+    }
+  }
+  if (HasFatalFailure() || IsSkipped()) {
+    return;
+  }
+  ASSERT_TRUE(rar.run.finished) << qPrintable(rar.log);
+  EXPECT_TRUE(rar.log.contains("posting.par2 Par2 check passed")) << qPrintable(rar.log);
+  EXPECT_TRUE(rar.log.contains("Unrar complete: posting")) << qPrintable(rar.log);
+  EXPECT_EQ(rar.log.count("Par2 check passed"), 1) << qPrintable(rar.log);
+  EXPECT_LT(rar.log.indexOf("Par2 check passed"), rar.log.indexOf("unrar started"));
+
+  // Without one: generated files under a PAR2 set, on a server of its own.
+  // (A fresh data folder: the first run's queue and log gone.)
+  server.stop();
+  QDir(downloads()).removeRecursively();
+  QDir(home.dataFolder()).removeRecursively();
+  QDir().mkpath(misc());
+  writeSettings("[PAR2]\r\nDeleteSmallPAR2file=1\r\n[Unrar]\r\nDeleteUnraredFiles=1\r\n");
+  TSampleLayout layout;
+  layout.BaseName = QStringLiteral("plain");
+  SamplePosting plain(home.filePath("plain"), layout);
+  QString error;
+  ASSERT_TRUE(plain.build(&error)) << qPrintable(error);
+  NewsServerProcess other;
+  other.addSpool(plain.spoolFolder());
+  ASSERT_TRUE(other.start()) << qPrintable(other.errorString());
+  writeServers(other.port(), {2});
+  const TProgramRun run = runProgram({"/connect", plain.nzbPath(), "/quitwhendone"}, 90000);
+  const QString log = todaysLog(home.dataFolder());
+  ASSERT_TRUE(run.finished) << qPrintable(log);
+  EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err) << qPrintable(log);
+  EXPECT_EQ(log.count("plain.par2 Par2 check passed"), 1) << qPrintable(log);
+  EXPECT_FALSE(log.contains("Unrar complete")) << qPrintable(log);
+}
+
 // A volume that lay in the download folder already, the same bytes as the
 // one posted (the user's own copy), is taken as the download's file; the
 // extraction's clean-up deletes the other volumes and leaves that one as it

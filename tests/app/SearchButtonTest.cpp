@@ -3,9 +3,11 @@
 // windows it makes when they were never visited. The setup dialog's "Clear
 // history" empties every search history; its OK gives every tab's search and
 // group boxes the new drop-down limit at once.
+#include "MessageBoxes.h"
 #include "ProgramFixture.h"
 #include "foundation/AppPaths.h"
 #include "foundation/IniFile.h"
+#include "foundation/LangConsts.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
 #include "newsgroups/ui/NewsgroupTabsWiring.h"
@@ -25,6 +27,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -77,6 +80,22 @@ protected:
       n += head.contains(words) ? 1 : 0;
     }
     return n;
+  }
+
+  // The text of the global search's failure box once it shows within ms;
+  // empty when none shows.
+  static QString failureBox(int ms) {
+    const QString failed = LangText(LangConst::globalsearch_failed);
+    QString found;
+    spinFor(ms, [&] {
+      for (const QString &text : shownMessageBoxTexts()) {
+        if (text.startsWith(failed)) {
+          found = text;
+        }
+      }
+      return !found.isEmpty();
+    });
+    return found;
   }
 
   LoopbackHttpServer server;
@@ -161,6 +180,56 @@ TEST_F(GlobalSearch, FillAndSearchTheTickedTabs) {
   EXPECT_EQ(Options.GSsearchstrings.split(QLatin1Char('|')).first(), "Some Words");
   EXPECT_FALSE(Options.GSsearchstrings.contains(QLatin1String("some words")));
   club->abortButtonClick();
+  // Every started tab got its answer: no failure to tell.
+  EXPECT_TRUE(failureBox(300).isEmpty());
+}
+
+// A global search whose services cannot be reached (a loopback port nobody
+// listens on, as offline) says so in one box naming each tab with its
+// reason, and each tab shows the reason beside its "Error during
+// transfer!". (One whose services answer shows no box: FillAndSearch.)
+TEST_F(GlobalSearch, FailuresAreShownInOneBoxAndEachTabGivesItsReason) {
+  // The tabs' windows read their files when they are made, at the search.
+  const std::pair<const char *, const char *> files[] = {
+      {"binsearch_tab.zdk", "BSServiceURL=http://127.0.0.1:1"},
+      {"nzbindex_tab.zdk", "NZBidxServiceHost=127.0.0.1:1"},
+      {"nzbclub_tab.zdk", "nzbclubServiceHost=127.0.0.1:1"},
+      {"nzbsearch_tab.zdk", "NZBSrchServiceHost=127.0.0.1:1"},
+      {"NZBKing_tab.zdk", "NZBKingServiceHost=127.0.0.1:1"}};
+  for (const auto &[file, line] : files) {
+    QFile f(misc() + QLatin1Char('/') + QLatin1String(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("[UIMisc]\r\n") + line + "\r\n");
+  }
+  for (const char *sheet : {"binsearch_tabsheet", "nzbindex_tabsheet", "nzbclub_tabsheet",
+                            "nzbsrch_tabsheet", "NZBKing_tabsheet"}) {
+    showTab(sheet, true);
+  }
+  Options.GSNZBSearch = Options.GSBinsearch = Options.GSNZBIndex = Options.GSNZBClub =
+      Options.GSNZBKing = true;
+  TGlobalsearch *dialog = search->openGlobalSearch();
+  ASSERT_TRUE(dialog);
+  dialog->queryBox()->setEditText(QStringLiteral("offline words"));
+  dialog->searchbuttonClick();
+  const QList<WebSearchTab *> tabs{
+      formOn<TNZBSearchForm>("nzbsrch_tabsheet"), formOn<TBinsearchform>("binsearch_tabsheet"),
+      formOn<TNZBIndexform>("nzbindex_tabsheet"), formOn<TNZBClubForm>("nzbclub_tabsheet"),
+      formOn<TNZBKingform>("NZBKing_tabsheet")};
+  const QString box = failureBox(10000);
+  ASSERT_FALSE(box.isEmpty());
+  const QString error = LangText(LangConst::str_errorduringtransfer);
+  for (const char *caption : {"NZBSearch", "Binsearch", "NZBIndex", "NZBClub", "NZBKing"}) {
+    EXPECT_TRUE(box.contains(QString::fromLatin1(caption) + QStringLiteral(": ") + error))
+        << caption << qPrintable(box);
+  }
+  for (WebSearchTab *tab : tabs) {
+    ASSERT_NE(tab, nullptr);
+    const QString shown = tab->statusLabel()->text();
+    EXPECT_TRUE(shown.startsWith(error + QLatin1Char(' '))) << qPrintable(shown);
+    EXPECT_GT(shown.size(), error.size() + 5) << qPrintable(shown); // the reason beside it
+    EXPECT_TRUE(box.contains(shown)) << qPrintable(shown);
+  }
+  closeMessageBoxes();
 }
 
 TEST_F(GlobalSearch, ClearHistoryEmptiesEverySearchHistory) {

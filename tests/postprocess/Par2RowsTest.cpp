@@ -133,17 +133,23 @@ TEST(Par2Indication, BusyStatesAndThePauseHold) {
 }
 
 TEST(Par2Indication, UnrarCompleteBalloonOnlyForAnUnraredSetWithTheSettingOn) {
+  // (A collection with no RAR set is "unrared" with nothing extracted.)
   struct Case {
     int state;
     bool trayBalloon;
+    const char *destination; // empty: no RAR set was extracted
     bool shown;
   };
-  const Case cases[] = {{3, true, true}, {3, false, false}, {4, true, false}, {2, true, false}};
+  const Case cases[] = {{3, true, "/ex/My Movie", true},
+                        {3, false, "/ex/My Movie", false},
+                        {4, true, "/ex/My Movie", false},
+                        {2, true, "/ex/My Movie", false},
+                        {3, true, "", false}};
   for (const Case &c : cases) {
     RecordingDesktop d;
     TPostProcessIndication ind(&d);
     ind.ReportUnrarState(c.state, c.trayBalloon, QStringLiteral("My Movie"),
-                         QStringLiteral("/ex/My Movie"));
+                         QString::fromLatin1(c.destination));
     if (c.shown) {
       EXPECT_EQ(d.balloons, QStringList{QStringLiteral("Unrar complete|My Movie|/ex/My Movie")});
     } else {

@@ -295,6 +295,40 @@ TEST_F(Par2TabTest, MovesKeepTheSelectionAmongSiblings) {
 
 // The tab's commands reach a real post-processing thread: a dropped PAR2
 // file becomes a set row, and deleting that row removes the set.
+// A set row removed (as the post-processing thread removes it) leaves its
+// neighbour selected and focused: the next one, or the one before when it
+// was the last; with no row left nothing is.
+TEST_F(Par2TabTest, ARemovedSetRowLeavesItsNeighbourSelectedAndFocused) {
+  const struct {
+    int removed;
+    const char *focused;                          // null: no row left to focus
+  } cases[] = {{1, "c"}, {1, "a"}, {0, nullptr}}; // a b c, then a c, then a
+  for (const char *name : {"a", "b", "c"}) {
+    addSet(QString::fromLatin1(name), 2);
+  }
+  QTreeView *tree = tab->par2tree();
+  tab->show();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.removed);
+    // The user's row is the one removed, and another one has the focus.
+    const QModelIndex other = tree->model()->index(c.removed == 0 ? 0 : c.removed - 1, 0);
+    tree->selectionModel()->setCurrentIndex(other, QItemSelectionModel::NoUpdate);
+    tree->selectionModel()->select(tree->model()->index(c.removed, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    rows.RemoveSetRow(rows.SetRowAt(c.removed));
+    const QModelIndex current = tree->currentIndex();
+    if (!c.focused) {
+      EXPECT_FALSE(current.isValid());
+      continue;
+    }
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(current.data().toString(), QString::fromLatin1(c.focused));
+    const QModelIndexList selected = tree->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().row(), current.row());
+  }
+}
+
 TEST_F(Par2TabTest, CommandsActOnThePostProcessingThread) {
   if (!par2fixture::par2Available()) {
     GTEST_SKIP() << "par2 is not installed";

@@ -36,6 +36,15 @@ inline QList<int> columnAlignments(const QAbstractItemModel *m) {
   return out;
 }
 
+// Whether a tab's status line shows `expected`: as it stands, and "Error
+// during transfer!" with the transfer's reason beside it.
+inline bool showsStatus(const QString &status, const QString &expected) {
+  if (expected != LangText(LangConst::str_errorduringtransfer)) {
+    return status == expected;
+  }
+  return status.startsWith(expected + QLatin1Char(' ')) && status.size() > expected.size() + 1;
+}
+
 // What the tests of the search tab windows share: a home of their own, a
 // loopback server in the service's place, the program's settings, a record
 // of the queued imports and of the log.

@@ -148,7 +148,7 @@ TEST_F(BinsearchTab, FailuresAndBrokenPages) {
   for (const auto &c : cases) {
     server.setRoute(BinsearchQueryPath, c.status, c.body);
     search(QStringLiteral("a b"));
-    EXPECT_EQ(status(), c.text) << c.status;
+    EXPECT_TRUE(showsStatus(status(), c.text)) << c.status << " " << qPrintable(status());
     EXPECT_TRUE(enabled("BS_searchbutton"));
     EXPECT_FALSE(enabled("BS_abortbutton"));
     EXPECT_FALSE(form->busy());
@@ -284,7 +284,8 @@ TEST_F(BinsearchTab, BrowseComesBackAfterAFailedOrAbortedRequest) {
   ASSERT_TRUE(enabled("BS_browsebutton"));
   server.setAnswer(500, "oops");
   search(QStringLiteral("a b"));
-  EXPECT_EQ(status(), LangText(LangConst::str_errorduringtransfer));
+  EXPECT_TRUE(showsStatus(status(), LangText(LangConst::str_errorduringtransfer)))
+      << qPrintable(status());
   EXPECT_TRUE(enabled("BS_browsebutton"));
   server.setSilent(server.requests().last().split(' ').value(1)); // the same search
   form->searchBox()->setEditText(QStringLiteral("a b"));

@@ -168,7 +168,7 @@ TEST_F(NzbClubTab, FailuresAbortAndBrokenPages) {
     takeLog();
     server.setRoute(ClubQuery, c.status, c.body);
     search();
-    EXPECT_EQ(status(), c.text) << c.status;
+    EXPECT_TRUE(showsStatus(status(), c.text)) << c.status << " " << qPrintable(status());
     EXPECT_EQ(rows(), 0);
     EXPECT_FALSE(form->busy());
     EXPECT_TRUE(enabled("search_button"));

@@ -112,7 +112,8 @@ TEST_F(NzbIndexTab, FailuresAndBrokenPages) {
   EXPECT_EQ(status(), LangText(LangConst::str_aborted));
   server.setRoute(Query + "&more=1", 500, "oops");
   search();
-  EXPECT_EQ(status(), LangText(LangConst::str_errorduringtransfer));
+  EXPECT_TRUE(showsStatus(status(), LangText(LangConst::str_errorduringtransfer)))
+      << qPrintable(status());
   EXPECT_FALSE(enabled("NZBidx_pageedit"));
   server.setRoute(Query + "&more=1", 200, "<html>maintenance</html>");
   search();

@@ -158,7 +158,8 @@ TEST_F(NzbKingTab, GroupListBrowseAndFavourites) {
   server.setRoute("/groups/?o=1500", 500, "oops");
   click("NZBKing_fetchbutton");
   EXPECT_EQ(groups->count(), 4);
-  EXPECT_EQ(status(), LangText(LangConst::str_errorduringtransfer));
+  EXPECT_TRUE(showsStatus(status(), LangText(LangConst::str_errorduringtransfer)))
+      << qPrintable(status());
   EXPECT_FALSE(QFile::exists(listFile));
   EXPECT_TRUE(enabled("NZBKing_fetchbutton"));
 
@@ -276,7 +277,7 @@ TEST_F(NzbKingTab, BadAnswersGiveAMessageAndALogLine) {
   for (const auto &c : cases) {
     server.setRoute(NzbKingQueryPath, c.status, c.body);
     search(QStringLiteral("king size"));
-    EXPECT_EQ(status(), c.text) << c.status;
+    EXPECT_TRUE(showsStatus(status(), c.text)) << c.status << " " << qPrintable(status());
     EXPECT_TRUE(enabled("NZBKing_searchbutton"));
     EXPECT_FALSE(enabled("NZBKing_abortbutton"));
     EXPECT_FALSE(form->busy());

@@ -134,11 +134,13 @@ Par2Tab::Par2Tab(TPar2RowModel &rows, TOptions &options, QWidget *parent)
           [this](const QModelIndex &from, const QModelIndex &to) {
             applyHidden(from.parent(), from.row(), to.row());
           });
+  // The neighbour of a removed set row becomes the selected and the focused
+  // row, so the keys go on from there.
   connect(&m_rows, &TPar2RowModel::selectRowRequested, this, [this](int row) {
     const QModelIndex at = m_view->index(row, 0);
     if (at.isValid()) {
-      m_tree->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect |
-                                               QItemSelectionModel::Rows);
+      m_tree->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
     }
   });
 }

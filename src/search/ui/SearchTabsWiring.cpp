@@ -57,6 +57,9 @@ SearchTabsWiring::SearchTabsWiring(TZendrikMainForm &window, const SearchTabHost
   connect(&window, &TZendrikMainForm::tabDocked, this, [this](const QString &sheet) {
     forSheet(sheet, [](WebSearchTab &tab) { tab.LoadSettings(false); });
   });
+  // A global search that failed in its tabs says so over the window, not
+  // only in the tabs' status lines and the log.
+  connect(&m_globalReport, &GlobalSearchReport::failed, &window, &TZendrikMainForm::requestWarning);
   // A tab hidden through the tab menu closes its window (which saves its
   // settings); the next visit makes it afresh.
   connect(&window, &TZendrikMainForm::tabHidden, this, [this](const QString &sheet) {
@@ -182,6 +185,21 @@ TGlobalsearch *SearchTabsWiring::openGlobalSearch() {
     services << s;
   }
   m_globalSearch = new TGlobalsearch(services, o, m_window);
+  // The tabs in the order of the services, for the report of their ends.
+  const QList<std::function<WebSearchTab *()>> tabs{
+      [this] { return m_nzbsearch.data(); }, [this] { return m_binsearch.data(); },
+      [this] { return m_nzbindex.data(); }, [this] { return m_nzbclub.data(); },
+      [this] { return m_nzbking.data(); }};
+  connect(m_globalSearch, &TGlobalsearch::searchesStarted, this,
+          [this, services, tabs](const QList<int> &started) {
+            QList<QPair<QString, WebSearchTab *>> followed;
+            for (int i : started) {
+              if (WebSearchTab *tab = tabs.at(i)()) {
+                followed.append({services.at(i).Caption, tab});
+              }
+            }
+            m_globalReport.follow(followed);
+          });
   m_globalSearch->show();
   return m_globalSearch;
 }

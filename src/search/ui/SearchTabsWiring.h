@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/ui/GlobalSearchReport.h"
 #include "search/ui/SearchTabHost.h"
 #include "search/ui/SearchTabTable.h"
 
@@ -71,5 +72,6 @@ private:
   SearchTabHost m_host;
   std::vector<QPointer<WebSearchTab>> m_tabs; // one for each row of the table
   QPointer<TGlobalsearch> m_globalSearch;
+  GlobalSearchReport m_globalReport;
   QList<std::function<SearchTarget *()>> m_historyTargets;
 };

@@ -96,13 +96,16 @@ void TGlobalsearch::FillSearchBoxes() {
 void TGlobalsearch::searchbuttonClick() {
   SearchTabControls::rememberSearch(m_combo, m_options.GlobalSearchHistoryLimit);
   FillSearchBoxes();
+  QList<int> started;
   for (int i = 0; i < m_services.size(); ++i) {
     SearchTarget *target = m_services.at(i).Existing ? m_services.at(i).Existing() : nullptr;
     // A busy tab is skipped; it keeps the new words in its box.
     if (m_checks.at(i)->isChecked() && target && target->searchIdle()) {
       target->startSearch();
+      started << i;
     }
   }
+  emit searchesStarted(started);
   close();
 }
 

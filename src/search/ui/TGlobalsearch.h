@@ -37,6 +37,10 @@ public:
   QComboBox *queryBox() const { return m_combo; }
   QCheckBox *checkBox(const QString &name) const;
 
+signals:
+  // Search started these services' tabs (by index in the services given).
+  void searchesStarted(const QList<int> &services);
+
 protected:
   void closeEvent(QCloseEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;

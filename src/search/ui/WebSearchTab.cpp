@@ -294,6 +294,7 @@ void WebSearchTab::ApplyProxySettings() {
 
 void WebSearchTab::beginRequest() {
   m_busy = true;
+  m_lastFailure.clear();
   m_searchButton->setEnabled(false);
   m_searchButton->setText(SearchSpinner::busyCaption());
   m_abortButton->setEnabled(true);
@@ -313,7 +314,9 @@ void WebSearchTab::abortRequest() {
 }
 
 void WebSearchTab::reportFailure(const SearchHttp::Result &result) {
-  m_statusLabel->setText(searchFailureText(result));
+  const QString shown = searchFailureWithReason(result);
+  m_statusLabel->setText(shown);
+  m_lastFailure = result.Aborted ? QString() : shown;
   transmitmsg(false,
               m_names.LogPrefix + LangEnglish(LangConst::search_request_failed)
                                       .arg(searchUrlForLog(result.Url), result.Error)

@@ -79,6 +79,9 @@ public:
   QAction *popupAction(const QString &objectName) const;
   SearchHttp &http() { return *m_http; }
   bool busy() const { return m_busy; }
+  // What the tab's last request shows of its failure; empty when it
+  // succeeded or the user aborted it.
+  QString lastFailure() const { return m_lastFailure; }
   // The records of the selected rows, in selection order, and the selection
   // of these records' rows.
   QList<int> selectedRecords() const;
@@ -181,4 +184,5 @@ protected:
   std::unique_ptr<SearchTabControls::TimedStatus> m_timedStatus;
   QStringList m_filterWords;
   bool m_busy = false;
+  QString m_lastFailure;
 };
