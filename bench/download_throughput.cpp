@@ -82,6 +82,13 @@ double cpuSeconds() {
   return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
+// Minor page faults so far: each fresh page an article body touches.
+qint64 minorFaults() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return use.ru_minflt;
+}
+
 RunResult download(qint64 cacheLimit = CacheBytes) {
   RunResult out;
   QTemporaryDir dir;
@@ -136,8 +143,14 @@ void BM_DownloadToCache(benchmark::State &state) {
   qint64 bytes = 0;
   qint64 worst = 0;
   qint64 cachePeak = 0;
+  double cpu = 0;
+  qint64 faults = 0;
   for (auto _ : state) {
-    const RunResult r = download();
+    const double before = cpuSeconds();
+    const qint64 faultsBefore = minorFaults();
+    const RunResult r = download(state.range(0) << 20);
+    cpu += cpuSeconds() - before;
+    faults += minorFaults() - faultsBefore;
     if (!r.complete) {
       state.SkipWithError("the download did not finish");
       break;
@@ -153,8 +166,18 @@ void BM_DownloadToCache(benchmark::State &state) {
   state.counters["rss_growth_MB"] = growthMb;
   state.counters["cache_peak_MB"] = double(cachePeak) / 1048576.0;
   state.counters["rss_over_cache_MB"] = growthMb - double(cachePeak) / 1048576.0;
+  state.counters["cpu_ms_per_GB"] = bytes > 0 ? cpu * 1e3 / (double(bytes) / 1e9) : 0;
+  state.counters["minor_faults_per_GB"] = bytes > 0 ? double(faults) / (double(bytes) / 1e9) : 0;
 }
-BENCHMARK(BM_DownloadToCache)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The argument: the cache's limit in MiB. 1024 holds the whole posting; 64
+// fills up, so that articles are written out to make room and the room of
+// the bodies let go serves the next ones.
+BENCHMARK(BM_DownloadToCache)
+    ->Arg(CacheBytes >> 20)
+    ->Arg(64)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DownloadToPartFiles(benchmark::State &state) {
   qint64 bytes = 0;

@@ -34,7 +34,20 @@ bool TArticleCache::Admit(const QString &TempDir, const QString &FileId, int Par
   // Another worker may add between the two steps; the add then simply
   // evicts more, as it would have for the next article anyway.
   AddToArticleCache(TempDir, FileId, PartNumber, std::move(Body), Limit);
+  std::lock_guard guard(m_lock);
+  m_spareLimit = Limit;
   Body = QByteArray();
+  if (!m_spare.empty()) {
+    Body = std::move(m_spare.back());
+    m_spare.pop_back();
+    m_spareBytes -= Body.capacity();
+    m_spareTaken = true;
+  }
+  // The new entry's room comes out of the kept room first.
+  while (m_spare.size() > MinSpareBodies && m_bytes + m_spareBytes > Limit) {
+    m_spareBytes -= m_spare.back().capacity();
+    m_spare.pop_back();
+  }
   return true;
 }
 
@@ -78,6 +91,10 @@ void TArticleCache::FlushOldCachedArticles(int Minutes) {
   std::vector<TWrite> writes;
   {
     std::lock_guard guard(m_lock);
+    // No download took kept room since the last ageing: it goes back.
+    if (!m_spareTaken)
+      dropSpares();
+    m_spareTaken = false;
     const qint64 now = m_clock->monotonicMs();
     for (size_t i = 0; i < m_cache.size(); ++i) {
       const Tcache &e = m_cache[i];
@@ -104,6 +121,9 @@ void TArticleCache::TrimArticleCache(qint64 Limit) {
     }
   }
   writeOut(writes);
+  // The cache was made smaller: no room kept beside it either.
+  std::lock_guard guard(m_lock);
+  dropSpares();
 }
 
 QList<TLostPart> TArticleCache::FlushArticleCache() {
@@ -113,6 +133,7 @@ QList<TLostPart> TArticleCache::FlushArticleCache() {
     std::lock_guard guard(m_lock);
     all.swap(m_cache);
     m_bytes = 0;
+    dropSpares();
     listener = m_listener;
   }
   if (listener)
@@ -231,6 +252,16 @@ int TArticleCache::entryCount() const {
   return int(m_cache.size());
 }
 
+int TArticleCache::spareCount() const {
+  std::lock_guard guard(m_lock);
+  return int(m_spare.size());
+}
+
+qint64 TArticleCache::spareBytes() const {
+  std::lock_guard guard(m_lock);
+  return m_spareBytes;
+}
+
 std::vector<Tcache> TArticleCache::entries() const {
   std::lock_guard guard(m_lock);
   return m_cache;
@@ -307,7 +338,26 @@ void TArticleCache::deleteCacheEntry(size_t index) {
   if (index >= m_cache.size())
     return;
   m_bytes -= m_cache[index].Stream.size();
+  keepSpare(m_cache[index].Stream);
   m_cache.erase(m_cache.begin() + qsizetype(index));
+}
+
+void TArticleCache::keepSpare(QByteArray &Body) {
+  // A body still shared (the decoder's last part, a write under way) is
+  // freed by its last holder.
+  const qint64 room = Body.capacity();
+  if (room == 0 || !Body.isDetached())
+    return;
+  if (m_spare.size() >= MinSpareBodies && m_bytes + m_spareBytes + room > m_spareLimit)
+    return;
+  Body.resize(0);
+  m_spare.push_back(std::move(Body));
+  m_spareBytes += room;
+}
+
+void TArticleCache::dropSpares() {
+  m_spare.clear();
+  m_spareBytes = 0;
 }
 
 qint64 TArticleCache::heldBytes() const {

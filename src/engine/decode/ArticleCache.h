@@ -83,7 +83,9 @@ public:
   // the limit is 0 or less, or S + CachedBytesInUse (+ the bytes of entries
   // whose write failed) exceeds Limit, nothing happens and the result is
   // false (the worker writes the part file itself). Otherwise the body is
-  // taken (Body is left empty), room is made and true returned.
+  // taken, room is made and true returned; Body is then the room of a body
+  // the cache let go (empty, its capacity kept) or, when none is spare,
+  // empty. A worker that receives into that room touches no fresh pages.
   bool Admit(const QString &TempDir, const QString &FileId, int PartNumber, QByteArray &Body,
              qint64 Limit) override;
 
@@ -126,6 +128,9 @@ public:
   // Sum of the sizes of all entries (ArticleCacheBytes).
   qint64 ArticleCacheBytes() const;
   int entryCount() const;
+  // Bodies kept for reuse, and their room in bytes.
+  int spareCount() const;
+  qint64 spareBytes() const;
   // A copy of the entries, oldest first (for tests and the status).
   std::vector<Tcache> entries() const;
 
@@ -143,11 +148,28 @@ private:
   QList<TLostPart> writeOut(std::vector<TWrite> &writes);
   bool writePartFile(const TWrite &w, QString *error) const;
   void deleteCacheEntry(size_t index);
+  // Keeps the room of a body nobody else holds for the next admission: a
+  // few always, more while the entries and the kept room stay within the
+  // last admission's limit.
+  void keepSpare(QByteArray &Body);
+  void dropSpares();
   qint64 heldBytes() const; // in use or failed: cannot be evicted now
   const Tcache *find(const QString &FileId, int PartNumber) const;
 
   // Re-entrant: the cache routines run under it and call each other.
   mutable std::recursive_mutex m_lock;
+  // The bodies of entries let go, each an allocation of the size of an
+  // article: handed to the next admitted workers, so that an article in the
+  // cache costs no fresh mapping of its pages and no unmapping (which stops
+  // every processor of the process for a TLB flush) when it leaves. Beyond
+  // a few (the room that a full cache passes from the entry it writes out to
+  // the next article), their room counts against the limit with the
+  // entries; kept room that no admission took between two ageings is freed.
+  static constexpr size_t MinSpareBodies = 8;
+  std::vector<QByteArray> m_spare;
+  qint64 m_spareBytes = 0;
+  qint64 m_spareLimit = 0; // the limit of the last admission
+  bool m_spareTaken = false;
   std::vector<Tcache> m_cache;
   qint64 m_bytes = 0;
   quint64 m_nextSerial = 1;

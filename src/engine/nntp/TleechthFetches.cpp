@@ -423,10 +423,9 @@ void Tleechth::storeBody() {
   if (m_cache && m_body.capacity() - m_body.size() > 64 * 1024)
     m_body.squeeze();
   // The cache takes its own lock; no part file is written under it.
-  if (m_cache && m_cache->Admit(t.TempDir, t.FileId, part, m_body, m_articleCacheSize)) {
-    m_body = QByteArray();
+  // Admitted, m_body is the room of a body the cache let go, or empty.
+  if (m_cache && m_cache->Admit(t.TempDir, t.FileId, part, m_body, m_articleCacheSize))
     return;
-  }
   const QString folder = partFolder();
   const bool madeBefore = folder == m_madeFolder;
   if (!madeBefore && !QDir().mkpath(folder))

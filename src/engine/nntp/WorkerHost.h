@@ -67,8 +67,8 @@ public:
 // The article memory cache's admission, called on the worker's thread (the
 // cache takes its own lock and writes no file under it). False: the body is not cached (limit 0 or
 // less, or it does not fit beside what the decoder holds), and the worker writes the part file
-// itself. True: the cache took the body and Body is empty. Without a cache, every segment goes to
-// its part file.
+// itself. True: the cache took the body, and Body is empty or the room of a body the cache let go (no
+// bytes, its capacity kept). Without a cache, every segment goes to its part file.
 class ArticleCacheAdmission {
 public:
   virtual ~ArticleCacheAdmission() = default;

@@ -86,6 +86,81 @@ TEST_F(ArticleCacheTest, EvictionMakesRoomOldestFirstPassingOverInUse) {
   }
 }
 
+// A body the cache let go (written out, or discarded after its file was
+// decoded) comes back as the room of the next admitted body, so a worker
+// receives into pages it has touched before; a body still shared (the
+// decoder holds it) is never handed out, and its bytes stay as they were.
+TEST_F(ArticleCacheTest, BodiesLetGoAreTheRoomOfTheNextArticles) {
+  QByteArray first = body(300'000, 'a');
+  const char *firstRoom = first.constData();
+  ASSERT_TRUE(m_cache.Admit(m_dir.path(), QStringLiteral("f1"), 1, first, 1'000'000));
+  EXPECT_TRUE(first.isEmpty());
+  EXPECT_EQ(m_cache.spareCount(), 0);
+
+  // Discarded, not held: its room is the next admission's.
+  m_cache.DiscardCachedArticles(QStringLiteral("f1"));
+  EXPECT_EQ(m_cache.spareCount(), 1);
+  QByteArray second = body(200'000, 'b');
+  ASSERT_TRUE(m_cache.Admit(m_dir.path(), QStringLiteral("f2"), 1, second, 1'000'000));
+  EXPECT_TRUE(second.isEmpty());
+  EXPECT_EQ(second.constData(), firstRoom);
+  EXPECT_GE(second.capacity(), 300'000);
+  EXPECT_EQ(m_cache.spareCount(), 0);
+
+  // Held by the decoder when the file is discarded: freed by the decoder.
+  const std::optional<QByteArray> held = m_cache.TakeCachedArticle(QStringLiteral("f2"), 1);
+  ASSERT_TRUE(held);
+  m_cache.ReleaseCachedArticles(QStringLiteral("f2"));
+  m_cache.DiscardCachedArticles(QStringLiteral("f2"));
+  EXPECT_EQ(m_cache.spareCount(), 0);
+  QByteArray third = body(100'000, 'c');
+  ASSERT_TRUE(m_cache.Admit(m_dir.path(), QStringLiteral("f3"), 1, third, 1'000'000));
+  EXPECT_NE(third.constData(), held->constData());
+  third.append(QByteArray(150'000, 'z'));
+  EXPECT_EQ(*held, body(200'000, 'b'));
+
+  // Written out to make room: its room is kept as well, for the next
+  // article of a full cache.
+  for (int part = 2; part <= 40; ++part) {
+    QByteArray b = body(400'000, 'd');
+    ASSERT_TRUE(m_cache.Admit(m_dir.path(), QStringLiteral("f3"), part, b, 1'000'000));
+  }
+  EXPECT_TRUE(onDisk(2, QStringLiteral("f3")));
+  EXPECT_EQ(m_cache.spareCount(), 1);
+  EXPECT_EQ(m_cache.CachedArticleSize(QStringLiteral("f3"), 40), 400'000);
+
+  // A decoded file's entries leave at once and their room is kept; a new
+  // entry's room then comes out of it, so entries and kept room stay within
+  // the limit (beyond a few bodies kept whatever the limit).
+  {
+    TArticleCache cache;
+    const qint64 limit = 200'000;
+    for (int part = 1; part <= 15; ++part) {
+      QByteArray b = body(10'000, 'e');
+      ASSERT_TRUE(cache.Admit(m_dir.path(), QStringLiteral("f4"), part, b, limit));
+    }
+    QByteArray b = body(10'000, 'e');
+    ASSERT_TRUE(cache.Admit(m_dir.path(), QStringLiteral("f5"), 1, b, limit));
+    cache.DiscardCachedArticles(QStringLiteral("f4"));
+    EXPECT_EQ(cache.spareCount(), 15);
+    EXPECT_EQ(cache.spareBytes(), 150'000);
+    b = body(60'000, 'f');
+    ASSERT_TRUE(cache.Admit(m_dir.path(), QStringLiteral("f5"), 2, b, limit));
+    EXPECT_EQ(b.capacity(), 10'000); // a kept body, taken by the worker
+    EXPECT_EQ(cache.spareCount(), 13);
+    EXPECT_EQ(cache.ArticleCacheBytes() + cache.spareBytes(), limit);
+    // Kept room that no download takes goes back at the ageing after the next.
+    cache.FlushOldCachedArticles(60);
+    EXPECT_EQ(cache.spareCount(), 13);
+    cache.FlushOldCachedArticles(60);
+    EXPECT_EQ(cache.spareCount(), 0);
+    EXPECT_EQ(cache.spareBytes(), 0);
+  }
+  // A lower limit or the shut-down flush lets them all go.
+  m_cache.TrimArticleCache(0);
+  EXPECT_EQ(m_cache.spareCount(), 0);
+}
+
 TEST_F(ArticleCacheTest, AdmissionCountsOnlyWhatTheDecoderHolds) {
   EXPECT_FALSE(admit(1, 2'000'000, 1'000'000)); // the worker writes it itself
   EXPECT_FALSE(onDisk(1));
