@@ -6,7 +6,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace NzbClubPage {
 
@@ -129,13 +131,16 @@ bool readSizeCell(const QString &cell, TNZBClubResult &row) {
 bool readAgeCell(const QString &cell, TNZBClubResult &row) {
   row.AgeText = StripHtmlTags(cell).trimmed();
   const qint64 n = row.AgeText.section(QLatin1Char(' '), 0, 0).toLongLong();
+  qint64 minutesPerUnit = 1;
   if (row.AgeText.contains(QLatin1Char('h'))) {
-    row.AgeMinutes = n * 60;
+    minutesPerUnit = 60;
   } else if (row.AgeText.contains(QLatin1Char('d'))) {
-    row.AgeMinutes = n * 1440;
-  } else if (row.AgeText.contains(QLatin1Char('m'))) {
-    row.AgeMinutes = n;
-  } else {
+    minutesPerUnit = 1440;
+  } else if (!row.AgeText.contains(QLatin1Char('m'))) {
+    return false;
+  }
+  // An age no posting can have (its minutes past 64 bits) is no age.
+  if (__builtin_mul_overflow(n, minutesPerUnit, &row.AgeMinutes)) {
     return false;
   }
   row.AgeText.remove(QLatin1Char(' '));
@@ -245,6 +250,12 @@ bool sizeBytes(const QString &sizeText, qint64 &bytes) {
   return true;
 }
 
+// A page's numbers may be anything: their sums stop at the ends of int.
+int saturatedSum(int a, int b) {
+  return int(std::clamp<qint64>(qint64(a) + b, std::numeric_limits<int>::min(),
+                                std::numeric_limits<int>::max()));
+}
+
 void readPartCounts(const QString &stats, int &found, int &missing) {
   found = 0;
   missing = 0;
@@ -268,18 +279,18 @@ void readPartCounts(const QString &stats, int &found, int &missing) {
     switch (words.size()) {
     case 4:
       if (number(words.at(1), a) && words.at(2).toInt() < 0) {
-        found += a;
-        missing += words.at(2).toInt();
+        found = saturatedSum(found, a);
+        missing = saturatedSum(missing, words.at(2).toInt());
       }
       break;
     case 3:
       if (number(words.at(1), a)) {
-        found += a;
+        found = saturatedSum(found, a);
       }
       break;
     case 2:
       if (number(words.at(0), b)) {
-        found += b;
+        found = saturatedSum(found, b);
       }
       break;
     default:

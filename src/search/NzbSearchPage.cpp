@@ -75,14 +75,19 @@ RowRead readMainCell(const QString &cell, TNZBSearchResult &row) {
   }
   const QString unitWord = cell.mid(pos, cell.indexOf(QLatin1Char('<'), pos) - pos).trimmed();
   row.AgeText = number + unitWord.left(1);
+  qint64 minutesPerUnit = 1;
   if (row.AgeText.contains(QLatin1Char('h'))) {
-    row.AgeMinutes *= 60;
+    minutesPerUnit = 60;
   } else if (row.AgeText.contains(QLatin1Char('d'))) {
-    row.AgeMinutes *= 1440;
+    minutesPerUnit = 1440;
   } else if (row.AgeText.contains(QLatin1Char('w'))) {
-    row.AgeMinutes *= 7 * 1440;
+    minutesPerUnit = 7 * 1440;
   } else if (unitWord.startsWith(QLatin1String("mo"), Qt::CaseInsensitive)) {
-    row.AgeMinutes *= 30 * 1440;
+    minutesPerUnit = 30 * 1440;
+  }
+  // An age no posting can have (its minutes past 64 bits) is no number.
+  if (__builtin_mul_overflow(row.AgeMinutes, minutesPerUnit, &row.AgeMinutes)) {
+    return RowRead::BadNumber;
   }
   QString text;
   if (!readSearchAnchor(cell, pos, QStringLiteral("pid="), row.PosterLink, text)) {

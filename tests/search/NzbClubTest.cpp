@@ -95,14 +95,18 @@ TEST(NzbClubPage, PartCounts) {
     const char *stats;
     int found;
     int missing;
-  } cases[] = {{"[40 files] [x 40 -2 y]", 80, -2},
-               {"no brackets", 0, 0},
-               {"[7 NFO]", 7, 0},
-               {"[a 40 b]", 40, 0},
-               {"[40 files] [a b c d e]", 0, 0},
-               {"[999999 files]", 0, 0},
-               {"] [3 x]", 0, 0},
-               {"[x 10 5 y]", 0, 0}};
+  } cases[] = {
+      {"[40 files] [x 40 -2 y]", 80, -2},
+      {"no brackets", 0, 0},
+      {"[7 NFO]", 7, 0},
+      {"[a 40 b]", 40, 0},
+      {"[40 files] [a b c d e]", 0, 0},
+      {"[999999 files]", 0, 0},
+      {"] [3 x]", 0, 0},
+      {"[x 10 5 y]", 0, 0},
+      // Sums past the ends of int stop there.
+      {"[2147483000 files] [2147483000 files]", 2147483647, 0},
+      {"[x 2147483000 -2147483000 y] [x 2147483000 -2147483000 y]", 2147483647, -2147483648}};
   for (const auto &c : cases) {
     int found = -1;
     int missing = -1;
@@ -165,6 +169,9 @@ TEST(NzbClubPage, BrokenRowsAndPages) {
       {NzbClubRow(), rowWith([](NzbClubRow &r) { r.Size = QStringLiteral("700MB"); }),
        NzbClubRow()},
       {NzbClubRow(), rowWith([](NzbClubRow &r) { r.NoStatsSpan = true; }), NzbClubRow()},
+      // An age whose minutes do not fit in 64 bits.
+      {NzbClubRow(), rowWith([](NzbClubRow &r) { r.Age = QStringLiteral("6666666666666666 d"); }),
+       NzbClubRow()},
   };
   for (const auto &rows : brokenRows) {
     const NzbClubPage::Parsed p =
@@ -253,6 +260,9 @@ TEST(NzbSearchPage, EmptySingleAndBrokenPages) {
   badAge.Age = QStringLiteral("old days");
   NzbSearchRow noSpan;
   noSpan.NoSpan = true;
+  // An age whose minutes do not fit in 64 bits.
+  NzbSearchRow endlessAge;
+  endlessAge.Age = QStringLiteral("6666666666666666 days");
   const QByteArray single = SearchServicePages::nzbSearchPage({NzbSearchRow()}, -1);
   const struct {
     QByteArray body;
@@ -268,6 +278,8 @@ TEST(NzbSearchPage, EmptySingleAndBrokenPages) {
       {SearchServicePages::nzbSearchPage({NzbSearchRow(), badCount}, 20), false,
        NzbSearchPage::Parsed::Unreadable, 0, false},
       {SearchServicePages::nzbSearchPage({NzbSearchRow(), badAge}, 20), true,
+       NzbSearchPage::Parsed::Unreadable, 0, false},
+      {SearchServicePages::nzbSearchPage({NzbSearchRow(), endlessAge}, 20), true,
        NzbSearchPage::Parsed::Unreadable, 0, false},
       {SearchServicePages::nzbSearchPage({NzbSearchRow(), noSpan, NzbSearchRow()}, 20), false,
        NzbSearchPage::Parsed::Listed, 1, true},

@@ -373,7 +373,9 @@ void scanRar5(ConcatReader &in, RarHeaderScan &scan) {
       while (!x.failed() && x.pos() < headerSize) {
         const qint64 recSize = qint64(x.vint());
         const qint64 recStart = x.pos();
-        if (x.failed() || recSize <= 0 || recStart + recSize > headerSize) {
+        // Against what is left: a size read from the archive may be any
+        // 64-bit value, and added to the position it would overflow.
+        if (x.failed() || recSize <= 0 || recSize > headerSize - recStart) {
           break;
         }
         const quint64 recType = x.vint();

@@ -64,19 +64,57 @@ int mapSocketError(QAbstractSocket::SocketError e) {
   }
 }
 
-bool isMultiLineCode(int code) {
+// The codes that announce a block of lines after them (RFC 3977 and the
+// commands before it). Such a reply is read to its end even when it does
+// not answer the request, so that its lines are never taken for the answers
+// to the next ones.
+bool announcesLines(int code) {
   switch (code) {
-  case 100:
-  case 215:
-  case 220:
-  case 221:
-  case 222:
-  case 223:
-  case 224:
-  case 231:
+  case 100: // HELP
+  case 101: // CAPABILITIES
+  case 215: // LIST and its kinds
+  case 220: // ARTICLE
+  case 221: // HEAD, XHDR, XPAT
+  case 222: // BODY
+  case 224: // OVER, XOVER
+  case 225: // HDR
+  case 230: // NEWNEWS
+  case 231: // NEWGROUPS
     return true;
   default:
     return false;
+  }
+}
+
+// The one code of a request's successful multi-line answer; 0: none.
+int ownMultiLineCode(TNntpRequest type) {
+  switch (type) {
+  case TNntpRequest::nntpArticleByID:
+  case TNntpRequest::nntpArticleByNumber:
+    return 220;
+  case TNntpRequest::nntpHeadByID:
+  case TNntpRequest::nntpHeadByNumber:
+  case TNntpRequest::nntpXHdr:
+  case TNntpRequest::nntpXPAT:
+    return 221;
+  case TNntpRequest::nntpBodyByID:
+  case TNntpRequest::nntpBodyByNumber:
+    return 222;
+  case TNntpRequest::nntpList:
+  case TNntpRequest::nntpListNewsgroups:
+  case TNntpRequest::nntpListOverViewFmt:
+  case TNntpRequest::nntpListMotd:
+    return 215;
+  case TNntpRequest::nntpXOver:
+    return 224;
+  case TNntpRequest::nntpHelp:
+    return 100;
+  case TNntpRequest::nntpNewGroups:
+    return 231;
+  case TNntpRequest::nntpNewNews:
+    return 230;
+  default:
+    return 0;
   }
 }
 
@@ -468,6 +506,7 @@ void TNntpCli::beginRequest(TNntpRequest type, const QByteArray &text, Step next
   m_requestDoneFlag = false;
   m_requestText = text;
   m_nextStep = next;
+  m_foreignReply = false;
   m_activeReplyLimit = m_replyLimit > 0 ? std::min(m_replyLimit, HardReplyLimit) : HardReplyLimit;
   m_replyLimit = 0;
   StateChange(TNntpState::nntpWaitingResponse);
@@ -744,6 +783,8 @@ void TNntpCli::handleMultiLine(const char *begin, const char *lineEnd, const cha
     endMultiLine();
     return;
   }
+  if (m_foreignReply)
+    return; // lines of an answer to some other request
   const char *data = begin;
   if (len > 1 && begin[0] == '.' && begin[1] == '.') {
     ++data;
@@ -770,6 +811,11 @@ void TNntpCli::endMultiLine() {
   if (!m_firstReplyLine.isEmpty()) {
     m_lastResponse = protocolText(m_firstReplyLine);
     m_firstReplyLine.clear();
+  }
+  if (m_foreignReply) {
+    m_foreignReply = false;
+    TriggerRequestDone(replyError());
+    return;
   }
   if (OnMessageEnd)
     OnMessageEnd();
@@ -840,25 +886,25 @@ void TNntpCli::handleLine(QByteArrayView line) {
     return;
   case Step::ArticleFirst: {
     m_statusCode = readNumber(line, pos);
-    if (!isMultiLineCode(m_statusCode)) {
+    // Only the request's own code is its answer; any other fails it with
+    // the server's line, after the lines it announces.
+    const bool own = m_statusCode == ownMultiLineCode(m_requestType);
+    if (!own && !announcesLines(m_statusCode)) {
       TriggerRequestDone(replyError());
       return;
     }
+    m_foreignReply = !own;
     m_articleNumber = readNumber(line, pos);
     const qsizetype lt = line.indexOf('<', pos);
     if (lt >= 0) {
       const qsizetype gt = line.indexOf('>', lt + 1);
       m_articleId = protocolText(line.sliced(lt + 1, (gt < 0 ? line.size() : gt) - lt - 1));
     }
-    if (m_statusCode == 223) {
-      TriggerRequestDone(0);
-      return;
-    }
     m_nextStep = Step::MultiLine;
     m_firstReplyLine = line.toByteArray();
     m_replyBytes = 0;
     m_replyLines = 0;
-    if (OnMessageBegin)
+    if (OnMessageBegin && !m_foreignReply)
       OnMessageBegin();
     return;
   }

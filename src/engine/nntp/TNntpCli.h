@@ -186,6 +186,9 @@ private:
   int m_statusCode = 503;
   QString m_lastResponse;
   QByteArray m_firstReplyLine;
+  // The multi-line reply being read answers another request (its code is not
+  // the request's own): its lines are dropped and the request fails.
+  bool m_foreignReply = false;
   bool m_postingPermitted = false;
   int m_articleEstimated = -1;
   int m_articleFirst = -1;

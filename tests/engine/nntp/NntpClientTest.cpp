@@ -673,6 +673,82 @@ TEST(NntpClient, RepliesWithoutAStatusFail) {
   }
 }
 
+// Each multi-line request takes only its own reply code as its answer; any
+// other code fails it with the server's line, and the lines another code
+// announces are read to their end and dropped, so the next request gets its
+// own answer.
+TEST(NntpClient, EachRequestTakesOnlyItsOwnMultiLineCode) {
+  enum Kind { Body, Head, Article, List, XOver, XPat };
+  const auto request = [](Client &c, Kind kind, QByteArray *out) {
+    switch (kind) {
+    case Body:
+      c.cli.BodyByID("a@b", out);
+      break;
+    case Head:
+      c.cli.HeadByID("a@b", out);
+      break;
+    case Article:
+      c.cli.ArticleByID("a@b", out);
+      break;
+    case List:
+      c.cli.List(out);
+      break;
+    case XOver:
+      c.cli.XOver("1-2", out);
+      break;
+    case XPat:
+      c.cli.XPAT(out, "Subject", "1-2", "*x*");
+      break;
+    }
+  };
+  struct Case {
+    const char *name;
+    Kind kind;
+    QByteArray reply; // the whole answer, with its lines when it has any
+    bool ok;
+  };
+  const QByteArray lines = "line one\r\n..dotted\r\n.\r\n";
+  const Case cases[] = {
+      {"BODY 222", Body, "222 0 <a@b>\r\n" + lines, true},
+      {"HEAD 221", Head, "221 0 <a@b>\r\n" + lines, true},
+      {"ARTICLE 220", Article, "220 0 <a@b>\r\n" + lines, true},
+      {"LIST 215", List, "215 list follows\r\n" + lines, true},
+      {"XOVER 224", XOver, "224 overview\r\n" + lines, true},
+      {"XPAT 221", XPat, "221 matches\r\n" + lines, true},
+      {"XOVER answered with help text", XOver, "100 help follows\r\n" + lines, false},
+      {"BODY answered with a group list", Body, "215 list\r\n" + lines, false},
+      {"HEAD answered with an article", Head, "220 0 <a@b>\r\n" + lines, false},
+      {"BODY answered with a head", Body, "221 0 <a@b>\r\n" + lines, false},
+      {"ARTICLE answered with a body", Article, "222 0 <a@b>\r\n" + lines, false},
+      {"LIST answered with an overview", List, "224 overview\r\n" + lines, false},
+      {"XPAT answered with a body", XPat, "222 0 <a@b>\r\n" + lines, false},
+      {"BODY answered with STAT's line", Body, "223 0 <a@b>\r\n", false},
+      {"BODY refused", Body, "430 no such article\r\n", false},
+      {"XOVER answered with a greeting", XOver, "200 hello\r\n", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // The answer, then the next request's own (a DATE-free GROUP).
+    ScriptedPeer peer({"200 ready\r\n", c.reply, "211 3 1 3 alt.next\r\n"});
+    Client client(peer.server.serverPort());
+    ASSERT_EQ(client.connect(), 0);
+    QByteArray out;
+    const int err = client.run([&] { request(client, c.kind, &out); });
+    if (c.ok) {
+      EXPECT_EQ(err, 0);
+      EXPECT_EQ(out, QByteArray("line one\r\n.dotted\r\n"));
+    } else {
+      EXPECT_NE(err, 0);
+      EXPECT_TRUE(out.isEmpty()) << out.constData();
+      EXPECT_EQ(client.cli.LastResponse(),
+                QString::fromLatin1(c.reply.left(c.reply.indexOf('\r'))));
+    }
+    // The next request reads its own answer, not a line of this one.
+    EXPECT_EQ(client.run([&] { client.cli.Group("alt.next"); }), 0);
+    EXPECT_EQ(client.cli.LastResponse(), QStringLiteral("211 3 1 3 alt.next"));
+  }
+}
+
 // The peer resets the connection while the client's thread is busy: the
 // next command cannot be written, and its request ends at once instead of
 // waiting for a reply that never comes (the socket reports nothing more).
