@@ -76,13 +76,16 @@ void TPar2thread::endOfCollection() {
     m_currentSet = int(i);
     TPar2 &set = *m_sets[i];
     if (qint64(set.FoundBlocks) + set.RecoveryBlocks < set.TotalBlocks) {
-      if (!m_steps->OnlyUnimportantDamaged(*this, set) &&
-          m_steps->HandleNotEnoughBlocks(*this, set) <= 0) {
+      if (m_steps->OnlyUnimportantDamaged(*this, set)) {
+        m_steps->SetJudged(*this, set, true);
+      } else if (m_steps->HandleNotEnoughBlocks(*this, set) <= 0) {
         reportDamaged(set, QStringLiteral("%1 blocks missing, %2 recovery blocks")
                                .arg(set.TotalBlocks - set.FoundBlocks)
                                .arg(set.RecoveryBlocks));
       }
-    } else if (m_settings.RepairAutomatically && !set.AllIntact()) {
+    } else if (set.AllIntact()) {
+      m_steps->SetJudged(*this, set, true);
+    } else if (m_settings.RepairAutomatically) {
       MarkRepairing();
       Log(false, QStringLiteral("Repairing ") + set.SetFileName, 0);
       repairCurrentSet(true);
