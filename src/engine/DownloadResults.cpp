@@ -479,20 +479,41 @@ QString historyRowOf(const TIncompleteCollection &collection) {
 
 } // namespace
 
+void DownloadResults::announceFinished(QueueTreeNode &collection) {
+  if (m_settings().TrayBalloon) {
+    BalloonFolder = collection.DownloadDir;
+  }
+  m_services->AnnounceFinishedCollection(&collection);
+}
+
 void DownloadResults::CollectionJudged(const QString &collectionId, bool repaired,
                                        const QStringList &setFiles) {
+  bool whole = repaired;
   const auto pending = m_pendingHistory.find(collectionId);
-  if (pending == m_pendingHistory.end()) {
-    return;
+  if (pending != m_pendingHistory.end()) {
+    if (repaired) {
+      pending->Files.removeIf(
+          [&](const TIncompleteFile &f) { return setFiles.contains(f.Name, Qt::CaseInsensitive); });
+    }
+    whole = repaired && pending->Files.isEmpty();
+    if (m_settings().DownloadHistory) {
+      m_services->AddDownloadHistoryRecord(historyRowOf(*pending));
+    }
+    m_pendingHistory.erase(pending);
   }
-  if (repaired) {
-    pending->Files.removeIf(
-        [&](const TIncompleteFile &f) { return setFiles.contains(f.Name, Qt::CaseInsensitive); });
+  const auto announcement = m_pendingAnnouncements.constFind(collectionId);
+  if (announcement != m_pendingAnnouncements.cend()) {
+    // The collection as it was when its download ended: it may have left
+    // the queue since.
+    QueueTreeNode finished;
+    finished.Id = collectionId;
+    finished.Name = announcement->Name;
+    finished.DownloadDir = announcement->DownloadDir;
+    m_pendingAnnouncements.erase(announcement);
+    if (whole) {
+      announceFinished(finished);
+    }
   }
-  if (m_settings().DownloadHistory) {
-    m_services->AddDownloadHistoryRecord(historyRowOf(*pending));
-  }
-  m_pendingHistory.erase(pending);
 }
 
 void DownloadResults::RecordPendingHistory() {
@@ -561,12 +582,15 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
       const TIncompleteCollection row = incomplete == IncompleteCollections.cend()
                                             ? TIncompleteCollection{coll->Name, {}}
                                             : TIncompleteCollection{coll->Name, incomplete->Files};
-      if (row.Files.isEmpty()) {
-        if (settings.TrayBalloon) {
-          BalloonFolder = coll->DownloadDir;
-        }
-        m_services->AnnounceFinishedCollection(coll);
-      } else {
+      // A collection with a PAR2 set is complete only once the set said so:
+      // a body without a checksum of its own (not yEnc) may still be damaged.
+      const bool awaitsSet = hasPar2 && settings.PAR2checking && !NoPostProcessing;
+      if (awaitsSet && !coll->CompletionRecorded) {
+        m_pendingAnnouncements.insert(coll->Id, {coll->Name, coll->DownloadDir});
+      }
+      if (row.Files.isEmpty() && !awaitsSet) {
+        announceFinished(*coll);
+      } else if (!row.Files.isEmpty()) {
         transmitmsg(
             false,
             QStringLiteral("Download incomplete: %1: %2").arg(coll->Name, filesText(row.Files)), 2);
@@ -574,8 +598,7 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
       if (!coll->CompletionRecorded) {
         // A PAR2 set may still repair what the collection lacks: its verdict
         // writes the row.
-        if (settings.DownloadHistory && hasPar2 && !row.Files.isEmpty() && settings.PAR2checking &&
-            !NoPostProcessing) {
+        if (settings.DownloadHistory && awaitsSet && !row.Files.isEmpty()) {
           m_pendingHistory.insert(coll->Id, row);
         } else if (settings.DownloadHistory) {
           m_services->AddDownloadHistoryRecord(historyRowOf(row));

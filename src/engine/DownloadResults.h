@@ -93,9 +93,10 @@ public:
   QHash<QString, TIncompleteCollection> IncompleteCollections;
 
   // The post-processing's verdict on a set of the collection that lists
-  // those files: an incomplete collection with a PAR2 set gets its history
-  // row only now, its plain name when every incomplete file was repaired,
-  // else the row that names the files still incomplete.
+  // those files: a collection with a PAR2 set is announced "Download
+  // complete" only now, when the set is whole or repaired; an incomplete one
+  // gets its history row only now, its plain name when every incomplete
+  // file was repaired, else the row that names the files still incomplete.
   void CollectionJudged(const QString &collectionId, bool repaired, const QStringList &setFiles);
   // Writes the rows still waiting for a verdict (at the end of a run).
   void RecordPendingHistory();
@@ -128,6 +129,14 @@ private:
   // Incomplete collections with a PAR2 set whose history row waits for the
   // set's verdict, by id.
   QHash<QString, TIncompleteCollection> m_pendingHistory;
+  void announceFinished(QueueTreeNode &collection);
+  // Downloaded collections with a PAR2 set whose "Download complete" waits
+  // for the set's verdict, by id.
+  struct PendingAnnouncement {
+    QString Name;
+    QString DownloadDir;
+  };
+  QHash<QString, PendingAnnouncement> m_pendingAnnouncements;
   QSet<QString> m_withPar2; // collections, by id, that had a PAR2 file decoded
 
   QueueModel &m_queue;

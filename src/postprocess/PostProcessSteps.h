@@ -75,7 +75,8 @@ public:
   // for its refund and pauses it, counted and decided in one synchronised
   // call. True when it did.
   virtual bool RefundWhenBeyondRepair(TPar2thread &Thread, const TPar2 &Set, qint64 Missing) = 0;
-  // The set's verdict: repaired, or damaged for good (synchronised).
+  // The set's verdict: whole or repaired (true), or damaged for good
+  // (synchronised).
   virtual void SetJudged(TPar2thread &Thread, const TPar2 &Set, bool Repaired) = 0;
 };
 

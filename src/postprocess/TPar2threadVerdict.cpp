@@ -77,21 +77,25 @@ void TPar2thread::endOfCollection() {
     m_currentSet = int(i);
     TPar2 &set = *m_sets[i];
     if (qint64(set.FoundBlocks) + set.RecoveryBlocks < set.TotalBlocks) {
-      const bool unimportant = m_steps->OnlyUnimportantDamaged(*this, set);
-      if (!unimportant && m_steps->HandleNotEnoughBlocks(*this, set) > 0) {
+      if (m_steps->OnlyUnimportantDamaged(*this, set)) {
+        m_steps->SetJudged(*this, set, true);
+      } else if (m_steps->HandleNotEnoughBlocks(*this, set) > 0) {
         markPhase("postprocess-unpaused");
         saveSteps(); // the volumes resumed are fetched after a crash too
-      } else if (!unimportant) {
+      } else {
         reportDamaged(set, QStringLiteral("%1 blocks missing, %2 recovery blocks")
                                .arg(set.TotalBlocks - set.FoundBlocks)
                                .arg(set.RecoveryBlocks));
       }
-    } else if (m_settings.RepairAutomatically && !set.AllIntact()) {
+    } else if (set.AllIntact()) {
+      m_steps->SetJudged(*this, set, true);
+      if (!set.IsSfv) {
+        logPassedCheck(set);
+      }
+    } else if (m_settings.RepairAutomatically) {
       MarkRepairing();
       Log(false, QStringLiteral("Repairing ") + set.SetFileName, 0);
       repairCurrentSet(true);
-    } else if (set.AllIntact() && !set.IsSfv) {
-      logPassedCheck(set);
     }
     // The set stays in the list, its scan index goes: with many
     // collections it was most of the memory each one kept.

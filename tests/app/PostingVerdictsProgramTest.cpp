@@ -73,6 +73,7 @@ struct PostingCase {
   Locked locked;     // a RAR set of volumes with a password nobody gives
   bool fewRecovery;  // the corpus of 60 recovery blocks instead of 100
   Expected expected;
+  bool notYenc = false; // its first data file posted uuencoded
 };
 
 const QStringList NoBadVerdict = {"Damaged", "Not done", "cannot be repaired", "Refund request"};
@@ -96,6 +97,10 @@ const QList<PostingCase> &postingCases() {
        {0, 0, {}, NoBadVerdict, true, true}},
       {"SwappedFewVolumes", Par2Damage::SwappedNames, Locked::No, true,
        {0, 0, {}, NoBadVerdict, true, true}},
+      // A file whose body is not yEnc: no checksum of its own, so nothing
+      // says it is whole before the set has checked it.
+      {"NotYenc", Par2Damage::ByteChanged, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, true},
       {"ArticlesMissing", Par2Damage::ArticlesMissing, Locked::No, false,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
       {"BeyondRepair", Par2Damage::BeyondRepair, Locked::No, true,
@@ -245,8 +250,10 @@ protected:
       const Par2Corpus &from = shape.posting->fewRecovery ? fewer : corpus;
       out.spool = work + QStringLiteral("/spool");
       out.nzb = work + QLatin1Char('/') + QLatin1String(shape.posting->name) + ".nzb";
-      EXPECT_TRUE(testsupport::WritePar2Posting(from.posting(shape.posting->damage), out.spool,
-                                                out.nzb, SamplePosting::Group, &error))
+      QList<testsupport::Par2PostedFile> files = from.posting(shape.posting->damage);
+      files.first().uuencoded = shape.posting->notYenc;
+      EXPECT_TRUE(
+          testsupport::WritePar2Posting(files, out.spool, out.nzb, SamplePosting::Group, &error))
           << qPrintable(error);
     } else {
       testsupport::RarVolumeSetSpec spec;
@@ -307,6 +314,18 @@ protected:
       if (log.contains(text) || output.contains(text)) {
         out << QStringLiteral("said: ") + text;
       }
+    }
+    // "Download complete" is a verdict too: once, and never before the
+    // repair that made the collection whole.
+    const qsizetype complete = log.indexOf(QLatin1String("Download complete"));
+    if (log.count(QLatin1String("Download complete")) > 1) {
+      out << QStringLiteral("said more than once: Download complete");
+    }
+    if (complete >= 0 && complete < log.indexOf(QLatin1String("Par2 repair successful"))) {
+      out << QStringLiteral("said before the repair: Download complete");
+    }
+    if (expected.exitStatus == 0 && complete < 0) {
+      out << QStringLiteral("not said: Download complete");
     }
     if (expected.historyIsName &&
         historyNames(run.dataFolder()) != QStringList{QLatin1String(shape.posting->name)}) {

@@ -287,7 +287,9 @@ bool WritePar2Posting(const QList<Par2PostedFile> &files, const QString &spoolFo
   for (const Par2PostedFile &f : files) {
     ++number;
     const QByteArray &data = f.posted;
-    const int total = int((data.size() + Par2Corpus::ArticleSize - 1) / Par2Corpus::ArticleSize);
+    const int total =
+        f.uuencoded ? 1
+                    : int((data.size() + Par2Corpus::ArticleSize - 1) / Par2Corpus::ArticleSize);
     nzb += "  <file poster=\"" + QString::fromLatin1(kGeneratedPoster).toHtmlEscaped().toUtf8() +
            "\" date=\"1765800000\" subject=\"" +
            QStringLiteral("\"%1\" yEnc (1/%2)").arg(f.name).arg(total).toHtmlEscaped().toUtf8() +
@@ -295,7 +297,9 @@ bool WritePar2Posting(const QList<Par2PostedFile> &files, const QString &spoolFo
     for (int part = 1; part <= total; ++part) {
       const QString id = QStringLiteral("corpus.%1.%2@zendrik.test").arg(number).arg(part);
       const qint64 begin = qint64(part - 1) * Par2Corpus::ArticleSize + 1;
-      const qint64 end = qMin<qint64>(qint64(part) * Par2Corpus::ArticleSize, data.size());
+      const qint64 end = f.uuencoded
+                             ? data.size()
+                             : qMin<qint64>(qint64(part) * Par2Corpus::ArticleSize, data.size());
       nzb += "      <segment bytes=\"" + QByteArray::number(end - begin + 1) + "\" number=\"" +
              QByteArray::number(part) + "\">" + id.toUtf8() + "</segment>\n";
       if (!f.decoded || f.missingArticles.contains(part)) {
@@ -307,7 +311,10 @@ bool WritePar2Posting(const QList<Par2PostedFile> &files, const QString &spoolFo
                         "\r\nNewsgroups: " + group.toUtf8() + "\r\nSubject: \"" + f.name.toUtf8() +
                         "\" yEnc (" + QByteArray::number(part) + "/" + QByteArray::number(total) +
                         ")\r\nMessage-ID: <" + id.toUtf8() + ">";
-      const QByteArray article = total == 1
+      TLineFixture lines;
+      lines.Name = options.Name;
+      const QByteArray article = f.uuencoded ? options.Headers + "\r\n\r\n" + UUArticle(data, lines)
+                                 : total == 1
                                      ? YencArticle(data, options)
                                      : YencPartArticle(data, part, total, begin, end, options);
       const QString path = spoolFolder + QStringLiteral("/%1-%2.art")

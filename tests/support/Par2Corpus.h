@@ -39,6 +39,7 @@ struct Par2PostedFile {
   bool dataFile = false;
   bool recoveryVolume = false; // queued paused until a repair needs it
   bool decoded = true;         // false: every article is gone
+  bool uuencoded = false;      // posted as one uuencoded article, not yEnc
   // Articles (1-based, of ArticleSize bytes) the server lacks; posted holds
   // zeros there, as the decoder writes a missing article.
   QList<int> missingArticles;
