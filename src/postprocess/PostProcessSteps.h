@@ -76,6 +76,11 @@ public:
   // The refund request and the pause of an unrecoverable collection
   // (synchronised).
   virtual void RefundAndPause(TPar2thread &Thread) = 0;
+  // Writes the download queue now and waits for it, a bounded time: before a
+  // step changes a collection's files, what the queue says of them is on the
+  // disk, so that a start after a crash neither fetches nor decodes them
+  // again. False when it was not written.
+  virtual bool SaveQueue(TPar2thread &Thread) = 0;
 };
 
 // The steps while no repair or extraction code is wired in: a repair fails,
@@ -98,4 +103,5 @@ public:
   int QueuedRecoveryBlocks(TPar2thread &, const QString &) override { return 0; }
   bool CollectionStillComing(TPar2thread &, const QString &) override { return false; }
   void RefundAndPause(TPar2thread &) override {}
+  bool SaveQueue(TPar2thread &) override { return true; }
 };

@@ -76,9 +76,11 @@ void TPar2thread::endOfCollection() {
     }
     m_currentSet = int(i);
     TPar2 &set = *m_sets[i];
+    set.FetchingMoreBlocks = false; // judged now
     if (qint64(set.FoundBlocks) + set.RecoveryBlocks < set.TotalBlocks) {
       const bool unimportant = m_steps->OnlyUnimportantDamaged(*this, set);
       if (!unimportant && m_steps->HandleNotEnoughBlocks(*this, set) > 0) {
+        set.FetchingMoreBlocks = true;
         markPhase("postprocess-unpaused");
         saveSteps(); // the volumes resumed are fetched after a crash too
       } else if (!unimportant) {

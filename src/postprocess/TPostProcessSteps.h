@@ -32,6 +32,9 @@ public:
     // dropped (at shut-down) is never answered. Null: nobody is asked.
     using PasswordAnswer = std::function<void(bool Accepted, const QString &Password)>;
     std::function<void(const QString &CollectionName, PasswordAnswer Answer)> AskForPassword;
+    // Starts a save of the download queue and calls Done with its result
+    // when it ended (main thread). Null: nothing is saved.
+    std::function<void(std::function<void(bool Ok)> Done)> SaveQueue;
   };
 
   explicit TPostProcessSteps(Services services) : m_services(std::move(services)) {}
@@ -57,6 +60,7 @@ public:
   int QueuedRecoveryBlocks(TPar2thread &Thread, const QString &CollectionId) override;
   bool CollectionStillComing(TPar2thread &Thread, const QString &CollectionId) override;
   void RefundAndPause(TPar2thread &Thread) override;
+  bool SaveQueue(TPar2thread &Thread) override;
 
   // What the volume decisions read of a set.
   static Par2SetBlocks BlocksOf(const TPar2 &Set);

@@ -268,6 +268,10 @@ void ZendrikRuntime::joinSavedQueue() {
     m_engine->saver().start(DataDir + QStringLiteral("queue"));
   }
   markPhase("queue-joined");
+  // The post-processing steps that need the queue are taken up now.
+  auto takeUp = std::make_shared<TPar2Command>();
+  takeUp->Command = TPar2Command::TakeUpSteps;
+  m_par2Queues->pushCommands({takeUp});
   emit savedQueueReady();
   if (!FirstShow && !ShuttingDown) {
     startWithQueue();
@@ -307,6 +311,9 @@ void ZendrikRuntime::startThreads() {
     if (m_askForPassword && !ShuttingDown) {
       m_askForPassword(name, std::move(answer));
     }
+  };
+  services.SaveQueue = [this](std::function<void(bool)> done) {
+    m_engine->saver().saveNowThen(std::move(done));
   };
   m_steps = std::make_unique<TPostProcessSteps>(std::move(services));
   m_indication = std::make_unique<TPostProcessIndication>(this);
