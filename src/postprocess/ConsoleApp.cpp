@@ -1,5 +1,6 @@
 #include "postprocess/ConsoleApp.h"
 
+#include "foundation/ChildProcess.h"
 #include "postprocess/ConsoleLineAssembler.h"
 
 #include <QDeadlineTimer>
@@ -42,6 +43,7 @@ ConsoleApp::Result ConsoleApp::RunConsoleApp(const QString &exeName, const QStri
   process.setProcessEnvironment(m_environment);
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.setStandardInputFile(QProcess::nullDevice());
+  process.setChildProcessModifier(EndWithParent);
   process.start(QIODevice::ReadOnly);
   if (!process.waitForStarted()) {
     result.error = process.errorString();

@@ -127,6 +127,9 @@ bool TPar2::ReadState(TStateReader &In, int Version) {
   if (Version >= 7) {
     IsSfv = In.boolean();
   }
+  if (Version >= 8) {
+    FetchingMoreBlocks = In.boolean();
+  }
   WindowMask = In.u32();
   IndexFileName = Par2SafeName(In.string());
   SetFileName = Par2SafeName(In.string());
@@ -229,6 +232,7 @@ void TPar2::WriteState(TStateWriter &Out) const {
   Out.i32(RecoveryBlocks);
   Out.i32(TotalBlocks);
   Out.boolean(IsSfv);
+  Out.boolean(FetchingMoreBlocks);
   Out.u32(WindowMask);
   Out.string(IndexFileName);
   Out.string(SetFileName);

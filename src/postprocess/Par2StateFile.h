@@ -12,7 +12,7 @@ class TPar2;
 // header "Ver" and a version byte, then one record per set. Integers are
 // little-endian, strings a signed 32-bit length and that many bytes of UTF-8.
 
-inline constexpr int Par2InfoVersion = 7;
+inline constexpr int Par2InfoVersion = 8;
 
 // A bounded reader over the file's bytes: every length and count is checked
 // against what is left before anything is allocated, so a damaged or hostile
@@ -64,7 +64,7 @@ private:
 
 // The header: "Ver" + version byte. ReadStateHeader gives the version (0
 // when the file does not begin with "Ver", reading then from its first byte;
-// a version above 7 reads as 7).
+// a version above Par2InfoVersion reads as that one).
 void WriteStateHeader(TStateWriter &Out);
 int ReadStateHeader(TStateReader &In);
 

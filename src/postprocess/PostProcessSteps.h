@@ -78,6 +78,11 @@ public:
   // The set's verdict: whole or repaired (true), or damaged for good
   // (synchronised).
   virtual void SetJudged(TPar2thread &Thread, const TPar2 &Set, bool Repaired) = 0;
+  // Writes the download queue now and waits for it, a bounded time: before a
+  // step changes a collection's files, what the queue says of them is on the
+  // disk, so that a start after a crash neither fetches nor decodes them
+  // again. False when it was not written.
+  virtual bool SaveQueue(TPar2thread &Thread) = 0;
 };
 
 // The steps while no repair or extraction code is wired in: a repair fails,
@@ -100,4 +105,5 @@ public:
   bool CollectionStillComing(TPar2thread &, const QString &) override { return false; }
   bool RefundWhenBeyondRepair(TPar2thread &, const TPar2 &, qint64) override { return false; }
   void SetJudged(TPar2thread &, const TPar2 &, bool) override {}
+  bool SaveQueue(TPar2thread &) override { return true; }
 };

@@ -460,11 +460,15 @@ int TPar2::MarkFileByMD5(const TPar2Digest &MD5, const QString &FilePath, bool *
 }
 
 void TPar2::JudgeIntactAfterLoad() {
+  // An extracted set's archives may be gone by its own clean-up: the blocks
+  // found say that it was whole, as it was before the program ended.
+  const bool extracted = UnrarState == 3;
   for (size_t i = 0; i < Files.size(); ++i) {
     Tfileinfo &f = Files[i];
     const QString path = FilePathOf(int(i));
-    f.Intact = f.BlockCount > 0 && f.FoundCount == f.BlockCount && !path.isEmpty() &&
-               FileExistsEx(path) && FindFileSize(path) == f.Length;
+    f.Intact =
+        f.BlockCount > 0 && f.FoundCount == f.BlockCount &&
+        (extracted || (!path.isEmpty() && FileExistsEx(path) && FindFileSize(path) == f.Length));
   }
 }
 

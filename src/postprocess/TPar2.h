@@ -94,7 +94,8 @@ public:
   bool AllIntact() const;
   // After the state file was read: a file whose blocks were all found
   // counts as intact when it stands under its exact name with its length
-  // (the state file keeps no more than the found flags).
+  // (the state file keeps no more than the found flags), or when the set
+  // was extracted (its clean-up may have deleted it).
   void JudgeIntactAfterLoad();
   // The set row's status: PAR2 0 not enough blocks, 1 repairable, 2
   // complete (every file intact); SFV 0 or 1.
@@ -146,6 +147,10 @@ public:
   qint32 UnrarState = 0;
   // Why the last extraction failed (UnrarState 4), for the run's verdict.
   QString UnrarFailure;
+  // Further recovery volumes were resumed for the set and its verdict waits
+  // for them: a start after a crash resumes them again (the queue may not
+  // have been saved since) and judges the set when they are in.
+  bool FetchingMoreBlocks = false;
   QString Password;
   QString UnrarDir;
   QString ExecuteCommand;

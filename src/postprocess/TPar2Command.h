@@ -13,13 +13,16 @@ struct TPar2Command {
   // list), as SetUnrarFolder takes its folder.
   // MoveFolder (from the queue, not the list): a collection's folder takes
   // its new name between two jobs, see FolderMove.
+  // TakeUpSteps (from the start-up, once the saved queue is in): the sets of
+  // the state file that were waiting for further volumes resume them again.
   enum : int {
     Delete = 1,
     Repair = 2,
     Unrar = 3,
     SetUnrarFolder = 4,
     SetPassword = 5,
-    MoveFolder = 6
+    MoveFolder = 6,
+    TakeUpSteps = 7
   };
   int Command = 0;
   TPar2 *Par2Set = nullptr; // the row's set

@@ -2,6 +2,7 @@
 
 #include "foundation/FileNames.h"
 #include "foundation/FileProbes.h"
+#include "foundation/KeptFiles.h"
 #include "foundation/Log.h"
 #include "foundation/PhaseMarks.h"
 #include "foundation/Stream.h"
@@ -13,6 +14,7 @@
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/PostProcessSteps.h"
 #include "postprocess/RarExtract.h"
+#include "postprocess/RarVolumes.h"
 #include "postprocess/TPar2RowModel.h"
 
 #include <QDateTime>
@@ -21,6 +23,7 @@
 #include <QMetaObject>
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -260,6 +263,10 @@ void TPar2thread::ProcessCommand(const TPar2Command &Command) {
     moveFolder(*Command.FolderMove);
     return;
   }
+  if (Command.Command == TPar2Command::TakeUpSteps) {
+    takeUpSteps();
+    return;
+  }
   m_currentSet = findSet(Command.Par2Set);
   TPar2 *set = CurrentSet();
   if (!set) {
@@ -359,6 +366,7 @@ bool TPar2thread::fetchMoreBlocks(TPar2 &Set, const TRepairOutcome &Outcome) {
     return false;
   }
   MarkRepairWaiting();
+  Set.FetchingMoreBlocks = true;
   markPhase("postprocess-unpaused");
   saveSteps();
   return true;
@@ -543,6 +551,7 @@ void TPar2thread::processPar2File(int) {
     AdoptJob(index, true);
     AddSetRow();
     collectSetFiles(index);
+    saveSteps(); // a new set: its verification is a step of its own
     if (m_settings.PauseCollonUnrecoverable) {
       CheckUnrecoverable();
     }
@@ -921,6 +930,17 @@ void TPar2thread::ReadPar2Info() {
     const int index = addSet(std::move(set));
     m_currentSet = index;
     TPar2 &s = *m_sets[size_t(index)];
+    if (!m_settings.RecheckPAR2AfterStart && !s.IsSfv && s.UnrarState != 3) {
+      // The file was written before a crash took what it said of later
+      // files: those it does not know whole are read again.
+      m_current = TPar2Job{};
+      for (const Tfileinfo &f : s.Files) {
+        const QString actual = f.Intact ? QString() : Par2FindInFolder(s.Folder, f.Name);
+        if (!actual.isEmpty()) {
+          QueueCheckJob(s, Par2BaseName(actual), false);
+        }
+      }
+    }
     if (m_settings.RecheckPAR2AfterStart && !s.IsSfv) {
       s.ResetFoundBlocks();
       m_current = TPar2Job{};
@@ -941,18 +961,103 @@ void TPar2thread::ReadPar2Info() {
     }
     m_current = TPar2Job{};
     m_current.Unpack = TPar2Job::KeepRowChoice;
-    const bool extract = s.UnrarState == 1 || s.UnrarState == 2;
-    if (extract) {
-      takeUpExtraction(s);
+    if (s.UnrarState == 1 || s.UnrarState == 2) {
+      // Taken up once the saved queue is in (TakeUpSteps): what it still
+      // holds of the collection comes first.
+      RemoveExtractionLeftovers({s.Folder, s.UnrarDir});
+      m_extractionsToTakeUp.push_back({&s, s.UnrarState == 2});
+      s.UnrarState = 1;
     }
-    AddSetRow(extract);
+    AddSetRow(false);
   }
 }
 
-void TPar2thread::takeUpExtraction(TPar2 &Set) {
-  if (Set.UnrarState == 2) {
-    Log(false, QStringLiteral("Extracting ") + Set.SetFileName + QStringLiteral(" again"), 0);
+void TPar2thread::takeUpSteps() {
+  for (const auto &[set, cutShort] : std::exchange(m_extractionsToTakeUp, {})) {
+    const int index = findSet(set);
+    // A collection with files still to come is extracted when they are in.
+    if (index < 0 || m_steps->CollectionStillComing(*this, set->CollectionId)) {
+      continue;
+    }
+    m_currentSet = index;
+    m_current = TPar2Job{};
+    m_current.Unpack = TPar2Job::KeepRowChoice;
+    if (cutShort && extractionEnded(*set)) {
+      markExtracted(*set);
+      continue;
+    }
+    if (cutShort) {
+      Log(false, QStringLiteral("Extracting ") + set->SetFileName + QStringLiteral(" again"), 0);
+    }
+    Sync([this, set] { completionRules(*set, false); });
+    runExtractAfterSync();
   }
-  RemoveExtractionLeftovers({Set.Folder, Set.UnrarDir});
-  Set.UnrarState = 1;
+  // The verdict of each collection whose set waited for further volumes
+  // comes again at its end: now, when the volumes must be resumed again, or
+  // with the last of them.
+  QStringList collections;
+  for (const auto &set : m_sets) {
+    if (set->FetchingMoreBlocks && !collections.contains(set->CollectionId)) {
+      collections << set->CollectionId;
+      TPar2Job verdict;
+      verdict.CollectionId = set->CollectionId;
+      verdict.CollectionName = set->CollectionName;
+      verdict.LastOfCollection = true;
+      verdict.Unpack = TPar2Job::KeepRowChoice;
+      m_queues.Par2Jobs.push(std::move(verdict));
+    }
+  }
+}
+
+void TPar2thread::markExtracted(TPar2 &Set) {
+  Set.UnrarState = 3;
+  Set.Finished = true;
+  for (Tfileinfo &f : Set.Files) {
+    f.Intact = true; // it was whole to be extracted; its volumes are gone now
+  }
+  Sync([this, set = &Set] {
+    if (TPar2Row *row = m_ctx.Rows ? m_ctx.Rows->RowOfSet(set) : nullptr) {
+      for (int i = 0; i < row->FileRows && i < int(row->Children.size()); ++i) {
+        row->Children[size_t(i)]->Status = 2;
+        m_ctx.Rows->RowChanged(row->Children[size_t(i)].get());
+      }
+      row->Status = KeepRemovalSign(row->Status, 2);
+      row->UnrarState = 3;
+      row->Finished = true;
+      m_ctx.Rows->RowChanged(row);
+    }
+  });
+  saveSteps();
+}
+
+bool TPar2thread::extractionEnded(const TPar2 &Set) {
+  // Volumes go only after a good extraction, each archive's first volume
+  // first: a set none of whose first volumes is left was extracted, and only
+  // the deletion of its later volumes was cut short.
+  QStringList names;
+  for (const Tfileinfo &f : Set.Files) {
+    names << f.Name;
+  }
+  const QStringList firsts = FindFirstVolumes(Set.Folder, names);
+  for (const QString &first : firsts) {
+    if (FileExistsEx(first)) {
+      return false;
+    }
+  }
+  if (firsts.isEmpty()) {
+    return false;
+  }
+  Log(false, Set.SetFileName + QStringLiteral(" was extracted; its clean-up is finished now"), 0);
+  if (m_settings.DeleteUnraredFiles) {
+    for (const QString &name : names) {
+      const QString path = Par2PathInFolder(Set.Folder, name);
+      if (!path.isEmpty() && IsRarFile(path)) {
+        RemoveUnlessKept(path);
+      }
+    }
+  }
+  if (m_settings.DeletePar2OfCompleteSets) {
+    deletePar2Files(Set.Folder, Set.SetFileName);
+  }
+  return true;
 }

@@ -168,10 +168,16 @@ private:
   void extractSet(TPar2 &Set);
   // The state file written at a step's start and end (when it is kept).
   void saveSteps();
-  // A set read from the state file whose extraction was cut short or stopped
-  // by the full disk: what the cut left is removed, and it waits for its
-  // extraction again.
-  void takeUpExtraction(TPar2 &Set);
+  // The TakeUpSteps command: the sets read from the state file whose
+  // extraction was due, cut short or stopped by the full disk are extracted
+  // (unless their collection still brings files), and a verdict job is
+  // queued for each collection whose set waited for further volumes.
+  void takeUpSteps();
+  // The set's extraction ended (its row too), recorded in the state file.
+  void markExtracted(TPar2 &Set);
+  // True when the extraction of a set cut short had in fact ended (its first
+  // volumes are gone): its clean-up is then finished instead.
+  bool extractionEnded(const TPar2 &Set);
   int findSet(const TPar2 *Set) const;
   int findSetById(const TPar2Digest &Id, const QString &Folder) const;
   int addSet(std::unique_ptr<TPar2> Set);
@@ -193,4 +199,6 @@ private:
   bool m_idleCopy = false;
   DecodedDigests m_decodedDigests;
   TPar2LoadResult m_lastResult;
+  // Sets of the state file to extract at TakeUpSteps; true: it was cut short.
+  std::vector<std::pair<TPar2 *, bool>> m_extractionsToTakeUp;
 };

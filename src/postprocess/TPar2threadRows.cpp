@@ -271,8 +271,14 @@ void TPar2thread::extractSet(TPar2 &Set) {
 }
 
 void TPar2thread::saveSteps() {
-  if (m_settings.SavePAR2info) {
-    SavePar2Info();
+  if (!m_settings.SavePAR2info) {
+    return;
+  }
+  // The state file first, then the queue: the queue never forgets a file
+  // that the state file does not know yet.
+  SavePar2Info();
+  if (!m_steps->SaveQueue(*this)) {
+    Log(true, QStringLiteral("The download queue was not saved before the step"), 1);
   }
 }
 

@@ -76,10 +76,12 @@ void TPar2thread::endOfCollection() {
     }
     m_currentSet = int(i);
     TPar2 &set = *m_sets[i];
+    set.FetchingMoreBlocks = false; // judged now
     if (qint64(set.FoundBlocks) + set.RecoveryBlocks < set.TotalBlocks) {
       if (m_steps->OnlyUnimportantDamaged(*this, set)) {
         m_steps->SetJudged(*this, set, true);
       } else if (m_steps->HandleNotEnoughBlocks(*this, set) > 0) {
+        set.FetchingMoreBlocks = true;
         markPhase("postprocess-unpaused");
         saveSteps(); // the volumes resumed are fetched after a crash too
       } else {

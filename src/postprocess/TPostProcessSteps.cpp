@@ -19,10 +19,16 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 
 namespace {
+
+// How long a step waits for the download queue to be written before it goes
+// on without (a crash then may fetch or decode a file again).
+constexpr std::chrono::seconds SaveQueueWait{10};
 
 // Forwards what a repair or an extraction reports to the thread's rows, log
 // and busy indication (the main-thread parts through synchronised calls).
@@ -201,6 +207,17 @@ void TPostProcessSteps::ExtractSet(TPar2thread &Thread, TPar2 &Set) {
   // thread goes on with the next collection, nobody is asked here.
   const bool failed = extractor.ExtractSet(job) == RarExtractor::Result::Failed;
   Set.UnrarFailure = failed ? extractor.FailureReason() : QString();
+}
+
+bool TPostProcessSteps::SaveQueue(TPar2thread &Thread) {
+  if (!m_services.SaveQueue) {
+    return true;
+  }
+  // The answer may come after the wait gave up: it outlives the wait.
+  auto saved = std::make_shared<std::promise<bool>>();
+  std::future<bool> result = saved->get_future();
+  Thread.Sync([this, saved] { m_services.SaveQueue([saved](bool ok) { saved->set_value(ok); }); });
+  return result.wait_for(SaveQueueWait) == std::future_status::ready && result.get();
 }
 
 void TPostProcessSteps::ApplyPasswordAnswer(QueueModel &Queue, const QString &CollectionId,

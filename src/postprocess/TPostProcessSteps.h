@@ -36,6 +36,9 @@ public:
     // names of its files.
     std::function<void(const QString &CollectionId, bool Repaired, const QStringList &Files)>
         SetJudged;
+    // Starts a save of the download queue and calls Done with its result
+    // when it ended (main thread). Null: nothing is saved.
+    std::function<void(std::function<void(bool Ok)> Done)> SaveQueue;
   };
 
   explicit TPostProcessSteps(Services services) : m_services(std::move(services)) {}
@@ -61,6 +64,7 @@ public:
   bool CollectionStillComing(TPar2thread &Thread, const QString &CollectionId) override;
   bool RefundWhenBeyondRepair(TPar2thread &Thread, const TPar2 &Set, qint64 Missing) override;
   void SetJudged(TPar2thread &Thread, const TPar2 &Set, bool Repaired) override;
+  bool SaveQueue(TPar2thread &Thread) override;
 
   // What the volume decisions read of a set.
   static Par2SetBlocks BlocksOf(const TPar2 &Set);

@@ -286,6 +286,10 @@ void ZendrikRuntime::joinSavedQueue() {
     m_engine->saver().start(DataDir + QStringLiteral("queue"));
   }
   markPhase("queue-joined");
+  // The post-processing steps that need the queue are taken up now.
+  auto takeUp = std::make_shared<TPar2Command>();
+  takeUp->Command = TPar2Command::TakeUpSteps;
+  m_par2Queues->pushCommands({takeUp});
   emit savedQueueReady();
   if (!FirstShow && !ShuttingDown) {
     startWithQueue();
@@ -345,6 +349,9 @@ void ZendrikRuntime::startThreads() {
   services.SetJudged = [this](const QString &collectionId, bool repaired,
                               const QStringList &files) {
     m_engine->results().CollectionJudged(collectionId, repaired, files);
+  };
+  services.SaveQueue = [this](std::function<void(bool)> done) {
+    m_engine->saver().saveNowThen(std::move(done));
   };
   m_steps = std::make_unique<TPostProcessSteps>(std::move(services));
   m_indication = std::make_unique<TPostProcessIndication>(this);

@@ -23,6 +23,16 @@ public:
   void setEnvironment(const QProcessEnvironment &environment) {
     m_process.setProcessEnvironment(environment);
   }
+  // One variable of the next start's environment; an empty value removes it.
+  void setEnvironmentValue(const QString &name, const QString &value) {
+    QProcessEnvironment environment = m_process.processEnvironment();
+    if (value.isEmpty()) {
+      environment.remove(name);
+    } else {
+      environment.insert(name, value);
+    }
+    m_process.setProcessEnvironment(environment);
+  }
   // The limit for the next start; -1: none.
   void setFileSizeLimit(qint64 bytes) { m_fileSizeLimit = bytes; }
   // Lifts the limit of the running program; false when that is refused.

@@ -130,6 +130,8 @@ QByteArray oldRecord(const TPar2 &p, int v) {
   w.i32(p.TotalBlocks);
   if (v >= 7)
     w.boolean(p.IsSfv);
+  if (v >= 8)
+    w.boolean(p.FetchingMoreBlocks);
   w.u32(p.WindowMask);
   w.string(p.IndexFileName);
   w.string(p.SetFileName);
@@ -175,8 +177,9 @@ QByteArray oldRecord(const TPar2 &p, int v) {
 
 TEST(Par2StateFile, RoundTripKeepsEveryStoredField) {
   const auto sets = sampleSets();
+  sets[0]->FetchingMoreBlocks = true;
   const QByteArray bytes = WritePar2InfoBytes(view(sets));
-  EXPECT_TRUE(bytes.startsWith(QByteArray("Ver\x07", 4)));
+  EXPECT_TRUE(bytes.startsWith(QByteArray("Ver\x08", 4)));
   std::vector<std::unique_ptr<TPar2>> back;
   ASSERT_TRUE(ReadPar2InfoBytes(bytes, back));
   ASSERT_EQ(back.size(), size_t(2));
@@ -192,11 +195,13 @@ TEST(Par2StateFile, RoundTripKeepsEveryStoredField) {
   EXPECT_EQ(p.DeleteArchives, 0);
   EXPECT_FALSE(p.CandidatesBuilt);
   EXPECT_TRUE(back[1]->IsSfv);
+  EXPECT_TRUE(p.FetchingMoreBlocks);
+  EXPECT_FALSE(back[1]->FetchingMoreBlocks);
 }
 
 // par2info-version7.zdk holds sampleSets() as the program wrote them before
-// it recorded its post-processing steps there: such a file still loads, every
-// field as it was.
+// it recorded its post-processing steps there (version 7): such a file still
+// loads, every field as it was, no step pending.
 TEST(Par2StateFile, AFileWrittenBeforeTheStepsWereRecordedStillLoads) {
   const QString path =
       QStringLiteral(ZENDRIK_SOURCE_DIR "/tests/postprocess/data/par2info-version7.zdk");
@@ -206,16 +211,18 @@ TEST(Par2StateFile, AFileWrittenBeforeTheStepsWereRecordedStillLoads) {
   ASSERT_EQ(back.size(), size_t(2));
   EXPECT_EQ(WritePar2InfoBytes(view(back)), WritePar2InfoBytes(view(sampleSets())));
   EXPECT_EQ(back[0]->UnrarState, 3);
+  EXPECT_FALSE(back[0]->FetchingMoreBlocks);
   EXPECT_EQ(back[0]->Password, QStringLiteral("secret"));
   EXPECT_TRUE(back[1]->IsSfv);
 }
 
 TEST(Par2StateFile, OlderVersionsReadWithTheirFieldsOnly) {
   const auto sets = sampleSets();
-  for (int v = 0; v <= 8; ++v) {
+  sets[0]->FetchingMoreBlocks = true;
+  for (int v = 0; v <= 9; ++v) {
     SCOPED_TRACE(v);
     QByteArray bytes = v == 0 ? QByteArray() : QByteArray("Ver", 3) + char(v);
-    const int recordVersion = qMin(v, 7);
+    const int recordVersion = qMin(v, 8);
     for (const auto &s : sets) {
       bytes += oldRecord(*s, recordVersion);
     }
@@ -231,6 +238,7 @@ TEST(Par2StateFile, OlderVersionsReadWithTheirFieldsOnly) {
     EXPECT_EQ(p.Files[1].JoinTarget, recordVersion >= 5);
     EXPECT_EQ(p.Files[0].Missing, recordVersion >= 6);
     EXPECT_EQ(back[1]->IsSfv, recordVersion >= 7);
+    EXPECT_EQ(p.FetchingMoreBlocks, recordVersion >= 8);
     EXPECT_EQ(p.Files[1].FoundCount, 2);
     EXPECT_EQ(p.Folder, QStringLiteral("/dl/x/"));
   }

@@ -3,6 +3,7 @@
 #include "engine/archive/ArchiveFiles.h"
 #include "engine/archive/RarHeaderScan.h"
 #include "engine/archive/RarStoredReader.h"
+#include "foundation/ChildProcess.h"
 #include "foundation/Crc32.h"
 
 #include <QDir>
@@ -231,6 +232,7 @@ bool RarArchive::listThroughLsar() {
   }
   args << m_volumes.first();
   lsar.setStandardInputFile(QProcess::nullDevice()); // never waits for a question
+  lsar.setChildProcessModifier(EndWithParent);
   lsar.start(LsarProgram, args);
   if (!lsar.waitForStarted() || !lsar.waitForFinished(kToolTimeoutMs)) {
     lsar.kill();
@@ -773,6 +775,7 @@ bool RarArchive::extractWithUnar(const QString &destDir, bool withFolders, const
       }
       args << QStringLiteral("-i") << archivePath << QString::number(item.toolIndex);
       unar.setStandardInputFile(QProcess::nullDevice());
+      unar.setChildProcessModifier(EndWithParent);
       unar.start(UnarProgram, args);
       if (!unar.waitForStarted()) {
         m_lastError = QStringLiteral("%1 could not be run").arg(UnarProgram);

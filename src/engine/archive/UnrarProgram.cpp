@@ -1,5 +1,7 @@
 #include "engine/archive/UnrarProgram.h"
 
+#include "foundation/ChildProcess.h"
+
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
@@ -39,8 +41,12 @@ ProcessResult runUnrar(const QString &program, const QStringList &arguments,
   environment.remove(QStringLiteral("RAR"));
   environment.remove(QStringLiteral("RARINISWITCHES"));
   process.setProcessEnvironment(environment);
-  // A session of its own: no controlling terminal to ask a password on.
-  process.setChildProcessModifier([] { ::setsid(); });
+  // A session of its own: no controlling terminal to ask a password on; and
+  // it ends with the program.
+  process.setChildProcessModifier([] {
+    ::setsid();
+    EndWithParent();
+  });
   process.start(program, arguments);
   if (!process.waitForStarted()) {
     result.err = process.errorString().toUtf8();

@@ -42,6 +42,17 @@ void QueueSaver::requestSave() {
   m_logNext = true;
 }
 
+void QueueSaver::saveNowThen(std::function<void(bool ok)> done) {
+  if (m_folder.isEmpty()) {
+    done(false);
+    return;
+  }
+  // A save under way took its snapshot before the caller's changes.
+  m_afterSaves.emplace_back(m_saves + (m_running ? 2 : 1), std::move(done));
+  requestSave();
+  check();
+}
+
 void QueueSaver::check() {
   collect();
   if (m_running || m_folder.isEmpty()) {
@@ -172,5 +183,17 @@ void QueueSaver::collect() {
   }
   m_logNext = false;
   m_failed = !ok;
+  std::vector<std::function<void(bool)>> due;
+  for (auto it = m_afterSaves.begin(); it != m_afterSaves.end();) {
+    if (it->first <= m_saves) {
+      due.push_back(std::move(it->second));
+      it = m_afterSaves.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto &done : due) {
+    done(ok);
+  }
   emit saved(ok);
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,6 +50,10 @@ public:
   // for the gap nor for the retry delay (the per-minute autosave); the
   // save's time is then logged.
   void requestSave();
+  // Starts a save of everything changed until now (after the one under way,
+  // if any) and calls done with its result once it ended, at once with false
+  // when the saver has not started. Main thread.
+  void saveNowThen(std::function<void(bool ok)> done);
   // Files (then their folder, when empty) that may go once the queue is
   // saved without what needed them: the part files of a decoded file. They
   // are deleted after the next save that succeeds.
@@ -93,6 +98,8 @@ private:
   bool m_failed = false;
   int m_saves = 0;
   std::vector<Removal> m_removals; // for the next save
+  // Called once m_saves reaches the count (saveNowThen).
+  std::vector<std::pair<int, std::function<void(bool)>>> m_afterSaves;
 
   // Shared with the thread, under m_lock.
   std::mutex m_lock;

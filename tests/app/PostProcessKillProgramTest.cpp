@@ -1,0 +1,295 @@
+// The real program (zendrik /connect NZB /quitwhendone) killed with SIGKILL
+// at a random moment of one post-processing step, then started again with
+// /connect /quitwhendone: the second start must end the work as a run
+// without the kill does. The steps: just after further recovery volumes were
+// resumed, during par2's repair, during unrar's extraction, and while the
+// state file is written. The moment is found through the program's phase
+// log (ZENDRIK_PHASE_LOG), the delay after it drawn at random.
+//
+// Each shape runs ZENDRIK_KILL_RUNS times (1 by default; the stress script
+// scripts/stress-postprocess-kill.sh runs many) and prints its figures as
+// "kill shape NAME: N runs, M killed in the step, K gave the verdict of the
+// run without the kill".
+#include "ProgramFiles.h"
+#include "ProgramRuns.h"
+#include "engine/archive/UnrarProgram.h"
+#include "support/SamplePosting.h"
+#include "support/TestWaits.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::Par2Damage;
+
+enum class Posting {
+  Repairable, // a data file a byte short; recovery volumes paused in the queue
+  Archive,    // RAR volumes with their PAR2 set, extracted and deleted
+};
+
+struct KillShape {
+  const char *name;
+  Posting posting;
+  const char *after; // the phase log's event that must come first; empty: none
+  const char *phase; // the event after which the kill comes
+  int maxDelayMs;    // the kill comes at a random moment this long after it
+};
+
+const KillShape Shapes[] = {
+    {"after_the_unpause", Posting::Repairable, "", "postprocess-unpaused", 20},
+    {"in_par2", Posting::Repairable, "", "postprocess-repair-begin", 400},
+    {"in_the_extraction", Posting::Archive, "", "postprocess-extract-begin", 250},
+    // The state file written as the extraction ends.
+    {"while_saving", Posting::Archive, "postprocess-extract-begin", "postprocess-state-save", 3},
+};
+
+// What a run reported, counted in its log.
+struct Reports {
+  int downloadComplete = 0;
+  int unrarComplete = 0;
+};
+
+Reports reportsIn(const QString &log) {
+  return {int(log.count("Download complete")), int(log.count("Unrar complete"))};
+}
+
+int runsPerShape() {
+  bool ok = false;
+  const int runs = qEnvironmentVariableIntValue("ZENDRIK_KILL_RUNS", &ok);
+  return ok && runs > 0 ? runs : 1;
+}
+
+// Words of random letters, the same for the same seed: text that packs to
+// about half its size and that unrar takes a moment to unpack.
+QByteArray wordsText(int bytes, quint32 seed) {
+  static const char Letters[] = "etaoinshrdlucmfw";
+  QRandomGenerator random(seed);
+  QByteArray out;
+  out.reserve(bytes + 16);
+  while (out.size() < bytes) {
+    for (int n = random.bounded(2, 10); n > 0; --n) {
+      out += Letters[random.bounded(16)];
+    }
+    out += random.bounded(12) == 0 ? '\n' : ' ';
+  }
+  return out;
+}
+
+// Processes (par2, unrar) still running with an argument below folder.
+QStringList toolsWorkingIn(const QString &folder) {
+  QStringList found;
+  QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+  while (it.hasNext()) {
+    const QString dir = it.next();
+    bool number = false;
+    QFileInfo(dir).fileName().toLongLong(&number);
+    QFile cmdline(dir + QStringLiteral("/cmdline"));
+    if (!number || !cmdline.open(QIODevice::ReadOnly)) {
+      continue;
+    }
+    const QByteArray args = cmdline.readAll();
+    if (args.contains(folder.toUtf8()) &&
+        !args.startsWith(ProgramProcess::programPath().toUtf8())) {
+      found << QString::fromUtf8(args).replace(QChar(0), QChar(' '));
+    }
+  }
+  return found;
+}
+
+class PostProcessKillProgram : public ProgramRuns, public ::testing::WithParamInterface<KillShape> {
+protected:
+  PostProcessKillProgram() : ProgramRuns(100, 7) {}
+
+  void SetUp() override {
+    ProgramRuns::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
+    }
+    if (GetParam().posting == Posting::Archive) {
+      if (UnrarProgram::installed().isEmpty() ||
+          QStandardPaths::findExecutable(QStringLiteral("rar")).isEmpty()) {
+        GTEST_SKIP() << "RARLAB's rar and unrar are needed";
+      }
+      makeArchivePosting();
+    } else {
+      makeRepairablePosting();
+    }
+  }
+
+  void makeRepairablePosting() {
+    nzb = folder.filePath("repairable.nzb");
+    spool = folder.filePath("repairable-spool");
+    QString error;
+    ASSERT_TRUE(testsupport::WritePar2Posting(corpus.posting(Par2Damage::FirstByteRemoved), spool,
+                                              nzb, SamplePosting::Group, &error))
+        << qPrintable(error);
+  }
+
+  // Text of a few MB in RAR volumes made by the real rar, posted with a PAR2
+  // set of its own.
+  void makeArchivePosting() {
+    const QString source = folder.filePath("source");
+    QDir().mkpath(source);
+    text = wordsText(12 * 1024 * 1024, 17);
+    QFile file(source + "/words.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    const QString volumes = folder.filePath("volumes");
+    QDir().mkpath(volumes);
+    QProcess rar;
+    rar.setWorkingDirectory(source);
+    rar.start("rar", {"a", "-idq", "-m3", "-v1000k", "-ep1", volumes + "/words.rar", "words.txt"});
+    ASSERT_TRUE(rar.waitForFinished(testWaitMs(120000)));
+    ASSERT_EQ(rar.exitCode(), 0) << rar.readAllStandardError().constData();
+    QStringList files;
+    for (const QString &name : QDir(volumes).entryList(QDir::Files, QDir::Name)) {
+      files << volumes + '/' + name;
+    }
+    ASSERT_GT(files.size(), 3);
+    archive = std::make_unique<SamplePosting>(
+        folder.filePath("posting"), ReadyFilesLayout("posting", files, {"-r5", "-n1", "-s65536"}));
+    QString error;
+    ASSERT_TRUE(archive->build(&error)) << qPrintable(error);
+    nzb = archive->nzbPath();
+    spool = archive->spoolFolder();
+  }
+
+  // Waits until the phase log holds event after `after` (true), or the
+  // program ended, or timeoutMs (scaled) passed (false).
+  static bool waitForPhase(ProgramHome &home, const QString &phases, const QByteArray &after,
+                           const QByteArray &event, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    const int limit = testWaitMs(timeoutMs);
+    while (waited.elapsed() < limit && home.process().running()) {
+      QFile file(phases);
+      const QByteArray marks = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+      const qsizetype from = after.isEmpty() ? 0 : marks.indexOf(after);
+      if (from >= 0 && marks.indexOf(event, from) >= 0) {
+        return true;
+      }
+      home.process().output(); // keeps the pipes from filling up
+      QThread::usleep(500);
+    }
+    return false;
+  }
+
+  // The next run's home with its server, settings and phase log.
+  ProgramHome &prepareRun() {
+    const Run run = addRun(spool);
+    EXPECT_TRUE(run.home.writeServers(run.port, {2}).isEmpty());
+    EXPECT_TRUE(run.home
+                    .writeSettings("[PAR2]\r\nDeleteSmallPAR2file=1\r\n"
+                                   "[Unrar]\r\nDeleteUnraredFiles=1\r\n")
+                    .isEmpty());
+    return run.home;
+  }
+
+  // True when what the second start left is the uninterrupted run's result
+  // (its reports as `uninterrupted` counted them); each difference is
+  // reported.
+  bool sameAsUninterrupted(ProgramHome &home, int exitCode, const Reports &uninterrupted) {
+    const QString log = home.log();
+    const QString output = home.process().output();
+    bool same = true;
+    auto expect = [&](bool holds, const QString &what) {
+      if (!holds) {
+        ADD_FAILURE() << qPrintable(what) << "\n" << qPrintable(output) << qPrintable(log);
+        same = false;
+      }
+    };
+    expect(exitCode == 0, QStringLiteral("the second start exited %1").arg(exitCode));
+    expect(!log.contains("cannot be repaired"), "a set was called beyond repair");
+    expect(!output.contains("Not done") && !output.contains("Damaged"), "a set was not done");
+    const QStringList leftovers = namesBelowStartingWith(home.downloads(), ".zendrik-");
+    expect(leftovers.isEmpty(), "left behind: " + leftovers.join(", "));
+    if (GetParam().posting == Posting::Repairable) {
+      for (const QString &name : corpus.dataNames()) {
+        QFile file(findFile(home.downloads(), name));
+        expect(file.open(QIODevice::ReadOnly) && file.readAll() == corpus.original(name),
+               name + " is not the original");
+      }
+    } else {
+      QFile file(findFile(home.downloads(), "words.txt"));
+      expect(file.open(QIODevice::ReadOnly) && file.readAll() == text,
+             "words.txt was not extracted whole");
+      const QStringList left = filesBelow(home.downloads());
+      expect(left.filter(".rar").isEmpty(), "volumes kept: " + left.join(", "));
+    }
+    // Reported no more often than without the kill (lines the kill kept
+    // from the log are not counted).
+    const Reports reports = reportsIn(log);
+    expect(reports.unrarComplete <= uninterrupted.unrarComplete,
+           QStringLiteral("\"Unrar complete\" %1 times, %2 without the kill")
+               .arg(reports.unrarComplete)
+               .arg(uninterrupted.unrarComplete));
+    expect(reports.downloadComplete <= uninterrupted.downloadComplete,
+           QStringLiteral("\"Download complete\" %1 times, %2 without the kill")
+               .arg(reports.downloadComplete)
+               .arg(uninterrupted.downloadComplete));
+    const QStringList tools = toolsWorkingIn(home.downloads());
+    expect(tools.isEmpty(), "still running: " + tools.join("; "));
+    return same;
+  }
+
+  QString nzb;
+  QString spool;
+  QByteArray text;
+  std::unique_ptr<SamplePosting> archive;
+};
+
+TEST_P(PostProcessKillProgram, ASecondStartFinishesTheWorkAsARunWithoutTheKill) {
+  const KillShape &shape = GetParam();
+  const int runsWanted = runsPerShape();
+  const quint32 seed = QRandomGenerator::global()->generate();
+  QRandomGenerator random(seed);
+  // The run without the kill, for what it reports.
+  ProgramHome &control = prepareRun();
+  ASSERT_TRUE(control.start({"/connect", nzb, "/quitwhendone"}));
+  ASSERT_TRUE(control.process().waitForExit(180000)) << qPrintable(control.log());
+  const Reports uninterrupted = reportsIn(control.log());
+  ASSERT_TRUE(sameAsUninterrupted(control, control.process().exitCode(), uninterrupted));
+
+  int killed = 0;
+  int matched = 0;
+  for (int i = 0; i < runsWanted; ++i) {
+    SCOPED_TRACE(QStringLiteral("run %1, seed %2").arg(i).arg(seed).toStdString());
+    ProgramHome &home = prepareRun();
+    const QString phases = home.filePath("phases.log");
+    home.process().setEnvironmentValue("ZENDRIK_PHASE_LOG", phases);
+    ASSERT_TRUE(home.start({"/connect", nzb, "/quitwhendone"}));
+    const bool inStep = waitForPhase(home, phases, shape.after, shape.phase, 120000);
+    if (inStep) {
+      QThread::usleep(ulong(random.bounded(shape.maxDelayMs * 1000 + 1)));
+      killed += home.process().running() ? 1 : 0;
+      home.process().kill();
+    } else {
+      ASSERT_TRUE(home.process().waitForExit(120000));
+    }
+    home.process().setEnvironmentValue("ZENDRIK_PHASE_LOG", QString());
+    ASSERT_TRUE(home.start({"/connect", "/quitwhendone"}));
+    ASSERT_TRUE(home.process().waitForExit(180000)) << qPrintable(home.log());
+    matched += sameAsUninterrupted(home, home.process().exitCode(), uninterrupted) ? 1 : 0;
+  }
+  std::printf("kill shape %s: %d runs, %d killed in the step, %d gave the verdict of the run "
+              "without the kill\n",
+              shape.name, runsWanted, killed, matched);
+  // The kill must land in the step, or the shape tests nothing.
+  EXPECT_GT(killed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PostProcessKillProgram, ::testing::ValuesIn(Shapes),
+                         [](const ::testing::TestParamInfo<KillShape> &info) {
+                           return std::string(info.param.name);
+                         });
+
+} // namespace
