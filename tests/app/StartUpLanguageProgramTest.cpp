@@ -1,7 +1,8 @@
 // The boxes of the start-up come in the language of the settings: the start
 // loads the language before it opens the statistics databases, so a spoiled
 // one is reported in German in a German start and in English in an English
-// one, and the window made afterwards speaks the same language.
+// one (the log says it in English in both), and the window made afterwards
+// speaks the same language.
 #include "Lexicon.h"
 #include "ProgramFixture.h"
 #include "foundation/LanguageManager.h"
@@ -43,6 +44,16 @@ TEST_P(GermanStartUp, ASpoiledSpeedHistoryIsReportedInTheLanguageOfTheSettings) 
   for (const QString &box : boxes) {
     EXPECT_TRUE(lexicon::foreignWords(box, german).isEmpty()) << qPrintable(box);
   }
+  // The log names it in English, the log's language, in both.
+  QString log;
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        log = todaysLog(home.dataFolder());
+        return log.contains(QStringLiteral("Error while initializing speed"));
+      },
+      10000))
+      << qPrintable(log);
+  EXPECT_TRUE(lexicon::foreignWords(log, false).isEmpty()) << qPrintable(log);
   // The window made after the start is in that language from its first
   // showing.
   QStringList texts;
