@@ -9,6 +9,7 @@
 #include "WiredTabs.h"
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/queue/QueueModel.h"
+#include "engine/ui/DownloadQueueView.h"
 #include "foundation/ui/SkinColors.h"
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
@@ -320,6 +321,48 @@ TEST_F(WindowLooks, OnTheDarkSkinEveryToolbarIconStandsOutFromItsBackground) {
   faint.removeDuplicates();
   EXPECT_GT(seen, 40);
   EXPECT_TRUE(faint.isEmpty()) << qPrintable(faint.join('\n'));
+}
+
+// On the dark skin a disabled menu entry's text is drawn once: no pixel of
+// the entry is lighter than both its text and its background (the light
+// copy a style etches beneath a disabled text).
+TEST_F(WindowLooks, OnTheDarkSkinADisabledMenuEntryIsDrawnOnce) {
+  startProgram();
+  const int dark = window->SkinNames().indexOf(QStringLiteral("Superiority"));
+  ASSERT_GE(dark, 0);
+  window->setSkinIndex(dark);
+  QMenu *menu = window->queueView()->findChild<QMenu *>(QStringLiteral("DQ_popup"));
+  ASSERT_NE(menu, nullptr);
+  menu->popup(window->mapToGlobal(QPoint(100, 200))); // nothing selected: entries disabled
+  ASSERT_TRUE(spinUntil([&] { return menu->isVisible(); }, 5000));
+  QTest::qWait(100);
+  const QImage shown = menu->grab().toImage();
+  const QPalette &colours = menu->palette();
+  const int text = colours.color(QPalette::Disabled, QPalette::Text).lightness();
+  const int back = colours.color(QPalette::Window).lightness();
+  int disabled = 0;
+  QStringList doubled;
+  for (QAction *a : menu->actions()) {
+    if (a->isSeparator() || !a->isVisible() || a->isEnabled() || a->text().isEmpty()) {
+      continue;
+    }
+    ++disabled;
+    // The text, right of the icon column.
+    QRect entry = menu->actionGeometry(a).intersected(shown.rect());
+    entry.setLeft(entry.left() + entry.height() + 8);
+    int light = 0;
+    for (int y = entry.top(); y <= entry.bottom(); ++y) {
+      for (int x = entry.left(); x <= entry.right(); ++x) {
+        light += QColor(shown.pixel(x, y)).lightness() > std::max(text, back) + 30 ? 1 : 0;
+      }
+    }
+    if (light > 0) {
+      doubled << a->text() + QStringLiteral(": ") + QString::number(light) + " light pixels";
+    }
+  }
+  menu->close();
+  EXPECT_GT(disabled, 3);
+  EXPECT_TRUE(doubled.isEmpty()) << qPrintable(doubled.join('\n'));
 }
 
 } // namespace
