@@ -8,10 +8,12 @@
 #include "foundation/AppPaths.h"
 #include "foundation/ConfigFile.h"
 #include "foundation/LangConsts.h"
+#include "foundation/LanguageManager.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/ProgramFiles.h"
 #include "foundation/TextFormat.h"
+#include "foundation/ui/LanguageHook.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/ui/Par2Tab.h"
 #include "postprocess/ui/PasswordQuestionDialog.h"
@@ -110,13 +112,10 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
     m_par2 = par2->par2tree();
   }
 
-  // The language of the settings; without its files the English texts stay
-  // and the setting is emptied (saved so at exit).
-  if (!Options.Language.isEmpty()) {
-    QString errors;
-    if (!window.ChangeLanguage(Options.Language, &errors)) {
-      Options.Language.clear();
-    }
+  // The language the start loaded reaches the window's parts made since and
+  // Qt's own texts.
+  if (!LanguageManager.LanguageCode.isEmpty()) {
+    const QString errors = ApplyLoadedLanguage(&window);
     if (!errors.isEmpty()) {
       transmitmsg(false, errors, 2);
     }

@@ -1,5 +1,7 @@
 #include "foundation/DisplayFormats.h"
 
+#include "foundation/LangConsts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +20,18 @@ TFormatSettings TFormatSettings::fromLocale(const QLocale &locale) {
 
 void InitProgramFormatSettings() {
   ProgramFormatSettings = TFormatSettings::fromLocale(QLocale::system());
+}
+
+TByteSizeTexts ByteSizeTextsOfLanguage() {
+  using L = LangConst;
+  return {LangText(L::str_bytes_caption1), LangText(L::str_bytes_caption2),
+          LangText(L::str_bytes_caption3), LangText(L::str_bytes_caption4)};
+}
+
+TDurationTexts DurationTextsOfLanguage() {
+  using L = LangConst;
+  return {LangText(L::str_datetime_days), LangText(L::str_datetime_hours),
+          LangText(L::str_datetime_minutes), LangText(L::str_datetime_seconds)};
 }
 
 namespace {

@@ -35,6 +35,11 @@ struct TDurationTexts {
   QString Seconds = QStringLiteral("s");
 };
 
+// The unit words of the loaded language (main thread only: the texts change
+// there).
+TByteSizeTexts ByteSizeTextsOfLanguage();
+TDurationTexts DurationTextsOfLanguage();
+
 // UnitMode 0 kB, 1 MB, 2 GB, 3 TB (decimal units), 4 automatic; Decimals 0 to
 // 3; any other value gives an empty text.
 QString FormatByteSize(quint8 UnitMode, quint8 Decimals, qint64 Bytes,

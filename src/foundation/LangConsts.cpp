@@ -44,3 +44,16 @@ void ResetLangConsts() {
     s.Value = QString::fromUtf8(s.English);
   }
 }
+
+bool LoadLanguageTexts(TLanguageManager &manager, const QString &Code, QString *errors) {
+  manager.LoadLanguage(Code);
+  if (errors) {
+    *errors = manager.ErrorText;
+  }
+  if (manager.LanguageCode.isEmpty()) {
+    return false;
+  }
+  LoadLangConsts(manager);
+  manager.ClearStrings(true, false, false);
+  return true;
+}

@@ -38,3 +38,9 @@ QString LangEnglish(LangConst id);
 void LoadLangConsts(const TLanguageManager &manager);
 // Every text back to its English value (start of the process; tests).
 void ResetLangConsts();
+
+// Loads the language of Code into the language manager and refills every text
+// from it; the named strings are then forgotten, the window entries kept for
+// the windows made later. False when the language's files are not there:
+// nothing changed. *errors gets the loading errors (empty when none).
+bool LoadLanguageTexts(TLanguageManager &manager, const QString &Code, QString *errors);

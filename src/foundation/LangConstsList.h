@@ -341,8 +341,16 @@ ZENDRIK_LANG_CONST(portal_no_address, "The address of the provider's portal is n
 ZENDRIK_LANG_CONST(portal_no_browser, "The portal's browser cannot be loaded: %s")
 ZENDRIK_LANG_CONST(forum_no_address, "No forum address is set")
 
-// Main window: toolbar buttons whose windows this version does not have
-ZENDRIK_LANG_CONST(main_window_not_built, "This window is not part of this version.")
+// PAR2 tab: a set's Info column (%1: the count of files, the block size)
+ZENDRIK_LANG_CONST(str_par2info_files, "%1 files")
+ZENDRIK_LANG_CONST(str_par2info_blocksize, "%1 bytes block size")
+// PAR2 tab: a set's Progress column (besides str_unraring and str_repairing)
+ZENDRIK_LANG_CONST(str_par2_checking, "Checking files before repair")
+ZENDRIK_LANG_CONST(str_par2_repairok, "Repair successful")
+ZENDRIK_LANG_CONST(str_par2_repairfailed, "Repair failed")
+ZENDRIK_LANG_CONST(str_par2_nothingtounrar, "Nothing to unrar")
+ZENDRIK_LANG_CONST(str_par2_movingjoined, "Moving joined file")
+ZENDRIK_LANG_CONST(str_par2_joinedmoved, "Joined file moved")
 
 // Connection list: the workers' row texts
 ZENDRIK_LANG_CONST(thread_idle, "Idle")

@@ -1,25 +1,27 @@
 #include "postprocess/TPar2Row.h"
 
+#include "foundation/LangConsts.h"
 #include "postprocess/TPar2.h"
 
 QString Par2ProgressText(quint8 Progress) {
+  using L = LangConst;
   switch (Progress) {
   case TPar2Row::ProgressUnraring:
-    return QStringLiteral("Unraring");
+    return LangText(L::str_unraring);
   case TPar2Row::ProgressCheckingBeforeRepair:
-    return QStringLiteral("Checking files before repair");
+    return LangText(L::str_par2_checking);
   case TPar2Row::ProgressRepairing:
-    return QStringLiteral("Repairing");
+    return LangText(L::str_repairing);
   case TPar2Row::ProgressRepairSuccessful:
-    return QStringLiteral("Repair successful");
+    return LangText(L::str_par2_repairok);
   case TPar2Row::ProgressRepairFailed:
-    return QStringLiteral("Repair failed");
+    return LangText(L::str_par2_repairfailed);
   case TPar2Row::ProgressNothingToUnrar:
-    return QStringLiteral("Nothing to unrar");
+    return LangText(L::str_par2_nothingtounrar);
   case TPar2Row::ProgressMovingJoinedFile:
-    return QStringLiteral("Moving joined file");
+    return LangText(L::str_par2_movingjoined);
   case TPar2Row::ProgressJoinedFileMoved:
-    return QStringLiteral("Joined file moved");
+    return LangText(L::str_par2_joinedmoved);
   default:
     return QString();
   }
@@ -51,10 +53,12 @@ qint32 UnrarStateAfterUnpack(qint32 State, int Unpack) {
 }
 
 QString Par2SetInfo(const TPar2 &Set) {
-  const QString files = QString::number(Set.Files.size()) + QStringLiteral(" files");
+  const QString files =
+      LangText(LangConst::str_par2info_files).arg(QString::number(Set.Files.size()));
   if (Set.IsSfv) {
     return Set.Creator.isEmpty() ? files : files + QStringLiteral(", ") + Set.Creator;
   }
-  return files + QStringLiteral(", ") + QString::number(Set.SliceSize) +
-         QStringLiteral(" bytes block size, ") + Set.Creator;
+  return files + QStringLiteral(", ") +
+         LangText(LangConst::str_par2info_blocksize).arg(QString::number(Set.SliceSize)) +
+         QStringLiteral(", ") + Set.Creator;
 }

@@ -50,7 +50,7 @@ struct TPar2Row {
   int FileRows = 0;                                // how many children are file rows
 };
 
-// The progress texts of a set row.
+// The progress texts of a set row, in the loaded language (main thread).
 QString Par2ProgressText(quint8 Progress);
 
 // Status of a PAR2 set: 2 complete (every file intact), 0 not enough blocks,
@@ -67,6 +67,7 @@ qint32 KeepRemovalSign(qint32 Old, qint32 New);
 // The extraction state after a job's unpack value: "1" turns 0 into 1, "0"
 // turns 1 into 0; anything else and the states 2 to 4 stay.
 qint32 UnrarStateAfterUnpack(qint32 State, int Unpack);
-// The set row's description: "<n> files, <size> bytes block size, <creator>"
-// or for an SFV set "<n> files[, <creator>]".
+// The set row's description in the loaded language (main thread): "<n> files,
+// <size> bytes block size, <creator>", or for an SFV set "<n> files[,
+// <creator>]".
 QString Par2SetInfo(const TPar2 &Set);

@@ -18,14 +18,8 @@ TStatusBarTexts StatusBarTextsOfLanguage() {
   t.QueuePanel = LangText(LangConst::str_msb_queue_caption);
   t.EtaPanel = LangText(LangConst::str_msb_eta_caption);
   t.TransferedPanel = LangText(LangConst::str_msb_transfered_caption);
-  t.Bytes.Kilo = LangText(LangConst::str_bytes_caption1);
-  t.Bytes.Mega = LangText(LangConst::str_bytes_caption2);
-  t.Bytes.Giga = LangText(LangConst::str_bytes_caption3);
-  t.Bytes.Tera = LangText(LangConst::str_bytes_caption4);
-  t.Durations.Days = LangText(LangConst::str_datetime_days);
-  t.Durations.Hours = LangText(LangConst::str_datetime_hours);
-  t.Durations.Minutes = LangText(LangConst::str_datetime_minutes);
-  t.Durations.Seconds = LangText(LangConst::str_datetime_seconds);
+  t.Bytes = ByteSizeTextsOfLanguage();
+  t.Durations = DurationTextsOfLanguage();
   return t;
 }
 

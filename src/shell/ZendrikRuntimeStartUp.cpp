@@ -18,6 +18,7 @@
 #include "foundation/HttpClient.h"
 #include "foundation/KeptFiles.h"
 #include "foundation/LangConsts.h"
+#include "foundation/LanguageManager.h"
 #include "foundation/Log.h"
 #include "foundation/LogBook.h"
 #include "foundation/NamingSettings.h"
@@ -114,6 +115,19 @@ bool ZendrikRuntime::startUp() {
   if (firstStart) {
     // Nothing stored yet: the desktop's language when its files are here.
     Options.Language = DesktopLanguage();
+  }
+  // The language before anything can show a box (the statistics databases,
+  // the par2 program, the folders below); the window translates itself from
+  // it when it is made. Without its files the English texts stay and the
+  // setting is emptied (saved so at exit).
+  if (!Options.Language.isEmpty()) {
+    QString errors;
+    if (!LoadLanguageTexts(LanguageManager, Options.Language, &errors)) {
+      Options.Language.clear();
+    }
+    if (!errors.isEmpty()) {
+      transmitmsg(false, errors, 2);
+    }
   }
   Provider = TProviderSettings::load(ConfigFile::DefaultFileName());
   // The provider's web clients take the proxy of the settings; the download

@@ -57,9 +57,12 @@ void StatsRecorder::ResetSessionStats() {
 }
 
 void StatsRecorder::showError(LangConst text, const QString &detail) const {
-  // The box takes the whole text; the log its first line and the reason.
+  // The box takes the whole text in the language; the log its first line in
+  // English (the log's language) and the reason.
   const QString box = LangText(text);
-  transmitmsg(false, box.section(QLatin1Char('\n'), 0, 0).trimmed() + QStringLiteral(" ") + detail,
+  transmitmsg(false,
+              LangEnglish(text).section(QLatin1Char('\n'), 0, 0).trimmed() + QStringLiteral(" ") +
+                  detail,
               2);
   if (m_errorBox) {
     m_errorBox(box);

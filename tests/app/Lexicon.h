@@ -69,7 +69,8 @@ inline QStringList foreignWords(const QString &text, bool german) {
 
 // Every text a person sees in a window: titles, labels, buttons, group
 // boxes, tabs, actions (menus), fields, combo items, tool tips, the
-// headers of item views and, for the queue, its cells. The log's own view
+// headers of item views and, for the queue, the PAR2 list and the
+// connection list, their cells. The log's own view
 // shows log lines (English) and is left to the log check.
 inline void collectTexts(QWidget *root, const QString &where, QStringList &out) {
   const auto add = [&out, &where](QObject *from, const QString &text) {
@@ -114,11 +115,12 @@ inline void collectTexts(QWidget *root, const QString &where, QStringList &out) 
       for (int c = 0; c < model->columnCount(); ++c) {
         add(w, model->headerData(c, Qt::Horizontal).toString());
       }
-      if (qobject_cast<DownTree *>(w)) {
-        for (int r = 0; r < model->rowCount(); ++r) {
-          for (int c = 1; c < model->columnCount(); ++c) { // column 0: the names
-            add(w, model->index(r, c).data().toString());
-          }
+      const bool cellsShown = qobject_cast<DownTree *>(w) != nullptr ||
+                              w->objectName() == QLatin1String("par2tree") ||
+                              w->objectName() == QLatin1String("threadtree");
+      for (int r = 0; cellsShown && r < model->rowCount(); ++r) {
+        for (int c = 1; c < model->columnCount(); ++c) { // column 0: the names
+          add(w, model->index(r, c).data().toString());
         }
       }
     }

@@ -206,8 +206,6 @@ TEST_F(MainWindowTryout, EveryButtonAndPanelDoesSomethingVisibleOrIsDisabledWith
   finished->Percent = 100;
   finished->Remaining = 0;
   queue.NodeChanged(finished);
-  const QString reason = LangText(LangConst::main_window_not_built);
-
   QStringList silent;
   QMap<QString, QString> openedBy;
   for (QAction *a : window->maintoolbar()->actions()) {
@@ -218,8 +216,7 @@ TEST_F(MainWindowTryout, EveryButtonAndPanelDoesSomethingVisibleOrIsDisabledWith
     ASSERT_NE(button, nullptr) << qPrintable(a->objectName());
     if (!a->isEnabled()) {
       // Forum stays down without an address, and says so.
-      EXPECT_TRUE(a->toolTip().contains(reason) ||
-                  a->toolTip().contains(LangText(LangConst::forum_no_address)))
+      EXPECT_TRUE(a->toolTip().contains(LangText(LangConst::forum_no_address)))
           << qPrintable(a->objectName());
       continue;
     }
@@ -426,17 +423,10 @@ TEST_F(MainWindowTryout, EveryTabShowsItsWindowOrWhyItHasNone) {
     }
   }
   EXPECT_TRUE(empty.isEmpty()) << qPrintable(empty.join(QStringLiteral(", ")));
-  // A tab whose window this version has not says so.
+  // Every tab has its window: none stands in for one this version lacks.
   for (int i = 0; i < pages->count(); ++i) {
-    if (auto *label = pages->widget(i)->findChild<QLabel *>(QStringLiteral("unbuilt_label"))) {
-      EXPECT_EQ(label->text(), LangText(LangConst::main_window_not_built));
-    }
-  }
-  for (const char *built : {"newsgroup_tabsheet", "xpat_tabsheet", "NZBKing_tabsheet"}) {
-    EXPECT_EQ(window->tabSheet(QString::fromLatin1(built))
-                  ->findChild<QLabel *>(QStringLiteral("unbuilt_label")),
-              nullptr)
-        << built;
+    EXPECT_EQ(pages->widget(i)->findChild<QLabel *>(QStringLiteral("unbuilt_label")), nullptr)
+        << qPrintable(pages->widget(i)->objectName());
   }
 }
 

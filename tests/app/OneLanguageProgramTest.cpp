@@ -11,6 +11,8 @@
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/DownTree.h"
 #include "engine/ui/DownloadQueueView.h"
+#include "engine/ui/ThreadRowsModel.h"
+#include "foundation/DisplayFormats.h"
 #include "foundation/LanguageManager.h"
 #include "support/GeneratedFiles.h"
 #include "support/GeneratedPosting.h"
@@ -128,7 +130,23 @@ TEST_P(OneLanguageProgram, WindowDialogsAndLogKeepToOneLanguage) {
       90000))
       << qPrintable(todaysLog(home.dataFolder()));
   spinUntil([&] { return queue().collectionCount() == 0; }, 10000);
+  // The repaired set's row in the PAR2 list is among the texts.
+  const QAbstractItemView *par2 = window->findChild<QAbstractItemView *>("par2tree");
+  ASSERT_NE(par2, nullptr);
+  EXPECT_GT(par2->model()->rowCount(), 0) << "the set stays listed";
   collectTexts(window, "after the download", m_texts);
+  // The connection list writes its speeds with the status bar's decimal
+  // separator (a German user's comma).
+  ProgramFormatSettings.DecimalSeparator = german() ? QStringLiteral(",") : QStringLiteral(".");
+  const QAbstractItemView *threads = window->findChild<QAbstractItemView *>("threadtree");
+  ASSERT_NE(threads, nullptr);
+  ASSERT_GT(threads->model()->rowCount(), 0);
+  for (int r = 0; r < threads->model()->rowCount(); ++r) {
+    const QString speed = threads->model()->index(r, ThreadRowsModel::ColStatus).data().toString();
+    EXPECT_TRUE(speed.isEmpty() || speed.contains(ProgramFormatSettings.DecimalSeparator))
+        << qPrintable(speed);
+  }
+  InitProgramFormatSettings();
 
   // A warning: Play on a collection that holds no RAR set.
   testsupport::GeneratedPosting video;

@@ -450,7 +450,7 @@ TEST_F(RunningProgram, IdleConnectionsShowNoSpeed) {
   spinFor(2500); // a few ticks of every worker
   for (int r = 0; r < rows->rowCount(); ++r) {
     const QString status = rows->index(r, ThreadRowsModel::ColStatus).data().toString();
-    EXPECT_TRUE(status.isEmpty() || status == "0.0 kB/s") << r << ": " << qPrintable(status);
+    EXPECT_TRUE(status.isEmpty() || status == "0.0 KB/s") << r << ": " << qPrintable(status);
   }
 }
 

@@ -48,7 +48,7 @@ TEST_F(ThreadTreeTest, OneRowPerWorkerWithLiveTexts) {
   tree.Sync();
   EXPECT_EQ(changed, 1); // only the row that changed
   EXPECT_EQ(m->data(m->index(1, ThreadRowsModel::ColStatus)).toString(),
-            QStringLiteral("512 kB/s"));
+            QStringLiteral("512 KB/s"));
   EXPECT_EQ(m->data(m->index(1, ThreadRowsModel::ColDescription)).toString(),
             QStringLiteral("file.rar"));
   control.RefreshRow(1, QStringLiteral("Downloading"), QStringLiteral("file.rar"),
@@ -73,11 +73,11 @@ TEST_F(ThreadTreeTest, RowsWithoutATaskShowNoSpeed) {
     QString speed;  // what a progress bar would show
   };
   const Case cases[] = {
-      {"Connected", " ", "-1", "0.0 kB/s", "0.0"},
-      {"Idle", "", "-1", "0.0 kB/s", "0.0"},
-      {"Connected & Authenticated", " ", "-1", "0.0 kB/s", "0.0"},
+      {"Connected", " ", "-1", "0.0 KB/s", "0.0"},
+      {"Idle", "", "-1", "0.0 KB/s", "0.0"},
+      {"Connected & Authenticated", " ", "-1", "0.0 KB/s", "0.0"},
       {"Downloading Article [1/7]", "file.rar", "40", "", "65.1"},
-      {"XPAT searching alt.test", "3 msgs found", "-1", "65.1 kB/s", "65.1"},
+      {"XPAT searching alt.test", "3 msgs found", "-1", "65.1 KB/s", "65.1"},
   };
   ThreadRowsModel *m = tree.rowsModel();
   for (const Case &c : cases) {

@@ -115,3 +115,43 @@ TEST_F(ButtonTree, PaintsButtonsAndLeavesPlainCellsAsTheTreeDrawsThem) {
 }
 
 } // namespace
+
+// A button at the right end of a cell with a long text (a feed's address, a
+// category's folder): the text is cut before the button, none of it is drawn
+// under the button (here an image that lets everything below show through).
+TEST(ButtonTreeText, ALongTextEndsBeforeTheButtonAtTheCellsRight) {
+  QStandardItemModel model(1, 1);
+  model.setItem(0, 0, new QStandardItem(QString(200, QLatin1Char('W'))));
+  QTreeView view;
+  view.setModel(&model);
+  view.setHeaderHidden(true);
+  view.resize(300, 100);
+  auto *buttons = new TVirtualButtonTree(&view);
+  QPixmap clear(16, 16);
+  clear.fill(Qt::transparent);
+  buttons->Images << QIcon(clear);
+  buttons->OnGetButtonInfo = [](const QModelIndex &, int, QRect &rect, bool &has, int &image) {
+    rect = QRect(rect.right() - 20, rect.top() + 1, 16, 16);
+    has = true;
+    image = 0;
+  };
+  view.show();
+  QApplication::processEvents();
+  const QRect cell = view.visualRect(model.index(0, 0));
+  const QImage shown = view.viewport()->grab().toImage();
+  const QRect under(cell.right() - 20, cell.top() + 1, 16, qMin(16, cell.height() - 2));
+  const QRgb background = shown.pixel(under.topLeft());
+  int text = 0;
+  for (int y = under.top(); y <= under.bottom(); ++y) {
+    for (int x = under.left(); x <= under.right(); ++x) {
+      text += shown.pixel(x, y) != background ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(text, 0) << "pixels of the text under the button";
+  // The text itself is there, before the button.
+  int before = 0;
+  for (int x = cell.left(); x < under.left() - 4; ++x) {
+    before += shown.pixel(x, cell.center().y()) != background ? 1 : 0;
+  }
+  EXPECT_GT(before, 10);
+}

@@ -263,7 +263,8 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const {
                : node->Name;
   case ColSize:
     return coll ? FormatByteSize(quint8(settings().DownloadQueueNZBSizeMode),
-                                 quint8(settings().DownloadQueueNZBSizeDecimal), node->Remaining)
+                                 quint8(settings().DownloadQueueNZBSizeDecimal), node->Remaining,
+                                 ByteSizeTextsOfLanguage())
                 : node->SizeText;
   case ColParts:
     return node->PartsText;
@@ -301,7 +302,7 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const {
   case ColPostedOn:
     return DateTimeToLocaleStr(TDateTimeToDateTime(node->PostDate));
   case ColDownloadedVolume:
-    return coll ? FormatByteSize(2, 3, node->ReceivedBytes) : QString();
+    return coll ? FormatByteSize(2, 3, node->ReceivedBytes, ByteSizeTextsOfLanguage()) : QString();
   default:
     return {};
   }

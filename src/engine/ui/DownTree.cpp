@@ -2,6 +2,7 @@
 
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/PaintThrottle.h"
+#include "foundation/ui/FreeWidthColumn.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -45,13 +46,6 @@ DownTree::DownTree(QWidget *parent) : QTreeView(parent) {
   connect(header(), &QHeaderView::sectionClicked, this, &DownTree::headerLeftClicked);
   m_paintThrottle = new PaintThrottle(viewport(), this, PaintIntervalMs, [this] {
     return state() != QAbstractItemView::EditingState;
-  });
-  // A column sized by anyone but the filling itself ends the first start's
-  // filling of the Subject.
-  connect(header(), &QHeaderView::sectionResized, this, [this] {
-    if (!m_fillingSubject) {
-      m_subjectTakesFreeWidth = false;
-    }
   });
 }
 
@@ -101,6 +95,9 @@ void DownTree::setQueueModel(QueueModel *model) {
           });
   header()->setSectionResizeMode(QHeaderView::Interactive);
   header()->resizeSection(QueueModel::ColSubject, 380);
+  // The Subject takes the width the other columns leave free, never less
+  // than the width it was last given.
+  new FreeWidthColumn(this, QueueModel::ColSubject, 200);
 }
 
 QList<QueueTreeNode *> DownTree::selectedNodes() const {
@@ -254,30 +251,4 @@ void DownTree::editCell(QueueTreeNode *node, int column) {
   scrollTo(index);
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
   edit(index);
-}
-
-namespace {
-
-constexpr int MinimumFilledSubject = 200;
-
-} // namespace
-
-void DownTree::resizeEvent(QResizeEvent *event) {
-  QTreeView::resizeEvent(event);
-  if (!m_subjectTakesFreeWidth || !model() || !isVisible()) {
-    return;
-  }
-  int others = 0;
-  for (int i = 0; i < header()->count(); ++i) {
-    if (i != QueueModel::ColSubject && !header()->isSectionHidden(i)) {
-      others += header()->sectionSize(i);
-    }
-  }
-  // It follows the tree as it grows and shrinks, keeping a readable width.
-  const int free = qMax(MinimumFilledSubject, viewport()->width() - others);
-  if (free != header()->sectionSize(QueueModel::ColSubject)) {
-    m_fillingSubject = true;
-    header()->resizeSection(QueueModel::ColSubject, free);
-    m_fillingSubject = false;
-  }
 }

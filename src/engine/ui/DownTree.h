@@ -31,11 +31,6 @@ public:
   // many milliseconds.
   static constexpr int PaintIntervalMs = 100;
 
-  // A first start (no saved column widths): the Subject column takes what
-  // the other shown columns leave free, as the tree grows, until the user
-  // sizes a column.
-  void setSubjectTakesFreeWidth(bool on) { m_subjectTakesFreeWidth = on; }
-
 signals:
   void selectionChangedByUser();
   void headerLeftClicked(int column);
@@ -45,7 +40,6 @@ signals:
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;
-  void resizeEvent(QResizeEvent *event) override;
   void mouseDoubleClickEvent(QMouseEvent *event) override;
   // The mouse's Back button flips the expansion of the selected collections.
   void mousePressEvent(QMouseEvent *event) override;
@@ -64,8 +58,6 @@ private:
   QStringList m_selectedIds;
   bool m_fixingSelection = false;
   bool m_internalDrag = false;
-  bool m_subjectTakesFreeWidth = false;
-  bool m_fillingSubject = false;
 };
 
 // The local files a drop carries.

@@ -19,6 +19,7 @@
 #include "foundation/ui/FilterLineEdit.h"
 #include "foundation/ui/KeyboardState.h"
 #include "foundation/ui/ThemeIcons.h"
+#include "foundation/ui/ToolbarDock.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -70,16 +71,12 @@ DownloadQueueView::DownloadQueueView(QueueModel &model, TOptions &options, QWidg
 
   // The dock holds the command toolbar DQTB1 and the filter toolbar DQTB2;
   // the layout in config.zdk places them.
-  m_dock = new QMainWindow(this);
-  m_dock->setObjectName(QStringLiteral("DQDock"));
-  m_dock->setWindowFlags(Qt::Widget);
+  m_dock = NewToolbarDock(this, QStringLiteral("DQDock"));
   m_toolbar = new QToolBar(m_dock);
   m_toolbar->setObjectName(QStringLiteral("DQTB1"));
   m_toolbar->setIconSize(QSize(16, 16));
   m_dock->addToolBar(Qt::TopToolBarArea, m_toolbar);
   buildFilterBar();
-  m_dock->setCentralWidget(new QWidget(m_dock));
-  m_dock->centralWidget()->setMaximumHeight(0);
   layout->addWidget(m_dock);
   m_dock->setVisible(m_options.Visible);
 

@@ -1,5 +1,6 @@
 #include "engine/ui/ThreadRowTexts.h"
 
+#include "foundation/DisplayFormats.h"
 #include "foundation/LangConsts.h"
 #include "foundation/TextFormat.h"
 
@@ -60,4 +61,10 @@ QString ThreadDescriptionText(const QString &english) {
       form("(\\d+) msgs found", LangConst::thread_messages_found),
   };
   return translated(forms, english);
+}
+
+QString ThreadSpeedText(const QString &speed) {
+  QString number = speed;
+  number.replace(QLatin1Char('.'), ProgramFormatSettings.DecimalSeparator);
+  return FormatText(LangText(LangConst::str_speed_caption1), {number});
 }

@@ -10,3 +10,7 @@
 // is shown as it came. Main thread only.
 QString ThreadActionText(const QString &english);
 QString ThreadDescriptionText(const QString &english);
+// A row's speed, which the worker writes in kB/s with a full stop ("12.5"),
+// in the language's speed text with the user's decimal separator, as the
+// status bar shows speeds.
+QString ThreadSpeedText(const QString &speed);

@@ -73,7 +73,7 @@ QVariant ThreadRowsModel::data(const QModelIndex &index, int role) const {
       if (r.Speed == QLatin1String("-1") || r.Percent.toInt() >= 0) {
         return QString();
       }
-      return shownSpeed(r) + QStringLiteral(" kB/s");
+      return ThreadSpeedText(shownSpeed(r));
     case ColServer:
       return r.Server;
     default:

@@ -1,5 +1,6 @@
 #include "engine/ui/ThreadTree.h"
 
+#include "engine/ui/ThreadRowTexts.h"
 #include "engine/ui/ThreadRowsModel.h"
 #include "foundation/ui/FreeWidthColumn.h"
 #include "foundation/ui/IconOnBackground.h"
@@ -35,8 +36,7 @@ public:
     QStyle *style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     const bool disabled = index.data(ThreadRowsModel::DisabledRole).toBool();
-    const QString text =
-        index.data(ThreadRowsModel::SpeedRole).toString() + QStringLiteral(" kB/s");
+    const QString text = ThreadSpeedText(index.data(ThreadRowsModel::SpeedRole).toString());
     DrawProgressCell(*painter, option.rect, text, percent,
                      disabled ? SkinColors.BarConnectionOff : SkinColors.BarConnection);
   }

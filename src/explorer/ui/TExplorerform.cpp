@@ -67,6 +67,8 @@ TExplorerform::TExplorerform(const ExplorerHost &host, QWidget *parent)
     : QMainWindow(parent), m_host(host) {
   setObjectName(QStringLiteral("Explorerform"));
   setWindowFlags(Qt::Widget);
+  // Qt's menu of the toolbars would list them by titles they do not have.
+  setContextMenuPolicy(Qt::PreventContextMenu);
   buildControls();
   buildMenus();
   m_filterTimer.setSingleShot(true);

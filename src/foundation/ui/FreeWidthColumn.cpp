@@ -1,9 +1,13 @@
 #include "foundation/ui/FreeWidthColumn.h"
 
+#include <QAbstractItemModel>
 #include <QEvent>
 #include <QHeaderView>
 #include <QTimer>
 #include <QTreeView>
+
+#include <algorithm>
+#include <utility>
 
 FreeWidthColumn::FreeWidthColumn(QTreeView *tree, int column, int floor)
     : QObject(tree), m_tree(tree), m_viewport(tree->viewport()), m_column(column), m_floor(floor),
@@ -13,6 +17,57 @@ FreeWidthColumn::FreeWidthColumn(QTreeView *tree, int column, int floor)
   tree->viewport()->installEventFilter(this);
   connect(tree->header(), &QHeaderView::sectionResized, this, &FreeWidthColumn::sectionResized);
   connect(tree->header(), &QHeaderView::sectionCountChanged, this, &FreeWidthColumn::fill);
+  m_refill.setSingleShot(true);
+  m_refill.setInterval(0);
+  connect(&m_refill, &QTimer::timeout, this, &FreeWidthColumn::fill);
+  watchModel();
+}
+
+void FreeWidthColumn::watchModel() {
+  if (m_model == m_tree->model()) {
+    return;
+  }
+  if (m_model) {
+    disconnect(m_model, nullptr, this, nullptr);
+  }
+  m_model = m_tree->model();
+  if (!m_model) {
+    return;
+  }
+  // Longer texts may need a wider column: measured once the changes of the
+  // moment are in.
+  const auto later = [this] { m_refill.start(); };
+  connect(m_model, &QAbstractItemModel::dataChanged, this, later);
+  connect(m_model, &QAbstractItemModel::rowsInserted, this, later);
+  connect(m_model, &QAbstractItemModel::modelReset, this, later);
+  connect(m_model, &QAbstractItemModel::layoutChanged, this, later);
+}
+
+int FreeWidthColumn::need(int column) const {
+  const QAbstractItemView *view = m_tree;
+  return qMax(m_tree->header()->sectionSizeHint(column), view->sizeHintForColumn(column));
+}
+
+void FreeWidthColumn::widenCutColumns(int room) {
+  // The smallest shortfalls first: as many columns as possible come whole.
+  QHeaderView *header = m_tree->header();
+  QList<std::pair<int, int>> cut; // shortfall, column
+  for (int i = 0; i < header->count(); ++i) {
+    if (i != m_column && !header->isSectionHidden(i)) {
+      if (const int shortfall = need(i) - header->sectionSize(i); shortfall > 0) {
+        cut.append({shortfall, i});
+      }
+    }
+  }
+  std::sort(cut.begin(), cut.end());
+  for (const auto &[shortfall, column] : cut) {
+    const int grow = qMin(shortfall, room);
+    if (grow <= 0) {
+      return;
+    }
+    header->resizeSection(column, header->sectionSize(column) + grow);
+    room -= grow;
+  }
 }
 
 void FreeWidthColumn::fill() {
@@ -20,18 +75,26 @@ void FreeWidthColumn::fill() {
   if (m_column >= header->count() || header->isSectionHidden(m_column)) {
     return;
   }
-  int others = 0;
-  for (int i = 0; i < header->count(); ++i) {
-    if (i != m_column && !header->isSectionHidden(i)) {
-      others += header->sectionSize(i);
+  watchModel();
+  const auto othersWidth = [header, this] {
+    int others = 0;
+    for (int i = 0; i < header->count(); ++i) {
+      if (i != m_column && !header->isSectionHidden(i)) {
+        others += header->sectionSize(i);
+      }
     }
-  }
-  const int wanted = qMax(qMax(m_floor, m_given), m_tree->viewport()->width() - others);
+    return others;
+  };
+  const int least = qMax(m_floor, m_given);
+  m_filling = true;
+  // The other columns first get the width their texts need, out of what the
+  // filled column has beyond its least width and its own texts; it takes the rest.
+  widenCutColumns(m_tree->viewport()->width() - othersWidth() - qMax(least, need(m_column)));
+  const int wanted = qMax(least, m_tree->viewport()->width() - othersWidth());
   if (wanted != header->sectionSize(m_column)) {
-    m_filling = true;
     header->resizeSection(m_column, wanted);
-    m_filling = false;
   }
+  m_filling = false;
 }
 
 bool FreeWidthColumn::eventFilter(QObject *watched, QEvent *event) {

@@ -1,15 +1,20 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
+class QAbstractItemModel;
 class QTreeView;
 
 // Lets one text column of a tree take the width its other columns leave
 // free, so that names are not cut while empty space sits beside them. The
 // column never gets narrower than the width it was last given (by the user,
 // a saved layout or the code; at least the floor), and beyond what the
-// viewport holds the tree scrolls. The other columns keep their widths. A
-// child of the tree.
+// viewport holds the tree scrolls. The other columns keep their widths, but
+// one whose header or cells are cut first grows to what they need, as far as
+// the filled column has width to spare (measured again when the texts
+// change). A child of the tree.
 //
 //   new FreeWidthColumn(tree, Model::ColName);
 class FreeWidthColumn : public QObject {
@@ -30,6 +35,11 @@ protected:
 
 private:
   void sectionResized(int logicalIndex, int oldSize, int newSize);
+  void watchModel();
+  // What a column's header and shown cells need.
+  int need(int column) const;
+  // Widens the cut columns but the filled one, by at most room in all.
+  void widenCutColumns(int room);
 
   QTreeView *m_tree;
   // Compared, never called: the filter still sees events while the tree
@@ -39,4 +49,6 @@ private:
   int m_floor;
   int m_given;
   bool m_filling = false;
+  QPointer<QAbstractItemModel> m_model;
+  QTimer m_refill;
 };

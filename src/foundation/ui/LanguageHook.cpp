@@ -91,31 +91,30 @@ void SendLanguageChanged(QWidget *except) {
 }
 
 bool RunLanguageChange(const QString &Code, QWidget *starter, QString *errors) {
-  LanguageManager.LoadLanguage(Code);
-  if (LanguageManager.LanguageCode.isEmpty()) {
+  QString loadErrors;
+  if (!LoadLanguageTexts(LanguageManager, Code, &loadErrors)) {
     if (errors) {
-      *errors = LanguageManager.ErrorText;
+      *errors = loadErrors;
     }
     return false;
   }
-  QString collected = LanguageManager.ErrorText;
-  LoadLangConsts(LanguageManager);
-  LanguageManager.ClearStrings(true, false, false);
-  InstallQtTextTranslator(); // Qt's own texts in open windows follow
+  const QString applyErrors = ApplyLoadedLanguage(starter);
+  if (errors) {
+    *errors = loadErrors + applyErrors;
+  }
+  return true;
+}
 
+QString ApplyLoadedLanguage(QWidget *starter) {
+  InstallQtTextTranslator(); // Qt's own texts in open windows follow
+  QString collected;
   if (starter) {
     LanguageHook *own = nullptr;
     for (LanguageHook *hook : starter->findChildren<LanguageHook *>(Qt::FindDirectChildrenOnly)) {
       own = hook;
     }
-    const QString starterErrors = own ? own->apply() : TranslateWindow(starter);
-    if (!starterErrors.isEmpty()) {
-      collected += starterErrors;
-    }
+    collected = own ? own->apply() : TranslateWindow(starter);
   }
   SendLanguageChanged(starter);
-  if (errors) {
-    *errors = collected;
-  }
-  return true;
+  return collected;
 }

@@ -57,3 +57,9 @@ void SendLanguageChanged(QWidget *except = nullptr);
 // the language was not found: nothing changed, and the caller empties the
 // chosen code. *errors gets the loading and translation errors.
 bool RunLanguageChange(const QString &Code, QWidget *starter, QString *errors = nullptr);
+
+// The second half of the sequence, for a language already loaded (the start
+// loads it before anything can show a box): Qt's own texts follow it, the
+// starter is translated, then every other hooked window. Returns the
+// starter's translation errors.
+QString ApplyLoadedLanguage(QWidget *starter);

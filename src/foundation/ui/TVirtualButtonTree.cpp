@@ -1,8 +1,10 @@
 #include "foundation/ui/TVirtualButtonTree.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QTreeView>
 
 TVirtualButtonTree::TVirtualButtonTree(QTreeView *tree)
@@ -13,15 +15,33 @@ TVirtualButtonTree::TVirtualButtonTree(QTreeView *tree)
 
 void TVirtualButtonTree::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const {
-  QStyledItemDelegate::paint(painter, option, index);
+  QRect button = option.rect;
+  bool hasButton = false;
+  int image = -1;
   if (OnGetButtonInfo) {
-    QRect button = option.rect;
-    bool hasButton = false;
-    int image = -1;
     OnGetButtonInfo(index, index.column(), button, hasButton, image);
-    if (hasButton && image >= 0 && image < Images.size()) {
-      painter->drawPixmap(button.topLeft(), Images.at(image).pixmap(ImageSize));
-    }
+  }
+  if (!hasButton) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
+  }
+  // The cell's text ends before its button (cut there), never under it.
+  QStyleOptionViewItem cell = option;
+  initStyleOption(&cell, index);
+  const QWidget *widget = option.widget;
+  QStyle *style = widget ? widget->style() : QApplication::style();
+  style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, widget);
+  QStyleOptionViewItem beside = option;
+  if (button.center().x() > option.rect.center().x()) {
+    beside.rect.setRight(button.left() - 1);
+  } else {
+    beside.rect.setLeft(button.right() + 1);
+  }
+  beside.state &= ~QStyle::State_Selected; // the panel above is drawn whole
+  beside.backgroundBrush = Qt::NoBrush;
+  QStyledItemDelegate::paint(painter, beside, index);
+  if (image >= 0 && image < Images.size()) {
+    painter->drawPixmap(button.topLeft(), Images.at(image).pixmap(ImageSize));
   }
 }
 

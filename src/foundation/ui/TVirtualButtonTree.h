@@ -14,7 +14,8 @@ class QTreeView;
 // time a cell is painted, pressed or released (OnGetButtonInfo); a completed
 // click - press and release on the same button - calls OnButtonClick after
 // the tree's own handling of the release. Installed as the view's item
-// delegate; cells without a button paint and click like plain cells.
+// delegate; a cell's text ends (cut) before its button, and cells without a
+// button paint and click like plain cells.
 class TVirtualButtonTree : public QStyledItemDelegate {
   Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "newsgroups/ui/TabControls.h"
 
+#include "foundation/ui/ToolbarDock.h"
+
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QToolBar>
@@ -9,12 +11,7 @@
 namespace TabControls {
 
 QMainWindow *dock(QWidget *parent, const QString &name) {
-  auto *dock = new QMainWindow(parent);
-  dock->setObjectName(name);
-  dock->setWindowFlags(Qt::Widget);
-  dock->setCentralWidget(new QWidget(dock));
-  dock->centralWidget()->setMaximumHeight(0);
-  return dock;
+  return NewToolbarDock(parent, name);
 }
 
 QToolBar *toolbar(QMainWindow *dock, const QString &name) {

@@ -50,7 +50,8 @@ QString Par2TreeModel::par2treeGetText(const TPar2Row &row, int column) const {
       return QString::number(row.Size);
     }
     return FormatByteSize(quint8(m_options.DownloadQueueNZBSizeMode),
-                          quint8(m_options.DownloadQueueNZBSizeDecimal), row.Size);
+                          quint8(m_options.DownloadQueueNZBSizeDecimal), row.Size,
+                          ByteSizeTextsOfLanguage());
   case ColBlocks:
     return QString::number(row.Blocks) + QLatin1Char('/') + QString::number(row.Needed);
   case ColInfo:

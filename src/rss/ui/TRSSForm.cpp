@@ -9,6 +9,7 @@
 #include "foundation/SubjectUtils.h"
 #include "foundation/ui/LanguageHook.h"
 #include "foundation/ui/ThemeIcons.h"
+#include "foundation/ui/ToolbarDock.h"
 #include "rss/RssUrlLine.h"
 #include "rss/ui/RssItemModel.h"
 #include "rss/ui/TSynSampleSyn.h"
@@ -116,11 +117,7 @@ void TRSSForm::buildWindow() {
   layout->setSpacing(0);
   // The dock holds the two toolbars; the user moves them within its rows,
   // and the feed's settings place them again.
-  m_dock = new QMainWindow(this);
-  m_dock->setObjectName(QStringLiteral("RSSDock"));
-  m_dock->setWindowFlags(Qt::Widget);
-  m_dock->setCentralWidget(new QWidget(m_dock));
-  m_dock->centralWidget()->setMaximumHeight(0);
+  m_dock = NewToolbarDock(this, QStringLiteral("RSSDock"));
   QMainWindow *dock = m_dock;
   m_tb1 = new QToolBar(dock);
   m_tb1->setObjectName(QStringLiteral("RSSTB1"));

@@ -106,24 +106,32 @@ void TBinsearchform::buildControls() {
   addPageButtons(m_tb[0]);
   addStatusLabel(m_tb[0]);
 
-  m_sizeFrom = new QSpinBox(m_tb[1]);
-  m_sizeFrom->setObjectName(QStringLiteral("bs_sizefromedit"));
-  m_sizeTo = new QSpinBox(m_tb[1]);
-  m_sizeTo->setObjectName(QStringLiteral("bs_sizetoedit"));
-  for (QSpinBox *s : {m_sizeFrom, m_sizeTo}) {
-    s->setRange(0, 99999999);
-    s->setToolTip(QStringLiteral("Size [MB]"));
-    m_tb[1]->addWidget(s);
-  }
+  // Each control says what it sets, as the NZBIndex tab's do.
+  using SearchTabControls::label;
+  const auto sizeBox = [this](const char *name) {
+    auto *box = new QSpinBox(m_tb[1]);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setRange(0, 99999999);
+    box->setToolTip(QStringLiteral("Size [MB]"));
+    m_tb[1]->addWidget(box);
+    return box;
+  };
+  label(m_tb[1], QStringLiteral("bs_sizeminlabel"), QStringLiteral("Size min"));
+  m_sizeFrom = sizeBox("bs_sizefromedit");
+  label(m_tb[1], QStringLiteral("bs_sizemaxlabel"), QStringLiteral("max"));
+  m_sizeTo = sizeBox("bs_sizetoedit");
+  label(m_tb[1], QStringLiteral("bs_agelabel"), QStringLiteral("Age"));
   m_ageCombo = SearchTabControls::combo(m_tb[1], QStringLiteral("BS_agecombo"),
                                         {"All", "1 day", "7 days", "14 days", "21 days", "50 days",
                                          "70 days", "99 days", "120 days", "365 days", "600 days",
                                          "900 days"},
                                         false, 70);
   m_ageCombo->setCurrentIndex(3);
+  label(m_tb[1], QStringLiteral("bs_numreslabel"), QStringLiteral("Nr. of results"));
   m_numResultsCombo =
       SearchTabControls::combo(m_tb[1], QStringLiteral("BS_numresultscombo"),
                                {"25", "50", "100", "250", "500", "1000"}, false, 50);
+  label(m_tb[1], QStringLiteral("bs_sortlabel"), QStringLiteral("Sort by"));
   m_sortCombo =
       SearchTabControls::combo(m_tb[1], QStringLiteral("BS_sortbycombo"),
                                {"date (recent)", "date (oldest)", "poster", "subject"}, false, 90);
@@ -134,6 +142,7 @@ void TBinsearchform::buildControls() {
       SearchTabControls::button(m_tb[1], QStringLiteral("bs_nfobutton"), QStringLiteral("NFO"),
                                 QStringLiteral("Only show posts that have .nfo file"), true);
 
+  label(m_tb[2], QStringLiteral("bs_grouplabel"), QStringLiteral("Group"));
   m_serverCombo = SearchTabControls::combo(m_tb[2], QStringLiteral("BS_groupcombo"),
                                            {"popular", "others"}, false, 70);
   m_fetchButton =

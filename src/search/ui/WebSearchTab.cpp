@@ -7,6 +7,7 @@
 #include "foundation/SearchHistory.h"
 #include "foundation/WindowSettings.h"
 #include "foundation/ui/LanguageHook.h"
+#include "foundation/ui/ToolbarDock.h"
 #include "search/ui/SearchBoxKeys.h"
 #include "search/ui/SearchResultModel.h"
 #include "search/ui/SearchResultProxy.h"
@@ -55,11 +56,7 @@ void WebSearchTab::finishConstruction() {
 
 QList<QToolBar *> WebSearchTab::addToolbarDock(QBoxLayout *layout, const QString &prefix,
                                                const QList<int> &rowOfBar) {
-  auto *dock = new QMainWindow(this);
-  dock->setObjectName(prefix + QStringLiteral("Dock"));
-  dock->setWindowFlags(Qt::Widget);
-  dock->setCentralWidget(new QWidget(dock));
-  dock->centralWidget()->setMaximumHeight(0);
+  QMainWindow *dock = NewToolbarDock(this, prefix + QStringLiteral("Dock"));
   dock->setAnimated(false); // an expanded toolbar is measured at once
   QList<QToolBar *> bars;
   for (int i = 0; i < rowOfBar.size(); ++i) {

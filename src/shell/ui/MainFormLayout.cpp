@@ -1,6 +1,5 @@
 #include "shell/ui/MainFormLayout.h"
 
-#include "engine/ui/DownTree.h"
 #include "foundation/IniFile.h"
 #include "foundation/Options.h"
 #include "foundation/WindowSettings.h"
@@ -321,9 +320,6 @@ void MainFormLayout::loadTree(const TreeTable &t, const IniFile &ini) {
   for (int i = 0; i < columns; ++i) {
     header->setSectionHidden(
         i, !ini.readBool(section, QStringLiteral("Column%1Visible").arg(i), t.visible[size_t(i)]));
-  }
-  if (auto *queue = qobject_cast<DownTree *>(tree)) {
-    queue->setSubjectTakesFreeWidth(!ini.valueExists(section, QStringLiteral("Column0Width")));
   }
   if (qstrcmp(t.tree, "xptree") == 0) {
     const int column = ini.readInteger(section, QStringLiteral("SortColumn"), 0);

@@ -21,6 +21,9 @@ QPalette make(QColor window, QColor text, QColor base, QColor button, QColor but
   p.setColor(QPalette::Disabled, QPalette::Text, dark);
   p.setColor(QPalette::Disabled, QPalette::WindowText, dark);
   p.setColor(QPalette::Disabled, QPalette::ButtonText, dark);
+  // A disabled entry's text is drawn once, without the light copy beneath
+  // it that a style etches in (on a dark skin a white double).
+  p.setColor(QPalette::Disabled, QPalette::Light, window);
   return p;
 }
 

@@ -111,6 +111,10 @@ void TZendrikMainForm::setTabContent(const QString &sheetName, QWidget *content)
   // While the tab is undocked its content lives in the tab's window.
   QWidget *undocked = m_undocked.value(sheet);
   (undocked ? undocked : sheet)->layout()->addWidget(content);
+  // A tab's window made on its first visit takes the skin's icons and list
+  // colours too.
+  ApplySkinIcons(this, palette());
+  applyListColours(content);
 }
 
 void TZendrikMainForm::afterFirstPaint(QObject *context, std::function<void()> job) {
@@ -385,8 +389,17 @@ void TZendrikMainForm::bsaSkinAdapter1ChangeSkinData() {
   ApplySkinIcons(this, pal);
   FillSkinColors(SkinColors, name, pal.color(QPalette::Base), pal.color(QPalette::Text),
                  pal.color(QPalette::Dark));
-  // Every list of the window: the skin's colours and the selection slots.
-  for (QTreeView *tree : findChildren<QTreeView *>()) {
+  applyListColours(this);
+}
+
+void TZendrikMainForm::applyListColours(QWidget *root) {
+  // Every list: the skin's colours and the selection slots.
+  const QPalette pal = palette();
+  QList<QTreeView *> trees = root->findChildren<QTreeView *>();
+  if (auto *tree = qobject_cast<QTreeView *>(root)) {
+    trees << tree;
+  }
+  for (QTreeView *tree : trees) {
     QPalette p = pal;
     p.setColor(QPalette::Active, QPalette::Highlight, SkinColors.FocusedSelection);
     p.setColor(QPalette::Inactive, QPalette::Highlight, SkinColors.UnfocusedSelection);

@@ -247,6 +247,8 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // The skin's colours and selection colours on every list in root.
+  void applyListColours(QWidget *root);
   void buildTabs();
   void buildToolbar();
   void buildToolbarPopup();

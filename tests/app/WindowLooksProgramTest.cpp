@@ -1,0 +1,368 @@
+// The running program's window as a user sees it: every menu a right click
+// on a toolbar strip opens has a text on each entry, on every tab; every
+// list takes the skin's selection colours, also on the tabs made on their
+// first visit; the search settings of Binsearch and NZBIndex are labelled;
+// and after a download with a PAR2 set no header or cell of the queue, the
+// PAR2 list or the connection list is cut while the list has room for all
+// of its columns' texts, at 2400, 1500 and 800 pixels.
+#include "ProgramFixture.h"
+#include "WiredTabs.h"
+#include "engine/nzb/NzbImportEntry.h"
+#include "engine/queue/QueueModel.h"
+#include "engine/ui/DownloadQueueView.h"
+#include "foundation/ui/SkinColors.h"
+#include "support/NewsServerProcess.h"
+#include "support/SamplePosting.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHash>
+#include <QImage>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+class WindowLooks : public ProgramFixture {
+protected:
+  void startProgram() {
+    writeSettings();
+    start();
+    tabs = std::make_unique<WiredTabs>(*runtime, *window, misc());
+    window->resize(1500, 900);
+  }
+  // Every tab once, so that the tabs made on their first visit are there.
+  void visitEveryTab() {
+    QTabWidget *pages = window->mainpagecontrol();
+    for (int i = 0; i < pages->count(); ++i) {
+      pages->setTabVisible(i, true);
+      pages->setCurrentIndex(i);
+      QTest::qWait(30);
+    }
+  }
+
+  std::unique_ptr<WiredTabs> tabs;
+};
+
+// The entries without a text of a menu and of its submenus.
+QStringList entriesWithoutText(const QMenu *menu, const QString &where) {
+  QStringList found;
+  for (QAction *a : menu->actions()) {
+    if (a->isSeparator() || !a->isVisible()) {
+      continue;
+    }
+    if (a->text().trimmed().isEmpty()) {
+      found << where + QStringLiteral(": entry '") + a->objectName() + QStringLiteral("'");
+    }
+    if (a->menu() != nullptr) {
+      found << entriesWithoutText(a->menu(), where + QStringLiteral(" > ") + a->text());
+    }
+  }
+  return found;
+}
+
+TEST_F(WindowLooks, EveryMenuOfAToolbarStripHasATextOnEachEntry) {
+  startProgram();
+  visitEveryTab();
+  QStringList empty;
+  int menus = 0;
+  for (QToolBar *bar : window->findChildren<QToolBar *>()) {
+    QTabWidget *pages = window->mainpagecontrol();
+    for (int i = 0; i < pages->count(); ++i) {
+      if (pages->widget(i)->isAncestorOf(bar)) {
+        pages->setCurrentIndex(i);
+      }
+    }
+    QTest::qWait(10);
+    if (!bar->isVisible()) {
+      continue;
+    }
+    // A right click on the strip beside the buttons; a menu that opens is
+    // read and closed.
+    const QPoint at(bar->width() - 2, bar->height() / 2);
+    QTimer::singleShot(50, [&] {
+      if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+        ++menus;
+        empty << entriesWithoutText(menu, bar->objectName());
+        if (menu->actions().isEmpty()) {
+          empty << bar->objectName() + QStringLiteral(": a menu with no entry");
+        }
+        menu->close();
+      }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+    QApplication::sendEvent(bar, &event);
+    QTest::qWait(80);
+  }
+  EXPECT_TRUE(empty.isEmpty()) << menus << " menus opened:\n" << qPrintable(empty.join('\n'));
+}
+
+// The columns of a list that are narrower than their header or cells need
+// while the list has room for every column's texts: each column but the
+// widest (the one that takes the width the others leave) at its width or
+// its need, whichever is more, and the widest at its need fit the viewport.
+QStringList cutColumns(QTreeView *tree) {
+  QHeaderView *header = tree->header();
+  const QAbstractItemView *view = tree;
+  int widest = -1;
+  QList<int> needs;
+  for (int i = 0; i < header->count(); ++i) {
+    needs << qMax(header->sectionSizeHint(i), view->sizeHintForColumn(i));
+    if (!header->isSectionHidden(i) &&
+        (widest < 0 || header->sectionSize(i) > header->sectionSize(widest))) {
+      widest = i;
+    }
+  }
+  int room = 0;
+  for (int i = 0; i < header->count(); ++i) {
+    if (!header->isSectionHidden(i)) {
+      room += i == widest ? needs[i] : qMax(needs[i], header->sectionSize(i));
+    }
+  }
+  QStringList cut;
+  if (room > tree->viewport()->width()) {
+    return cut; // no room for all: some text is cut whatever the widths
+  }
+  for (int i = 0; i < header->count(); ++i) {
+    if (!header->isSectionHidden(i) && header->sectionSize(i) < needs[i]) {
+      cut << QStringLiteral("%1 column %2 '%3': %4 of %5 px")
+                 .arg(tree->objectName())
+                 .arg(i)
+                 .arg(tree->model()->headerData(i, Qt::Horizontal).toString())
+                 .arg(header->sectionSize(i))
+                 .arg(needs[i]);
+    }
+  }
+  return cut;
+}
+
+TEST_F(WindowLooks, NoColumnIsCutWhileTheListHasRoomForAll) {
+  QTemporaryDir work;
+  TSampleLayout layout;
+  layout.Sizes = {200'000, 150'000};
+  layout.PartSize = 50'000;
+  layout.Par2Options = {QStringLiteral("-r10"), QStringLiteral("-n1"), QStringLiteral("-s16384")};
+  layout.BaseName = QStringLiteral("a.rather.long.posting.name.for.the.lists");
+  SamplePosting posting(work.path(), layout);
+  QString error;
+  ASSERT_TRUE(posting.build(&error)) << qPrintable(error);
+  if (!posting.hasPar2()) {
+    GTEST_SKIP() << "par2 is not installed";
+  }
+  NewsServerProcess server;
+  server.addSpool(posting.spoolFolder());
+  ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+  writeServers(server.port(), {2});
+  startProgram();
+  Options.PausePar2RecoveryFiles = true; // a volume stays queued: the queue keeps rows
+  runtime->engine().importEntry()->QueueOneNzb(posting.nzbPath(), QString(), QString());
+  ASSERT_TRUE(spinUntil([&] { return runtime->engine().queue().collectionCount() == 1; }, 10000));
+  action("mtb_connect_button")->trigger();
+  QTreeView *par2 = window->findChild<QTreeView *>(QStringLiteral("par2tree"));
+  ASSERT_NE(par2, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return par2->model()->rowCount() > 0; }, 60000))
+      << qPrintable(todaysLog(home.dataFolder()));
+  QTest::qWait(1500); // the set checked, the rows written
+  QTreeView *threads = window->findChild<QTreeView *>(QStringLiteral("threadtree"));
+  ASSERT_NE(threads, nullptr);
+  if (!threads->isVisibleTo(window)) {
+    window->ConnectionPanelShowHideClick();
+  }
+
+  // Wide enough for every column of the three lists (their folder columns
+  // show the test's long paths), then narrower.
+  for (const QSize size : {QSize(2400, 1000), QSize(1500, 900), QSize(800, 600)}) {
+    window->resize(size);
+    QStringList cut;
+    for (const char *sheet : {"download_queue_tabsheet", "par2_tabsheet"}) {
+      showTab(QString::fromLatin1(sheet));
+      QTest::qWait(100);
+      if (QByteArray(sheet) == "download_queue_tabsheet") {
+        EXPECT_TRUE(threads->isVisible()) << "the connection list beside the queue";
+      }
+      for (QTreeView *tree :
+           window->tabSheet(QString::fromLatin1(sheet))->findChildren<QTreeView *>()) {
+        if (tree->isVisible() && tree->model() != nullptr) {
+          cut << cutColumns(tree);
+        }
+      }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << size.width() << "x" << size.height() << ":\n"
+                               << qPrintable(cut.join('\n'));
+  }
+}
+
+TEST_F(WindowLooks, EveryListTakesTheSkinsSelectionColoursAlsoOnTabsMadeLater) {
+  startProgram();
+  const int dark = window->SkinNames().indexOf(QStringLiteral("Superiority"));
+  ASSERT_GE(dark, 0) << qPrintable(window->SkinNames().join(','));
+  window->setSkinIndex(dark);
+  visitEveryTab(); // the search tabs' windows are made now
+  QStringList plain;
+  for (QTreeView *tree : window->findChildren<QTreeView *>()) {
+    if (tree->palette().color(QPalette::Active, QPalette::Highlight) !=
+        SkinColors.FocusedSelection) {
+      plain << tree->objectName() + QStringLiteral(" in ") +
+                   (tree->parentWidget() ? tree->parentWidget()->objectName() : QString());
+    }
+  }
+  EXPECT_TRUE(plain.isEmpty()) << qPrintable(plain.join('\n'));
+}
+
+// Binsearch's and NZBIndex's search settings: each field and list has a
+// label just before it in its toolbar.
+TEST_F(WindowLooks, EachSearchSettingOfBinsearchAndNzbIndexHasItsLabel) {
+  startProgram();
+  visitEveryTab();
+  QStringList unlabelled;
+  for (const char *bar : {"BSTB2", "NZBidxTB2"}) {
+    auto *toolbar = window->findChild<QToolBar *>(QString::fromLatin1(bar));
+    ASSERT_NE(toolbar, nullptr) << bar;
+    QWidget *before = nullptr;
+    for (QAction *a : toolbar->actions()) {
+      QWidget *w = toolbar->widgetForAction(a);
+      if ((qobject_cast<QSpinBox *>(w) || qobject_cast<QComboBox *>(w)) &&
+          !qobject_cast<QLabel *>(before)) {
+        unlabelled << QString::fromLatin1(bar) + QStringLiteral(": ") + w->objectName();
+      }
+      before = w;
+    }
+  }
+  EXPECT_TRUE(unlabelled.isEmpty()) << qPrintable(unlabelled.join('\n'));
+}
+
+// The relative luminance of a colour (WCAG).
+double luminance(const QColor &c) {
+  const auto channel = [](double v) {
+    v /= 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+// The contrast between a button's background (its most common colour) and
+// the pixel of its picture that stands out most from it.
+double inkContrast(const QImage &picture) {
+  QHash<QRgb, int> counts;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      ++counts[picture.pixel(x, y)];
+    }
+  }
+  QRgb background = 0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+    if (it.value() > counts.value(background)) {
+      background = it.key();
+    }
+  }
+  const double back = luminance(QColor(background));
+  double best = 1.0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+    const double ink = luminance(QColor(it.key()));
+    best = std::max(best, (std::max(ink, back) + 0.05) / (std::min(ink, back) + 0.05));
+  }
+  return best;
+}
+
+// On the dark skin every icon of the toolbars, on every tab, stands out from
+// its background by at least 3:1, read from the window's picture.
+TEST_F(WindowLooks, OnTheDarkSkinEveryToolbarIconStandsOutFromItsBackground) {
+  startProgram();
+  const int dark = window->SkinNames().indexOf(QStringLiteral("Superiority"));
+  ASSERT_GE(dark, 0);
+  window->setSkinIndex(dark);
+  QStringList faint;
+  int seen = 0;
+  QTabWidget *pages = window->mainpagecontrol();
+  for (int i = 0; i < pages->count(); ++i) {
+    pages->setTabVisible(i, true);
+    pages->setCurrentIndex(i);
+    QTest::qWait(50);
+    for (QToolBar *bar : window->findChildren<QToolBar *>()) {
+      if (!bar->isVisible()) {
+        continue;
+      }
+      for (QAction *a : bar->actions()) {
+        auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a));
+        if (button == nullptr || !button->isVisible() || a->icon().isNull() || !a->isEnabled()) {
+          continue;
+        }
+        // The icon's square of the button's picture, without its caption.
+        const QImage shown = button->grab().toImage();
+        const QSize side = button->iconSize().boundedTo(shown.size());
+        QPoint at((shown.width() - side.width()) / 2, (shown.height() - side.height()) / 2);
+        if (button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon) {
+          at.setX(at.y());
+        } else if (button->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+          at.setY(std::min(at.x(), 4));
+        }
+        const QImage onButton = shown.copy(QRect(at, side));
+        ++seen;
+        if (const double contrast = inkContrast(onButton); contrast < 3.0) {
+          faint << QStringLiteral("%1 / %2: %3:1")
+                       .arg(bar->objectName(), a->objectName())
+                       .arg(contrast, 0, 'f', 1);
+        }
+      }
+    }
+  }
+  faint.removeDuplicates();
+  EXPECT_GT(seen, 40);
+  EXPECT_TRUE(faint.isEmpty()) << qPrintable(faint.join('\n'));
+}
+
+// On the dark skin a disabled menu entry's text is drawn once: no pixel of
+// the entry is lighter than both its text and its background (the light
+// copy a style etches beneath a disabled text).
+TEST_F(WindowLooks, OnTheDarkSkinADisabledMenuEntryIsDrawnOnce) {
+  startProgram();
+  const int dark = window->SkinNames().indexOf(QStringLiteral("Superiority"));
+  ASSERT_GE(dark, 0);
+  window->setSkinIndex(dark);
+  QMenu *menu = window->queueView()->findChild<QMenu *>(QStringLiteral("DQ_popup"));
+  ASSERT_NE(menu, nullptr);
+  menu->popup(window->mapToGlobal(QPoint(100, 200))); // nothing selected: entries disabled
+  ASSERT_TRUE(spinUntil([&] { return menu->isVisible(); }, 5000));
+  QTest::qWait(100);
+  const QImage shown = menu->grab().toImage();
+  const QPalette &colours = menu->palette();
+  const int text = colours.color(QPalette::Disabled, QPalette::Text).lightness();
+  const int back = colours.color(QPalette::Window).lightness();
+  int disabled = 0;
+  QStringList doubled;
+  for (QAction *a : menu->actions()) {
+    if (a->isSeparator() || !a->isVisible() || a->isEnabled() || a->text().isEmpty()) {
+      continue;
+    }
+    ++disabled;
+    // The text, right of the icon column.
+    QRect entry = menu->actionGeometry(a).intersected(shown.rect());
+    entry.setLeft(entry.left() + entry.height() + 8);
+    int light = 0;
+    for (int y = entry.top(); y <= entry.bottom(); ++y) {
+      for (int x = entry.left(); x <= entry.right(); ++x) {
+        light += QColor(shown.pixel(x, y)).lightness() > std::max(text, back) + 30 ? 1 : 0;
+      }
+    }
+    if (light > 0) {
+      doubled << a->text() + QStringLiteral(": ") + QString::number(light) + " light pixels";
+    }
+  }
+  menu->close();
+  EXPECT_GT(disabled, 3);
+  EXPECT_TRUE(doubled.isEmpty()) << qPrintable(doubled.join('\n'));
+}
+
+} // namespace
