@@ -185,16 +185,11 @@ TGlobalsearch *SearchTabsWiring::openGlobalSearch() {
     services << s;
   }
   m_globalSearch = new TGlobalsearch(services, o, m_window);
-  // The tabs in the order of the services, for the report of their ends.
-  const QList<std::function<WebSearchTab *()>> tabs{
-      [this] { return m_nzbsearch.data(); }, [this] { return m_binsearch.data(); },
-      [this] { return m_nzbindex.data(); }, [this] { return m_nzbclub.data(); },
-      [this] { return m_nzbking.data(); }};
   connect(m_globalSearch, &TGlobalsearch::searchesStarted, this,
-          [this, services, tabs](const QList<int> &started) {
+          [this, services](const QList<int> &started) {
             QList<QPair<QString, WebSearchTab *>> followed;
             for (int i : started) {
-              if (WebSearchTab *tab = tabs.at(i)()) {
+              if (WebSearchTab *tab = m_tabs[std::size_t(i)].data()) {
                 followed.append({services.at(i).Caption, tab});
               }
             }
