@@ -16,9 +16,30 @@
 #include <QToolBar>
 #include <QTreeView>
 
-const char *const MainFormLayout::UndockedTabKeys[13] = {
-    "download_queue", "par2",       "rss",  "nzbsearch", "nzbclub", "nzbindex", "userzone",
-    "binsearch",      "newsgroups", "xpat", "explorer",  "log",     "NZBKing"};
+const MainFormLayout::UndockableTab MainFormLayout::UndockableTabs[13] = {
+    {"download_queue_tabsheet", "download_queue"},
+    {"par2_tabsheet", "par2"},
+    {"rss_tabsheet", "rss"},
+    {"nzbsrch_tabsheet", "nzbsearch"},
+    {"nzbclub_tabsheet", "nzbclub"},
+    {"nzbindex_tabsheet", "nzbindex"},
+    {"userzone_tabsheet", "userzone"},
+    {"binsearch_tabsheet", "binsearch"},
+    {"newsgroup_tabsheet", "newsgroups"},
+    {"xpat_tabsheet", "xpat"},
+    {"explorer_tabsheet", "explorer"},
+    {"log_tabsheet", "log"},
+    {"NZBKing_tabsheet", "NZBKing"},
+};
+
+int MainFormLayout::undockIndex(const QString &sheet) {
+  for (int i = 0; i < int(std::size(UndockableTabs)); ++i) {
+    if (sheet == QLatin1String(UndockableTabs[i].sheet)) {
+      return i;
+    }
+  }
+  return -1;
+}
 
 const MainFormLayout::TreeTable MainFormLayout::Trees[5] = {
     {"Queue tree",
@@ -108,7 +129,7 @@ void MainFormLayout::load(Step step, const IniFile &ini) {
     break;
   case Step::UndockedTabs:
     for (int i = 0; i < 13; ++i) {
-      UndockedTabs[size_t(i)] = ini.readBool(kUndocked, str(UndockedTabKeys[i]), false);
+      UndockedTabs[size_t(i)] = ini.readBool(kUndocked, str(UndockableTabs[i].key), false);
     }
     break;
   case Step::TreeColumns:
@@ -172,7 +193,7 @@ void MainFormLayout::save(Step step, IniFile &ini) {
     break;
   case Step::UndockedTabs:
     for (int i = 0; i < 13; ++i) {
-      ini.writeBool(kUndocked, str(UndockedTabKeys[i]), UndockedTabs[size_t(i)]);
+      ini.writeBool(kUndocked, str(UndockableTabs[i].key), UndockedTabs[size_t(i)]);
     }
     break;
   case Step::QueueTree:

@@ -33,12 +33,24 @@ class MainFormLayout : public ConfigLayout {
 public:
   MainFormLayout(QWidget *mainWindow, TOptions &options);
 
-  // Which tabs were undocked, in the order of the keys: download_queue, par2,
-  // rss, nzbsearch, nzbclub, nzbindex, userzone, binsearch, newsgroups, xpat,
-  // explorer, log, NZBKing. The shell turns them into windows when the main
-  // window is first shown, and sets them before a save.
+  // A tab that can be undocked: its tab sheet and its key in [Undocked
+  // tabs], which also names the section of its window's place in the
+  // undocked layout file.
+  struct UndockableTab {
+    const char *sheet;
+    const char *key;
+  };
+  // In the order of the keys: download_queue, par2, rss, nzbsearch, nzbclub,
+  // nzbindex, userzone, binsearch, newsgroups, xpat, explorer, log, NZBKing.
+  static const UndockableTab UndockableTabs[13];
+  // The row of a tab sheet in UndockableTabs; -1 for one that cannot be
+  // undocked.
+  static int undockIndex(const QString &sheet);
+
+  // Which tabs were undocked, by the rows of UndockableTabs. The shell turns
+  // them into windows when the main window is first shown, and sets them
+  // before a save.
   std::array<bool, 13> UndockedTabs{};
-  static const char *const UndockedTabKeys[13];
 
   // The skins by name, the active one and how to switch; without them the
   // skin name is kept as read.

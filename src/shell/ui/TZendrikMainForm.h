@@ -132,7 +132,7 @@ public:
   // Puts an undocked tab back into the page control at its design place.
   void DockTab(const QString &sheetName);
   QWidget *undockedWindow(const QString &sheetName) const;
-  // Which tabs are undocked, by the keys of MainFormLayout::UndockedTabKeys;
+  // Which tabs are undocked, by the rows of MainFormLayout::UndockableTabs;
   // kept while the program closes, so the next start undocks them again.
   std::array<bool, 13> UndockedTabs{};
 

@@ -62,22 +62,6 @@ void TZendrikMainForm::dockAtRelease(int from, const QPoint &globalPos) {
 
 namespace {
 
-// The undockable tab sheets, in the order of the keys of [Undocked tabs].
-const char *const UndockableSheets[13] = {
-    "download_queue_tabsheet", "par2_tabsheet",     "rss_tabsheet",      "nzbsrch_tabsheet",
-    "nzbclub_tabsheet",        "nzbindex_tabsheet", "userzone_tabsheet", "binsearch_tabsheet",
-    "newsgroup_tabsheet",      "xpat_tabsheet",     "explorer_tabsheet", "log_tabsheet",
-    "NZBKing_tabsheet"};
-
-int undockIndex(const QString &sheetName) {
-  for (int i = 0; i < 13; ++i) {
-    if (sheetName == QLatin1String(UndockableSheets[i])) {
-      return i;
-    }
-  }
-  return -1;
-}
-
 bool exposed(const QWidget *window) {
   const QWindow *handle = window->windowHandle();
   return !handle || handle->isExposed();
@@ -118,7 +102,7 @@ QWidget *TZendrikMainForm::undockedWindow(const QString &sheetName) const {
 
 QWidget *TZendrikMainForm::UndockTab(const QString &sheetName) {
   QWidget *sheet = tabSheet(sheetName);
-  const int key = undockIndex(sheetName);
+  const int key = MainFormLayout::undockIndex(sheetName);
   if (!sheet || key < 0) {
     return nullptr;
   }
@@ -174,7 +158,7 @@ bool TZendrikMainForm::restoreUndockedPlacement(int key, QWidget *window) {
     window->setGeometry(PlacementOnScreen(first));
     return false;
   }
-  const QString section = QString::fromLatin1(MainFormLayout::UndockedTabKeys[key]);
+  const QString section = QString::fromLatin1(MainFormLayout::UndockableTabs[key].key);
   RestoreUndockedLayout(ini, section, window);
   const QRect saved(ini.readInteger(section, QStringLiteral("Left"), first.x()),
                     ini.readInteger(section, QStringLiteral("Top"), first.y()),
@@ -193,9 +177,9 @@ void TZendrikMainForm::saveUndockedPlacements() {
   IniFile ini;
   ini.load(file);
   for (auto it = m_undocked.cbegin(); it != m_undocked.cend(); ++it) {
-    const int key = undockIndex(it.key()->objectName());
+    const int key = MainFormLayout::undockIndex(it.key()->objectName());
     QWidget *window = it.value();
-    const QString section = QString::fromLatin1(MainFormLayout::UndockedTabKeys[key]);
+    const QString section = QString::fromLatin1(MainFormLayout::UndockableTabs[key].key);
     const QRect normal = window->isMaximized() || window->isMinimized() ? window->normalGeometry()
                                                                         : window->geometry();
     ini.writeInteger(section, QStringLiteral("Left"), normal.x());
@@ -227,7 +211,7 @@ void TZendrikMainForm::DockTab(const QString &sheetName) {
   const int index = m_pages->indexOf(sheet);
   m_pages->setTabVisible(index, true);
   m_pages->setCurrentIndex(index);
-  UndockedTabs[size_t(undockIndex(sheetName))] = false;
+  UndockedTabs[size_t(MainFormLayout::undockIndex(sheetName))] = false;
   window->removeEventFilter(this);
   window->hide();
   window->deleteLater();
@@ -252,7 +236,7 @@ void TZendrikMainForm::showEvent(QShowEvent *event) {
   const std::array<bool, 13> wanted = UndockedTabs;
   QList<QPointer<QWidget>> opened;
   for (const char *sheet : StartOrder) {
-    const int key = undockIndex(QString::fromLatin1(sheet));
+    const int key = MainFormLayout::undockIndex(QString::fromLatin1(sheet));
     if (key >= 0 && wanted[size_t(key)]) {
       opened << UndockTab(QString::fromLatin1(sheet));
     }
