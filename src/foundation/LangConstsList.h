@@ -409,9 +409,12 @@ ZENDRIK_LANG_CONST(explorer_file_missing, "The file %1 does not exist.")
 ZENDRIK_LANG_CONST(explorer_program_refused,
                    "%1 is a program or launcher; the explorer does not start programs.")
 ZENDRIK_LANG_CONST(explorer_open_failed, "No program could open %1.")
+ZENDRIK_LANG_CONST(explorer_drop_kept, "Not copied, the folder holds these names already: %1")
 ZENDRIK_LANG_CONST(explorer_nzb_queued, "Queued for import: %1")
 ZENDRIK_LANG_CONST(explorer_new_folder_name, "New Folder")
 ZENDRIK_LANG_CONST(explorer_new_folder_failed, "No new folder could be made in %1.")
+ZENDRIK_LANG_CONST(explorer_new_shortcut_failed, "No shortcut could be made in %1.")
+ZENDRIK_LANG_CONST(explorer_shortcut_target, "The file the shortcut opens")
 ZENDRIK_LANG_CONST(explorer_favorites_damaged,
                    "The favourites file %1 is damaged (%2) and was not loaded; it was kept as %3.")
 ZENDRIK_LANG_CONST(explorer_favorites_stuck,

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -349,6 +351,44 @@ TEST_F(ExplorerTab, DoubleClicksOpenFoldersQueueNzbsAndNeverStartPrograms) {
   EXPECT_EQ(imported.size(), 2);
 }
 
+// Files dropped on the list (from the desktop or another window) are copied
+// into the folder it shows; a file of the same name there is never
+// overwritten.
+TEST_F(ExplorerTab, FilesDroppedOnTheListAreCopiedIntoItsFolder) {
+  for (const auto &[name, bytes] :
+       {std::pair{"other/new.txt", "new"}, {"other/notes.txt", "other"}}) {
+    QFile file(path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  TExplorerform &f = open();
+  ASSERT_TRUE(f.browseTo(path("downloads")));
+  ASSERT_EQ(shown(8), AllDownloads);
+  QWidget *target = f.list()->viewport();
+  const QPoint below(20, target->height() - 10); // under the rows: the folder itself
+  QMimeData mime;
+  mime.setUrls(
+      {QUrl::fromLocalFile(path("other/new.txt")), QUrl::fromLocalFile(path("other/notes.txt"))});
+  QDragEnterEvent enter(below, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(target, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDragMoveEvent move(below, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(target, &move);
+  ASSERT_TRUE(move.isAccepted());
+  QDropEvent drop(QPointF(below), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(target, &drop);
+  const auto bytes = [](const QString &file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  EXPECT_EQ(bytes(path("downloads/new.txt")), "new");
+  EXPECT_EQ(bytes(path("other/new.txt")), "new");        // copied, not moved
+  EXPECT_EQ(bytes(path("downloads/notes.txt")), "data"); // kept as it was
+  EXPECT_EQ(shown(9).count(QStringLiteral("new.txt")), 1);
+  // The one left out is named where the user looks.
+  EXPECT_EQ(f.statusLabel()->text(), LangText(LangConst::explorer_drop_kept).arg("notes.txt"));
+}
+
 TEST_F(ExplorerTab, MissingAndVanishingFoldersGiveAMessageAndALogEntry) {
   TExplorerform &f = open();
   EXPECT_FALSE(f.browseTo(path("none")));
@@ -438,6 +478,45 @@ TEST_F(ExplorerTab, ANewFolderIsSelectedAndInRenameMode) {
   QTest::keyClick(editor, Qt::Key_Escape);
   f.action(QStringLiteral("exp_newfoldermenuitem"))->trigger();
   EXPECT_TRUE(QFileInfo(path("nzb/New Folder (2)")).isDir());
+}
+
+// New Shortcut makes a link in the shown folder to the chosen file, under a
+// name nothing has yet, selected and in rename mode; choosing nothing makes
+// nothing.
+TEST_F(ExplorerTab, ANewShortcutPointsToTheChosenFileAndIsInRenameMode) {
+  QString chosen;
+  host.ChooseShortcutTarget = [&chosen](QWidget *, const QString &) { return chosen; };
+  TExplorerform &f = open();
+  ASSERT_TRUE(f.browseTo(path("nzb")));
+  const struct {
+    const char *target; // empty: the dialog was cancelled
+    const char *made;   // null: nothing made
+  } cases[] = {{"downloads/notes.txt", "notes.txt"},
+               {"downloads/notes.txt", "notes.txt (2)"},
+               {"", nullptr},
+               {"downloads/sub", "sub"}};
+  int made = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.made ? c.made : "cancelled");
+    chosen = *c.target ? path(c.target) : QString();
+    f.action(QStringLiteral("exp_newshortcutmenuitem"))->trigger();
+    EXPECT_EQ(
+        QDir(path("nzb")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
+        made + (c.made ? 1 : 0));
+    if (!c.made) {
+      continue;
+    }
+    ++made;
+    const QFileInfo link(path("nzb/") + QString::fromLatin1(c.made));
+    EXPECT_TRUE(link.isSymLink());
+    EXPECT_EQ(link.symLinkTarget(), path(c.target));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return f.list()->currentIndex().data().toString() == QLatin1String(c.made); },
+        testWaitMs(5000)));
+    auto *editor = f.list()->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr); // in rename mode
+    QTest::keyClick(editor, Qt::Key_Escape);
+  }
 }
 
 TEST_F(ExplorerTab, ANewFolderWithoutARealFolderShownMakesNothing) {

@@ -291,10 +291,67 @@ TEST_F(BinsearchTab, BrowseComesBackAfterAFailedOrAbortedRequest) {
   form->searchBox()->setEditText(QStringLiteral("a b"));
   QSignalSpy done(form.get(), &TBinsearchform::requestFinished);
   form->findChild<QToolButton *>("BS_searchbutton")->click();
-  EXPECT_FALSE(enabled("BS_browsebutton")); // not while the request runs
+  EXPECT_TRUE(enabled("BS_browsebutton")); // a search does not hold it
   form->findChild<QToolButton *>("BS_abortbutton")->click();
   ASSERT_TRUE(done.count() > 0 || done.wait(testWaitMs(5000)));
   EXPECT_TRUE(enabled("BS_browsebutton"));
+}
+
+// While a request runs, Browse and Fetch are held only by a group list,
+// and Fetch also by Previous; pressed during a search, Browse replaces it.
+TEST_F(BinsearchTab, OnlyAGroupListHoldsBrowseAndFetch) {
+  server.setRoute("/groups.php", 200,
+                  SearchServicePages::binsearchGroupList({"alt.binaries.test", "a.b.x"}, 1));
+  click("bs_fetchbutton");
+  form->findChild<QComboBox *>("BS_groupscombo")->setCurrentIndex(1);
+  // The search's address for the chosen group, as the tab asks for it.
+  search(QStringLiteral("a b"));
+  const QByteArray query = server.requests().last().split(' ').value(1);
+  const QByteArray paged =
+      SearchServicePages::binsearchSearchPage(sampleBinsearchRows(), true, true);
+  for (const QByteArray &path : {query, query + "&min=25", query + "&min=0"}) {
+    server.setRoute(path, 200, paged);
+  }
+  const auto press = [this](const char *name) {
+    return [this, name] { form->findChild<QToolButton *>(QString::fromLatin1(name))->click(); };
+  };
+  const struct {
+    const char *name;
+    std::function<void()> start;
+    QByteArray path; // its request, held by the server while the buttons are read
+    bool browse;
+    bool fetch;
+  } cases[] = {
+      {"search", press("BS_searchbutton"), query, true, true},
+      {"next", press("BS_nextbutton"), query + "&min=25", true, true},
+      {"previous", press("BS_prevbutton"), query + "&min=0", true, false},
+      {"group list", press("bs_fetchbutton"), "/groups.php", false, false},
+  };
+  form->searchBox()->setEditText(QStringLiteral("a b"));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    server.hold(c.path);
+    c.start();
+    ASSERT_TRUE(form->busy());
+    EXPECT_EQ(enabled("BS_browsebutton"), c.browse);
+    EXPECT_EQ(enabled("bs_fetchbutton"), c.fetch);
+    ASSERT_TRUE(spinUntil([&] { return !server.requestsFor(c.path).isEmpty(); }, 10000));
+    server.release();
+    ASSERT_TRUE(spinUntil([&] { return !form->busy(); }, 10000));
+  }
+  // Browse during a search: the search ends as aborted, the browse runs.
+  form->findChild<QComboBox *>("BS_groupscombo")->setCurrentIndex(1);
+  const QByteArray browse = "/browse.php?bg=alt.binaries.test&adv_sort=date&max=25";
+  server.setRoute(browse, 200,
+                  SearchServicePages::binsearchBrowsePage(sampleBinsearchRows(),
+                                                          "alt.binaries.test", {}, "80"));
+  server.setSilent(query);
+  form->findChild<QToolButton *>("BS_searchbutton")->click();
+  ASSERT_TRUE(form->busy());
+  form->findChild<QToolButton *>("BS_browsebutton")->click();
+  ASSERT_TRUE(spinUntil([&] { return !form->busy(); }, 10000));
+  EXPECT_EQ(server.requestsFor(browse).size(), 1);
+  EXPECT_EQ(form->tree()->model()->rowCount(), 3);
 }
 
 TEST_F(BinsearchTab, NfoOpensInAViewer) {

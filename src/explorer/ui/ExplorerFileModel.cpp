@@ -1,8 +1,11 @@
 #include "explorer/ui/ExplorerFileModel.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMimeData>
+#include <QUrl>
 
 ExplorerFileModel::ExplorerFileModel(QObject *parent)
     : QFileSystemModel(parent), m_titles{QStringLiteral("Name"),       QStringLiteral("Size"),
@@ -13,6 +16,25 @@ ExplorerFileModel::ExplorerFileModel(QObject *parent)
 
 int ExplorerFileModel::columnCount(const QModelIndex &parent) const {
   return parent.column() > 0 ? 0 : int(Count);
+}
+
+bool ExplorerFileModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row,
+                                     int column, const QModelIndex &parent) {
+  QStringList kept;
+  if (data && parent.isValid()) {
+    const QDir folder(filePath(parent));
+    for (const QUrl &url : data->urls()) {
+      const QString name = QFileInfo(url.toLocalFile()).fileName();
+      if (!name.isEmpty() && QFileInfo::exists(folder.filePath(name))) {
+        kept << name;
+      }
+    }
+  }
+  const bool done = QFileSystemModel::dropMimeData(data, action, row, column, parent);
+  if (!kept.isEmpty()) {
+    emit dropKept(kept);
+  }
+  return done;
 }
 
 QString ExplorerFileModel::sizeText(qint64 bytes) {

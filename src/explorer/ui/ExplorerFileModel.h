@@ -23,9 +23,17 @@ public:
                       int role = Qt::DisplayRole) const override;
   bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
                      int role = Qt::EditRole) override;
+  // Dropped files go into the folder at parent; a file of the same name
+  // there is never overwritten, and those left out are named (dropKept).
+  bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                    const QModelIndex &parent) override;
 
   static QString sizeText(qint64 bytes);
   static QString attributesText(const QFileInfo &info);
+
+signals:
+  // The dropped files left out because the folder holds their names.
+  void dropKept(const QStringList &names);
 
 private:
   std::array<QString, Count> m_titles;

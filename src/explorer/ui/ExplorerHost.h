@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QWidget;
 struct TOptions;
 
 // What the explorer tab needs of the program: the settings, where its files
@@ -17,4 +18,7 @@ struct ExplorerHost {
   std::function<void(const QStringList &nzbPaths)> ImportNzbs;
   // Opens a file with the desktop's program for it; empty: QDesktopServices.
   std::function<bool(const QUrl &file)> OpenUrl;
+  // Asks for the file or folder a new shortcut points to (empty: none
+  // chosen); empty function: the file dialog.
+  std::function<QString(QWidget *parent, const QString &folder)> ChooseShortcutTarget;
 };

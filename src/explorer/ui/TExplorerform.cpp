@@ -19,6 +19,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
@@ -33,6 +34,8 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -153,7 +156,10 @@ void TExplorerform::buildControls() {
   m_treeModel->setRootPath(m_treeRoot);
   m_files = new ExplorerFileModel(this);
   m_files->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  m_files->setReadOnly(false); // in-place rename and the new folder
+  m_files->setReadOnly(false); // in-place rename, the new folder and drops
+  connect(m_files, &ExplorerFileModel::dropKept, this, [this](const QStringList &names) {
+    report(LangText(LangConst::explorer_drop_kept).arg(names.join(QStringLiteral(", "))));
+  });
   m_proxy = new ExplorerFilterProxy(*m_files, this);
 
   m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -180,7 +186,12 @@ void TExplorerform::buildControls() {
   m_list->setUniformRowHeights(true);
   m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_list->setEditTriggers(QAbstractItemView::EditKeyPressed);
-  m_list->setDragDropMode(QAbstractItemView::DragOnly);
+  // Files dragged out go where they are dropped; files dropped here are
+  // copied into the folder shown (a move only when asked for), never over a
+  // file of the same name.
+  m_list->setDragDropMode(QAbstractItemView::DragDrop);
+  m_list->setDefaultDropAction(Qt::CopyAction);
+  m_list->setDropIndicatorShown(true);
   m_list->setSortingEnabled(true);
   m_list->sortByColumn(ExplorerFileModel::Type, Qt::AscendingOrder);
   m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -264,6 +275,7 @@ void TExplorerform::buildMenus() {
                           [this] { m_list->edit(m_list->currentIndex()); });
   m_listMenu->addSeparator();
   entry("exp_newfoldermenuitem", QStringLiteral("New Folder"), [this] { newFolder(); });
+  entry("exp_newshortcutmenuitem", QStringLiteral("New Shortcut"), [this] { newShortcut(); });
   entry("exp_refreshmenuitem", QStringLiteral("Refresh"), [this] { exp_refrbuttonClick(); });
   connect(m_list, &QWidget::customContextMenuRequested, this,
           [this, open, import, rename](const QPoint &at) {
@@ -544,11 +556,7 @@ void TExplorerform::openEntry(const QString &path) {
   }
 }
 
-void TExplorerform::newFolder() {
-  if (!folderProblem(m_current).isEmpty()) {
-    return; // no real folder is shown: nothing is made
-  }
-  const QString base = LangText(LangConst::explorer_new_folder_name);
+QString TExplorerform::freeName(const QString &base) const {
   const QDir folder(m_current);
   QString name = base;
   for (int n = 2;
@@ -556,16 +564,58 @@ void TExplorerform::newFolder() {
        ++n) {
     name = QStringLiteral("%1 (%2)").arg(base).arg(n);
   }
-  const QModelIndex made = m_files->mkdir(m_files->index(m_current), name);
-  if (!made.isValid()) {
-    report(LangText(LangConst::explorer_new_folder_failed).arg(m_current));
-    return;
-  }
+  return name;
+}
+
+void TExplorerform::renameMade(const QModelIndex &made) {
   const QModelIndex row = m_proxy->mapFromSource(made);
   m_list->clearSelection();
   m_list->setCurrentIndex(row);
   m_list->scrollTo(row);
   m_list->edit(row);
+}
+
+void TExplorerform::newFolder() {
+  if (!folderProblem(m_current).isEmpty()) {
+    return; // no real folder is shown: nothing is made
+  }
+  const QString name = freeName(LangText(LangConst::explorer_new_folder_name));
+  const QModelIndex made = m_files->mkdir(m_files->index(m_current), name);
+  if (!made.isValid()) {
+    report(LangText(LangConst::explorer_new_folder_failed).arg(m_current));
+    return;
+  }
+  renameMade(made);
+}
+
+void TExplorerform::newShortcut() {
+  if (!folderProblem(m_current).isEmpty()) {
+    return; // no real folder is shown: nothing is made
+  }
+  const QString target = m_host.ChooseShortcutTarget
+                             ? m_host.ChooseShortcutTarget(this, m_current)
+                             : QFileDialog::getOpenFileName(
+                                   this, LangText(LangConst::explorer_shortcut_target), m_current);
+  if (target.isEmpty()) {
+    return;
+  }
+  const QString link = QDir(m_current).filePath(freeName(QFileInfo(target).fileName()));
+  if (!QFile::link(QFileInfo(target).absoluteFilePath(), link)) {
+    report(LangText(LangConst::explorer_new_shortcut_failed).arg(m_current));
+    return;
+  }
+  // The list reads the folder on a thread: the link is renamed once it shows.
+  const QString name = QFileInfo(link).fileName();
+  auto shown = std::make_shared<QMetaObject::Connection>();
+  const auto rename = [this, link, shown] {
+    const QModelIndex made = m_files->index(link);
+    if (made.isValid() && m_proxy->mapFromSource(made).isValid()) {
+      QObject::disconnect(*shown);
+      renameMade(made);
+    }
+  };
+  *shown = connect(m_files, &QFileSystemModel::rowsInserted, this, rename);
+  rename();
 }
 
 // ------------------------------------------------------------------ favourites

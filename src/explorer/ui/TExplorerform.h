@@ -75,6 +75,9 @@ public:
   void openEntry(const QString &path);
   // The "New Folder" entry: made in the shown folder, selected and renamed.
   void newFolder();
+  // A shortcut (a symbolic link) in the shown folder to a chosen file or
+  // folder, selected for renaming.
+  void newShortcut();
 
   // For the tests.
   QTreeView *list() const { return m_list; }
@@ -97,6 +100,10 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // A name in the shown folder that nothing has yet: base, or "base (n)".
+  QString freeName(const QString &base) const;
+  // The item just made selected, focused and in rename mode.
+  void renameMade(const QModelIndex &made);
   void buildControls();
   void buildMenus();
   void loadFavorites();

@@ -290,8 +290,12 @@ void TBinsearchform::startRequest(Request kind, const QUrl &url, const QUrl &ref
                                   const QByteArray *postBody) {
   m_kind = kind;
   beginRequest();
-  m_browseButton->setEnabled(false);
-  m_fetchButton->setEnabled(false);
+  // Only a group list holds Browse and Fetch (Previous holds Fetch too):
+  // pressed during any other request they replace it.
+  if (kind == Request::GroupList) {
+    m_browseButton->setEnabled(false);
+    m_fetchButton->setEnabled(false);
+  }
   const bool replacesList =
       kind == Request::Search || kind == Request::Page || kind == Request::Browse;
   if (replacesList) {
@@ -411,8 +415,15 @@ void TBinsearchform::BS_searchbuttonClick() {
   startRequest(Request::Search, m_baseUrl, serviceAddress(QStringLiteral("/")));
 }
 
+bool TBinsearchform::takeOverRequest() {
+  if (m_busy && m_kind != Request::GroupList) {
+    abortRequest(); // the running request ends as aborted; this one follows
+  }
+  return !m_busy;
+}
+
 void TBinsearchform::BS_browsebuttonClick() {
-  if (m_busy || m_groupsCombo->currentIndex() <= 0) {
+  if (m_groupsCombo->currentIndex() <= 0 || !m_browseButton->isEnabled() || !takeOverRequest()) {
     return;
   }
   BinsearchQueryInput in = queryInput();
@@ -501,7 +512,7 @@ QString TBinsearchform::groupFile(bool favourites) const {
 }
 
 void TBinsearchform::bs_fetchbuttonClick() {
-  if (m_busy) {
+  if (!m_fetchButton->isEnabled() || !takeOverRequest()) {
     return;
   }
   m_listServer = server();

@@ -82,6 +82,9 @@ protected:
   void requestDone(const SearchHttp::Result &result) override;
   void addToQueue(int tag) override { BS_addtoqueuemenuitemClick(tag); }
   void abortRequest() override;
+  // Ends a running request that Browse or Fetch may replace (any but a
+  // group list); true when none runs now.
+  bool takeOverRequest();
   void offerPopupEntries() override { BS_popupPopup(); }
 
 private:
