@@ -439,6 +439,9 @@ ZENDRIK_LANG_CONST(damaged_queue_index,
 ZENDRIK_LANG_CONST(damaged_queue_file_copy_read,
                    "The queue file %s is damaged (%s) and was kept as %s. Its collection was read "
                    "from its other copy.")
+ZENDRIK_LANG_CONST(damaged_queue_file_part_read,
+                   "The queue file %s is damaged (%s) and was kept as %s. Its collection was read "
+                   "up to the damage: %s files.")
 ZENDRIK_LANG_CONST(damaged_queue_file_lost,
                    "The queue file %s is damaged (%s) and was kept as %s. Its collection could "
                    "not be read and is not in the queue.")

@@ -33,10 +33,16 @@ QStringList QueueDamageTexts(const QueueLoadResult &loaded, int collections, boo
                          QString::number(collections)});
   }
   for (const QueueLoadResult::DamagedFile &file : loaded.DamagedFiles) {
-    texts << FormatText(text(file.CollectionRead ? LangConst::damaged_queue_file_copy_read
-                                                 : LangConst::damaged_queue_file_lost,
-                             english),
-                        {file.Path, file.Damage, keptAs(file.KeptAs, file.NotKept, english)});
+    const QString kept = keptAs(file.KeptAs, file.NotKept, english);
+    if (file.FilesRead >= 0) {
+      texts << FormatText(text(LangConst::damaged_queue_file_part_read, english),
+                          {file.Path, file.Damage, kept, QString::number(file.FilesRead)});
+    } else {
+      texts << FormatText(text(file.CollectionRead ? LangConst::damaged_queue_file_copy_read
+                                                   : LangConst::damaged_queue_file_lost,
+                               english),
+                          {file.Path, file.Damage, kept});
+    }
   }
   return texts;
 }

@@ -116,7 +116,14 @@ const QueueSpoil QueueSpoils[] = {
      [](const QString &f, const QStringList &ids) {
        QFile::remove(f + "/old_" + ids[1] + ".zdk");
        const QByteArray file = bytesOf(zdk(f, ids[1]));
-       writeBytes(zdk(f, ids[1]), file.left(file.size() / 2));
+       writeBytes(zdk(f, ids[1]), file.chopped(10)); // inside its last file record
+     },
+     All,
+     {"%2.zdk.bad"},
+     "Its collection was read up to the damage: 1 files."},
+    {"CollectionFileWithoutAWholeFileRecord",
+     [](const QString &f, const QStringList &ids) {
+       writeBytes(zdk(f, ids[1]), bytesOf(zdk(f, ids[1])).left(40));
      },
      {"one", "three"},
      {"%2.zdk.bad"},

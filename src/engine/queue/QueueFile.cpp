@@ -338,38 +338,65 @@ QByteArray WriteCollection(const TQueueNodeData &collection,
                       [&](int i) -> const TQueueNodeData & { return files[size_t(i)]; });
 }
 
-bool ReadCollections(const char *data, qint64 size, int version,
-                     std::vector<std::unique_ptr<QueueTreeNode>> &collections) {
+namespace {
+
+// Reads the records in order. At the first that cannot be read: false, or
+// with `upToDamage` the records before it (collections without a file
+// whole dropped), true when one is left.
+bool readRecords(const char *data, qint64 size, int version, bool upToDamage,
+                 std::vector<std::unique_ptr<QueueTreeNode>> &collections) {
   collections.clear();
   if (!data || size <= 0 || size > MaxFileSize) {
     return false;
   }
   RecordReader r(data, size);
   std::vector<std::unique_ptr<QueueTreeNode>> read;
-  while (!r.atEnd()) {
+  bool damaged = false;
+  while (!r.atEnd() && !damaged) {
     const quint8 kind = r.u8();
     if (kind >= 1 && kind <= 3) {
       if (read.empty()) {
-        return false;
+        damaged = true;
+        break;
       }
       auto file = QueueModel::NewFile();
       const QueueTreeNode *collection = read.back().get();
       const QueueTreeNode *previous =
           collection->childCount() > 0 ? collection->child(collection->childCount() - 1) : nullptr;
       if (!readFileRecord(r, kind, *file, previous)) {
-        return false;
+        damaged = true;
+        break;
       }
       QueueModel::AdoptFile(read.back().get(), std::move(file));
     } else {
       auto coll = QueueModel::NewCollection();
       if (!readCollectionRecord(r, kind, version, *coll)) {
-        return false;
+        damaged = true;
+        break;
       }
       read.push_back(std::move(coll));
     }
   }
+  if (damaged) {
+    if (!upToDamage) {
+      return false;
+    }
+    std::erase_if(read, [](const auto &c) { return c->childCount() == 0; });
+  }
   collections = std::move(read);
-  return true;
+  return !collections.empty() || !damaged;
+}
+
+} // namespace
+
+bool ReadCollections(const char *data, qint64 size, int version,
+                     std::vector<std::unique_ptr<QueueTreeNode>> &collections) {
+  return readRecords(data, size, version, false, collections);
+}
+
+bool ReadCollectionsUpToDamage(const char *data, qint64 size, int version,
+                               std::vector<std::unique_ptr<QueueTreeNode>> &collections) {
+  return readRecords(data, size, version, true, collections) && !collections.empty();
 }
 
 } // namespace QueueFile

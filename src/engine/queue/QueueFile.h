@@ -34,4 +34,10 @@ QByteArray WriteCollection(const TQueueNodeData &collection,
 bool ReadCollections(const char *data, qint64 size, int version,
                      std::vector<std::unique_ptr<QueueTreeNode>> &collections);
 
+// For a file that ReadCollections refused: the records before the first one
+// that cannot be read, each collection with the files read whole (one
+// without any is dropped). False when no collection with a file is left.
+bool ReadCollectionsUpToDamage(const char *data, qint64 size, int version,
+                               std::vector<std::unique_ptr<QueueTreeNode>> &collections);
+
 } // namespace QueueFile

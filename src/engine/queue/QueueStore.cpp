@@ -126,9 +126,11 @@ bool isLeftoverTemporary(const QString &name) {
 // of each file cost an unmapping each, and with the program's threads
 // running every unmapping stops all the processors for a TLB flush (most of
 // a start with thousands of saved collections).
-// Empty when read; else why the file was refused.
+// Empty when read; else why the file was refused. `upToDamage`: the
+// records before a damage are taken (QueueFile::ReadCollectionsUpToDamage).
 QString loadCollectionFile(const QString &path, int version, QByteArray &buffer,
-                           std::vector<std::unique_ptr<QueueTreeNode>> &out) {
+                           std::vector<std::unique_ptr<QueueTreeNode>> &out,
+                           bool upToDamage = false) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
     return QStringLiteral("it cannot be read: ") + file.errorString();
@@ -144,7 +146,8 @@ QString loadCollectionFile(const QString &path, int version, QByteArray &buffer,
   if (file.read(buffer.data(), size) != size) {
     return QStringLiteral("it cannot be read: ") + file.errorString();
   }
-  if (!QueueFile::ReadCollections(buffer.constData(), size, version, out)) {
+  if (!(upToDamage ? QueueFile::ReadCollectionsUpToDamage
+                   : QueueFile::ReadCollections)(buffer.constData(), size, version, out)) {
     return QStringLiteral("it ends inside a record or holds a value that cannot be");
   }
   return {};
@@ -184,6 +187,20 @@ void prepareLoadedCollections(std::vector<std::unique_ptr<QueueTreeNode>> &colle
         file->Percent = -1;
       }
     }
+  }
+}
+
+// A collection read without some of its files: its totals from those it
+// has.
+void sumFilesInto(QueueTreeNode &collection) {
+  collection.Size = 0;
+  collection.Remaining = 0;
+  collection.ReceivedBytes = 0;
+  for (int f = 0; f < collection.childCount(); ++f) {
+    const QueueTreeNode *file = collection.child(f);
+    collection.Size += file->Size;
+    collection.Remaining += file->Remaining;
+    collection.ReceivedBytes += file->ReceivedBytes;
   }
 }
 
@@ -520,6 +537,20 @@ void QueueStore::ReadFiles(PendingLoad &Load) {
       }
       out.Damaged.append({path, damage});
     }
+    // Neither copy whole: the collection as far as its newest copy holds it
+    // whole, so that no collection its own file still holds is lost.
+    for (const auto &[path, damage] : std::as_const(out.Damaged)) {
+      if (loadCollectionFile(path, version, buffer, out.Collections, true).isEmpty()) {
+        out.Loaded = true;
+        out.PartlyReadFrom = path;
+        out.FromOldCopy = path == old;
+        for (auto &coll : out.Collections) {
+          sumFilesInto(*coll);
+        }
+        prepareLoadedCollections(out.Collections, Load.Now);
+        return;
+      }
+    }
   });
 }
 
@@ -538,6 +569,12 @@ QueueLoadResult QueueStore::JoinLoad(PendingLoad &Load, const QString &tempDir) 
       kept.Damage = damage;
       kept.KeptAs = KeepSpoiledFile(path, SpoiledKeep::Move, &kept.NotKept);
       kept.CollectionRead = file.Loaded;
+      if (path == file.PartlyReadFrom) {
+        kept.FilesRead = 0;
+        for (const auto &coll : file.Collections) {
+          kept.FilesRead += coll->childCount();
+        }
+      }
     }
     if (!file.Loaded) {
       result.Rejected.append(id);
@@ -563,7 +600,11 @@ QueueLoadResult QueueStore::JoinLoad(PendingLoad &Load, const QString &tempDir) 
       }
       // Read from its old_ copy (the file itself damaged, or newer than the
       // index read): written again, since the next save drops the old_ copies.
-      c->Dirty = renamed || file.FromOldCopy;
+      c->Dirty = renamed || file.FromOldCopy || !file.PartlyReadFrom.isEmpty();
+      if (!file.PartlyReadFrom.isEmpty()) {
+        m_model.RecomputeCollection(c);
+        m_model.UpdateCollectionSummary(c);
+      }
       ++result.Collections;
       result.Files += c->childCount();
     }

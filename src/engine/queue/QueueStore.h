@@ -61,7 +61,8 @@ struct QueueLoadResult {
     QString Damage;
     QString KeptAs; // empty: it could not be moved (NotKept says why)
     QString NotKept;
-    bool CollectionRead = false; // from its other copy
+    bool CollectionRead = false; // from its other copy, or from this one in part
+    int FilesRead = -1;          // read from this one up to the damage: its files read
   };
   QList<DamagedFile> DamagedFiles;
   // One decoder job per file that was waiting for the decoder, for
@@ -117,6 +118,7 @@ public:
       bool FromOldCopy = false; // read from the old_ copy
       // The copies there that could not be read: the path and why.
       QList<std::pair<QString, QString>> Damaged;
+      QString PartlyReadFrom; // the damaged copy read up to its damage
     };
     QString Folder;
     QueueLoadResult Result;   // the index's part; the rest comes with the join

@@ -396,30 +396,67 @@ TEST(QueueStore, DamagedCollectionFilesAreRefusedAndTheRestLoads) {
     return b;
   };
   const qsizetype nameLength = 1; // the collection name's length field
+  // The files a cut after `bytes` leaves whole.
+  const QueueTreeNode *gamma = model.collection(2);
+  const auto wholeFiles = [&](qsizetype bytes) {
+    int whole = 0;
+    std::vector<TQueueNodeData> files;
+    for (int k = 1; k <= gamma->childCount(); ++k) {
+      files.push_back(*gamma->child(k - 1));
+      if (QueueFile::WriteCollection(*gamma, files).size() <= bytes) {
+        whole = k;
+      }
+    }
+    return whole;
+  };
   struct Case {
     const char *what;
     QByteArray bytes;
+    int filesKept; // the victim's files read before the damage; 0: refused
   };
   const Case cases[] = {
-      {"cut in the middle", good.left(good.size() / 2)},
-      {"cut by one byte", good.chopped(1)},
-      {"one byte", good.left(1)},
-      {"huge slot count", patched(slotCount, 0x7FFFFFFF)},
-      {"negative slot count", patched(slotCount, -5)},
-      {"negative string length", patched(nameLength, -1)},
-      {"huge string length", patched(nameLength, 0x7FFFFFF0)},
-      {"file record first", QByteArray(1, '\1') + good.mid(1)},
-      {"trailing garbage", good + QByteArray("\x05\xff\xff", 3)},
+      {"cut in the middle", good.left(good.size() / 2), wholeFiles(good.size() / 2)},
+      {"cut by one byte", good.chopped(1), gamma->childCount() - 1},
+      {"one byte", good.left(1), 0},
+      {"huge slot count", patched(slotCount, 0x7FFFFFFF), 0},
+      {"negative slot count", patched(slotCount, -5), 0},
+      {"negative string length", patched(nameLength, -1), 0},
+      {"huge string length", patched(nameLength, 0x7FFFFFF0), 0},
+      {"file record first", QByteArray(1, '\1') + good.mid(1), 0},
+      {"trailing garbage", good + QByteArray("\x05\xff\xff", 3), gamma->childCount()},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     writeFileOrFail(path, c.bytes);
     QueueModel back;
     const QueueLoadResult r = loadInto(back, dir.path());
-    EXPECT_EQ(r.Rejected, QStringList{victim});
+    ASSERT_EQ(r.DamagedFiles.size(), 1);
+    EXPECT_EQ(r.DamagedFiles[0].Id, victim);
+    EXPECT_FALSE(r.DamagedFiles[0].KeptAs.isEmpty()); // kept aside, never deleted
     Dump expected = saved;
     expected.erase(victim);
-    EXPECT_EQ(dump(back), expected);
+    Dump got = dump(back);
+    if (c.filesKept == 0) {
+      EXPECT_EQ(r.Rejected, QStringList{victim});
+    } else {
+      // The collection as far as its file holds it whole, its totals from
+      // the files read.
+      EXPECT_TRUE(r.Rejected.isEmpty());
+      EXPECT_EQ(r.DamagedFiles[0].FilesRead, c.filesKept);
+      const QueueTreeNode *read = back.FindCollectionById(victim);
+      ASSERT_NE(read, nullptr);
+      ASSERT_EQ(read->childCount(), c.filesKept);
+      qint64 size = 0;
+      for (int f = 0; f < c.filesKept; ++f) {
+        EXPECT_EQ(read->child(f)->Name, gamma->child(f)->Name);
+        size += gamma->child(f)->Size;
+      }
+      EXPECT_EQ(read->Size, size);
+      EXPECT_EQ(read->Name, gamma->Name);
+      EXPECT_TRUE(read->Dirty); // written again: its file was moved aside
+      got.erase(victim);
+    }
+    EXPECT_EQ(got, expected);
     EXPECT_EQ(back.QueueRemainingBytes, back.RecomputeQueueRemainingBytes());
     EXPECT_TRUE(back.CheckIndex());
   }
@@ -575,8 +612,28 @@ TEST(QueueStore, RandomTruncationNeverLosesTheOtherCollections) {
     writeFileOrFail(path, good.left(qsizetype(rng.bounded(qint64(good.size())))));
     QueueModel back;
     const QueueLoadResult r = loadInto(back, dir.path());
-    EXPECT_EQ(r.Rejected, QStringList{name.chopped(4)});
-    EXPECT_EQ(back.collectionCount(), model.collectionCount() - 1);
+    // Every other collection loads; the cut one is refused, or read with the
+    // files its file still holds whole.
+    const QString cut = name.chopped(4);
+    for (int c = 0; c < model.collectionCount(); ++c) {
+      const QueueTreeNode *saved = model.collection(c);
+      const QueueTreeNode *read = back.FindCollectionById(saved->Id);
+      if (saved->Id != cut) {
+        ASSERT_NE(read, nullptr) << qPrintable(saved->Name);
+        EXPECT_EQ(read->childCount(), saved->childCount());
+      } else if (read == nullptr) {
+        EXPECT_EQ(r.Rejected, QStringList{cut});
+      } else {
+        EXPECT_TRUE(r.Rejected.isEmpty());
+        ASSERT_GT(read->childCount(), 0);
+        ASSERT_LE(read->childCount(), saved->childCount());
+        for (int f = 0; f < read->childCount(); ++f) {
+          EXPECT_EQ(read->child(f)->Name, saved->child(f)->Name);
+        }
+      }
+    }
+    EXPECT_TRUE(back.CheckIndex());
+    QFile::remove(path + QStringLiteral(".bad"));
     writeFileOrFail(path, good);
   }
 }
