@@ -87,6 +87,8 @@ const QList<PostingCase> &postingCases() {
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
       {"DataUnderAnotherName", Par2Damage::DataUnderAnotherName, Locked::No, false,
        {0, 0, {}, NoBadVerdict, true, true}},
+      {"ChangedUnderAnotherName", Par2Damage::DamagedUnderAnotherName, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
       {"SwappedNames", Par2Damage::SwappedNames, Locked::No, false,
        {0, 0, {}, NoBadVerdict, true, true}},
       // 60 recovery blocks: fewer than the blocks of the files still on

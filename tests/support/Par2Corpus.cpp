@@ -100,6 +100,8 @@ const char *Par2DamageName(Par2Damage damage) {
     return "DataUnderAnotherName";
   case Par2Damage::SwappedNames:
     return "SwappedNames";
+  case Par2Damage::DamagedUnderAnotherName:
+    return "DamagedUnderAnotherName";
   }
   return "?";
 }
@@ -263,6 +265,12 @@ QList<Par2PostedFile> Par2Corpus::posting(Par2Damage damage) const {
         f.name = QStringLiteral("gamma.txt");
       } else if (p3) {
         f.posted.remove(0, 1);
+      }
+      break;
+    case Par2Damage::DamagedUnderAnotherName:
+      if (p1) {
+        f.name = QStringLiteral("gamma.txt");
+        f.posted[30000] = char(f.posted[30000] ^ 0xff);
       }
       break;
     case Par2Damage::SwappedNames:

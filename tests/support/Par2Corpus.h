@@ -23,9 +23,10 @@ enum class Par2Damage {
   FileWithoutArticles,
   BeyondRepair, // more blocks lost than the set has recovery blocks
   // Kinds of the whole-program verdict tests:
-  ByteChanged,          // one byte of a file changed
-  DataUnderAnotherName, // part1's data posted as gamma.txt, part3 a byte short
-  SwappedNames,         // part1 and part2 posted under each other's names, one byte changed
+  ByteChanged,             // one byte of a file changed
+  DataUnderAnotherName,    // part1's data posted as gamma.txt, part3 a byte short
+  SwappedNames,            // part1 and part2 posted under each other's names, one byte changed
+  DamagedUnderAnotherName, // part1's data posted as gamma.txt with one byte changed
 };
 
 const char *Par2DamageName(Par2Damage damage);
