@@ -23,6 +23,7 @@
 #include "stats/DownloadHistory.h"
 #include "support/RarVolumeSet.h"
 #include "support/SamplePosting.h"
+#include "support/SecondYencEncoder.h"
 #include "support/TestFiles.h"
 
 #include <QRandomGenerator>
@@ -73,7 +74,8 @@ struct PostingCase {
   Locked locked;     // a RAR set of volumes with a password nobody gives
   bool fewRecovery;  // the corpus of 60 recovery blocks instead of 100
   Expected expected;
-  bool notYenc = false; // its first data file posted uuencoded
+  bool notYenc = false;       // its first data file posted uuencoded
+  bool secondEncoder = false; // its data files' yEnc lines made by yencode
 };
 
 const QStringList NoBadVerdict = {"Damaged", "Not done", "cannot be repaired", "Refund request"};
@@ -103,6 +105,8 @@ const QList<PostingCase> &postingCases() {
       // says it is whole before the set has checked it.
       {"NotYenc", Par2Damage::ByteChanged, Locked::No, false,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, true},
+      {"SecondEncoder", Par2Damage::FirstByteRemoved, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, false, true},
       {"ArticlesMissing", Par2Damage::ArticlesMissing, Locked::No, false,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
       {"BeyondRepair", Par2Damage::BeyondRepair, Locked::No, true,
@@ -196,7 +200,8 @@ QList<Shape> shapesOfThisRun(bool stress) {
       for (int pace = 0; pace < 2; ++pace) {
         const bool spread = o == p % 4 && pace == (p / 2) % 2;
         const Shape shape{posting, Orders[o], Paces[pace]};
-        if ((stress || spread) && filter.match(shape.name()).hasMatch()) {
+        const bool encoder = !posting->secondEncoder || testsupport::SecondYencEncoderAvailable();
+        if ((stress || spread) && encoder && filter.match(shape.name()).hasMatch()) {
           shapes << shape;
         }
       }
@@ -254,6 +259,9 @@ protected:
       out.nzb = work + QLatin1Char('/') + QLatin1String(shape.posting->name) + ".nzb";
       QList<testsupport::Par2PostedFile> files = from.posting(shape.posting->damage);
       files.first().uuencoded = shape.posting->notYenc;
+      for (testsupport::Par2PostedFile &f : files) {
+        f.secondEncoder = shape.posting->secondEncoder && f.dataFile;
+      }
       EXPECT_TRUE(
           testsupport::WritePar2Posting(files, out.spool, out.nzb, SamplePosting::Group, &error))
           << qPrintable(error);

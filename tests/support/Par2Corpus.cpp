@@ -2,6 +2,7 @@
 
 #include "support/ArticleEncoder.h"
 #include "support/GeneratedPosting.h"
+#include "support/SecondYencEncoder.h"
 #include "support/TestWaits.h"
 
 #include <QDir>
@@ -315,6 +316,7 @@ bool WritePar2Posting(const QList<Par2PostedFile> &files, const QString &spoolFo
       }
       TYencFixture options;
       options.Name = f.name.toUtf8();
+      options.EncodeLines = f.secondEncoder ? SecondYencEncodeLines : nullptr;
       options.Headers = "From: " + QByteArray(kGeneratedPoster) +
                         "\r\nNewsgroups: " + group.toUtf8() + "\r\nSubject: \"" + f.name.toUtf8() +
                         "\" yEnc (" + QByteArray::number(part) + "/" + QByteArray::number(total) +
