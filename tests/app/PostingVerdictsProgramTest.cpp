@@ -2,10 +2,12 @@
 // articles arrive: the real program (zendrik /connect NZB /quitwhendone, 4
 // connections) against the loopback news server, postings made at test time
 // by the real par2 and rar, repaired by the real par2 and unrar. A posting
-// that par2 can repair with the blocks of the queue (a file a byte short,
-// a byte changed, files posted under other names or each other's, articles
-// lost) ends repaired, exit 0, its history row its plain name, and never
-// asks the provider for a refund; a posting beyond repair asks once and
+// that par2 can repair with the blocks of the queue (a file a byte short or
+// a byte longer, cut short, never posted, a byte changed, files posted under
+// other names or each other's, articles lost, a body not yEnc, yEnc lines of
+// a second encoder) ends repaired, exit 0, "Download complete" once and only
+// after the repair, its history row its plain name, and never asks the
+// provider for a refund; a posting beyond repair asks once and
 // ends "Damaged", exit 3; a RAR set locked by a password nobody gave waits
 // for its password, exit 2, no refund, never "Damaged".
 //
@@ -84,6 +86,12 @@ const QList<PostingCase> &postingCases() {
   // clang-format off
   static const QList<PostingCase> cases = {
       {"AByteShort", Par2Damage::FirstByteRemoved, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
+      {"AnExtraByte", Par2Damage::ByteInsertedAtStart, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
+      {"Truncated", Par2Damage::TruncatedByFewKB, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
+      {"FileNotPosted", Par2Damage::FileNotPosted, Locked::No, false,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
       {"AByteChanged", Par2Damage::ByteChanged, Locked::No, false,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
