@@ -15,6 +15,7 @@ PACKAGES=(
   dbus-daemon shared-mime-info
   adwaita-icon-theme
   desktop-file-utils appstream lintian dpkg-dev file
+  nodejs
 )
 # RARLAB's unrar (the extractor the program prefers) and rar (the test
 # corpus's maker) come from Debian's non-free component.
@@ -27,12 +28,31 @@ for pkg in "${PACKAGES[@]}" "${NON_FREE_PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
+# npm, for the tests' second yEnc encoder (some Node.js builds carry their own).
+command -v npm >/dev/null || missing+=(npm)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+# The second yEnc encoder of the tests' corpus: the npm package yencode,
+# built by node-gyp against the system's Node.js headers. Without it the
+# tests that use it are skipped.
+YENCODE_PREFIX=/usr/local/lib/zendrik-tests
+install_yencode() {
+  if [ -e "$YENCODE_PREFIX/node_modules/yencode/build/Release/yencode.node" ] ||
+    ! command -v npm >/dev/null; then
+    return 0
+  fi
+  $SUDO mkdir -p "$YENCODE_PREFIX"
+  $SUDO env npm_config_nodedir=/usr npm install --prefix "$YENCODE_PREFIX" --no-audit --no-fund \
+    --foreground-scripts yencode ||
+    echo "yencode could not be built; the tests that use it are skipped" >&2
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  install_yencode
+  exit 0
+fi
 export DEBIAN_FRONTEND=noninteractive
 
 # The non-free component of the bookworm archive this machine already uses
@@ -61,3 +81,4 @@ fi
 echo "Installing: ${missing[*]}"
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+install_yencode

@@ -382,6 +382,7 @@ void TPar2::ScanFile(const QString &FilePath, TPar2LoadResult &Result) {
   }
   std::vector<std::vector<bool>> inPlace(Files.size());
   std::vector<int> inPlaceCount(Files.size(), 0);
+  int lastFoundFile = -1; // the set file of the last block this scan found
   for (size_t i = 0; i < Files.size(); ++i) {
     if (Files[i].Length == fileSize && Files[i].BlockCount > 0) {
       inPlace[i].assign(size_t(Files[i].BlockCount), false);
@@ -488,6 +489,7 @@ void TPar2::ScanFile(const QString &FilePath, TPar2LoadResult &Result) {
     ++f.FoundCount;
     ++FoundBlocks;
     ++found;
+    lastFoundFile = i;
     return true;
   };
 
@@ -649,7 +651,13 @@ void TPar2::ScanFile(const QString &FilePath, TPar2LoadResult &Result) {
       Files[size_t(own)].Seen = true;
       intactChanged = true;
     }
-    if (found > 0 && (own < 0 || Files[size_t(own)].Name != scannedName)) {
+    // A damaged file under a name the set does not know takes the name of
+    // the file its last block found belongs to, when that file is not there
+    // and cannot come any more: the repair then mends it in place.
+    const bool renamed = found > 0 && own < 0 && lastFoundFile >= 0 &&
+                         !Files[size_t(lastFoundFile)].Intact &&
+                         takeName(Files[size_t(lastFoundFile)], FilePath);
+    if (found > 0 && !renamed && (own < 0 || Files[size_t(own)].Name != scannedName)) {
       noteExtraFile(FilePath); // par2 reads only the set's own files
     }
   }

@@ -2,10 +2,12 @@
 // articles arrive: the real program (zendrik /connect NZB /quitwhendone, 4
 // connections) against the loopback news server, postings made at test time
 // by the real par2 and rar, repaired by the real par2 and unrar. A posting
-// that par2 can repair with the blocks of the queue (a file a byte short,
-// a byte changed, files posted under other names or each other's, articles
-// lost) ends repaired, exit 0, its history row its plain name, and never
-// asks the provider for a refund; a posting beyond repair asks once and
+// that par2 can repair with the blocks of the queue (a file a byte short or
+// a byte longer, cut short, never posted, a byte changed, files posted under
+// other names or each other's, articles lost, a body not yEnc, yEnc lines of
+// a second encoder) ends repaired, exit 0, "Download complete" once and only
+// after the repair, its history row its plain name, and never asks the
+// provider for a refund; a posting beyond repair asks once and
 // ends "Damaged", exit 3; a RAR set locked by a password nobody gave waits
 // for its password, exit 2, no refund, never "Damaged".
 //
@@ -23,6 +25,7 @@
 #include "stats/DownloadHistory.h"
 #include "support/RarVolumeSet.h"
 #include "support/SamplePosting.h"
+#include "support/SecondYencEncoder.h"
 #include "support/TestFiles.h"
 
 #include <QRandomGenerator>
@@ -73,7 +76,8 @@ struct PostingCase {
   Locked locked;     // a RAR set of volumes with a password nobody gives
   bool fewRecovery;  // the corpus of 60 recovery blocks instead of 100
   Expected expected;
-  bool notYenc = false; // its first data file posted uuencoded
+  bool notYenc = false;       // its first data file posted uuencoded
+  bool secondEncoder = false; // its data files' yEnc lines made by yencode
 };
 
 const QStringList NoBadVerdict = {"Damaged", "Not done", "cannot be repaired", "Refund request"};
@@ -83,10 +87,18 @@ const QList<PostingCase> &postingCases() {
   static const QList<PostingCase> cases = {
       {"AByteShort", Par2Damage::FirstByteRemoved, Locked::No, false,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
+      {"AnExtraByte", Par2Damage::ByteInsertedAtStart, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
+      {"Truncated", Par2Damage::TruncatedByFewKB, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
+      {"FileNotPosted", Par2Damage::FileNotPosted, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
       {"AByteChanged", Par2Damage::ByteChanged, Locked::No, false,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
       {"DataUnderAnotherName", Par2Damage::DataUnderAnotherName, Locked::No, false,
        {0, 0, {}, NoBadVerdict, true, true}},
+      {"ChangedUnderAnotherName", Par2Damage::DamagedUnderAnotherName, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
       {"SwappedNames", Par2Damage::SwappedNames, Locked::No, false,
        {0, 0, {}, NoBadVerdict, true, true}},
       // 60 recovery blocks: fewer than the blocks of the files still on
@@ -101,6 +113,8 @@ const QList<PostingCase> &postingCases() {
       // says it is whole before the set has checked it.
       {"NotYenc", Par2Damage::ByteChanged, Locked::No, false,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, true},
+      {"SecondEncoder", Par2Damage::FirstByteRemoved, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, false, true},
       {"ArticlesMissing", Par2Damage::ArticlesMissing, Locked::No, false,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
       {"BeyondRepair", Par2Damage::BeyondRepair, Locked::No, true,
@@ -194,7 +208,8 @@ QList<Shape> shapesOfThisRun(bool stress) {
       for (int pace = 0; pace < 2; ++pace) {
         const bool spread = o == p % 4 && pace == (p / 2) % 2;
         const Shape shape{posting, Orders[o], Paces[pace]};
-        if ((stress || spread) && filter.match(shape.name()).hasMatch()) {
+        const bool encoder = !posting->secondEncoder || testsupport::SecondYencEncoderAvailable();
+        if ((stress || spread) && encoder && filter.match(shape.name()).hasMatch()) {
           shapes << shape;
         }
       }
@@ -252,6 +267,9 @@ protected:
       out.nzb = work + QLatin1Char('/') + QLatin1String(shape.posting->name) + ".nzb";
       QList<testsupport::Par2PostedFile> files = from.posting(shape.posting->damage);
       files.first().uuencoded = shape.posting->notYenc;
+      for (testsupport::Par2PostedFile &f : files) {
+        f.secondEncoder = shape.posting->secondEncoder && f.dataFile;
+      }
       EXPECT_TRUE(
           testsupport::WritePar2Posting(files, out.spool, out.nzb, SamplePosting::Group, &error))
           << qPrintable(error);

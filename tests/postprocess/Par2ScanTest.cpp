@@ -158,9 +158,12 @@ TEST_P(Par2ScanTest, BlocksFoundPerFileEqualWhatPar2VerifyReports) {
       EXPECT_FALSE(QFile::exists(folder + scanned[0]));
     }
     if (std::string(damage.what) == "renamed and damaged") {
-      // Never a damaged file under a set file's name: it stays as it is.
-      EXPECT_FALSE(QFile::exists(folder + DataName));
-      EXPECT_TRUE(QFile::exists(folder + scanned[0]));
+      // A damaged file under a name the set does not know takes the name of
+      // the file its blocks belong to, for the repair to mend in place.
+      EXPECT_TRUE(QFile::exists(folder + DataName));
+      EXPECT_FALSE(QFile::exists(folder + scanned[0]));
+      EXPECT_FALSE(set.Files[0].Intact);
+      EXPECT_TRUE(set.ExtraFiles.isEmpty());
     }
     if (std::string(damage.what) == "split pieces") {
       // Every piece went into the joined file, which is the original again.
@@ -226,6 +229,46 @@ TEST_F(Par2ScanEdges, RenameNeverReplacesAndNotAPiece) {
   EXPECT_FALSE(set.Files[0].JoinTarget);                                 // four digits: no piece
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("movie.mkv.0001"))); // name taken
   EXPECT_EQ(fileBytes(folder + QStringLiteral("movie.mkv")), data);
+}
+
+// A damaged file under another name keeps it while the name of its blocks'
+// file is taken or may still be taken by a file on its way; it is then one
+// of the files the repair reads.
+TEST_F(Par2ScanEdges, ADamagedFileTakesItsNameOnlyWhenTheNameIsFree) {
+  QByteArray damaged = data;
+  damaged[10] = char(damaged[10] ^ 0x40);
+  ASSERT_TRUE(writeFileBytes(folder + QStringLiteral("gamma.txt"), damaged));
+  struct Case {
+    const char *what;
+    bool nameTaken;  // a file of that name is there
+    bool nameComing; // the queue may still bring a file of that name
+    bool renamed;
+  };
+  const Case cases[] = {
+      {"the name is taken", true, false, false},
+      {"a file of the name is on its way", false, true, false},
+      {"the name is free", false, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(folder + QStringLiteral("movie.mkv"));
+    if (c.nameTaken) {
+      ASSERT_TRUE(writeFileBytes(folder + QStringLiteral("movie.mkv"), "someone else's file"));
+    }
+    set.ResetFoundBlocks();
+    set.ExtraFiles.clear();
+    set.MayTakeName = [&](const QString &) { return !c.nameComing; };
+    TPar2LoadResult r;
+    set.ScanFile(folder + QStringLiteral("gamma.txt"), r);
+    EXPECT_EQ(r.Added, set.TotalBlocks - 1);
+    EXPECT_EQ(QFile::exists(folder + QStringLiteral("gamma.txt")), !c.renamed);
+    EXPECT_EQ(set.ExtraFiles.isEmpty(), c.renamed);
+    if (c.renamed) {
+      EXPECT_EQ(fileBytes(folder + QStringLiteral("movie.mkv")), damaged);
+    } else if (c.nameTaken) {
+      EXPECT_EQ(fileBytes(folder + QStringLiteral("movie.mkv")), QByteArray("someone else's file"));
+    }
+  }
 }
 
 TEST_F(Par2ScanEdges, WithoutBlockSizeOrForAnSfvSetNothingIsFound) {

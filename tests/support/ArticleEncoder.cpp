@@ -60,6 +60,9 @@ QByteArray withHeaders(const TYencFixture &o) {
 } // namespace
 
 QByteArray YencEncodeLines(const QByteArray &Data, const TYencFixture &o) {
+  if (o.EncodeLines) {
+    return o.EncodeLines(Data, o.LineLength);
+  }
   QByteArray out;
   out.reserve(Data.size() + Data.size() / 32 + 64);
   const QByteArray end = eol(o.CrLf);

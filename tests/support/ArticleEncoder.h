@@ -24,6 +24,9 @@ struct TYencFixture {
   bool FileCrcOnLastPart = true;              // crc32= of the whole file on the last part
   QByteArray Name = "file.bin";
   QByteArray Headers; // article header lines before the body (without the blank line)
+  // Another encoder's data lines (ending in a line break) instead of ours;
+  // null: ours.
+  QByteArray (*EncodeLines)(const QByteArray &Data, int LineLength) = nullptr;
 };
 
 // The yEnc data lines of Data (no control lines).

@@ -2,6 +2,7 @@
 
 #include "support/ArticleEncoder.h"
 #include "support/GeneratedPosting.h"
+#include "support/SecondYencEncoder.h"
 #include "support/TestWaits.h"
 
 #include <QDir>
@@ -100,6 +101,8 @@ const char *Par2DamageName(Par2Damage damage) {
     return "DataUnderAnotherName";
   case Par2Damage::SwappedNames:
     return "SwappedNames";
+  case Par2Damage::DamagedUnderAnotherName:
+    return "DamagedUnderAnotherName";
   }
   return "?";
 }
@@ -265,6 +268,12 @@ QList<Par2PostedFile> Par2Corpus::posting(Par2Damage damage) const {
         f.posted.remove(0, 1);
       }
       break;
+    case Par2Damage::DamagedUnderAnotherName:
+      if (p1) {
+        f.name = QStringLiteral("gamma.txt");
+        f.posted[30000] = char(f.posted[30000] ^ 0xff);
+      }
+      break;
     case Par2Damage::SwappedNames:
       if (p1 || p2) {
         f.name = p1 ? QStringLiteral("corpus.part2.bin") : QStringLiteral("corpus.part1.bin");
@@ -307,6 +316,7 @@ bool WritePar2Posting(const QList<Par2PostedFile> &files, const QString &spoolFo
       }
       TYencFixture options;
       options.Name = f.name.toUtf8();
+      options.EncodeLines = f.secondEncoder ? SecondYencEncodeLines : nullptr;
       options.Headers = "From: " + QByteArray(kGeneratedPoster) +
                         "\r\nNewsgroups: " + group.toUtf8() + "\r\nSubject: \"" + f.name.toUtf8() +
                         "\" yEnc (" + QByteArray::number(part) + "/" + QByteArray::number(total) +

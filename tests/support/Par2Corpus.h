@@ -23,9 +23,10 @@ enum class Par2Damage {
   FileWithoutArticles,
   BeyondRepair, // more blocks lost than the set has recovery blocks
   // Kinds of the whole-program verdict tests:
-  ByteChanged,          // one byte of a file changed
-  DataUnderAnotherName, // part1's data posted as gamma.txt, part3 a byte short
-  SwappedNames,         // part1 and part2 posted under each other's names, one byte changed
+  ByteChanged,             // one byte of a file changed
+  DataUnderAnotherName,    // part1's data posted as gamma.txt, part3 a byte short
+  SwappedNames,            // part1 and part2 posted under each other's names, one byte changed
+  DamagedUnderAnotherName, // part1's data posted as gamma.txt with one byte changed
 };
 
 const char *Par2DamageName(Par2Damage damage);
@@ -40,6 +41,7 @@ struct Par2PostedFile {
   bool recoveryVolume = false; // queued paused until a repair needs it
   bool decoded = true;         // false: every article is gone
   bool uuencoded = false;      // posted as one uuencoded article, not yEnc
+  bool secondEncoder = false;  // its yEnc lines made by yencode (SecondYencEncoder.h)
   // Articles (1-based, of ArticleSize bytes) the server lacks; posted holds
   // zeros there, as the decoder writes a missing article.
   QList<int> missingArticles;
