@@ -134,10 +134,8 @@ void RarExtractor::reportPercent(qint64 total, qint64 done) {
   }
 }
 
-void RarExtractor::attachEvents(RarArchive &rar, const RarExtractJob &job,
-                                const QStringList &passwords, int &passwordIndex,
-                                QStringList &written, bool &badPassword) {
-  (void)job;
+void RarExtractor::attachEvents(RarArchive &rar, const QString &password, QStringList &written,
+                                bool &badPassword) {
   rar.events.onError = [this, &rar, &badPassword](int code, RarArchive::Operation operation) {
     if (code == 0) {
       return;
@@ -147,13 +145,12 @@ void RarExtractor::attachEvents(RarArchive &rar, const RarExtractJob &job,
     m_failed = true;
     rar.abort();
   };
-  rar.events.onPasswordRequired = [this, &passwords, &passwordIndex](const QString &,
-                                                                     QString &password) {
-    if (passwordIndex >= passwords.size()) {
+  rar.events.onPasswordRequired = [this, password](const QString &, QString &given) {
+    if (password.isEmpty()) {
       m_failed = true;
       return false;
     }
-    password = passwords[passwordIndex];
+    given = password;
     return true;
   };
   rar.events.onNextVolumeRequired = [this](const QString &required, QString &newName) {
@@ -230,89 +227,62 @@ bool RarExtractor::extractVolume(const RarExtractJob &job, const QString &volume
     m_lastPercent = 0;
     m_hooks.ReportProgress(1, 0);
 
-    QStringList passwords;
-    for (const QString &p : QStringList{job.Password} + m_settings.PasswordList) {
-      if (!p.isEmpty() && !passwords.contains(p)) {
-        passwords << p;
+    // The set's own password, and no other: it is the collection's (from
+    // its NZB, its question or the PAR2 list).
+    QStringList written; // the entries that came out
+    bool badPassword = false;
+    QString reason;
+    RarArchive rar;
+    rar.UnrarPath = m_settings.UnrarPath;
+    rar.ForceTestToEnd = true;
+    attachEvents(rar, job.Password, written, badPassword);
+    if (!job.Password.isEmpty()) {
+      rar.setPassword(job.Password);
+    }
+    bool ok = rar.openAndList(volume);
+    if (ok && rar.joinedPieces() > 0) {
+      m_hooks.Log(true,
+                  QStringLiteral("%1: %2 plain pieces joined for unrar")
+                      .arg(QFileInfo(volume).fileName())
+                      .arg(rar.joinedPieces()),
+                  0);
+    }
+    badPassword = badPassword || (!ok && rar.HeaderEncrypted());
+    if (ok && rar.files().isEmpty()) {
+      // Nothing listed is nothing extracted, never a success.
+      reason = QStringLiteral("it holds no files");
+      m_hooks.Log(false, quoted(volume) + " holds no files", 2);
+      ok = false;
+    }
+    if (ok) {
+      ok = rar.extract(m_destination, true) && !m_failed;
+      for (const QString &v : rar.volumes()) {
+        if (ok && !m_extractedVolumes.contains(v)) {
+          m_extractedVolumes << v;
+        }
       }
     }
-    int passwordIndex = 0;
-    QStringList written; // entries already out, never extracted twice
-    bool passwordTrouble = false;
-    QString reason;
-    for (;;) {
-      bool badPassword = false;
-      RarArchive rar;
-      rar.UnrarPath = m_settings.UnrarPath;
-      rar.ForceTestToEnd = true;
-      attachEvents(rar, job, passwords, passwordIndex, written, badPassword);
-      if (passwordIndex < passwords.size()) {
-        rar.setPassword(passwords[passwordIndex]);
-      }
-      bool ok = rar.openAndList(volume);
-      if (ok && rar.joinedPieces() > 0) {
-        m_hooks.Log(true,
-                    QStringLiteral("%1: %2 plain pieces joined for unrar")
-                        .arg(QFileInfo(volume).fileName())
-                        .arg(rar.joinedPieces()),
-                    0);
-      }
-      badPassword = badPassword || (!ok && rar.HeaderEncrypted());
-      if (ok && rar.files().isEmpty()) {
-        // Nothing listed is nothing extracted, never a success.
-        reason = QStringLiteral("it holds no files");
-        m_hooks.Log(false, quoted(volume) + " holds no files", 2);
-        ok = false;
-      }
-      if (ok) {
-        QStringList names;
-        if (!written.isEmpty()) {
-          for (const RarArchive::FileItem &item : rar.files()) {
-            if (!item.directory && !written.contains(item.name)) {
-              names << item.name;
-            }
-          }
-        }
-        if (written.isEmpty() || !names.isEmpty()) {
-          ok = rar.extract(m_destination, true, names) && !m_failed;
-        }
-        for (const QString &v : rar.volumes()) {
-          if (ok && !m_extractedVolumes.contains(v)) {
-            m_extractedVolumes << v;
-          }
+    m_failed = m_failed || !ok;
+    if (m_failed && !rar.lastError().isEmpty()) {
+      m_hooks.Log(true, quoted(volume) + ": " + rar.lastError(), 2);
+      reason = reason.isEmpty() ? rar.lastError() : reason;
+    }
+    const bool passwordTrouble = m_failed && badPassword;
+    if (!m_failed) {
+      // Every file the archive lists must be out (a reader may end early).
+      int files = 0;
+      int out = 0;
+      for (const RarArchive::FileItem &item : rar.files()) {
+        if (!item.directory) {
+          ++files;
+          out += written.contains(item.name) ? 1 : 0;
         }
       }
-      m_failed = m_failed || !ok;
-      if (m_failed && !rar.lastError().isEmpty()) {
-        m_hooks.Log(true, quoted(volume) + ": " + rar.lastError(), 2);
-        reason = reason.isEmpty() ? rar.lastError() : reason;
+      if (out < files) {
+        reason = QStringLiteral("%1 of %2 files extracted").arg(out).arg(files);
+        m_hooks.Log(false, quoted(volume) + ": " + reason, 2);
+        m_failed = true;
       }
-      // A wrong password: the next one of the list takes the entries still missing.
-      if (m_failed && badPassword && passwordIndex + 1 < passwords.size() &&
-          !m_hooks.StopRequested()) {
-        ++passwordIndex;
-        m_failed = false;
-        m_hooks.Log(true, quoted(volume) + " trying the next password", 1);
-        continue;
-      }
-      passwordTrouble = m_failed && badPassword;
-      if (!m_failed) {
-        // Every file the archive lists must be out (a reader may end early).
-        int files = 0;
-        int out = 0;
-        for (const RarArchive::FileItem &item : rar.files()) {
-          if (!item.directory) {
-            ++files;
-            out += written.contains(item.name) ? 1 : 0;
-          }
-        }
-        if (out < files) {
-          reason = QStringLiteral("%1 of %2 files extracted").arg(out).arg(files);
-          m_hooks.Log(false, quoted(volume) + ": " + reason, 2);
-          m_failed = true;
-        }
-      }
-      break;
     }
     if (passwordTrouble) {
       // A password that is missing or does not fit: never asked for here.

@@ -18,7 +18,6 @@ struct RarExtractSettings {
   bool PauseWhileUnraring = false;
   QStringList MovePatterns;   // lower-cased masks: moved to the extraction folder
   QStringList DeletePatterns; // lower-cased masks: deleted after a good extraction
-  QStringList PasswordList;   // tried in order after the set's own password
   // RARLAB's unrar (installed: found on PATH); empty: libarchive and unar.
   QString UnrarPath = UnrarProgram::installed();
 };
@@ -72,8 +71,10 @@ private:
   // archive's base name with CreateDirArchiveName), created with its parents.
   QString UnrarDestination(const RarExtractJob &job, const QString &archiveBaseName);
   bool extractVolume(const RarExtractJob &job, const QString &volume);
-  void attachEvents(RarArchive &rar, const RarExtractJob &job, const QStringList &passwords,
-                    int &passwordIndex, QStringList &written, bool &badPassword);
+  // The archive's events: password is the set's (empty: none), written
+  // collects the entries that came out, badPassword tells a password fault.
+  void attachEvents(RarArchive &rar, const QString &password, QStringList &written,
+                    bool &badPassword);
   void cleanUp(const RarExtractJob &job);
   void reportPercent(qint64 total, qint64 done);
 

@@ -361,15 +361,28 @@ void TPar2thread::repairCurrentSet(bool WithJobValues) {
 bool TPar2thread::fetchMoreBlocks(TPar2 &Set, const TRepairOutcome &Outcome) {
   // par2 counts what it can use itself; when that is more than the set
   // counted, the queue's paused volumes are asked for the difference.
-  if (Outcome.NeededBlocks <= 0 ||
-      m_steps->UnpauseMoreBlocks(*this, Set, Outcome.NeededBlocks) <= 0) {
+  if (Outcome.NeededBlocks <= 0 || resumeVolumes(Set, [&] {
+                                     return m_steps->UnpauseMoreBlocks(*this, Set,
+                                                                       Outcome.NeededBlocks);
+                                   }) <= 0) {
     return false;
   }
   MarkRepairWaiting();
-  Set.FetchingMoreBlocks = true;
-  markPhase("postprocess-unpaused");
-  saveSteps();
   return true;
+}
+
+int TPar2thread::resumeVolumes(TPar2 &Set, const std::function<int()> &Unpause) {
+  // Recorded before the queue changes and written with the queue after: a
+  // crash in between resumes the volumes again at the next start.
+  Set.FetchingMoreBlocks = true;
+  saveSteps();
+  const int resumed = Unpause();
+  Set.FetchingMoreBlocks = resumed > 0;
+  if (resumed > 0) {
+    markPhase("postprocess-unpaused");
+  }
+  saveSteps();
+  return resumed;
 }
 
 void TPar2thread::finishRepair(TPar2 &Set, bool WithJobValues) {

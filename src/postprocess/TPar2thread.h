@@ -145,6 +145,9 @@ private:
   // A failed repair for which par2 named the recovery blocks it lacks: true
   // when paused volumes of the queue were resumed for them.
   bool fetchMoreBlocks(TPar2 &Set, const TRepairOutcome &Outcome);
+  // Resumes further volumes of the set's collection through Unpause (which
+  // returns the blocks resumed), recorded in the state file around it.
+  int resumeVolumes(TPar2 &Set, const std::function<int()> &Unpause);
   // One repair of the journal done again; true when it is settled (done,
   // or failed for good).
   bool redoRepair(const Par2RepairJournal::Entry &Entry);

@@ -1,7 +1,6 @@
 // The post-processing thread's verdict at the end of a collection: taken
 // once every file of the collection's sets is in, then each set is repaired
 // or reported damaged.
-#include "foundation/PhaseMarks.h"
 #include "postprocess/PostProcessSteps.h"
 #include "postprocess/TPar2thread.h"
 
@@ -80,11 +79,9 @@ void TPar2thread::endOfCollection() {
     if (qint64(set.FoundBlocks) + set.RecoveryBlocks < set.TotalBlocks) {
       if (m_steps->OnlyUnimportantDamaged(*this, set)) {
         m_steps->SetJudged(*this, set, true);
-      } else if (m_steps->HandleNotEnoughBlocks(*this, set) > 0) {
-        set.FetchingMoreBlocks = true;
-        markPhase("postprocess-unpaused");
-        saveSteps(); // the volumes resumed are fetched after a crash too
-      } else {
+        // Volumes resumed bring the verdict with the last of them.
+      } else if (resumeVolumes(set, [&] { return m_steps->HandleNotEnoughBlocks(*this, set); }) <=
+                 0) {
         reportDamaged(set, QStringLiteral("%1 blocks missing, %2 recovery blocks")
                                .arg(set.TotalBlocks - set.FoundBlocks)
                                .arg(set.RecoveryBlocks));

@@ -170,7 +170,6 @@ void TPostProcessSteps::ExtractSet(TPar2thread &Thread, TPar2 &Set) {
   settings.PauseWhileUnraring = s.PauseWhileUnraring;
   settings.MovePatterns = lowered(s.MovePatterns);
   settings.DeletePatterns = lowered(s.DeletePatterns);
-  settings.PasswordList = m_services.PasswordList;
 
   RarExtractJob job;
   job.Folder = Set.Folder;

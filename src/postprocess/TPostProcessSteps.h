@@ -23,8 +23,6 @@ public:
   struct Services {
     QueueModel *Queue = nullptr;       // main thread; null: no queue decisions
     RefundRequests *Refunds = nullptr; // main thread; null: no refunds
-    // Passwords tried after a set's own one.
-    QStringList PasswordList;
     // Asks the user for a protected collection's password (main thread, see
     // PasswordPromptText). Returns at once: the question must not hold the
     // main loop or this thread. Answer runs later on the main thread, at

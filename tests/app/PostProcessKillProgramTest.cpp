@@ -6,6 +6,9 @@
 // state file is written. The moment is found through the program's phase
 // log (ZENDRIK_PHASE_LOG), the delay after it drawn at random.
 //
+// And the full disk: the extraction stopped by a small disk waits for its
+// step, named, and the next start with room again takes it up.
+//
 // Each shape runs ZENDRIK_KILL_RUNS times (1 by default; the stress script
 // scripts/stress-postprocess-kill.sh runs many) and prints its figures as
 // "kill shape NAME: N runs, M killed in the step, K gave the verdict of the
@@ -25,6 +28,7 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,12 +188,13 @@ protected:
   }
 
   // The next run's home with its server, settings and phase log.
-  ProgramHome &prepareRun() {
+  ProgramHome &prepareRun(const QByteArray &extraSettings = {}) {
     const Run run = addRun(spool);
     EXPECT_TRUE(run.home.writeServers(run.port, {2}).isEmpty());
     EXPECT_TRUE(run.home
                     .writeSettings("[PAR2]\r\nDeleteSmallPAR2file=1\r\n"
-                                   "[Unrar]\r\nDeleteUnraredFiles=1\r\n")
+                                   "[Unrar]\r\nDeleteUnraredFiles=1\r\n" +
+                                   extraSettings)
                     .isEmpty());
     return run.home;
   }
@@ -291,5 +296,71 @@ INSTANTIATE_TEST_SUITE_P(Steps, PostProcessKillProgram, ::testing::ValuesIn(Shap
                          [](const ::testing::TestParamInfo<KillShape> &info) {
                            return std::string(info.param.name);
                          });
+
+} // namespace
+
+namespace {
+
+// The download folder on a small disk of its own (a tmpfs mounted here),
+// unmounted when done.
+class SmallDisk {
+public:
+  SmallDisk(const QString &folder, const QString &size) : m_folder(folder) {
+    m_mounted =
+        QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder}) == 0;
+  }
+  ~SmallDisk() {
+    if (m_mounted) {
+      QProcess::execute("umount", {"-l", m_folder});
+    }
+  }
+  bool mounted() const { return m_mounted; }
+  bool grow(const QString &size) {
+    return QProcess::execute("mount", {"-o", "remount,size=" + size, m_folder}) == 0;
+  }
+
+private:
+  QString m_folder;
+  bool m_mounted = false;
+};
+
+class PostProcessFullDisk : public PostProcessKillProgram {};
+
+// The volumes fit on the disk, what they unpack to does not: the set waits
+// for its extraction with the full disk named, its volumes kept, and the
+// next start, with room again, extracts it.
+TEST_P(PostProcessFullDisk, TheFullDiskIsNamedAndTheNextStartExtracts) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "mounting a small disk needs root";
+  }
+  // Downloading goes on whatever the room left; only the extraction meets
+  // the full disk.
+  ProgramHome &home = prepareRun("[Basic]\r\nLowFreeSpace=0\r\n");
+  SmallDisk disk(home.downloads(), "10m");
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "no tmpfs could be mounted here";
+  }
+  ASSERT_TRUE(home.start({"/connect", nzb, "/quitwhendone"}));
+  ASSERT_TRUE(home.process().waitForExit(180000)) << qPrintable(home.log());
+  const QString output = home.process().output();
+  const QString log = home.log();
+  EXPECT_NE(home.process().exitCode(), 0) << qPrintable(output);
+  EXPECT_TRUE(output.contains("No space left on device")) << qPrintable(output);
+  EXPECT_FALSE((output + log).contains("Inappropriate ioctl")) << qPrintable(log);
+  EXPECT_FALSE(log.contains("unrar finished")) << qPrintable(log);
+  const QStringList kept = filesBelow(home.downloads()).filter(".rar");
+  EXPECT_EQ(kept.size(), QDir(folder.filePath("volumes")).entryList(QDir::Files).size())
+      << qPrintable(kept.join(", "));
+
+  ASSERT_TRUE(disk.grow("64m"));
+  ASSERT_TRUE(home.start({"/connect", "/quitwhendone"}));
+  ASSERT_TRUE(home.process().waitForExit(180000)) << qPrintable(home.log());
+  EXPECT_TRUE(sameAsUninterrupted(home, home.process().exitCode(), {1, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PostProcessFullDisk,
+    ::testing::Values(KillShape{"in_the_extraction", Posting::Archive, "", "", 0}),
+    [](const ::testing::TestParamInfo<KillShape> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -220,13 +220,28 @@ TEST(PlayerCommand, APlayerThatCannotStartSaysWhy) {
 // Encrypted sets of the RAR corpus (data or headers, RAR4 and RAR5), the
 // password from the collection: the player is started once the first bytes
 // of the video are out, never on a file not there yet. With unrar that is
-// while the later volumes are still missing; the fallback extracts an
-// encrypted set only once it is whole.
+// while the later volumes are still missing; the fallback extracts a RAR5
+// set with encrypted data once it is whole, and neither a set whose headers
+// are encrypted (lsar cannot list it before every volume is there) nor an
+// encrypted RAR4 set (unar cannot read RAR4's AES data): there playing is
+// given up.
+struct EncryptedPlayCase {
+  const char *name;
+  enum Fallback { Plays, GivesUpWhileIncomplete, FailsWhenWhole } fallback;
+};
+const EncryptedPlayCase EncryptedPlayCases[] = {
+    {"rar5-play-encrypted", EncryptedPlayCase::Plays},
+    {"rar5-play-encrypted-headers", EncryptedPlayCase::GivesUpWhileIncomplete},
+    {"rar4-play-encrypted", EncryptedPlayCase::FailsWhenWhole},
+    {"rar4-play-encrypted-headers", EncryptedPlayCase::GivesUpWhileIncomplete},
+};
+
 class EncryptedPlay : public PlayThreadFixture,
-                      public ::testing::WithParamInterface<std::tuple<const char *, bool>> {};
+                      public ::testing::WithParamInterface<std::tuple<EncryptedPlayCase, bool>> {};
 
 TEST_P(EncryptedPlay, PlayerStartsOnceTheVideoHasBytes) {
-  const auto [caseName, withUnrar] = GetParam();
+  const auto [playCase, withUnrar] = GetParam();
+  const char *caseName = playCase.name;
   PlaySettings settings;
   if (withUnrar && settings.UnrarPath.isEmpty()) {
     GTEST_SKIP() << "RARLAB's unrar is not installed";
@@ -258,6 +273,8 @@ TEST_P(EncryptedPlay, PlayerStartsOnceTheVideoHasBytes) {
   if (withUnrar) {
     ASSERT_TRUE(waitUntil([&] { return thread.playerStarted(); })) << caseName;
     EXPECT_FALSE(QFileInfo::exists(dl(volumes[1])));
+  } else if (playCase.fallback == EncryptedPlayCase::GivesUpWhileIncomplete) {
+    ASSERT_TRUE(waitUntil([&] { return thread.aborted(); })) << caseName;
   } else {
     QThread::msleep(300);
   }
@@ -266,24 +283,23 @@ TEST_P(EncryptedPlay, PlayerStartsOnceTheVideoHasBytes) {
     thread.resume();
   }
   ASSERT_TRUE(waitUntil([&] { return thread.idle(); })) << caseName;
-  if (withUnrar) {
-    EXPECT_FALSE(thread.aborted()) << caseName;
+  const bool plays = withUnrar || playCase.fallback == EncryptedPlayCase::Plays;
+  EXPECT_EQ(thread.aborted(), !plays) << caseName;
+  EXPECT_EQ(thread.playerStarted(), plays) << caseName;
+  if (plays) {
     EXPECT_EQ(CheckRarCorpusOutput(corpusCase, m_dir.filePath("dl")), QString()) << caseName;
   }
-  EXPECT_EQ(starts, thread.playerStarted() ? 1 : 0) << caseName;
+  EXPECT_EQ(starts, plays ? 1 : 0) << caseName;
   if (starts > 0) {
     EXPECT_GT(sizeAtStart, 0) << caseName << ": started on a file without bytes";
   }
-  EXPECT_EQ(thread.playerStarted() || thread.aborted(), true) << caseName;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Corpus, EncryptedPlay,
-    ::testing::Combine(::testing::Values("rar5-play-encrypted", "rar5-play-encrypted-headers",
-                                         "rar4-play-encrypted", "rar4-play-encrypted-headers"),
-                       ::testing::Bool()),
+    ::testing::Combine(::testing::ValuesIn(EncryptedPlayCases), ::testing::Bool()),
     [](const auto &info) {
-      QString name = QString::fromLatin1(std::get<0>(info.param));
+      QString name = QString::fromLatin1(std::get<0>(info.param).name);
       name.replace('-', '_');
       return (name + (std::get<1>(info.param) ? "_unrar" : "_fallback")).toStdString();
     });

@@ -327,22 +327,26 @@ TEST_F(RarExtractFixture, LaterVolumesWithoutTheirFirstFailTheSet) {
   EXPECT_TRUE(QFileInfo::exists(volumes[1])); // kept for a later first volume
 }
 
-TEST_F(RarExtractFixture, PasswordsFromTheCollectionOrTheList) {
+// The set's own password opens it; another one fails the set, and nothing
+// else is tried.
+TEST_F(RarExtractFixture, ThePasswordIsTheSetsOwn) {
   RarFixtureOptions o = RarSetOptions(Format::Rar5, Naming::PartN, 5000);
   o.password = "s3cret";
   const QStringList volumes = makeSet(o);
-  m_settings.PasswordList = {"first guess", "s3cret", "never tried"};
   m_settings.DeleteUnraredFiles = false;
+  m_job.Password = "first guess";
+  EXPECT_EQ(run(), RarExtractor::Result::Failed);
+  EXPECT_TRUE(m_hooks.lines.join('\n').contains("Missing password!"))
+      << m_hooks.lines.join('\n').toStdString();
+  EXPECT_EQ(fileBytesOrMissing(out("movie.mkv")), QByteArray("<missing>"));
+
+  QDir(m_dir.filePath("out")).removeRecursively();
+  m_hooks.lines.clear();
+  m_job.Password = "s3cret";
   ASSERT_EQ(run(), RarExtractor::Result::Extracted) << m_hooks.lines.join('\n').toStdString();
   EXPECT_EQ(fileBytesOrMissing(out("movie.mkv")), RarFixturePattern(12000, 'a'));
   EXPECT_EQ(fileBytesOrMissing(out("info/readme.txt")), "hello\n");
   EXPECT_FALSE(QFileInfo::exists(out("movie.1.mkv")));
-
-  QDir(m_dir.filePath("out")).removeRecursively();
-  m_settings.PasswordList.clear();
-  m_job.Password = "s3cret";
-  ASSERT_EQ(run(), RarExtractor::Result::Extracted);
-  EXPECT_EQ(fileBytesOrMissing(out("movie.mkv")), RarFixturePattern(12000, 'a'));
   for (const QString &line : m_hooks.lines) {
     EXPECT_FALSE(line.contains("s3cret")) << line.toStdString();
   }

@@ -87,7 +87,11 @@ bool RarArchive::appendVolume(const QString &path, const RarHeaderScan &scan,
       layout.parts.append(range);
       FileItem &item = m_files.last();
       item.packedSize += part.packedSize;
+      // The last part's checksum is the file's; under encryption only it may
+      // be keyed by the password (RAR5), so whether it can be checked goes
+      // with it.
       item.crc32 = part.crc32;
+      item.hasCrc = part.hasCrc;
       item.lastVolume = volume;
       item.complete = !part.splitAfter;
       m_chainOpen = part.splitAfter;
@@ -256,7 +260,10 @@ bool RarArchive::listThroughLsar() {
     item.directory = o.value("XADIsDirectory").toInt() != 0;
     item.encrypted = o.value("XADIsEncrypted").toInt() != 0;
     const QJsonValue crc = o.contains("RAR5CRC32") ? o.value("RAR5CRC32") : o.value("RARCRC32");
-    item.hasCrc = !crc.isUndefined() && !item.directory;
+    // An encrypted RAR5 checksum may be keyed by the password, or be the
+    // first part's of a file split across volumes: unar checks such data.
+    const bool rar5Encrypted = o.contains("RAR5CRC32") && item.encrypted;
+    item.hasCrc = !crc.isUndefined() && !item.directory && !rar5Encrypted;
     item.crc32 = quint32(qint64(crc.toDouble()));
     item.toolIndex = o.value("XADIndex").toInt();
     item.lastVolume = m_volumes.size() - 1;
