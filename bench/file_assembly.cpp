@@ -14,23 +14,17 @@
 // computes the digest while writing can beat it; BM_Md5Lanes digests several
 // streams side by side on that one core.
 //
-// BM_AssembleHashedParts: the same, but the parts were admitted with the
-// leading-parts hasher running and it caught up before the job was queued
-// (untimed; hasher_cpu_s is its CPU time for the file), so the assembly
-// only decodes, checks and writes.
 // BM_AssembleAtDownloadRate: a feeder thread admits the parts at a steady
-// download rate (BENCH_RATE_MBS MB/s of article bytes, default 1000) with
-// the hasher running, and queues the job with the last part, as the download
-// does. The time is from the last part's arrival to the report, so a hasher
-// that fell behind shows; hashed_share is the part of the file the hasher
-// had done by then.
+// download rate (BENCH_RATE_MBS MB/s of article bytes, default 1000) and
+// queues the job with the last part, as the download does. The time is from
+// the last part's arrival to the report: what a user waits for after the
+// download.
 //
 //   bench_file_assembly [--benchmark_filter=disk] [--benchmark_min_time=...]
 //   BENCH_ASSEMBLY_DIR=/some/disk/folder  (default: a temporary folder)
 //   BENCH_RATE_MBS=400                    (the feeder's rate)
 #include "engine/decode/ArticleCache.h"
 #include "engine/decode/DecoderHost.h"
-#include "engine/decode/LeadingDigest.h"
 #include "engine/decode/Md5Compress.h"
 #include "engine/decode/Md5Context.h"
 #include "engine/decode/Md5Lanes.h"
@@ -61,9 +55,8 @@ constexpr qsizetype PartBytes = 768'000; // decoded bytes per part
 constexpr double DownloadRateMBs = 1000; // BM_AssembleAtDownloadRate
 
 enum class TArrival {
-  Cached, // the parts are in the cache, no hasher
-  Hashed, // admitted with the hasher running, which caught up
-  Rate,   // admitted at a download rate with the hasher running
+  Cached, // the parts are in the cache
+  Rate,   // admitted at a download rate
 };
 
 class BenchHost : public TDecoderHost {
@@ -186,21 +179,13 @@ void BM_AssembleCachedParts(benchmark::State &state, TPlace place, TArrival arri
   }
   const QString root = tmp.path();
   TArticleCache cache;
-  std::unique_ptr<TLeadingDigest> hasher;
-  if (arrival != TArrival::Cached) {
-    hasher = std::make_unique<TLeadingDigest>(cache);
-    hasher->start();
-  }
   JobQueue<TDecoderJob> jobs;
   BenchHost host;
   TDecoderThread thread(host, jobs, cache);
-  thread.setLeadingDigest(hasher.get());
   thread.start();
   qint64 growth = 0;
   double cpu = 0;
   double syncSeconds = 0; // the wait for the disk after the file was reported
-  double hasherCpu = 0;
-  double hashedShare = 0;
   int n = 0;
   for (auto _ : state) {
     const QString dest = root + QStringLiteral("/out");
@@ -208,8 +193,6 @@ void BM_AssembleCachedParts(benchmark::State &state, TPlace place, TArrival arri
     settle(root);
     const TDecoderJob job{root + QStringLiteral("/big"), dest, parts, QStringLiteral("s"),
                           QStringLiteral("big")};
-    const double hasherBefore = hasher ? hasher->cpuSeconds() : 0;
-    const qint64 hashedBefore = hasher ? hasher->hashedBytes() : 0;
     std::chrono::steady_clock::time_point from;
     qint64 before = 0;
     double cpuBefore = 0;
@@ -228,7 +211,6 @@ void BM_AssembleCachedParts(benchmark::State &state, TPlace place, TArrival arri
           cache.Admit(root, QStringLiteral("big"), p + 1, shared, qint64(1) << 40);
         }
         from = std::chrono::steady_clock::now();
-        hashedShare += double(hasher->hashedBytes() - hashedBefore);
         jobs.push(job);
       });
       feeder.join();
@@ -237,16 +219,12 @@ void BM_AssembleCachedParts(benchmark::State &state, TPlace place, TArrival arri
         QByteArray shared = articles[p]; // shares the bytes: no copy
         cache.Admit(root, QStringLiteral("big"), p + 1, shared, qint64(1) << 40);
       }
-      if (hasher && !hasher->waitIdle(600'000))
-        state.SkipWithError("the hasher did not catch up");
       before = residentBytes();
       cpuBefore = processCpuSeconds();
       from = std::chrono::steady_clock::now();
       jobs.push(job);
     }
     const QString path = host.waitDone(++n);
-    if (hasher) // it leaves the file alone once the job has taken it over
-      hasherCpu += hasher->cpuSeconds() - hasherBefore;
     if (place == TPlace::Disk) {
       const auto synced = std::chrono::steady_clock::now();
       syncFile(path);
@@ -263,18 +241,12 @@ void BM_AssembleCachedParts(benchmark::State &state, TPlace place, TArrival arri
       state.SkipWithError("wrong size");
   }
   thread.stop(-1);
-  hasher.reset();
-  const double total = double(state.iterations()) * double(parts) * double(PartBytes);
   state.SetBytesProcessed(state.iterations() * qint64(parts) * PartBytes);
   state.counters["encoded_MB"] = double(encoded) / 1e6;
   if (arrival != TArrival::Rate) {
     state.counters["rss_growth_MB"] = double(growth) / 1e6;
     state.counters["cpu_s"] = cpu / double(state.iterations());
   }
-  if (arrival != TArrival::Cached)
-    state.counters["hasher_cpu_s"] = hasherCpu / double(state.iterations());
-  if (arrival == TArrival::Rate)
-    state.counters["hashed_share"] = hashedShare / total;
   if (place == TPlace::Disk)
     state.counters["sync_s"] = syncSeconds / double(state.iterations());
 }
@@ -397,7 +369,6 @@ void registerPairs() {
       {TPlace::Disk, "disk"}, {TPlace::Cache, "cache"}, {TPlace::Tmpfs, "tmpfs"}};
   const std::pair<TArrival, const char *> arrivals[] = {
       {TArrival::Cached, "BM_AssembleCachedParts/"},
-      {TArrival::Hashed, "BM_AssembleHashedParts/"},
       {TArrival::Rate, "BM_AssembleAtDownloadRate/"}};
   for (const auto &[place, name] : places) {
     if (place == TPlace::Tmpfs && !QFileInfo(benchRoot(place)).isWritable())

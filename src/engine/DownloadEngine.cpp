@@ -3,7 +3,6 @@
 #include "engine/DecoderMainHost.h"
 #include "engine/DownloadResults.h"
 #include "engine/decode/DecodeClaims.h"
-#include "engine/decode/LeadingDigest.h"
 #include "engine/decode/Md5Compress.h"
 #include "engine/decode/Md5Lanes.h"
 #include "engine/decode/TDecoderThread.h"
@@ -58,7 +57,6 @@ DownloadEngine::~DownloadEngine() {
     for (auto &decoder : m_decoders)
       (void)decoder.release();
     (void)m_decoderHost.release();
-    (void)m_leadingDigest.release();
     (void)m_claims.release();
     (void)m_md5Lanes.release();
   }
@@ -118,8 +116,6 @@ void DownloadEngine::startThreads(NzbNamingStep naming, int decodePriority, bool
   if (m_decoderSettings) {
     m_decoderHost->setSettingsSource(m_decoderSettings);
   }
-  m_leadingDigest = std::make_unique<TLeadingDigest>(m_cache);
-  m_leadingDigest->start();
   m_claims = std::make_unique<TDecodeClaims>();
   // The threads' MD5 streams share helpers that digest several at once:
   // one helper for all where the vector lanes keep each stream's pace,
@@ -130,7 +126,6 @@ void DownloadEngine::startThreads(NzbNamingStep naming, int decodePriority, bool
   m_decoderHost->DecoderIdle = true;
   for (int slot = 0; slot < threads; ++slot) {
     auto decoder = std::make_unique<TDecoderThread>(*m_decoderHost, DecoderJobs, m_cache);
-    decoder->setLeadingDigest(m_leadingDigest.get());
     decoder->joinPool(slot, m_claims.get());
     decoder->setMd5Lanes(m_md5Lanes.get());
     m_decoderHost->addThread(decoder.get());
@@ -176,9 +171,6 @@ void DownloadEngine::finishThreads() {
   }
   for (auto &decoder : m_decoders) {
     decoder->wait(100);
-  }
-  if (m_leadingDigest) {
-    m_leadingDigest->stop(); // a decoder still running then finds nothing to take over
   }
 }
 

@@ -31,7 +31,6 @@ class TDecodeClaims;
 class TDecoderMainHost;
 class TDecoderThread;
 class TImportnzbThread;
-class TLeadingDigest;
 class TMd5Lanes;
 class TaskHandout;
 
@@ -77,7 +76,7 @@ public:
   void setWorkerFactory(std::unique_ptr<ConnectionWorkerFactory> factory);
 
   // The import thread (naming: the automatic naming step of each import)
-  // and the decoder threads with their leading digest: a small pool on the
+  // and the decoder threads: a small pool on the
   // one job queue, so that files finished close together are assembled at
   // once (each by one thread, its parts in order). Without startImport the
   // import thread is made but left to the owner to start (importThread()).
@@ -85,8 +84,7 @@ public:
   // Tells both threads to end; done() once their bodies have ended.
   void requestStop();
   bool threadsDone() const;
-  // After the threads were told to stop: a short last wait for each, then
-  // the leading digest ends so that a decoder still running takes nothing over.
+  // After the threads were told to stop: a short last wait for each.
   void finishThreads();
   // No file is being decoded and none waits for the decoder.
   bool decoderIdle() const;
@@ -124,9 +122,8 @@ private:
   std::unique_ptr<NzbImportEntry> m_importEntry;
   std::unique_ptr<TImportnzbThread> m_importThread;
   std::unique_ptr<TDecoderMainHost> m_decoderHost;
-  std::unique_ptr<TLeadingDigest> m_leadingDigest; // outlives the decoder threads
-  std::unique_ptr<TDecodeClaims> m_claims;         // likewise
-  std::unique_ptr<TMd5Lanes> m_md5Lanes;           // likewise
+  std::unique_ptr<TDecodeClaims> m_claims; // outlives the decoder threads
+  std::unique_ptr<TMd5Lanes> m_md5Lanes;   // likewise
   std::vector<std::unique_ptr<TDecoderThread>> m_decoders;
   std::function<TDecoderSettings()> m_decoderSettings;
   std::function<TImportSettings()> m_importSettings;

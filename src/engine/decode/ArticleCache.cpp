@@ -51,15 +51,9 @@ bool TArticleCache::Admit(const QString &TempDir, const QString &FileId, int Par
   return true;
 }
 
-void TArticleCache::setListener(std::shared_ptr<TArticleCacheListener> Listener) {
-  std::lock_guard guard(m_lock);
-  m_listener = std::move(Listener);
-}
-
 void TArticleCache::AddToArticleCache(const QString &TempDir, const QString &FileId, int PartNumber,
                                       QByteArray &&Stream, qint64 Limit) {
   std::vector<TWrite> writes;
-  std::shared_ptr<TArticleCacheListener> listener;
   {
     std::lock_guard guard(m_lock);
     const qint64 size = Stream.size();
@@ -80,10 +74,7 @@ void TArticleCache::AddToArticleCache(const QString &TempDir, const QString &Fil
     entry.Serial = m_nextSerial++;
     m_bytes += size;
     m_cache.push_back(std::move(entry));
-    listener = m_listener;
   }
-  if (listener)
-    listener->ArticleCached(FileId, PartNumber);
   writeOut(writes);
 }
 
@@ -128,16 +119,12 @@ void TArticleCache::TrimArticleCache(qint64 Limit) {
 
 QList<TLostPart> TArticleCache::FlushArticleCache() {
   std::vector<Tcache> all;
-  std::shared_ptr<TArticleCacheListener> listener;
   {
     std::lock_guard guard(m_lock);
     all.swap(m_cache);
     m_bytes = 0;
     dropSpares();
-    listener = m_listener;
   }
-  if (listener)
-    listener->CacheFlushed();
   QList<TLostPart> lost;
   for (Tcache &e : all) {
     if (e.Discard)
@@ -159,17 +146,11 @@ QList<TLostPart> TArticleCache::FlushArticleCache() {
 }
 
 void TArticleCache::DiscardCachedArticles(const QString &FileId) {
-  std::shared_ptr<TArticleCacheListener> listener;
-  {
-    std::lock_guard guard(m_lock);
-    for (Tcache &e : m_cache)
-      if (e.FileId == FileId)
-        e.Discard = true;
-    PurgeDiscardedArticles();
-    listener = m_listener;
-  }
-  if (listener)
-    listener->ArticlesDiscarded(FileId);
+  std::lock_guard guard(m_lock);
+  for (Tcache &e : m_cache)
+    if (e.FileId == FileId)
+      e.Discard = true;
+  PurgeDiscardedArticles();
 }
 
 void TArticleCache::PurgeDiscardedArticles() {
@@ -192,15 +173,6 @@ std::optional<QByteArray> TArticleCache::TakeCachedArticle(const QString &FileId
     }
   }
   return std::nullopt;
-}
-
-std::optional<QByteArray> TArticleCache::PeekCachedArticle(const QString &FileId,
-                                                           int PartNumber) const {
-  std::lock_guard guard(m_lock);
-  const Tcache *e = find(FileId, PartNumber);
-  if (!e || e->Discard)
-    return std::nullopt;
-  return e->Stream;
 }
 
 void TArticleCache::ReleaseCachedArticles(const QString &FileId) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/decode/ArticleCacheListener.h"
 #include "engine/decode/ArticleEncoding.h"
 #include "engine/nntp/WorkerHost.h"
 #include "foundation/Clock.h"
@@ -74,10 +73,6 @@ public:
   using TPartFileWriter =
       std::function<bool(const QString &Path, const QByteArray &Data, QString *Error)>;
   void setPartFileWriter(TPartFileWriter Writer) { m_writer = std::move(Writer); }
-  // Told of every add, discard and flush from now on; null stops it. The
-  // cache keeps a reference, so a call already under way may still reach a
-  // listener that was just replaced.
-  void setListener(std::shared_ptr<TArticleCacheListener> Listener);
 
   // The worker's admission and add in one step: with S the body's size, when
   // the limit is 0 or less, or S + CachedBytesInUse (+ the bytes of entries
@@ -110,10 +105,6 @@ public:
   // The first entry of that file and part is marked InUse and its body
   // returned (shared, not copied); nullopt when it is not cached.
   std::optional<QByteArray> TakeCachedArticle(const QString &FileId, int PartNumber);
-  // That part's body, shared, without marking the entry InUse (it may be
-  // written and removed meanwhile; the shared bytes stay valid); nullopt when
-  // it is not cached or is to be dropped.
-  std::optional<QByteArray> PeekCachedArticle(const QString &FileId, int PartNumber) const;
   // Clears InUse on the entries of that file, and on no other: each decoder
   // of the pool releases only the parts it took (two never hold the same
   // file). Entries written meanwhile are dropped.
@@ -175,5 +166,4 @@ private:
   quint64 m_nextSerial = 1;
   const Clock *m_clock = &Clock::system();
   TPartFileWriter m_writer;
-  std::shared_ptr<TArticleCacheListener> m_listener;
 };

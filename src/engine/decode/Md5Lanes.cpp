@@ -22,7 +22,6 @@ public:
   std::vector<QByteArray> Free;
   bool Finish = false;
   bool Restart = false;
-  const TMd5Context *Seed = nullptr;
   QByteArray Digest;
   std::condition_variable Changed; // the writer waits on it
   // The digest's side: the block being digested and how far. While InHand
@@ -107,10 +106,9 @@ QByteArray TMd5Lanes::finish(TStream &Stream) {
   return std::exchange(Stream.Digest, QByteArray());
 }
 
-void TMd5Lanes::reset(TStream &Stream, const TMd5Context *Seed) {
+void TMd5Lanes::reset(TStream &Stream) {
   std::unique_lock lock(m_lock);
   Stream.Restart = true;
-  Stream.Seed = Seed;
   m_work.notify_one();
   Stream.Changed.wait(lock, [&] { return !Stream.Restart; });
 }
@@ -141,11 +139,7 @@ void TMd5Lanes::serveControls() {
       if (s->Holding)
         s->Free.push_back(std::move(s->Current.Bytes));
       s->Holding = false;
-      if (s->Seed)
-        s->Ctx.copyFrom(*s->Seed);
-      else
-        s->Ctx.reset();
-      s->Seed = nullptr;
+      s->Ctx.reset();
       s->Restart = false;
       s->Changed.notify_one();
     }

@@ -55,9 +55,8 @@ public:
   // Waits until everything queued is digested; the digest, and the stream
   // starts again.
   QByteArray finish(TStream &Stream);
-  // Drops what is queued; the stream goes on from Seed's bytes (copied
-  // before this returns), or starts again.
-  void reset(TStream &Stream, const TMd5Context *Seed);
+  // Drops what is queued; the stream starts again.
+  void reset(TStream &Stream);
 
   // Rounds in which two streams or more were digested at once, and rounds
   // of one stream alone (for tests and the benchmarks).

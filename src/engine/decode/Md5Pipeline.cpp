@@ -59,7 +59,7 @@ QByteArray TMd5Pipeline::finish() {
   return m_lanes.finish(*m_stream);
 }
 
-void TMd5Pipeline::reset(const TMd5Context *Seed) {
+void TMd5Pipeline::reset() {
   m_current.Used = 0;
-  m_lanes.reset(*m_stream, Seed);
+  m_lanes.reset(*m_stream);
 }

@@ -44,9 +44,8 @@ public:
   // The 16 digest bytes of everything fed since the start or the last
   // finish; the pipeline then starts again.
   QByteArray finish();
-  // Forgets what was fed; with Seed, the stream goes on from the bytes Seed
-  // has digested (Seed is copied before this returns).
-  void reset(const TMd5Context *Seed = nullptr);
+  // Forgets what was fed.
+  void reset();
 
 private:
   void handOver(); // queues the block update copies into

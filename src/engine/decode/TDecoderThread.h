@@ -19,7 +19,6 @@ class TArticleDecoder;
 class TDecodeClaims;
 class TFileDecodeState;
 class TFileSink;
-class TLeadingDigest;
 class TMd5Lanes;
 class TMd5Pipeline;
 struct TDecodeParams;
@@ -61,9 +60,6 @@ public:
   void setFreeSpace(TFreeSpace FreeSpace) { m_freeSpace = std::move(FreeSpace); }
   const TFreeSpace &freeSpace() const { return m_freeSpace; }
   void setTimings(const TDecoderTimings &Timings) { m_timings = Timings; }
-  // The hasher of the files' leading cached parts, whose digest a job takes
-  // over (set before start; it must outlive the thread's loop).
-  void setLeadingDigest(TLeadingDigest *Hasher) { m_leading = Hasher; }
   // The helper that digests the files' MD5 beside those of the pool's other
   // threads (set before start; it must outlive the thread's loop). Without
   // one the thread digests on a helper of its own.
@@ -129,7 +125,6 @@ private:
   JobQueue<TDecoderJob> &m_jobs;
   TArticleCache &m_cache;
   TFreeSpace m_freeSpace;
-  TLeadingDigest *m_leading = nullptr;
   TMd5Lanes *m_md5Lanes = nullptr;
   int m_slot = 0;
   TDecodeClaims *m_claims = nullptr;

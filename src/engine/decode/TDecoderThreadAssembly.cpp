@@ -7,7 +7,6 @@
 #include "engine/decode/DecodeSink.h"
 #include "engine/decode/DecodedFileName.h"
 #include "engine/decode/DecoderCrc.h"
-#include "engine/decode/LeadingTakeOver.h"
 #include "engine/decode/Md5Context.h"
 #include "engine/decode/Md5Pipeline.h"
 #include "engine/decode/TDecoderThread.h"
@@ -85,10 +84,6 @@ quint32 zerosCRC32(qint64 Len) {
 // end of what was fed, the running digest no longer describes the file and
 // feeding stops.
 //
-// Deferred (the leading parts were hashed before), nothing is fed until
-// resume, which goes on from the hashed digest; the sink still keeps count
-// of the end.
-//
 // The decoder's filled buffers are written by the write pipeline beside the
 // decoding; a write that failed shows at the next write or at drain().
 class TDigestingSink : public TDecodeSink {
@@ -96,23 +91,18 @@ public:
   TDigestingSink(TFileSink &file, TMd5Pipeline &md5) : m_file(file), m_md5(md5), m_writes(file) {
     md5.reset();
   }
-  void defer() { m_feeding = false; }
-  void resume(const TMd5Context *Seed) {
-    m_md5.reset(Seed);
-    m_feeding = true;
-  }
   bool writeAt(qint64 Offset, const char *Data, qint64 Len) override {
     // Borrowed bytes: written here, after what the pipeline holds.
     if (!m_writes.drain() || !m_file.writeAt(Offset, Data, Len))
       return false;
-    if (follow(Offset, Len) && m_feeding)
+    if (follow(Offset, Len))
       m_md5.update(Data, size_t(Len));
     return true;
   }
   bool writeBuffer(qint64 Offset, QByteArray &Buffer, qint64 Len) override {
     if (!m_writes.write(Offset, Buffer, Len))
       return false;
-    if (follow(Offset, Len) && m_feeding)
+    if (follow(Offset, Len))
       m_md5.take(Buffer, Len);
     else
       Buffer = m_writes.freeBuffer(Buffer.size());
@@ -123,8 +113,6 @@ public:
   // Feeds zeros up to Offset (a hole).
   void fillTo(qint64 Offset) {
     static const QByteArray zeros(1 << 16, '\0');
-    if (!m_feeding)
-      m_end = std::max(m_end, Offset);
     for (; m_end < Offset; m_end += std::min<qint64>(Offset - m_end, zeros.size()))
       m_md5.update(zeros.constData(), size_t(std::min<qint64>(Offset - m_end, zeros.size())));
   }
@@ -151,7 +139,6 @@ private:
   TWritePipeline m_writes; // ends before the file it writes to
   qint64 m_end = 0;
   bool m_inOrder = true;
-  bool m_feeding = true;
 };
 
 QString madeUpName(TArticleEncoding e) {
@@ -294,16 +281,10 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   if (!waitForSpace(Run))
     return TAttempt::Stopped;
 
-  // The digest of the file's leading parts, when the hasher got to them
-  // while the file downloaded: those parts are written but not fed again.
   Run.OutputPath = Run.DestDir + QLatin1Char('/') + DecoderWorkFileNameFor(m_slot);
   const TWorkFileClaim workFile(m_claims, Run.OutputPath);
   TFileSink file;
   TDigestingSink sink(file, Md5);
-  TLeadingTakeOver lead(m_leading, Run.Job.FileId, Run.Encoding,
-                        [&](const TMd5Context *Seed) { sink.resume(Seed); });
-  if (lead.deferred())
-    sink.defer();
   if (!file.create(Run.OutputPath))
     failOutput("create", file);
   Run.OutputCreated = true;
@@ -322,10 +303,8 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   for (int n = 1; n <= Run.PartCount; ++n) {
     if (terminating())
       return TAttempt::Stopped;
-    lead.before(n);
     TPart part = fetchPart(Run, n);
     if (part.Missing) {
-      lead.after(true, 0, 0, 0, 0, sink.inOrder());
       state.MarkMissingPart();
       Log(QStringLiteral("File ") + Run.HeaderName + QStringLiteral(" is missing part ") +
               QString::number(n),
@@ -338,7 +317,6 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
       part.Body.reset();
       if (r.WriteFailed)
         failOutput("write", file);
-      lead.after(false, r.Offset, endBefore, r.Length, r.PartCRC, sink.inOrder());
       // A hole before the part: the file's CRC takes in its zeros too.
       const qint64 hole = r.Offset - endBefore;
       if (r.Length > 0 && hole > 0 && sink.inOrder())
@@ -369,7 +347,6 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
     }
   }
 
-  lead.finish();
   if (!sink.drain())
     failOutput("write", file);
   const qint64 finalSize = state.FinalSize(params.CorrectPartOffset);
@@ -384,11 +361,10 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   if (!file.close())
     failOutput("close", file);
   // The running digests describe the file when every part lay at or after
-  // the end of the one before; otherwise (parts placed back over others, or
-  // leading parts that differ from what was hashed before) the file is read
-  // back.
+  // the end of the one before; otherwise (parts placed back over others) the
+  // file is read back.
   QString readError;
-  if ((lead.lost() || !sink.inOrder() || finalSize != sink.end()) &&
+  if ((!sink.inOrder() || finalSize != sink.end()) &&
       !digestOfFile(Run.OutputPath, finalSize, crc, md5, readError))
     throw TAssemblyError(QStringLiteral("cannot read the output back: ") + readError, 0);
 

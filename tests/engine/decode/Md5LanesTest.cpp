@@ -109,9 +109,9 @@ TEST(Md5Lanes, ALoneStreamWaitsForAPairWhileTheOtherHelperRuns) {
       << lanes.soloRounds() << " rounds alone, " << lanes.sharedRounds() << " shared";
 }
 
-// A stream that goes on from a seed (the take-over of a file's leading
-// parts) or starts again, while another stream of the same helper runs on.
-TEST(Md5Lanes, ResetWithASeedWhileAnotherStreamRuns) {
+// A stream that starts again (a file's assembly tried again) while another
+// stream of the same helper runs on.
+TEST(Md5Lanes, ResetWhileAnotherStreamRuns) {
   TMd5Lanes lanes(2, 2);
   const QByteArray other = RandomBytes(TMd5Pipeline::BlockSize * 12 + 5, 3);
   const QByteArray data = RandomBytes(TMd5Pipeline::BlockSize * 4 + 99, 4);
@@ -125,10 +125,8 @@ TEST(Md5Lanes, ResetWithASeedWhileAnotherStreamRuns) {
   TMd5Pipeline md5(&lanes);
   const QByteArray junk = RandomBytes(TMd5Pipeline::BlockSize * 2 + 3, 5);
   md5.update(junk.constData(), size_t(junk.size()));
-  TMd5Context seed;
-  seed.update(data.constData(), 1000); // the leading parts, hashed elsewhere
-  md5.reset(&seed);
-  md5.update(data.constData() + 1000, size_t(data.size() - 1000));
+  md5.reset();
+  md5.update(data.constData(), size_t(data.size()));
   EXPECT_EQ(md5.finish(), Md5Of(data));
   md5.update(junk.constData(), 10);
   md5.reset();
