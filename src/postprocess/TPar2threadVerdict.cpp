@@ -79,9 +79,10 @@ void TPar2thread::endOfCollection() {
     if (qint64(set.FoundBlocks) + set.RecoveryBlocks < set.TotalBlocks) {
       if (m_steps->OnlyUnimportantDamaged(*this, set)) {
         m_steps->SetJudged(*this, set, true);
-        // Volumes resumed bring the verdict with the last of them.
       } else if (resumeVolumes(set, [&] { return m_steps->HandleNotEnoughBlocks(*this, set); }) <=
                  0) {
+        // Volumes resumed bring the verdict with the last of them; here none
+        // was, so nothing still queued can make up for the missing blocks.
         reportDamaged(set, QStringLiteral("%1 blocks missing, %2 recovery blocks")
                                .arg(set.TotalBlocks - set.FoundBlocks)
                                .arg(set.RecoveryBlocks));
