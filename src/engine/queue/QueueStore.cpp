@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -191,17 +192,24 @@ void prepareLoadedCollections(std::vector<std::unique_ptr<QueueTreeNode>> &colle
 }
 
 // A collection read without some of its files: its totals from those it
-// has.
+// has. The values come from a damaged file: the sums saturate, and the
+// remaining bytes never exceed the size (its percentage stays 0 to 100).
 void sumFilesInto(QueueTreeNode &collection) {
+  const auto add = [](qint64 &sum, qint64 value) {
+    if (value > 0 && __builtin_add_overflow(sum, value, &sum)) {
+      sum = std::numeric_limits<qint64>::max();
+    }
+  };
   collection.Size = 0;
   collection.Remaining = 0;
   collection.ReceivedBytes = 0;
   for (int f = 0; f < collection.childCount(); ++f) {
     const QueueTreeNode *file = collection.child(f);
-    collection.Size += file->Size;
-    collection.Remaining += file->Remaining;
-    collection.ReceivedBytes += file->ReceivedBytes;
+    add(collection.Size, file->Size);
+    add(collection.Remaining, file->Remaining);
+    add(collection.ReceivedBytes, file->ReceivedBytes);
   }
+  collection.Remaining = std::min(collection.Remaining, collection.Size);
 }
 
 // Calls work(i, buffer) for every i below count, on up to eight threads
