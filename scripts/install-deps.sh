@@ -10,7 +10,7 @@ PACKAGES=(
   libgl1-mesa-dev
   libsqlite3-dev sqlite3 libssl-dev zlib1g-dev libarchive-dev libpugixml-dev libgumbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  par2 unar xvfb xauth imagemagick openbox xdotool x11-utils
+  par2 unar xvfb xauth imagemagick openbox xdotool x11-utils trayer
   python3 openssl microsocks
   dbus-daemon shared-mime-info
   adwaita-icon-theme

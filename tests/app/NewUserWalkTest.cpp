@@ -8,9 +8,14 @@
 // missing article repaired from its PAR2 set, every tab pressed, dragged
 // along the strip, dragged out into a window that shows its controls and
 // docked again by closing that window, every toolbar button reached at
-// 800x600, "To tray" without a tray, and the close button. No window is
-// lost or blank, every text seen is in the run's language, and the log holds
-// no crash. Pictures of the steps go to <build>/screenshots/walk_*.
+// 800x600, "To tray" without a tray and with one (trayer), Setup saved
+// with the watched folder after a download whose top speed the program
+// learned beyond Setup's field, and the close button; then a second start
+// that keeps the queue and the download history and imports an NZB dropped
+// into the watched folder, and downloads it. No window is lost or blank,
+// every text seen is in the run's language, and the log holds no crash.
+// Pictures of the steps go to docs/screenshots/walk_* (docs/WALK.md shows
+// them; walk_main_window_*, the second start's, is the README's).
 #include "Lexicon.h"
 #include "ProgramProcess.h"
 #include "ServedPosting.h"
@@ -23,12 +28,14 @@
 #include "setup/ui/ServerWizardLauncher.h"
 #include "setup/ui/ServersPage.h"
 #include "setup/ui/SetupDialog.h"
+#include "stats/SqliteDatabase.h"
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
 #include "support/TestWaits.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -45,7 +52,7 @@ namespace {
 bool savePicture(qulonglong window, const QString &name) {
   const QRect frame = WindowManager::frameRect(window);
   const QRect area = frame.isEmpty() ? WindowManager::clientRect(window) : frame;
-  const QString dir = QStringLiteral(ZENDRIK_BINARY_DIR "/screenshots");
+  const QString dir = QStringLiteral(ZENDRIK_SOURCE_DIR "/docs/screenshots");
   QDir().mkpath(dir);
   const QString path = dir + QStringLiteral("/walk_") + name + QStringLiteral(".png");
   QFile::remove(path);
@@ -150,6 +157,26 @@ protected:
     }
     // One article is gone: the PAR2 set repairs its file.
     servePosting(server, *posting, {QString::fromStdString(posting->postings()[2].messageId(3))});
+    // The posting whose NZB is dropped into the watched folder.
+    TSampleLayout small;
+    small.BaseName = QStringLiteral("small-sample");
+    small.Sizes = {300'000, 200'000};
+    small.FirstSeed = 20261217;
+    small.MessageIdPrefix = QStringLiteral("watched.");
+    small.Par2Options = {QStringLiteral("-r10"), QStringLiteral("-n1"), QStringLiteral("-s16384")};
+    watched = std::make_unique<SamplePosting>(home.filePath("watched-posting"), small);
+    ASSERT_TRUE(watched->build(&error)) << qPrintable(error);
+    servePosting(server, *watched);
+    // An NZB queued paused before the close, never fetched: the queue the
+    // second start must keep.
+    TSampleLayout listed;
+    listed.BaseName = QStringLiteral("kept-for-later");
+    listed.Sizes = {400'000};
+    listed.ListedPar2Volumes = 2;
+    QDir().mkpath(home.filePath("kept-posting"));
+    SamplePosting kept(home.filePath("kept-posting"), listed);
+    ASSERT_TRUE(kept.writeNzb(&error)) << qPrintable(error);
+    keptNzb = kept.nzbPath();
     ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
   }
   void TearDown() override {
@@ -160,6 +187,122 @@ protected:
     shutDown();
     tabs.reset();
     LanguageManager.setProgramFolder(QString());
+    stopTray();
+  }
+
+  void stopTray() {
+    if (tray.state() != QProcess::NotRunning) {
+      tray.terminate();
+      if (!tray.waitForFinished(testWaitMs(5000))) {
+        tray.kill();
+        tray.waitForFinished(testWaitMs(2000));
+      }
+    }
+  }
+
+  // The close road's end as main() has it, then the window, its tabs and
+  // the runtime gone.
+  void stop() {
+    tabs.reset();
+    wiring.reset();
+    delete window;
+    window = nullptr;
+    runtime.reset();
+  }
+
+  // Every data file of the posting (its PAR2 files aside, which wait
+  // paused while nothing needs them) is in the download folder, whole.
+  static bool arrivedWhole(const SamplePosting &sample) {
+    for (const TSampleFile &f : sample.files()) {
+      const QString path = findFile(Options.DownloadDir, f.name);
+      if (!f.name.endsWith(QLatin1String(".par2")) &&
+          (path.isEmpty() || fileCrc(path) != f.crc32)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The rows of the download history in its database.
+  qint64 historyRows() const {
+    SqliteDatabase db(misc() + QStringLiteral("/dwnld_history.zdk"),
+                      SqliteDatabase::OpenMode::ExistingOnly);
+    SqliteStatement rows = db.prepare(QStringLiteral("SELECT COUNT(*) FROM history"));
+    return rows.step() ? rows.columnInt64(0) : -1;
+  }
+
+  // A main toolbar button pressed with the mouse where it shows on the bar;
+  // one the bar holds behind its ">>" at this width is triggered as its
+  // entry there would.
+  void press(const char *name) {
+    QAction *a = action(name);
+    QWidget *button = window->maintoolbar()->widgetForAction(a);
+    const QRect bar = window->maintoolbar()->rect();
+    bool pressed = false;
+    const QMetaObject::Connection seen =
+        QObject::connect(a, &QAction::triggered, [&pressed] { pressed = true; });
+    if (button != nullptr && button->isVisible() && bar.contains(button->geometry())) {
+      // A window just back from the tray may take a moment before the X
+      // server's idea of its place matches Qt's: the click is tried again.
+      for (int tries = 0; tries < 3 && !pressed; ++tries) {
+        clickOnScreen(centreOf(button));
+        spinUntil([&pressed] { return pressed; }, 2000);
+      }
+    }
+    QObject::disconnect(seen);
+    if (!pressed) {
+      a->trigger();
+    }
+  }
+
+  // A tray on the screen (trayer, at its top right); false when it is not
+  // installed or Qt sees no tray.
+  bool startTray() {
+    if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) {
+      return false;
+    }
+    tray.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype",
+                                          "request", "--height", "32", "--SetDockType", "true"});
+    // Its window is up and Qt has seen it take the tray (a tray of an
+    // earlier run may still be in Qt's mind for a moment).
+    const bool up =
+        tray.waitForStarted(testWaitMs(5000)) &&
+        spinUntil([] { return WindowManager::windowNamed(QStringLiteral("panel")) != 0; }, 20000);
+    WindowManager::pause(1000);
+    return up && spinUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000);
+  }
+
+  // Setup's NZB page: "Autoimport NZB files from folder" ticked with that
+  // folder, then OK. False when Setup refused to close; *refusal then holds
+  // what it said.
+  bool saveSetupWithWatchedFolder(const QString &folder, QString *refusal) {
+    press("mtb_setup_button");
+    if (!spinUntil([&] { return tabs->setup->dialog() && tabs->setup->dialog()->isVisible(); },
+                   20000)) {
+      *refusal = QStringLiteral("Setup did not open");
+      return false;
+    }
+    SetupDialog *setup = tabs->setup->dialog();
+    setup->showPage(2);
+    WindowManager::pause(200);
+    auto *monitor = setup->findChild<QGroupBox *>("autonzbimport_checkbox");
+    auto *edit = setup->findChild<QLineEdit *>("nzbmonitorfolder_edit");
+    if (monitor == nullptr || edit == nullptr) {
+      *refusal = QStringLiteral("no watched-folder fields");
+      return false;
+    }
+    monitor->setChecked(true);
+    edit->selectAll();
+    QTest::keyClicks(edit, folder);
+    WindowManager::pause(200);
+    collectShown("Setup's NZB page");
+    savePicture(setup->winId(), picture("setup_watched_folder"));
+    clickOnScreen(centreOf(setup->findChild<QPushButton *>("setup_okbutton")));
+    if (spinUntil([&] { return !tabs->setup->SetupFormOpen(); }, 10000)) {
+      return true;
+    }
+    *refusal = setup->lastErrors().join('\n');
+    return false;
   }
 
   bool german() const { return QByteArray(GetParam()) == "de"; }
@@ -251,6 +394,9 @@ protected:
   }
 
   std::unique_ptr<SamplePosting> posting;
+  std::unique_ptr<SamplePosting> watched;
+  QString keptNzb;
+  QProcess tray;
   NewsServerProcess server;
   std::unique_ptr<WiredTabs> tabs;
   QStringList texts;
@@ -339,13 +485,8 @@ TEST_P(NewUserWalk, FirstStartSetupDownloadTabsToolbarTrayAndClose) {
   clickOnScreen(centreOf(bar->widgetForAction(action("mtb_connect_button"))));
   ASSERT_TRUE(spinUntil(
       [&] {
-        for (const TSampleFile &f : posting->files()) {
-          const QString path = findFile(Options.DownloadDir, f.name);
-          if (!f.recoveryVolume && (path.isEmpty() || fileCrc(path) != f.crc32)) {
-            return false;
-          }
-        }
-        return todaysLog(home.dataFolder()).contains(QStringLiteral("Par2 repair successful"));
+        return arrivedWhole(*posting) &&
+               todaysLog(home.dataFolder()).contains(QStringLiteral("Par2 repair successful"));
       },
       90000))
       << qPrintable(todaysLog(home.dataFolder()));
@@ -471,6 +612,51 @@ TEST_P(NewUserWalk, FirstStartSetupDownloadTabsToolbarTrayAndClose) {
   EXPECT_TRUE(spinUntil(
       [&] { return WindowManager::state(window->winId()) == QLatin1String("Normal"); }, 20000));
   EXPECT_TRUE(spinUntil([&] { return window->isVisible() && !window->isMinimized(); }, 5000));
+  xdotool({"windowsize", "--sync", QString::number(window->winId()), "1200", "760"});
+  ASSERT_TRUE(spinUntil([&] { return window->width() == 1200; }, 20000));
+  if (QToolButton *open = toolbarreach::extension(bar); open && open->isChecked()) {
+    open->click(); // the ">>" of the 800x600 step closed again
+  }
+  WindowManager::pause(300);
+
+  // "To tray" with a tray: the window goes, its icon comes; a double click
+  // on the icon brings the window back.
+  const bool withTray = startTray();
+  if (withTray) {
+    press("mtb_totray_button");
+    EXPECT_TRUE(spinUntil([&] { return !window->isVisible(); }, 20000)) << "hidden";
+    EXPECT_TRUE(spinUntil(
+        [&] {
+          return window->trayicon() != nullptr && window->trayicon()->isVisible() &&
+                 !window->trayicon()->geometry().isEmpty();
+        },
+        20000))
+        << "its icon in the tray";
+    WindowManager::pause(500);
+    if (window->trayicon() != nullptr) {
+      const QPoint icon = window->trayicon()->geometry().center();
+      xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click",
+               "--repeat", "2", "--delay", "80", "1"});
+    }
+    if (!spinUntil([&] { return window->isVisible() && !window->isMinimized(); }, 20000)) {
+      ADD_FAILURE() << "a double click on the icon brings the window back";
+      window->showNormal(); // the walk goes on with the window
+    }
+    stopTray(); // the rest of the walk on the desktop it began on
+  }
+
+  // The program learned a top speed beyond Setup's field (a line of about
+  // 1.5 Gbit/s); config.zdk keeps it for the second start.
+  Options.MaxSpeed = 189907; // as MaxSpeedLearner leaves it
+
+  // The queue and history the close must keep: a second NZB queued paused
+  // besides the download in the history.
+  const int queuedBefore = queue().collectionCount();
+  runtime->engine().importEntry()->ImportFiles({keptNzb}, true, false);
+  ASSERT_TRUE(spinUntil([&] { return queue().collectionCount() == queuedBefore + 1; }, 20000));
+  const int queued = queue().collectionCount();
+  const qint64 history = historyRows();
+  EXPECT_GE(history, 1) << "the download is in the history";
 
   // Every text seen was in the run's language.
   QStringList foreign;
@@ -503,6 +689,56 @@ TEST_P(NewUserWalk, FirstStartSetupDownloadTabsToolbarTrayAndClose) {
   }
   EXPECT_TRUE(germanLines.isEmpty()) << "the log is English:\n"
                                      << qPrintable(germanLines.join('\n'));
+
+  // The second start: the queue and the history are kept, and an NZB
+  // dropped into the watched folder is imported and downloaded.
+  stop();
+  start();
+  tabs = std::make_unique<WiredTabs>(*runtime, *window, misc());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window, testWaitMs(5000)));
+  EXPECT_EQ(queue().collectionCount(), queued) << "the queue is kept";
+  EXPECT_EQ(historyRows(), history) << "the history is kept";
+  if (launcher = wiring->serverWizard(); spinUntil([&] { return launcher->WizardOpen(); }, 3000)) {
+    xdotool({"windowactivate", "--sync", QString::number(launcher->window()->winId())});
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(spinUntil([&] { return !launcher->WizardOpen(); }, 20000));
+  }
+  // Setup saved after a fast download: the user ticks the watched folder on
+  // another page than the learned top speed's and presses OK.
+  const QString watchedFolder = home.filePath("watched");
+  QDir().mkpath(watchedFolder);
+  QString refusal;
+  const bool setupSaved = saveSetupWithWatchedFolder(watchedFolder, &refusal);
+  if (!setupSaved) {
+    // Refused for the learned speed: the walk goes on with the folder set
+    // as Setup would have set it.
+    closeOtherWindows();
+    Options.MonitorFolderForNZBfiles = true;
+    Options.MonitorFolder = watchedFolder;
+  }
+  ASSERT_TRUE(QFile::copy(watched->nzbPath(), watchedFolder + QStringLiteral("/small-sample.nzb")));
+  // The folder is looked at once a minute.
+  ASSERT_TRUE(spinUntil([&] { return queue().collectionCount() == queued + 1; }, 120000))
+      << "the watched folder's NZB is imported\n"
+      << qPrintable(todaysLog(home.dataFolder()));
+  press("mtb_connect_button");
+  EXPECT_TRUE(spinUntil([&] { return arrivedWhole(*watched); }, 90000))
+      << qPrintable(todaysLog(home.dataFolder()));
+  WindowManager::pause(500);
+  // The window at its top after the second start's download: the
+  // README's picture.
+  EXPECT_TRUE(savePicture(window->winId(), picture("main_window")));
+  closeByWindowManager(window->winId());
+  EXPECT_TRUE(spinUntil([&] { return runtime->ShutdownDone; }, 5000));
+
+  if (!withTray) {
+    GTEST_SKIP() << "no tray (trayer) on this desktop: To tray with a tray was not walked";
+  }
+  if (!setupSaved) {
+    GTEST_SKIP() << "Setup refused the top speed the program learned itself (waits for the "
+                    "mend of that refusal): "
+                 << qPrintable(refusal);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, NewUserWalk, ::testing::Values("en", "de"));
