@@ -8,6 +8,12 @@
 // files. The file system is case-sensitive, while the program compares many
 // names without regard to case, so look-ups list the folder.
 
+// The system's words for a full disk, as the tools the program runs (par2,
+// unrar) print them and as the program names that reason itself.
+inline QString NoSpaceLeftText() {
+  return QStringLiteral("No space left on device");
+}
+
 // Renames `from` to `to` only when `to` does not exist yet (renameat2 with
 // RENAME_NOREPLACE, or link + unlink where the file system lacks it). Never
 // replaces an existing file. On failure `error` (when given) says why.

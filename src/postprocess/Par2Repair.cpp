@@ -1,5 +1,6 @@
 #include "postprocess/Par2Repair.h"
 
+#include "foundation/FileOps.h"
 #include "foundation/KeptFiles.h"
 #include "postprocess/PostProcessHooks.h"
 
@@ -99,6 +100,9 @@ Par2Repair::Outcome Par2Repair::RepairSet(const QString &par2Program, const QStr
   outcome.exitCode = run.exitCode;
   outcome.notPossible = saysLine(outcome.output, NotPossibleLine);
   outcome.neededBlocks = neededBlocks(outcome.output);
+  for (const QString &line : std::as_const(outcome.output)) {
+    outcome.noSpace = outcome.noSpace || line.contains(NoSpaceLeftText());
+  }
   // A repair went through only when par2 says so ("Repair complete.", or
   // nothing needed repair) and ends with 0; an exit code alone proves
   // nothing, nor does a stopped or crashed run.

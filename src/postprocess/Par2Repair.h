@@ -21,6 +21,7 @@ public:
     bool crashed = false;     // ended by a signal
     bool notPossible = false; // "Repair is not possible."
     int neededBlocks = -1;    // from "You need N more recovery blocks ..." (-1: not said)
+    bool noSpace = false;     // par2 could not write: "No space left on device"
     int exitCode = -1;
     QStringList output;
   };

@@ -14,6 +14,8 @@ struct TRepairOutcome {
   bool Interrupted = false;
   // par2's "You need N more recovery blocks"; -1 when it did not say.
   int NeededBlocks = -1;
+  // par2 could not write for want of disk space: the repair waits for room.
+  bool NoSpace = false;
 };
 
 // The steps the post-processing thread hands to the repair, extraction and

@@ -71,7 +71,7 @@ bool isExtractionLeftover(const QFileInfo &Entry) {
 } // namespace
 
 bool WaitsForDiskSpace(const QString &FailureReason) {
-  return FailureReason.contains(RarArchive::NoSpaceLeft());
+  return FailureReason.contains(NoSpaceLeftText());
 }
 
 void RemoveExtractionLeftovers(const QStringList &Folders) {

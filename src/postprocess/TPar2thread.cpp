@@ -1,6 +1,7 @@
 #include "postprocess/TPar2thread.h"
 
 #include "foundation/FileNames.h"
+#include "foundation/FileOps.h"
 #include "foundation/FileProbes.h"
 #include "foundation/KeptFiles.h"
 #include "foundation/Log.h"
@@ -177,11 +178,6 @@ void TPar2thread::run() {
   if (m_settings.SavePAR2info) {
     ReadPar2Info();
   }
-  try {
-    RedoUnfinishedRepairs();
-  } catch (const std::exception &e) {
-    LogException(QString::fromUtf8(e.what()));
-  }
   while (!m_terminated) {
     const bool worked = RunPass();
     if (m_terminated) {
@@ -344,6 +340,16 @@ void TPar2thread::repairCurrentSet(bool WithJobValues) {
     MarkRepairFailed();
     return; // stopped by the shut-down: done again at the next start
   }
+  if (outcome.NoSpace) {
+    // The journal keeps it: the next start repairs it again.
+    MarkRepairFailed();
+    Log(false,
+        set ? set->SetFileName + QStringLiteral(" waits for disk space to be repaired: ") +
+                  NoSpaceLeftText()
+            : NoSpaceLeftText(),
+        2);
+    return;
+  }
   journal.Remove(setPath);
   if (!set) {
     return;
@@ -455,8 +461,8 @@ bool TPar2thread::redoRepair(const Par2RepairJournal::Entry &Entry) {
     finishRepair(*set, false);
     return true;
   }
-  if (outcome.Interrupted && m_terminated) {
-    return false; // stopped again: the next start tries once more
+  if ((outcome.Interrupted && m_terminated) || outcome.NoSpace) {
+    return false; // stopped again, or no room yet: the next start tries once more
   }
   if (set != &own && fetchMoreBlocks(*set, outcome)) {
     return true; // the volumes it needs are on their way; their end repairs
@@ -974,7 +980,7 @@ void TPar2thread::ReadPar2Info() {
     }
     m_current = TPar2Job{};
     m_current.Unpack = TPar2Job::KeepRowChoice;
-    if (s.UnrarState == 1 || s.UnrarState == 2) {
+    if ((s.UnrarState == 1 || s.UnrarState == 2) && holdsArchives(s)) {
       // Taken up once the saved queue is in (TakeUpSteps): what it still
       // holds of the collection comes first.
       RemoveExtractionLeftovers({s.Folder, s.UnrarDir});
@@ -986,6 +992,8 @@ void TPar2thread::ReadPar2Info() {
 }
 
 void TPar2thread::takeUpSteps() {
+  // Repairs first: a set's extraction waits for its repair.
+  RedoUnfinishedRepairs();
   for (const auto &[set, cutShort] : std::exchange(m_extractionsToTakeUp, {})) {
     const int index = findSet(set);
     // A collection with files still to come is extracted when they are in.
@@ -1041,6 +1049,15 @@ void TPar2thread::markExtracted(TPar2 &Set) {
     }
   });
   saveSteps();
+}
+
+bool TPar2thread::holdsArchives(const TPar2 &Set) {
+  QStringList names;
+  for (const Tfileinfo &f : Set.Files) {
+    names << f.Name;
+  }
+  return !FindFirstVolumes(Set.Folder, names).isEmpty() ||
+         !LaterVolumeWithoutFirst(Set.Folder, names).isEmpty();
 }
 
 bool TPar2thread::extractionEnded(const TPar2 &Set) {

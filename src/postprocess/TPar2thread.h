@@ -101,9 +101,10 @@ public:
   void ProcessJob(const TPar2Job &Job);
   void ProcessCommand(const TPar2Command &Command);
   void MatchDataFile(const QString &FilePath);
-  // Repairs that a shut-down or a crash cut short before their clean-up
-  // (the repair journal): done again, with their clean-up. Part of the
-  // thread's start.
+  // Repairs that a shut-down, a crash or a full disk cut short before their
+  // clean-up (the repair journal): done again, with their clean-up. Part of
+  // the TakeUpSteps command, once the saved queue is in (a repair may need
+  // further volumes of it).
   void RedoUnfinishedRepairs();
 
   static TPar2Digest MD5OfFirst16K(const QString &FilePath);
@@ -181,6 +182,9 @@ private:
   // True when the extraction of a set cut short had in fact ended (its first
   // volumes are gone): its clean-up is then finished instead.
   bool extractionEnded(const TPar2 &Set);
+  // True when the set's names include RAR volumes (the first one or later
+  // ones): a set without is never extracted again at a start.
+  static bool holdsArchives(const TPar2 &Set);
   int findSet(const TPar2 *Set) const;
   int findSetById(const TPar2Digest &Id, const QString &Folder) const;
   int addSet(std::unique_ptr<TPar2> Set);

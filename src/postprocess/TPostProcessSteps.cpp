@@ -147,6 +147,7 @@ TRepairOutcome TPostProcessSteps::RepairSet(TPar2thread &Thread, TPar2 &Set) {
   out.Success = outcome.success;
   out.Interrupted = outcome.started && (outcome.stopped || outcome.crashed);
   out.NeededBlocks = outcome.neededBlocks;
+  out.NoSpace = outcome.noSpace;
   return out;
 }
 

@@ -326,17 +326,25 @@ private:
 
 class PostProcessFullDisk : public PostProcessKillProgram {};
 
-// The volumes fit on the disk, what they unpack to does not: the set waits
-// for its extraction with the full disk named, its volumes kept, and the
-// next start, with room again, extracts it.
-TEST_P(PostProcessFullDisk, TheFullDiskIsNamedAndTheNextStartExtracts) {
+// The download fits on the disk, the step after it does not (what the
+// volumes unpack to; the repaired file that par2 writes beside the damaged
+// one): the set waits for its step with the full disk named, its files kept,
+// and the next start, with room again, takes the step up.
+TEST_P(PostProcessFullDisk, TheFullDiskIsNamedAndTheNextStartTakesTheStepUp) {
+  const bool extraction = GetParam().posting == Posting::Archive;
   if (::geteuid() != 0) {
     GTEST_SKIP() << "mounting a small disk needs root";
   }
-  // Downloading goes on whatever the room left; only the extraction meets
-  // the full disk.
-  ProgramHome &home = prepareRun("[Basic]\r\nLowFreeSpace=0\r\n");
-  SmallDisk disk(home.downloads(), "10m");
+  // Downloading goes on whatever the room left; only the step meets the
+  // full disk.
+  const QByteArray anyRoom = "[Basic]\r\nLowFreeSpace=0\r\n";
+  // The run with room enough, for what it reports.
+  ProgramHome &control = prepareRun(anyRoom);
+  ASSERT_TRUE(control.start({"/connect", nzb, "/quitwhendone"}));
+  ASSERT_TRUE(control.process().waitForExit(180000)) << qPrintable(control.log());
+  const Reports withRoom = reportsIn(control.log());
+  ProgramHome &home = prepareRun(anyRoom);
+  SmallDisk disk(home.downloads(), extraction ? "10m" : "600k");
   if (!disk.mounted()) {
     GTEST_SKIP() << "no tmpfs could be mounted here";
   }
@@ -345,22 +353,26 @@ TEST_P(PostProcessFullDisk, TheFullDiskIsNamedAndTheNextStartExtracts) {
   const QString output = home.process().output();
   const QString log = home.log();
   EXPECT_NE(home.process().exitCode(), 0) << qPrintable(output);
-  EXPECT_TRUE(output.contains("No space left on device")) << qPrintable(output);
+  EXPECT_TRUE((output + log).contains("No space left on device")) << qPrintable(output);
   EXPECT_FALSE((output + log).contains("Inappropriate ioctl")) << qPrintable(log);
-  EXPECT_FALSE(log.contains("unrar finished")) << qPrintable(log);
-  const QStringList kept = filesBelow(home.downloads()).filter(".rar");
-  EXPECT_EQ(kept.size(), QDir(folder.filePath("volumes")).entryList(QDir::Files).size())
-      << qPrintable(kept.join(", "));
+  EXPECT_FALSE(log.contains("unrar finished") || log.contains("Par2 repair successful"))
+      << qPrintable(log);
+  if (extraction) {
+    const QStringList kept = filesBelow(home.downloads()).filter(".rar");
+    EXPECT_EQ(kept.size(), QDir(folder.filePath("volumes")).entryList(QDir::Files).size())
+        << qPrintable(kept.join(", "));
+  }
 
   ASSERT_TRUE(disk.grow("64m"));
   ASSERT_TRUE(home.start({"/connect", "/quitwhendone"}));
   ASSERT_TRUE(home.process().waitForExit(180000)) << qPrintable(home.log());
-  EXPECT_TRUE(sameAsUninterrupted(home, home.process().exitCode(), {1, 1}));
+  EXPECT_TRUE(sameAsUninterrupted(home, home.process().exitCode(), withRoom));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, PostProcessFullDisk,
-    ::testing::Values(KillShape{"in_the_extraction", Posting::Archive, "", "", 0}),
+    ::testing::Values(KillShape{"in_the_extraction", Posting::Archive, "", "", 0},
+                      KillShape{"in_par2", Posting::Repairable, "", "", 0}),
     [](const ::testing::TestParamInfo<KillShape> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -139,6 +139,12 @@ public:
     Par2ThreadIdle = false;
     thread = std::make_unique<TPar2thread>(ctx, queues);
     thread->start();
+    // As the program's start does once its saved queue is in (here there is
+    // none): the steps the state file and the repair journal left are taken
+    // up.
+    auto takeUp = std::make_shared<TPar2Command>();
+    takeUp->Command = TPar2Command::TakeUpSteps;
+    queues.pushCommands({takeUp});
   }
   // The shut-down road: told to stop; a repair still running is ended.
   void stopThread() {

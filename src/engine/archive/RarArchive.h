@@ -114,8 +114,6 @@ public:
   // writes into, and the joined pieces of a plain split.
   static QString StagingPrefix() { return QStringLiteral(".zendrik-unrar-"); }
   static QString JoinedPrefix() { return QStringLiteral(".zendrik-join-"); }
-  // The reason given when the destination has no room left.
-  static QString NoSpaceLeft() { return QStringLiteral("No space left on device"); }
 
   // Opens the set whose first volume is path and lists it (onListFile per entry).
   bool openAndList(const QString &path);

@@ -53,7 +53,7 @@ quint32 fileCrc32(const QString &path, bool &ok) {
 QString writeErrorText(const QString &destDir, const QString &unrarText, qint64 neededBytes) {
   const QStorageInfo storage(destDir);
   if (storage.isValid() && storage.bytesAvailable() < std::max<qint64>(neededBytes, 1)) {
-    return RarArchive::NoSpaceLeft();
+    return NoSpaceLeftText();
   }
   return unrarText;
 }
