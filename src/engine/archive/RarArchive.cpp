@@ -85,7 +85,7 @@ bool RarArchive::appendVolume(const QString &path, const RarHeaderScan &scan,
       layout.usable = layout.usable && plain;
       layout.parts.append(range);
       FileItem &item = m_files.last();
-      item.packedSize += part.packedSize;
+      item.packedSize = addSizes(item.packedSize, part.packedSize);
       item.crc32 = part.crc32;
       item.lastVolume = volume;
       item.complete = !part.splitAfter;
