@@ -86,7 +86,7 @@ bool RarArchive::appendVolume(const QString &path, const RarHeaderScan &scan,
       layout.usable = layout.usable && plain;
       layout.parts.append(range);
       FileItem &item = m_files.last();
-      item.packedSize += part.packedSize;
+      item.packedSize = addSizes(item.packedSize, part.packedSize);
       // The last part's checksum is the file's; under encryption only it may
       // be keyed by the password (RAR5), so whether it can be checked goes
       // with it.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -283,9 +284,12 @@ private:
 RarStoredReader::RarStoredReader(QList<Span> spans) : m_spans(std::move(spans)) {}
 
 qint64 RarStoredReader::totalLength() const {
+  // The lengths come from the archive's headers: their sum saturates.
+  constexpr qint64 most = std::numeric_limits<qint64>::max();
   qint64 total = 0;
   for (const Span &span : m_spans) {
-    total += span.length;
+    const qint64 length = std::max<qint64>(0, span.length);
+    total = length > most - total ? most : total + length;
   }
   return total;
 }
@@ -295,8 +299,16 @@ qint64 RarStoredReader::copyTo(int fd, quint32 &crc,
   const qint64 total = totalLength();
   m_error.clear();
   m_failure = Failure::None;
+  // Each span must lie in its volume before the chunks' table is sized by
+  // what the headers claim (the workers check again as they open them).
   for (const Span &span : m_spans) {
-    if (span.offset < 0 || span.length < 0) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(span.path).constData(), &st) != 0) {
+      m_error = QStringLiteral("cannot open %1: %2").arg(span.path, systemError());
+      m_failure = Failure::Source;
+      return -1;
+    }
+    if (span.offset < 0 || span.length < 0 || span.offset > qint64(st.st_size) - span.length) {
       m_error = QStringLiteral("%1 is shorter than its headers say").arg(span.path);
       m_failure = Failure::Source;
       return -1;

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -88,6 +90,38 @@ int NzbCollectionBuilder::MaxSlotsFor(qsizetype segments) {
   return int(std::min<qint64>(1000000, 1000 + 4 * qint64(segments)));
 }
 
+namespace {
+
+// The most slots an entry gets: MaxSlotsFor the segments it keeps (one per
+// number, within the limit and the part counter's total), found by dropping
+// the numbers beyond until none is. Segments left out (no number, a number
+// already taken or beyond) so count for nothing, and the NZB the program
+// exports of the file, which holds only the segments kept, imports again to
+// the same slots.
+int slotLimit(const QList<TNzbSegment> &segments, int counterTotal) {
+  std::vector<int> numbers;
+  numbers.reserve(size_t(segments.size()));
+  for (const TNzbSegment &segment : segments) {
+    if (segment.Number >= 1) {
+      numbers.push_back(segment.Number);
+    }
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  qsizetype kept = qsizetype(numbers.size());
+  for (;;) {
+    const int limit = std::min(counterTotal, NzbCollectionBuilder::MaxSlotsFor(kept));
+    const auto within =
+        qsizetype(std::upper_bound(numbers.begin(), numbers.end(), limit) - numbers.begin());
+    if (within == kept) {
+      return limit;
+    }
+    kept = within;
+  }
+}
+
+} // namespace
+
 TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJobValues job,
                                               const TImportSettings &settings,
                                               const QDateTime &now) {
@@ -145,8 +179,9 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
     file->Groups = entry.Group;
     file->State = FileQueued;
 
-    const int maxSlots = MaxSlotsFor(entry.Segments.size());
-    int slotCount = hasCounter ? std::min(total, maxSlots) : 0;
+    const int maxSlots =
+        slotLimit(entry.Segments, hasCounter ? total : std::numeric_limits<int>::max());
+    int slotCount = hasCounter ? maxSlots : 0;
     if (hasCounter && total > maxSlots) {
       out.LogLines.append(QStringLiteral("Part counter of \"%1\" limited to %2 slots")
                               .arg(ShortenLongWords(name))

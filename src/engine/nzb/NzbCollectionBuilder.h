@@ -65,8 +65,8 @@ struct TImportOutcome {
 // Builds a collection from an NZB document.
 class NzbCollectionBuilder {
 public:
-  // The most part slots a file entry with this many segments may get: a part
-  // counter or segment number beyond it is not believed.
+  // The most part slots a file entry that keeps this many segments may get: a
+  // part counter or segment number beyond it is not believed.
   static int MaxSlotsFor(qsizetype segments);
 
   // Everything that needs no queue: file records and slots, item keys, the

@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/resource.h>
 
 namespace {
@@ -258,6 +259,50 @@ TEST(RarStoredStops, StopAndWriteErrorLeaveNoFile) {
       EXPECT_EQ(rar.lastError(), "aborted");
     }
     EXPECT_TRUE(RarFixtureFilesUnder(dir.filePath("out")).isEmpty()) << writeError;
+  }
+}
+
+// Spans whose lengths and offsets the headers made up: the copy refuses them
+// before it takes room for their chunks (one CRC each), and their sum
+// saturates instead of wrapping.
+TEST(RarStoredClaims, SpansBeyondTheirVolumeFailBeforeAnyCopy) {
+  QTemporaryDir dir;
+  const QString volume = dir.filePath("set.rar");
+  const QString gone = dir.filePath("gone.rar");
+  QFile file(volume);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(1000, 'x'));
+  file.close();
+  constexpr qint64 most = std::numeric_limits<qint64>::max();
+  using Span = RarStoredReader::Span;
+  struct Case {
+    const char *label;
+    QList<Span> spans;
+    qint64 total;
+    QString error;
+  };
+  const QString shorter = volume + " is shorter than its headers say";
+  const Case cases[] = {
+      {"length near the range", {{volume, 100, most - 100}}, most - 100, shorter},
+      {"two lengths past the range",
+       {{volume, 0, most / 2 + 1}, {volume, 0, most / 2 + 1}},
+       most,
+       shorter},
+      {"offset near the range", {{volume, most - 10, 20}}, 20, shorter},
+      {"one byte past the end", {{volume, 0, 600}, {volume, 600, 401}}, 1001, shorter},
+      {"volume gone", {{volume, 0, 10}, {gone, 0, most}}, most, "cannot open " + gone},
+  };
+  for (const Case &c : cases) {
+    RarStoredReader reader(c.spans);
+    EXPECT_EQ(reader.totalLength(), c.total) << c.label;
+    QFile out(dir.filePath("out.bin"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    quint32 crc = 0;
+    EXPECT_EQ(reader.copyTo(out.handle(), crc, [](qint64) { return true; }), -1) << c.label;
+    EXPECT_EQ(reader.failure(), RarStoredReader::Failure::Source) << c.label;
+    EXPECT_TRUE(reader.errorString().startsWith(c.error))
+        << c.label << reader.errorString().toStdString();
+    EXPECT_EQ(out.size(), 0) << c.label;
   }
 }
 

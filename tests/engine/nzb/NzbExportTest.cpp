@@ -127,6 +127,51 @@ INSTANTIATE_TEST_SUITE_P(
                     NotUtf8Case{.name = "group", .group = "alt." + QByteArray(200, '\xe9')}),
     [](const testing::TestParamInfo<NotUtf8Case> &info) { return std::string(info.param.name); });
 
+// Segments the import leaves out (no number, a number already taken, one
+// beyond the slots believed) are not in the NZB the export writes: the file
+// still imports again to the same slots, also where a part counter or a
+// segment number claims more parts than its segments can bear.
+TEST(NzbExport, SegmentsLeftOutDoNotChangeTheSlotsOnReimport) {
+  struct Case {
+    const char *name;
+    QByteArray entry;
+    int slotCount;
+  };
+  const Case cases[] = {
+      {"counter beyond belief, a segment without number",
+       nzbFile("a.rar (1/5555)", {"0:10:z@h", "1:10:a@h"}), 1004},
+      {"counter beyond belief, a number twice", nzbFile("a.rar (1/9999)", {"1:10:a@h", "1:10:b@h"}),
+       1004},
+      {"no counter, a number beyond the slots believed",
+       nzbFile("a.rar", {"0:10:z@h", "1:10:a@h", "1010:10:b@h"}), 1},
+      {"counter within the limit", nzbFile("a.rar (1/3)", {"0:10:z@h", "2:10:a@h"}), 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    writeFileBytes(dir.filePath("in.nzb"), nzbDocument(c.entry));
+    TOptions options;
+    ImportRig first(options);
+    ASSERT_TRUE(first.run(jobFor(dir.filePath("in.nzb"))));
+    QueueTreeNode *imported = first.model.collection(0);
+    ASSERT_EQ(imported->childCount(), 1);
+    EXPECT_EQ(imported->child(0)->PartCount(), c.slotCount);
+
+    const QString out = dir.filePath("out.nzb");
+    ASSERT_TRUE(NzbExport::ExportSelection({imported}, out));
+    ImportRig second(options);
+    ASSERT_TRUE(second.run(jobFor(out)));
+    ASSERT_EQ(second.model.collectionCount(), 1);
+    ASSERT_EQ(second.model.collection(0)->childCount(), 1);
+    const QueueTreeNode *again = second.model.collection(0)->child(0);
+    const QueueTreeNode *once = imported->child(0);
+    EXPECT_EQ(again->PartsText, once->PartsText);
+    EXPECT_EQ(again->MessageIds, once->MessageIds);
+    EXPECT_EQ(again->PartSizes, once->PartSizes);
+    EXPECT_EQ(again->Remaining, once->Remaining);
+  }
+}
+
 TEST(NzbExport, SelectionsAndOneFilePerCollection) {
   QTemporaryDir dir;
   writeFileBytes(dir.filePath("a.nzb"),
