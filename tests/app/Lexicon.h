@@ -49,6 +49,12 @@ inline const std::set<QString> &germanOnly() {
 
 // The words of the other language in a text.
 inline QStringList foreignWords(const QString &text, bool german) {
+  // A news server's reply ("430 No article with that message-id") is shown
+  // in the connection list as the server wrote it, in its own language.
+  static const QRegularExpression serverReply(QStringLiteral("^\\s*[1-5][0-9][0-9] "));
+  if (serverReply.match(text).hasMatch()) {
+    return {};
+  }
   static const QRegularExpression word(QStringLiteral("\\p{L}+"));
   static const QRegularExpression addressOrTag(QStringLiteral("https?://\\S+|<[^>]*>"));
   QStringList found;
