@@ -202,9 +202,10 @@ void ConnectionControl::ShareSpeedLimit() {
     if (!w) {
       continue;
     }
-    if (!w->hasWindow()) {
-      return; // tried again at the next main-timer tick
-    }
+    // A worker whose loop does not run yet keeps what is posted to it and
+    // takes it before its first connection, so it gets its share now: a
+    // share that waited for every loop let a Connect's first moments run
+    // at full speed.
     if (!w->isDisabled()) {
       ++enabled;
     }

@@ -15,6 +15,8 @@ public:
   virtual ~ConnectionWorker() = default;
 
   virtual void PostEnable(bool disable) = 0;
+  // Safe before the worker's loop runs: kept and taken before its first
+  // connection.
   virtual void PostSpeedShare(int bytesPerSecond) = 0;
   virtual void PostAbortXPAT() = 0;
   // New work is queued: an idle worker asks for a task now rather than at

@@ -62,14 +62,14 @@ TEST_F(SpeedLimit, LevelsFollowMaxSpeed) {
   EXPECT_EQ(control.ChosenSpeedLevel, 0);
 }
 
-TEST_F(SpeedLimit, WaitsForEveryWorkersLoop) {
+// A worker whose loop is not running yet gets its share with the others:
+// it keeps it until its loop runs, before its first connection.
+TEST_F(SpeedLimit, AWorkerWithoutItsLoopYetGetsItsShareWithTheOthers) {
   control.setConnected(true);
   fake(control, 2)->window = false;
   control.SetspeedLimit(5);
   control.ShareSpeedLimit();
-  EXPECT_EQ(fake(control, 1)->shares, QList<int>{0}); // the share made at Connect
-  EXPECT_EQ(control.LastSharedSpeedLimit, 0);
-  fake(control, 2)->window = true;
-  control.ShareSpeedLimit();
   EXPECT_EQ(fake(control, 1)->shares.last(), 125'000);
+  EXPECT_EQ(fake(control, 2)->shares.last(), 125'000);
+  EXPECT_EQ(control.LastSharedSpeedLimit, control.GlobalSpeedLimit);
 }
