@@ -1010,7 +1010,7 @@ void TPar2thread::takeUpSteps() {
     if (cutShort) {
       Log(false, QStringLiteral("Extracting ") + set->SetFileName + QStringLiteral(" again"), 0);
     }
-    Sync([this, set] { completionRules(*set, false); });
+    Sync([this, set = set] { completionRules(*set, false); });
     runExtractAfterSync();
   }
   // The verdict of each collection whose set waited for further volumes
