@@ -523,10 +523,8 @@ void PagedSearchTab::LoadSettingsFromFile(const QString &FileName, bool Full) {
     loadHistory(ini, SearchTabControls::MiscSection, key("searchstrings"));
   }
   const QString &tb = m_shape.ToolbarPrefix;
-  m_searchCombo->setMinimumWidth(
-      qBound(25, ini.readInteger(tb, tb + QStringLiteral("1SearchWidth"), 250), 2000));
-  m_filterEdit->setMinimumWidth(
-      qBound(25, ini.readInteger(tb, tb + QStringLiteral("4FilterWidth"), 150), 2000));
+  SearchTabControls::loadBoxWidth(ini, tb, tb + QStringLiteral("1SearchWidth"), 250, m_searchCombo);
+  SearchTabControls::loadBoxWidth(ini, tb, tb + QStringLiteral("4FilterWidth"), 150, m_filterEdit);
   RestoreToolbarDock(ini, tb, 4);
 }
 
@@ -536,8 +534,8 @@ void PagedSearchTab::SaveSettingsToFile(const QString &FileName, bool Full) {
   const QString &tb = m_shape.ToolbarPrefix;
   if (Full) {
     SearchTabControls::saveColumns(ini, m_shape.ColumnSection, m_tree->header());
-    ini.writeInteger(tb, tb + QStringLiteral("1SearchWidth"), m_searchCombo->minimumWidth());
-    ini.writeInteger(tb, tb + QStringLiteral("4FilterWidth"), m_filterEdit->minimumWidth());
+    SearchTabControls::saveBoxWidth(ini, tb, tb + QStringLiteral("1SearchWidth"), m_searchCombo);
+    SearchTabControls::saveBoxWidth(ini, tb, tb + QStringLiteral("4FilterWidth"), m_filterEdit);
     saveToolbarDock(ini, tb, 4);
   }
   ini.writeString(SearchTabControls::MiscSection, key("ServiceHost"), m_serviceHost);

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVariant>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -222,6 +223,15 @@ void saveColumns(IniFile &ini, const QString &section, const QHeaderView *header
     ini.writeInteger(section, key + QStringLiteral("Position"), header->visualIndex(c));
     ini.writeBool(section, key + QStringLiteral("Visible"), !header->isSectionHidden(c));
   }
+}
+
+void loadBoxWidth(const IniFile &ini, const QString &section, const QString &key, int fallback,
+                  QWidget *box) {
+  box->setMinimumWidth(qBound(25, ini.readInteger(section, key, fallback), 2000));
+}
+
+void saveBoxWidth(IniFile &ini, const QString &section, const QString &key, const QWidget *box) {
+  ini.writeInteger(section, key, box->minimumWidth());
 }
 
 void TimedStatus::show(const QString &text, QObject *owner) {

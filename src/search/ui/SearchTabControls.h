@@ -78,6 +78,12 @@ void loadColumns(const IniFile &ini, const QString &section, QHeaderView *header
                  const QList<int> &widths, const QList<int> &positions);
 void saveColumns(IniFile &ini, const QString &section, const QHeaderView *header);
 
+// The width of a box of a tab's toolbar, kept as `key` in `section`: read
+// back within 25 to 2000 pixels, `fallback` when the key is missing.
+void loadBoxWidth(const IniFile &ini, const QString &section, const QString &key, int fallback,
+                  QWidget *box);
+void saveBoxWidth(IniFile &ini, const QString &section, const QString &key, const QWidget *box);
+
 // The status label's text for three seconds; the text before it comes back.
 class TimedStatus {
 public:

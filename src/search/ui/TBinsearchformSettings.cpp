@@ -49,12 +49,12 @@ void TBinsearchform::LoadSettingsFromFile(const QString &FileName, bool Full) {
         ini.readBool(SearchTabControls::MiscSection, QStringLiteral("BSsearchnfos"), false));
     loadHistory(ini, SearchTabControls::MiscSection, QStringLiteral("BSsearchstrings"));
   }
-  m_searchCombo->setMinimumWidth(
-      qBound(25, ini.readInteger(ToolbarSection, QStringLiteral("BSTB1SearchWidth"), 250), 2000));
-  m_groupsCombo->setMinimumWidth(
-      qBound(25, ini.readInteger(ToolbarSection, QStringLiteral("BSTB3GroupsWidth"), 180), 2000));
-  m_filterEdit->setMinimumWidth(
-      qBound(25, ini.readInteger(ToolbarSection, QStringLiteral("BSTB4FilterWidth"), 150), 2000));
+  SearchTabControls::loadBoxWidth(ini, ToolbarSection, QStringLiteral("BSTB1SearchWidth"), 250,
+                                  m_searchCombo);
+  SearchTabControls::loadBoxWidth(ini, ToolbarSection, QStringLiteral("BSTB3GroupsWidth"), 180,
+                                  m_groupsCombo);
+  SearchTabControls::loadBoxWidth(ini, ToolbarSection, QStringLiteral("BSTB4FilterWidth"), 150,
+                                  m_filterEdit);
   RestoreToolbarDock(ini, ToolbarSection, 4);
 }
 
@@ -63,12 +63,12 @@ void TBinsearchform::SaveSettingsToFile(const QString &FileName, bool Full) {
   ini.load(FileName); // keeps the keys of others
   if (Full) {
     SearchTabControls::saveColumns(ini, ColumnSection, m_tree->header());
-    ini.writeInteger(ToolbarSection, QStringLiteral("BSTB1SearchWidth"),
-                     m_searchCombo->minimumWidth());
-    ini.writeInteger(ToolbarSection, QStringLiteral("BSTB3GroupsWidth"),
-                     m_groupsCombo->minimumWidth());
-    ini.writeInteger(ToolbarSection, QStringLiteral("BSTB4FilterWidth"),
-                     m_filterEdit->minimumWidth());
+    SearchTabControls::saveBoxWidth(ini, ToolbarSection, QStringLiteral("BSTB1SearchWidth"),
+                                    m_searchCombo);
+    SearchTabControls::saveBoxWidth(ini, ToolbarSection, QStringLiteral("BSTB3GroupsWidth"),
+                                    m_groupsCombo);
+    SearchTabControls::saveBoxWidth(ini, ToolbarSection, QStringLiteral("BSTB4FilterWidth"),
+                                    m_filterEdit);
     saveToolbarDock(ini, ToolbarSection, 4);
   }
   ini.writeString(SearchTabControls::MiscSection, QStringLiteral("BSServiceURL"), m_serviceUrl);

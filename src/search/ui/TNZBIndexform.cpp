@@ -586,15 +586,12 @@ void TNZBIndexform::LoadSettingsFromFile(const QString &FileName, bool Full) {
         ini.readBool(SearchTabControls::MiscSection, QStringLiteral("NZBidxSSL"), false));
     loadHistory(ini, SearchTabControls::MiscSection, QStringLiteral("NZBidxsearchstrings"));
   }
-  m_searchCombo->setMinimumWidth(qBound(
-      25, ini.readInteger(NzbIndexToolbarSection, QStringLiteral("NZBidxTB1SearchWidth"), 250),
-      2000));
-  m_groupsCombo->setMinimumWidth(qBound(
-      25, ini.readInteger(NzbIndexToolbarSection, QStringLiteral("NZBidxTB3GroupsWidth"), 180),
-      2000));
-  m_filterEdit->setMinimumWidth(qBound(
-      25, ini.readInteger(NzbIndexToolbarSection, QStringLiteral("NZBidxTB4FilterWidth"), 150),
-      2000));
+  SearchTabControls::loadBoxWidth(ini, NzbIndexToolbarSection,
+                                  QStringLiteral("NZBidxTB1SearchWidth"), 250, m_searchCombo);
+  SearchTabControls::loadBoxWidth(ini, NzbIndexToolbarSection,
+                                  QStringLiteral("NZBidxTB3GroupsWidth"), 180, m_groupsCombo);
+  SearchTabControls::loadBoxWidth(ini, NzbIndexToolbarSection,
+                                  QStringLiteral("NZBidxTB4FilterWidth"), 150, m_filterEdit);
   RestoreToolbarDock(ini, NzbIndexToolbarSection, 4);
 }
 
@@ -603,12 +600,12 @@ void TNZBIndexform::SaveSettingsToFile(const QString &FileName, bool Full) {
   ini.load(FileName);
   if (Full) {
     SearchTabControls::saveColumns(ini, NzbIndexColumnSection, m_tree->header());
-    ini.writeInteger(NzbIndexToolbarSection, QStringLiteral("NZBidxTB1SearchWidth"),
-                     m_searchCombo->minimumWidth());
-    ini.writeInteger(NzbIndexToolbarSection, QStringLiteral("NZBidxTB3GroupsWidth"),
-                     m_groupsCombo->minimumWidth());
-    ini.writeInteger(NzbIndexToolbarSection, QStringLiteral("NZBidxTB4FilterWidth"),
-                     m_filterEdit->minimumWidth());
+    SearchTabControls::saveBoxWidth(ini, NzbIndexToolbarSection,
+                                    QStringLiteral("NZBidxTB1SearchWidth"), m_searchCombo);
+    SearchTabControls::saveBoxWidth(ini, NzbIndexToolbarSection,
+                                    QStringLiteral("NZBidxTB3GroupsWidth"), m_groupsCombo);
+    SearchTabControls::saveBoxWidth(ini, NzbIndexToolbarSection,
+                                    QStringLiteral("NZBidxTB4FilterWidth"), m_filterEdit);
     saveToolbarDock(ini, NzbIndexToolbarSection, 4);
   }
   ini.writeString(SearchTabControls::MiscSection, QStringLiteral("NZBidxServiceHost"),

@@ -560,15 +560,12 @@ void TNZBKingform::LoadSettingsFromFile(const QString &FileName, bool Full) {
     }
     loadHistory(ini, SearchTabControls::MiscSection, QStringLiteral("NZBKingsearchstrings"));
   }
-  m_searchCombo->setMinimumWidth(qBound(
-      25, ini.readInteger(NzbKingToolbarSection, QStringLiteral("NZBKingTB1SearchWidth"), 250),
-      2000));
-  m_groupsCombo->setMinimumWidth(qBound(
-      25, ini.readInteger(NzbKingToolbarSection, QStringLiteral("NZBKingTB2GroupsWidth"), 180),
-      2000));
-  m_filterEdit->setMinimumWidth(qBound(
-      25, ini.readInteger(NzbKingToolbarSection, QStringLiteral("NZBKingTB3FilterWidth"), 150),
-      2000));
+  SearchTabControls::loadBoxWidth(ini, NzbKingToolbarSection,
+                                  QStringLiteral("NZBKingTB1SearchWidth"), 250, m_searchCombo);
+  SearchTabControls::loadBoxWidth(ini, NzbKingToolbarSection,
+                                  QStringLiteral("NZBKingTB2GroupsWidth"), 180, m_groupsCombo);
+  SearchTabControls::loadBoxWidth(ini, NzbKingToolbarSection,
+                                  QStringLiteral("NZBKingTB3FilterWidth"), 150, m_filterEdit);
   RestoreToolbarDock(ini, NzbKingToolbarSection, 3);
 }
 
@@ -577,12 +574,12 @@ void TNZBKingform::SaveSettingsToFile(const QString &FileName, bool Full) {
   ini.load(FileName); // keeps the keys of others
   if (Full) {
     SearchTabControls::saveColumns(ini, NzbKingColumnSection, m_tree->header());
-    ini.writeInteger(NzbKingToolbarSection, QStringLiteral("NZBKingTB1SearchWidth"),
-                     m_searchCombo->minimumWidth());
-    ini.writeInteger(NzbKingToolbarSection, QStringLiteral("NZBKingTB2GroupsWidth"),
-                     m_groupsCombo->minimumWidth());
-    ini.writeInteger(NzbKingToolbarSection, QStringLiteral("NZBKingTB3FilterWidth"),
-                     m_filterEdit->minimumWidth());
+    SearchTabControls::saveBoxWidth(ini, NzbKingToolbarSection,
+                                    QStringLiteral("NZBKingTB1SearchWidth"), m_searchCombo);
+    SearchTabControls::saveBoxWidth(ini, NzbKingToolbarSection,
+                                    QStringLiteral("NZBKingTB2GroupsWidth"), m_groupsCombo);
+    SearchTabControls::saveBoxWidth(ini, NzbKingToolbarSection,
+                                    QStringLiteral("NZBKingTB3FilterWidth"), m_filterEdit);
     saveToolbarDock(ini, NzbKingToolbarSection, 3);
   }
   ini.writeString(SearchTabControls::MiscSection, QStringLiteral("NZBKingServiceHost"),
