@@ -19,8 +19,8 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHash>
-#include <QImage>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
@@ -90,9 +90,15 @@ TEST_F(WindowLooks, EveryMenuOfAToolbarStripHasATextOnEachEntry) {
       continue;
     }
     // A right click on the strip beside the buttons; a menu that opens is
-    // read and closed.
-    const QPoint at(bar->width() - 2, bar->height() / 2);
-    QTimer::singleShot(50, [&] {
+    // read and closed. The poll belongs to this round: a loaded machine may
+    // run it late, and it must never run once the bar is gone.
+    QObject round;
+    bool read = false;
+    auto *poll = new QTimer(&round);
+    QObject::connect(poll, &QTimer::timeout, &round, [&] {
+      if (read) {
+        return;
+      }
       if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
         ++menus;
         empty << entriesWithoutText(menu, bar->objectName());
@@ -100,12 +106,18 @@ TEST_F(WindowLooks, EveryMenuOfAToolbarStripHasATextOnEachEntry) {
           empty << bar->objectName() + QStringLiteral(": a menu with no entry");
         }
         menu->close();
+        read = true;
       }
     });
+    poll->start(20);
+    const QPoint at(bar->width() - 2, bar->height() / 2);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
-    QApplication::sendEvent(bar, &event);
-    QTest::qWait(80);
+    QApplication::sendEvent(bar, &event); // returns after a menu's exec()
+    QTest::qWait(30);
+    // A menu shown without exec() is open until the poll has read it.
+    QTest::qWaitFor([&] { return read || QApplication::activePopupWidget() == nullptr; }, 20000);
   }
+  EXPECT_GT(menus, 0) << "no strip opened a menu: the check read nothing";
   EXPECT_TRUE(empty.isEmpty()) << menus << " menus opened:\n" << qPrintable(empty.join('\n'));
 }
 
