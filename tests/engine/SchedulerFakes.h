@@ -42,12 +42,10 @@ public:
     return endsWhenAsked && quitRequested;
   }
   bool isDisabled() const override { return disabled; }
-  bool hasWindow() const override { return window; }
   QString taskType() const override { return task; }
 
   int slot;
   bool disabled = false;
-  bool window = true;
   bool quitRequested = false;
   bool endsWhenAsked = true;
   int xpatAborts = 0;

@@ -28,8 +28,6 @@ public:
   // synchronised calls; false when it has not ended by then.
   virtual bool waitForEnd(int timeoutMs) = 0;
   virtual bool isDisabled() const = 0;
-  // The worker's loop exists, so posted messages reach it.
-  virtual bool hasWindow() const = 0;
   // The running task's kind ("MSGID", "HEAD", "GetGroups", "XPAT") or "NIL".
   virtual QString taskType() const = 0;
 };

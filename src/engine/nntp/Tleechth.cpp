@@ -39,11 +39,6 @@ Tleechth::~Tleechth() {
 
 // ---------------------------------------------------------------- control
 
-bool Tleechth::hasWindow() const {
-  std::lock_guard guard(m_windowMutex);
-  return m_window != nullptr;
-}
-
 void Tleechth::post(std::function<void()> fn) {
   // Runs on the worker's thread, in its loop; dropped while it shuts down.
   auto guarded = [this, fn = std::move(fn)] {

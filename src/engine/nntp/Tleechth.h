@@ -30,8 +30,8 @@ class TSslNntpCli;
 // (one second) and by the ends of its client's requests, all in the worker's
 // own event loop. It copies its server record and the connection settings
 // when it is made. Others control it only through the Post... calls (queued to
-// the worker's own object) and read only isDisabled(), hasWindow() and
-// taskType().
+// the worker's own object; a call made before its loop runs waits for it)
+// and read only isDisabled() and taskType().
 class Tleechth : public QThread {
   Q_OBJECT
 public:
@@ -58,7 +58,6 @@ public:
   bool waitForEnd(int timeoutMs);
 
   bool isDisabled() const { return m_disabled.load(); }
-  bool hasWindow() const;
   // The kind of the running task ("MSGID", "HEAD", "GetGroups", "XPAT") or
   // "NIL".
   QString taskType() const;

@@ -17,7 +17,6 @@ public:
   void requestQuit() override { m_worker->requestQuit(); }
   bool waitForEnd(int timeoutMs) override { return m_worker->waitForEnd(timeoutMs); }
   bool isDisabled() const override { return m_worker->isDisabled(); }
-  bool hasWindow() const override { return m_worker->hasWindow(); }
   QString taskType() const override { return m_worker->taskType(); }
 
 private:

@@ -62,11 +62,11 @@ TEST_F(SpeedLimit, LevelsFollowMaxSpeed) {
   EXPECT_EQ(control.ChosenSpeedLevel, 0);
 }
 
-// A worker whose loop is not running yet gets its share with the others:
-// it keeps it until its loop runs, before its first connection.
+// Connection control cannot tell whether a worker's loop runs yet, so every
+// worker gets its share at once; one whose loop is not running keeps the
+// share until it runs, before its first connection (WorkerTest).
 TEST_F(SpeedLimit, AWorkerWithoutItsLoopYetGetsItsShareWithTheOthers) {
   control.setConnected(true);
-  fake(control, 2)->window = false;
   control.SetspeedLimit(5);
   control.ShareSpeedLimit();
   EXPECT_EQ(fake(control, 1)->shares.last(), 125'000);

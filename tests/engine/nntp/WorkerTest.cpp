@@ -519,7 +519,7 @@ TEST_F(WorkerFixture, DisableAndEnable) {
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
   TConnectionSettings c;
   Tleechth &w = startWorker({}, c);
-  ASSERT_TRUE(spinUntil([&] { return w.hasWindow(); }));
+  // Posted at once, maybe before the worker's loop runs: it waits for it.
   w.PostEnable(true);
   ASSERT_TRUE(spinUntil([&] { return w.tickState() == 2 && host.reshares >= 1; }, 5000));
   EXPECT_TRUE(w.isDisabled());
