@@ -4,10 +4,12 @@
 #include "foundation/IniFile.h"
 #include "foundation/Log.h"
 #include "foundation/MaxSpeedLearner.h"
+#include "foundation/SearchTabKeys.h"
 #include "foundation/SecretBox.h"
 
 #include <QDir>
 
+#include <initializer_list>
 #include <limits>
 #include <variant>
 
@@ -54,12 +56,34 @@ Row day(const char *key, int index) {
   return Row{"Schedule", key, Kind::Schedule, Member(), index};
 }
 
+// Whether the global search asks each search tab's site.
+std::vector<Row> globalSearchSites() {
+  std::vector<Row> sites;
+  for (const SearchTabKeys &row : SearchTabKeyRows) {
+    sites.push_back(field("GlobalSearch", row.globalSearchKey, row.globalSearch));
+  }
+  return sites;
+}
+
+std::vector<Row> flatten(std::initializer_list<std::variant<Row, std::vector<Row>>> parts) {
+  std::vector<Row> rows;
+  for (const auto &part : parts) {
+    if (const Row *row = std::get_if<Row>(&part)) {
+      rows.push_back(*row);
+    } else {
+      const auto &more = std::get<std::vector<Row>>(part);
+      rows.insert(rows.end(), more.begin(), more.end());
+    }
+  }
+  return rows;
+}
+
 #define F(section, name) field(section, #name, &TOptions::name)
 
 // Every key of the record in the order of a file written from scratch, with
 // the layout steps at their places.
 const std::vector<Row> &rows() {
-  static const std::vector<Row> table = {
+  static const std::vector<Row> table = flatten({
       step(Kind::BothSteps, Step::MainForm),
       field("IMG form", "Width", &TOptions::IMGFormWidth),
       field("IMG form", "Height", &TOptions::IMGFormHeight),
@@ -241,11 +265,7 @@ const std::vector<Row> &rows() {
       F("PAR2", UnImportantPAR2Files),
       step(Kind::LoadStep, Step::Toolbars),
       F("GlobalSearch", GSsearchstrings),
-      F("GlobalSearch", GSNZBSearch),
-      F("GlobalSearch", GSBinsearch),
-      F("GlobalSearch", GSNZBIndex),
-      F("GlobalSearch", GSNZBClub),
-      F("GlobalSearch", GSNZBKing),
+      globalSearchSites(),
       step(Kind::BothSteps, Step::Tabs),
       F("Statusbar", Panel0Visible),
       F("Statusbar", Panel1Visible),
@@ -286,7 +306,7 @@ const std::vector<Row> &rows() {
       F("NZBPlay", PathToPlayerExe),
       F("NZBPlay", DeleteRarsAfterExtract),
       step(Kind::LoadStep, Step::DownTreeDblClick),
-  };
+  });
   return table;
 }
 

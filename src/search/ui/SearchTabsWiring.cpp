@@ -18,27 +18,36 @@
 #include <QDir>
 #include <QTabWidget>
 
+#include <iterator>
+#include <vector>
+
 namespace {
 
 template <typename Form> WebSearchTab *makeForm(const SearchTabHost &host) {
   return new Form(host);
 }
 
-// Row indexes of the typed accessors.
-enum : std::size_t { NzbSearchRow, BinsearchRow, NzbIndexRow, NzbClubRow, NzbKingRow };
+using Factory = WebSearchTab *(*)(const SearchTabHost &host);
 
-const SearchTabRow Rows[] = {
-    {"nzbsrch_tabsheet", &makeForm<TNZBSearchForm>, "nzbsearch", "NZBSearch",
-     &TOptions::GSNZBSearch, "nzbsearch_tab.zdk", "NZBSrchsearchstrings"},
-    {"binsearch_tabsheet", &makeForm<TBinsearchform>, "binsearch", "Binsearch",
-     &TOptions::GSBinsearch, "binsearch_tab.zdk", "BSsearchstrings"},
-    {"nzbindex_tabsheet", &makeForm<TNZBIndexform>, "nzbindex", "NZBIndex", &TOptions::GSNZBIndex,
-     "nzbindex_tab.zdk", "NZBidxsearchstrings"},
-    {"nzbclub_tabsheet", &makeForm<TNZBClubForm>, "nzbclub", "NZBClub", &TOptions::GSNZBClub,
-     "nzbclub_tab.zdk", "nzbclubsearchstrings"},
-    {"NZBKing_tabsheet", &makeForm<TNZBKingform>, "NZBKing", "NZBKing", &TOptions::GSNZBKing,
-     "NZBKing_tab.zdk", "NZBKingsearchstrings"},
+// The window of each search tab, in the order of SearchTabKeyRows.
+constexpr Factory Factories[] = {
+    &makeForm<TNZBSearchForm>, &makeForm<TBinsearchform>, &makeForm<TNZBIndexform>,
+    &makeForm<TNZBClubForm>,   &makeForm<TNZBKingform>,
 };
+static_assert(std::size(Factories) == SearchTabCount, "every search tab has its window");
+
+const std::vector<SearchTabRow> Rows = [] {
+  std::vector<SearchTabRow> rows;
+  for (std::size_t i = 0; i < SearchTabCount; ++i) {
+    rows.push_back({SearchTabKeyRows[i], Factories[i]});
+  }
+  return rows;
+}();
+
+// The row index of a typed accessor's tab.
+constexpr std::size_t rowOf(SearchTab tab) {
+  return std::size_t(tab);
+}
 
 } // namespace
 
@@ -92,7 +101,7 @@ SearchTabsWiring::~SearchTabsWiring() {
 
 void SearchTabsWiring::makeForSheet(const QString &sheet) {
   for (std::size_t i = 0; i < SearchTabRows.size(); ++i) {
-    if (sheet == QLatin1String(SearchTabRows[i].sheet)) {
+    if (sheet == QLatin1String(SearchTabRows[i].keys.sheet)) {
       tab(i);
     }
   }
@@ -105,7 +114,7 @@ WebSearchTab *SearchTabsWiring::tab(std::size_t index) {
   if (!form && m_window) {
     const SearchTabRow &row = SearchTabRows[index];
     form = row.make(m_host);
-    m_window->setTabContent(QString::fromLatin1(row.sheet), form);
+    m_window->setTabContent(QString::fromLatin1(row.keys.sheet), form);
     form->LoadSettings(true);
     ::ApplyDropDownLimit(form->dropDownBoxes(),
                          m_host.Settings ? m_host.Settings->GlobalDropdownLimit : 10);
@@ -114,29 +123,29 @@ WebSearchTab *SearchTabsWiring::tab(std::size_t index) {
 }
 
 TBinsearchform *SearchTabsWiring::binsearch() {
-  return tabAs<TBinsearchform>(BinsearchRow);
+  return tabAs<TBinsearchform>(rowOf(SearchTab::Binsearch));
 }
 
 TNZBIndexform *SearchTabsWiring::nzbindex() {
-  return tabAs<TNZBIndexform>(NzbIndexRow);
+  return tabAs<TNZBIndexform>(rowOf(SearchTab::NzbIndex));
 }
 
 TNZBClubForm *SearchTabsWiring::nzbclub() {
-  return tabAs<TNZBClubForm>(NzbClubRow);
+  return tabAs<TNZBClubForm>(rowOf(SearchTab::NzbClub));
 }
 
 TNZBSearchForm *SearchTabsWiring::nzbsearch() {
-  return tabAs<TNZBSearchForm>(NzbSearchRow);
+  return tabAs<TNZBSearchForm>(rowOf(SearchTab::NzbSearch));
 }
 
 TNZBKingform *SearchTabsWiring::nzbking() {
-  return tabAs<TNZBKingform>(NzbKingRow);
+  return tabAs<TNZBKingform>(rowOf(SearchTab::NzbKing));
 }
 
 void SearchTabsWiring::forSheet(const QString &sheet,
                                 const std::function<void(WebSearchTab &)> &fn) {
   for (std::size_t i = 0; i < SearchTabRows.size(); ++i) {
-    if (m_tabs[i] && sheet == QLatin1String(SearchTabRows[i].sheet)) {
+    if (m_tabs[i] && sheet == QLatin1String(SearchTabRows[i].keys.sheet)) {
       fn(*m_tabs[i]);
     }
   }
@@ -174,10 +183,10 @@ TGlobalsearch *SearchTabsWiring::openGlobalSearch() {
   for (std::size_t i = 0; i < SearchTabRows.size(); ++i) {
     const SearchTabRow &row = SearchTabRows[i];
     GlobalSearchService s;
-    s.CheckName = QLatin1String(row.checkName);
-    s.Caption = QLatin1String(row.caption);
-    s.Ticked = &(o.*row.globalSearch);
-    s.Shown = [this, sheet = row.sheet] { return tabShown(sheet); };
+    s.CheckName = QLatin1String(row.keys.name);
+    s.Caption = QLatin1String(row.keys.caption);
+    s.Ticked = &(o.*row.keys.globalSearch);
+    s.Shown = [this, sheet = row.keys.sheet] { return tabShown(sheet); };
     s.Existing = [this, i]() -> SearchTarget * {
       return m_tabs[i] ? m_tabs[i]->searchTarget() : nullptr;
     };
@@ -221,10 +230,10 @@ void SearchTabsWiring::ClearSearchHistories() {
   const QDir misc(m_host.MiscFolder);
   QDir().mkpath(m_host.MiscFolder);
   for (const SearchTabRow &row : SearchTabRows) {
-    const QString path = misc.filePath(QLatin1String(row.settingsFile));
+    const QString path = misc.filePath(QLatin1String(row.keys.settingsFile));
     IniFile ini;
     ini.load(path);
-    ini.writeString(QStringLiteral("UIMisc"), QLatin1String(row.historyKey), QString());
+    ini.writeString(QStringLiteral("UIMisc"), QLatin1String(row.keys.historyKey), QString());
     QString error;
     if (!ini.save(path, &error)) {
       transmitmsg(false, error, 2);
@@ -240,7 +249,7 @@ void SearchTabsWiring::saveAll() {
   // An undocked tab's layout is kept with its window; its file keeps the
   // docked layout for the day it is docked again.
   for (std::size_t i = 0; i < SearchTabRows.size(); ++i) {
-    const QString sheet = QString::fromLatin1(SearchTabRows[i].sheet);
+    const QString sheet = QString::fromLatin1(SearchTabRows[i].keys.sheet);
     if (m_tabs[i]) {
       m_tabs[i]->SaveSettings(!m_window || m_window->undockedWindow(sheet) == nullptr);
     }

@@ -5,6 +5,7 @@
 #include "foundation/WindowSettings.h"
 #include "foundation/ui/FreeWidthColumn.h"
 #include "shell/ui/MainWindowSettings.h"
+#include "shell/ui/TabPlaces.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -16,21 +17,30 @@
 #include <QToolBar>
 #include <QTreeView>
 
-const MainFormLayout::UndockableTab MainFormLayout::UndockableTabs[13] = {
-    {"download_queue_tabsheet", "download_queue"},
-    {"par2_tabsheet", "par2"},
-    {"rss_tabsheet", "rss"},
-    {"nzbsrch_tabsheet", "nzbsearch"},
-    {"nzbclub_tabsheet", "nzbclub"},
-    {"nzbindex_tabsheet", "nzbindex"},
-    {"userzone_tabsheet", "userzone"},
-    {"binsearch_tabsheet", "binsearch"},
-    {"newsgroup_tabsheet", "newsgroups"},
-    {"xpat_tabsheet", "xpat"},
-    {"explorer_tabsheet", "explorer"},
-    {"log_tabsheet", "log"},
-    {"NZBKing_tabsheet", "NZBKing"},
-};
+#include <span>
+#include <vector>
+
+// In the order of the keys in [Undocked tabs].
+const std::vector<MainFormLayout::UndockableTab> MainFormLayout::UndockableTabs =
+    PlaceTabs<UndockableTab>(
+        {
+            UndockableTab{"download_queue_tabsheet", "download_queue"},
+            UndockableTab{"par2_tabsheet", "par2"},
+            UndockableTab{"rss_tabsheet", "rss"},
+            SearchTab::NzbSearch,
+            SearchTab::NzbClub,
+            SearchTab::NzbIndex,
+            UndockableTab{"userzone_tabsheet", "userzone"},
+            SearchTab::Binsearch,
+            UndockableTab{"newsgroup_tabsheet", "newsgroups"},
+            UndockableTab{"xpat_tabsheet", "xpat"},
+            UndockableTab{"explorer_tabsheet", "explorer"},
+            UndockableTab{"log_tabsheet", "log"},
+            SearchTab::NzbKing,
+        },
+        [](const SearchTabKeys &row, bool) {
+          return UndockableTab{row.sheet, row.name};
+        });
 
 int MainFormLayout::undockIndex(const QString &sheet) {
   for (int i = 0; i < int(std::size(UndockableTabs)); ++i) {
@@ -72,38 +82,46 @@ QString str(const char *s) {
 struct TabKeys {
   const char *sheet;
   const char *visibleKey;
-  const char *indexKey; // as the load reads it
+  const char *indexKey;      // as the load reads it
+  const char *savedIndexKey; // as the save writes it (names compare without regard to case)
+  // A tab newer than the files of earlier versions: where a file has no
+  // index for it, it goes right after this tab.
+  const char *followsWhenMissing = nullptr;
 };
-const TabKeys kTabList[14] = {
-    {"download_queue_tabsheet", "DQTabVisible", "DQTabIndex"},
-    {"par2_tabsheet", "PAR2TabVisible", "PAR2Tabindex"},
-    {"userzone_tabsheet", "UserzoneTabVisible", "UserZoneTabindex"},
-    {"rss_tabsheet", "RSSTabVisible", "RSSTabindex"},
-    {"nzbsrch_tabsheet", "NZBSrchTabVisible", "NZBSrchTabindex"},
-    {"binsearch_tabsheet", "BSTabVisible", "BSTabindex"},
-    {"nzbindex_tabsheet", "NZBidxTabVisible", "NZBidxTabindex"},
-    {"newsgroup_tabsheet", "NGSTabVisible", "NGSTabindex"},
-    {"xpat_tabsheet", "XPATTabVisible", "XPATTabindex"},
-    {"explorer_tabsheet", "ExplorerTabVisible", "ExplorerTabindex"},
-    {"log_tabsheet", "LOGTabVisible", "LOGTabindex"},
-    {"nzbclub_tabsheet", "NZBClubTabVisible", "NZBClubTabindex"},
-    {"hovnews_tabsheet", "HOVNewsTabVisible", "HOVNewsTabindex"},
-    {"NZBKing_tabsheet", "NZBKingTabVisible", "NZBKingTabindex"},
-};
-constexpr int kBinsearch = 5;
-constexpr int kNZBKing = 13;
-// The save's order of the keys (indexes into kTabList), and its spelling of
-// the index keys (names compare without regard to case).
-constexpr int kSaveVisibleOrder[14] = {0, 1, 8, 4, 5, 7, 10, 6, 9, 2, 3, 11, 12, 13};
-constexpr int kSaveIndexOrder[14] = {12, 0, 1, 8, 4, 5, 7, 10, 6, 9, 2, 3, 11, 13};
-const char *saveIndexKey(int tab) {
-  if (tab == 12) {
-    return "HOVNewsTabIndex";
+const std::vector<TabKeys> kTabList = PlaceTabs<TabKeys>(
+    {
+        TabKeys{"download_queue_tabsheet", "DQTabVisible", "DQTabIndex", "DQTabIndex"},
+        TabKeys{"par2_tabsheet", "PAR2TabVisible", "PAR2Tabindex", "PAR2Tabindex"},
+        TabKeys{"userzone_tabsheet", "UserzoneTabVisible", "UserZoneTabindex", "UserZoneTabindex"},
+        TabKeys{"rss_tabsheet", "RSSTabVisible", "RSSTabindex", "RSSTabindex"},
+        SearchTab::NzbSearch,
+        SearchTab::Binsearch,
+        SearchTab::NzbIndex,
+        TabKeys{"newsgroup_tabsheet", "NGSTabVisible", "NGSTabindex", "NGSTabindex"},
+        TabKeys{"xpat_tabsheet", "XPATTabVisible", "XPATTabindex", "XPATTabindex"},
+        TabKeys{"explorer_tabsheet", "ExplorerTabVisible", "ExplorerTabindex", "ExplorerTabindex"},
+        TabKeys{"log_tabsheet", "LOGTabVisible", "LOGTabindex", "LOGTabindex"},
+        SearchTab::NzbClub,
+        TabKeys{"hovnews_tabsheet", "HOVNewsTabVisible", "HOVNewsTabindex", "HOVNewsTabIndex"},
+        SearchTab::NzbKing,
+    },
+    [](const SearchTabKeys &row, bool listed) {
+      // NZBKing came after the files of earlier versions, as does every
+      // search tab the list does not name.
+      const bool newer = !listed || &row == &SearchTabKeyRows[std::size_t(SearchTab::NzbKing)];
+      return TabKeys{row.sheet, row.visibleKey, row.indexKey, row.savedIndexKey,
+                     newer ? row.follows : nullptr};
+    });
+// The save's order of the keys (indexes into kTabList); the tabs after
+// these follow in the list's order.
+constexpr int kSaveVisibleOrder[] = {0, 1, 8, 4, 5, 7, 10, 6, 9, 2, 3, 11, 12, 13};
+constexpr int kSaveIndexOrder[] = {12, 0, 1, 8, 4, 5, 7, 10, 6, 9, 2, 3, 11, 13};
+std::vector<int> saveOrder(std::span<const int> known) {
+  std::vector<int> order(known.begin(), known.end());
+  for (int tab = int(known.size()); tab < int(kTabList.size()); ++tab) {
+    order.push_back(tab);
   }
-  if (tab == 13) {
-    return "NZBKingTabIndex";
-  }
-  return kTabList[tab].indexKey;
+  return order;
 }
 
 QTreeView *treeNamed(QWidget *window, const char *name) {
@@ -128,8 +146,8 @@ void MainFormLayout::load(Step step, const IniFile &ini) {
     loadPlacement(ini);
     break;
   case Step::UndockedTabs:
-    for (int i = 0; i < 13; ++i) {
-      UndockedTabs[size_t(i)] = ini.readBool(kUndocked, str(UndockableTabs[i].key), false);
+    for (std::size_t i = 0; i < UndockableTabs.size(); ++i) {
+      UndockedTabs[i] = ini.readBool(kUndocked, str(UndockableTabs[i].key), false);
     }
     break;
   case Step::TreeColumns:
@@ -192,8 +210,8 @@ void MainFormLayout::save(Step step, IniFile &ini) {
     savePlacement(ini);
     break;
   case Step::UndockedTabs:
-    for (int i = 0; i < 13; ++i) {
-      ini.writeBool(kUndocked, str(UndockableTabs[i].key), UndockedTabs[size_t(i)]);
+    for (std::size_t i = 0; i < UndockableTabs.size(); ++i) {
+      ini.writeBool(kUndocked, str(UndockableTabs[i].key), UndockedTabs[i]);
     }
     break;
   case Step::QueueTree:
@@ -454,22 +472,29 @@ void MainFormLayout::loadTabs(const IniFile &ini) {
   }
   SetTabImages(tabs, ini.readBool(kTabs, QStringLiteral("Showimages"), true),
                ini.readBool(kTabs, QStringLiteral("Smallimages"), false));
-  QWidget *pages[14];
+  const int count = int(kTabList.size());
+  std::vector<QWidget *> pages;
   QList<int> values;
-  for (int i = 0; i < 14; ++i) {
-    pages[i] = find(kTabList[i].sheet);
-    const int current = pages[i] ? tabs->indexOf(pages[i]) : -1;
-    values << ini.readInteger(kTabs, str(kTabList[i].indexKey), i == kNZBKing ? -1 : current);
+  for (const TabKeys &tab : kTabList) {
+    pages.push_back(find(tab.sheet));
+    const int current = pages.back() ? tabs->indexOf(pages.back()) : -1;
+    values << ini.readInteger(kTabs, str(tab.indexKey), tab.followsWhenMissing ? -1 : current);
   }
-  for (const auto &[tab, k] : TabOrderMoves(values, 14)) {
-    const int from = pages[tab] ? tabs->indexOf(pages[tab]) : -1;
+  for (const auto &[tab, k] : TabOrderMoves(values, count)) {
+    const int from = pages[size_t(tab)] ? tabs->indexOf(pages[size_t(tab)]) : -1;
     if (from >= 0 && k < tabs->count()) {
       tabs->tabBar()->moveTab(from, k);
     }
   }
-  if (values[kNZBKing] == -1 && pages[kNZBKing] && pages[kBinsearch]) {
-    const int from = tabs->indexOf(pages[kNZBKing]);
-    int to = tabs->indexOf(pages[kBinsearch]) + 1;
+  for (int i = 0; i < count; ++i) {
+    QWidget *before = kTabList[size_t(i)].followsWhenMissing
+                          ? find(kTabList[size_t(i)].followsWhenMissing)
+                          : nullptr;
+    if (values[i] != -1 || !pages[size_t(i)] || !before) {
+      continue;
+    }
+    const int from = tabs->indexOf(pages[size_t(i)]);
+    int to = tabs->indexOf(before) + 1;
     if (from >= 0 && to > 0) {
       if (from < to) {
         --to;
@@ -477,9 +502,9 @@ void MainFormLayout::loadTabs(const IniFile &ini) {
       tabs->tabBar()->moveTab(from, to);
     }
   }
-  for (int i = 0; i < 14; ++i) {
-    if (pages[i]) {
-      tabs->setTabVisible(tabs->indexOf(pages[i]),
+  for (int i = 0; i < count; ++i) {
+    if (pages[size_t(i)]) {
+      tabs->setTabVisible(tabs->indexOf(pages[size_t(i)]),
                           ini.readBool(kTabs, str(kTabList[i].visibleKey), true));
     }
   }
@@ -492,14 +517,16 @@ void MainFormLayout::saveTabs(IniFile &ini) {
   }
   ini.writeBool(kTabs, QStringLiteral("Showimages"), TabImagesShown(tabs));
   ini.writeBool(kTabs, QStringLiteral("Smallimages"), TabImagesSmall(tabs));
-  for (int tab : kSaveVisibleOrder) {
-    if (QWidget *page = find(kTabList[tab].sheet); page && tabs->indexOf(page) >= 0) {
-      ini.writeBool(kTabs, str(kTabList[tab].visibleKey), tabs->isTabVisible(tabs->indexOf(page)));
+  for (int tab : saveOrder(kSaveVisibleOrder)) {
+    const TabKeys &keys = kTabList[size_t(tab)];
+    if (QWidget *page = find(keys.sheet); page && tabs->indexOf(page) >= 0) {
+      ini.writeBool(kTabs, str(keys.visibleKey), tabs->isTabVisible(tabs->indexOf(page)));
     }
   }
-  for (int tab : kSaveIndexOrder) {
-    if (QWidget *page = find(kTabList[tab].sheet); page && tabs->indexOf(page) >= 0) {
-      ini.writeInteger(kTabs, str(saveIndexKey(tab)), tabs->indexOf(page));
+  for (int tab : saveOrder(kSaveIndexOrder)) {
+    const TabKeys &keys = kTabList[size_t(tab)];
+    if (QWidget *page = find(keys.sheet); page && tabs->indexOf(page) >= 0) {
+      ini.writeInteger(kTabs, str(keys.savedIndexKey), tabs->indexOf(page));
     }
   }
 }

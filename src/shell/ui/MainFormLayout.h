@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/ConfigLayout.h"
+#include "foundation/SearchTabKeys.h"
 
 #include <QPointer>
 #include <QRect>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 struct TOptions;
 
@@ -17,7 +19,8 @@ struct TOptions;
 // window's components, which are found by their object names (a component
 // the window lacks is skipped and its keys are left as they are in the file):
 //   [Main form]      placement (Left, Top, Height, Width, State)
-//   [Undocked tabs]  13 flags, kept in UndockedTabs for the window
+//   [Undocked tabs]  a flag for each tab that can be undocked, kept in
+//                    UndockedTabs for the window
 //   [Queue tree] [Thread tree] [Xpat tree] [Groups tree] [Par2 tree]
 //                    widths, positions and visibility of the columns of
 //                    downtree, threadtree, xptree, groupstree, par2tree; the
@@ -40,9 +43,10 @@ public:
     const char *sheet;
     const char *key;
   };
-  // In the order of the keys: download_queue, par2, rss, nzbsearch, nzbclub,
-  // nzbindex, userzone, binsearch, newsgroups, xpat, explorer, log, NZBKing.
-  static const UndockableTab UndockableTabs[13];
+  // The shell's own eight and the search tabs (their short names as keys),
+  // in the order of the keys.
+  static constexpr std::size_t UndockableCount = 8 + SearchTabCount;
+  static const std::vector<UndockableTab> UndockableTabs;
   // The row of a tab sheet in UndockableTabs; -1 for one that cannot be
   // undocked.
   static int undockIndex(const QString &sheet);
@@ -50,7 +54,8 @@ public:
   // Which tabs were undocked, by the rows of UndockableTabs. The shell turns
   // them into windows when the main window is first shown, and sets them
   // before a save.
-  std::array<bool, 13> UndockedTabs{};
+  using UndockFlags = std::array<bool, UndockableCount>;
+  UndockFlags UndockedTabs{};
 
   // The skins by name, the active one and how to switch; without them the
   // skin name is kept as read.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DownloadResultServices.h"
+#include "shell/ui/MainFormLayout.h"
 #include "shell/ui/SkinFiles.h"
 
 #include <QHash>
@@ -134,7 +135,7 @@ public:
   QWidget *undockedWindow(const QString &sheetName) const;
   // Which tabs are undocked, by the rows of MainFormLayout::UndockableTabs;
   // kept while the program closes, so the next start undocks them again.
-  std::array<bool, 13> UndockedTabs{};
+  MainFormLayout::UndockFlags UndockedTabs{};
 
   // --- Language ---
   // Loads the language of Code and translates this window and every other

@@ -5,6 +5,7 @@
 #include "foundation/FilterTimer.h"
 #include "foundation/LogModel.h"
 #include "foundation/Options.h"
+#include "foundation/SearchTabKeys.h"
 #include "foundation/ui/ThemeIcons.h"
 #include "postprocess/ui/Par2Tab.h"
 #include "shell/ui/LogTab.h"
@@ -21,6 +22,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 struct TabSheet {
@@ -29,23 +33,46 @@ struct TabSheet {
   const char *icon; // freedesktop icon name
 };
 
-// The tabs in their design order.
-const TabSheet TabSheets[] = {
+// The shell's own tabs in their design order.
+const TabSheet OwnTabSheets[] = {
     {"hovnews_tabsheet", "News", "web-browser"},
     {"userzone_tabsheet", "User zone", "avatar-default"},
     {"download_queue_tabsheet", "Download queue", "folder-download"},
     {"par2_tabsheet", "PAR2", "emblem-ok"},
-    {"nzbindex_tabsheet", "NZBIndex", "system-search"},
-    {"binsearch_tabsheet", "Binsearch", "system-search"},
-    {"NZBKing_tabsheet", "NZBKing", "system-search"},
-    {"nzbsrch_tabsheet", "NZBSearch", "edit-find"},
-    {"nzbclub_tabsheet", "NZBClub", "edit-find"},
     {"newsgroup_tabsheet", "Newsgroups", "view-list"},
     {"rss_tabsheet", "RSS", "application-rss+xml"},
     {"xpat_tabsheet", "XPAT", "edit-find-replace"},
     {"explorer_tabsheet", "Explorer", "system-file-manager"},
     {"log_tabsheet", "Log", "text-x-generic"},
 };
+
+// Every tab in its design order: each search tab right after the tab it
+// follows (one that follows none of them at the end).
+std::vector<TabSheet> designOrder() {
+  std::vector<TabSheet> order(std::begin(OwnTabSheets), std::end(OwnTabSheets));
+  std::vector<const SearchTabKeys *> waiting;
+  for (const SearchTabKeys &row : SearchTabKeyRows) {
+    waiting.push_back(&row);
+  }
+  for (bool placed = true; placed && !waiting.empty();) {
+    placed = false;
+    for (auto it = waiting.begin(); it != waiting.end(); ++it) {
+      const auto before = std::find_if(order.begin(), order.end(), [&](const TabSheet &t) {
+        return qstrcmp(t.name, (*it)->follows) == 0;
+      });
+      if (before != order.end()) {
+        order.insert(before + 1, TabSheet{(*it)->sheet, (*it)->caption, (*it)->icon});
+        waiting.erase(it);
+        placed = true;
+        break;
+      }
+    }
+  }
+  for (const SearchTabKeys *row : waiting) {
+    order.push_back(TabSheet{row->sheet, row->caption, row->icon});
+  }
+  return order;
+}
 
 } // namespace
 
@@ -59,7 +86,7 @@ void TZendrikMainForm::buildTabs() {
   m_tabDrag = new TabStripDrag(m_pages->tabBar(), [this](int from, const QPoint &globalPos) {
     dockAtRelease(from, globalPos);
   });
-  for (const TabSheet &t : TabSheets) {
+  for (const TabSheet &t : designOrder()) {
     auto *sheet = new QWidget(m_pages);
     sheet->setObjectName(QString::fromLatin1(t.name));
     auto *layout = new QVBoxLayout(sheet);

@@ -6,6 +6,7 @@
 #include "shell/ui/MainFormLayout.h"
 #include "shell/ui/MainWindowSettings.h"
 #include "shell/ui/TZendrikMainForm.h"
+#include "shell/ui/TabPlaces.h"
 #include "shell/ui/UndockedLayout.h"
 
 #include <QFileInfo>
@@ -228,12 +229,13 @@ void TZendrikMainForm::showEvent(QShowEvent *event) {
   m_startLayout.reset();
   SetTreeAutofocus(m_options->Autofocus);
   // In the order the windows have always come up in, so they stack alike.
-  static const char *const StartOrder[13] = {
-      "download_queue_tabsheet", "par2_tabsheet",    "rss_tabsheet",      "nzbsrch_tabsheet",
-      "nzbindex_tabsheet",       "NZBKing_tabsheet", "userzone_tabsheet", "binsearch_tabsheet",
-      "newsgroup_tabsheet",      "xpat_tabsheet",    "explorer_tabsheet", "log_tabsheet",
-      "nzbclub_tabsheet"};
-  const std::array<bool, 13> wanted = UndockedTabs;
+  static const std::vector<const char *> StartOrder = PlaceTabs<const char *>(
+      {"download_queue_tabsheet", "par2_tabsheet", "rss_tabsheet", SearchTab::NzbSearch,
+       SearchTab::NzbIndex, SearchTab::NzbKing, "userzone_tabsheet", SearchTab::Binsearch,
+       "newsgroup_tabsheet", "xpat_tabsheet", "explorer_tabsheet", "log_tabsheet",
+       SearchTab::NzbClub},
+      [](const SearchTabKeys &row, bool) { return row.sheet; });
+  const MainFormLayout::UndockFlags wanted = UndockedTabs;
   QList<QPointer<QWidget>> opened;
   for (const char *sheet : StartOrder) {
     const int key = MainFormLayout::undockIndex(QString::fromLatin1(sheet));

@@ -1,6 +1,7 @@
 #include "shell/ui/UndockedLayout.h"
 
 #include "foundation/IniFile.h"
+#include "foundation/SearchTabKeys.h"
 #include "shell/ui/MainWindowSettings.h"
 
 #include <QAction>
@@ -12,79 +13,41 @@
 
 namespace {
 
-struct BoxWidth {
-  const char *key;
-  const char *widget;
-};
+using BoxWidth = TabLayoutKeys::BoxWidth;
 
 struct TabLayout {
   const char *section;
-  const char *toolbarPrefix; // null: no toolbars of its own
-  int toolbars;
-  BoxWidth widths[3]; // unused entries null
-  const char *list;   // null: no list columns kept
-  int columns;
+  TabLayoutKeys keys;
 };
 
-const TabLayout Layouts[] = {
-    {"download_queue", "DQTB", 2, {{"DQTB2FilterWidth", "downtoolfilteredit"}}, nullptr, 0},
-    {"nzbsearch",
-     "NZBSrchTB",
-     4,
-     {{"NZBSrchTB1SearchWidth", "NZBSrch_search_combo"},
-      {"NZBSrchTB4FilterWidth", "NZBSrch_filter_edit"}},
-     "nzbsrch_tree",
-     6},
-    {"nzbindex",
-     "NZBidxTB",
-     4,
-     {{"NZBidxTB1SearchWidth", "NZBidx_search_combo"},
-      {"NZBidxTB3GroupsWidth", "NZBidx_groups_combo"},
-      {"NZBidxTB4FilterWidth", "NZBidx_filteredit"}},
-     "NZBidxtree",
-     8},
-    {"binsearch",
-     "BSTB",
-     4,
-     {{"BSTB1SearchWidth", "BS_searchcombo"},
-      {"BSTB3GroupsWidth", "BS_groupscombo"},
-      {"BSTB4FilterWidth", "bs_filteredit"}},
-     "bstree",
-     8},
-    {"NZBKing",
-     "NZBKingTB",
-     3,
-     {{"NZBKingTB1SearchWidth", "NZBKing_searchcombo"},
-      {"NZBKingTB2GroupsWidth", "NZBKing_groupscombo"},
-      {"NZBKingTB3FilterWidth", "NZBKing_filteredit"}},
-     "NZBKingtree",
-     7},
-    {"nzbclub",
-     "NZBClubTB",
-     4,
-     {{"nzbclubTB1SearchWidth", "NZBclub_search_combo"},
-      {"nzbclubTB4FilterWidth", "NZBclub_filter_edit"}},
-     "nzbclub_tree",
-     8},
-    {"newsgroups", "NGTB", 2, {{"NGTB2FilterWidth", "NG_filteredit"}}, nullptr, 0},
+// The shell's own tabs that keep a layout; the search tabs' come from their
+// rows.
+const TabLayout OwnLayouts[] = {
+    {"download_queue", {"DQTB", 2, {{"DQTB2FilterWidth", "downtoolfilteredit"}}, nullptr, 0}},
+    {"newsgroups", {"NGTB", 2, {{"NGTB2FilterWidth", "NG_filteredit"}}, nullptr, 0}},
     {"xpat",
-     "XPATTB",
-     3,
-     {{"XPATTB1SearchWidth", "XPAT_searchcombo"}, {"XPATTB3FilterWidth", "XPAT_filteredit"}},
-     nullptr,
-     0},
+     {"XPATTB",
+      3,
+      {{"XPATTB1SearchWidth", "XPAT_searchcombo"}, {"XPATTB3FilterWidth", "XPAT_filteredit"}},
+      nullptr,
+      0}},
     {"explorer",
-     "ExpTB",
-     3,
-     {{"ExpTB3FilterWidth", "exp_filteredit"}, {"ExpTB1ComboWidth", "exp_combo"}},
-     "VEL",
-     9},
+     {"ExpTB",
+      3,
+      {{"ExpTB3FilterWidth", "exp_filteredit"}, {"ExpTB1ComboWidth", "exp_combo"}},
+      "VEL",
+      9}},
 };
 
-const TabLayout *layoutOf(const QString &section) {
-  for (const TabLayout &l : Layouts) {
+const TabLayoutKeys *layoutOf(const QString &section) {
+  for (const TabLayout &l : OwnLayouts) {
     if (section == QLatin1String(l.section)) {
-      return &l;
+      return &l.keys;
+    }
+  }
+  for (const SearchTabKeys &row : SearchTabKeyRows) {
+    if (section == QLatin1String(row.name)) {
+      return &row.layout;
     }
   }
   return nullptr;
@@ -105,7 +68,7 @@ QString key(const char *text) {
   return QString::fromLatin1(text);
 }
 
-QString toolbarName(const TabLayout &l, int n) {
+QString toolbarName(const TabLayoutKeys &l, int n) {
   return key(l.toolbarPrefix) + QString::number(n);
 }
 
@@ -129,7 +92,7 @@ void setBoxWidth(QWidget *box, int width) {
 } // namespace
 
 void SaveUndockedLayout(IniFile &ini, const QString &section, QWidget *window) {
-  const TabLayout *l = layoutOf(section);
+  const TabLayoutKeys *l = layoutOf(section);
   if (!l || !window) {
     return;
   }
@@ -160,7 +123,7 @@ void SaveUndockedLayout(IniFile &ini, const QString &section, QWidget *window) {
 }
 
 void RestoreUndockedLayout(const IniFile &ini, const QString &section, QWidget *window) {
-  const TabLayout *l = layoutOf(section);
+  const TabLayoutKeys *l = layoutOf(section);
   if (!l || !window) {
     return;
   }
