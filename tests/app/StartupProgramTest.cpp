@@ -4,6 +4,9 @@
 // NZB association is written after the window has come up.
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
+#include "engine/queue/QueueModel.h"
+#include "foundation/Categories.h"
+#include "foundation/FileNames.h"
 
 namespace {
 
@@ -72,3 +75,35 @@ TEST_F(StartupProgram, WritesTheNzbAssociationOnceTheWindowIsUp) {
 }
 
 } // namespace
+
+// A command line that waited for the first show (a second start handed it
+// over before) names its NZB by the categories: the import takes a
+// collection's folders from them when it queues the NZB, so they are loaded
+// before the waiting command lines run.
+TEST_F(StartupProgram, AWaitingCommandLinesNzbTakesItsCategorysFolder) {
+  writeServers(1, {1});
+  writeSettings();
+  const QString folder = NormalizePath(home.filePath("holidays"));
+  TCategory holidays;
+  holidays.Name = QStringLiteral("Holidays");
+  holidays.DownloadDir = folder;
+  holidays.UnrarDir = folder;
+  holidays.Keywords = QStringLiteral("holiday");
+  QString error;
+  ASSERT_TRUE(saveCategoriesTo({holidays}, misc() + "/categories.zdk", &error))
+      << qPrintable(error);
+  const QString nzb = home.filePath("holiday.nzb");
+  {
+    QFile file(nzb);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<nzb><file poster=\"p\" date=\"1700000000\" subject=\"holiday.rar (1/1)\">"
+               "<groups><group>a.b</group></groups><segments><segment bytes=\"1000\" "
+               "number=\"1\">holiday@h</segment></segments></file></nzb>");
+  }
+  beforeShow = [&] { runtime->queueCommandLine({"other-instance", nzb}); };
+  start();
+  QueueModel &queue = runtime->engine().queue();
+  ASSERT_TRUE(spinUntil([&] { return queue.collectionCount() == 1; }, 10000));
+  EXPECT_TRUE(NormalizePath(queue.collection(0)->DownloadDir).startsWith(folder))
+      << qPrintable(queue.collection(0)->DownloadDir);
+}
