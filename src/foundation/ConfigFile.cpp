@@ -24,6 +24,7 @@ enum class Kind {
   Secret,     // proxy password, sealed in the file
   SaveOnly,   // Language: written here, read only by Lang_setting_load
   Schedule,   // one day of WeekSchedule
+  SearchSite, // one entry of GlobalSearchSites
   WizardLoad, // the server wizard's three choices: where the load reads them
   WizardSave, // and where the save writes them
   LoadStep,   // a layout step of the load only
@@ -39,7 +40,7 @@ struct Row {
   const char *key;
   Kind kind;
   Member member;
-  int day = 0; // Schedule: 0 Monday .. 6 Sunday
+  int index = 0; // Schedule: 0 Monday .. 6 Sunday; SearchSite: the search tab's row
   Step step = Step::MainForm;
 };
 
@@ -59,8 +60,9 @@ Row day(const char *key, int index) {
 // Whether the global search asks each search tab's site.
 std::vector<Row> globalSearchSites() {
   std::vector<Row> sites;
-  for (const SearchTabKeys &row : SearchTabKeyRows) {
-    sites.push_back(field("GlobalSearch", row.globalSearchKey, row.globalSearch));
+  for (std::size_t i = 0; i < SearchTabCount; ++i) {
+    sites.push_back(Row{"GlobalSearch", SearchTabKeyRows[i].globalSearchKey, Kind::SearchSite,
+                        Member(), int(i)});
   }
   return sites;
 }
@@ -452,7 +454,11 @@ void ConfigFile::loadFrom(const IniFile &ini) {
       break;
     }
     case Kind::Schedule:
-      o.WeekSchedule[row.day] = parseDay(ini.readString(section, key, kDefaultDay));
+      o.WeekSchedule[row.index] = parseDay(ini.readString(section, key, kDefaultDay));
+      break;
+    case Kind::SearchSite:
+      o.GlobalSearchSites[size_t(row.index)] =
+          ini.readBool(section, key, d.GlobalSearchSites[size_t(row.index)]);
       break;
     case Kind::WizardLoad:
       if (m_wizard) {
@@ -540,7 +546,10 @@ void ConfigFile::saveTo(IniFile &ini) {
       break;
     }
     case Kind::Schedule:
-      ini.writeString(section, key, formatDay(o.WeekSchedule[row.day]));
+      ini.writeString(section, key, formatDay(o.WeekSchedule[row.index]));
+      break;
+    case Kind::SearchSite:
+      ini.writeBool(section, key, o.GlobalSearchSites[size_t(row.index)]);
       break;
     case Kind::WizardSave:
       if (m_wizard) {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "foundation/PasswordScrambler.h"
+#include "foundation/SearchTabKeys.h"
 #include "foundation/WeekSchedule.h"
 
 #include <QString>
+
+#include <array>
 
 // Every option of the program. Each field is named after its key in config.zdk
 // and starts with the key's default; ConfigFile moves the record between the
@@ -65,11 +68,13 @@ struct TOptions {
   QString PathToPlayerExe;             // [NZBPlay]; empty: the system's default player
   bool DeleteRarsAfterExtract = false; // [NZBPlay]
   QString GSsearchstrings;             // [GlobalSearch], entries joined with "|"
-  bool GSNZBSearch = true;             // [GlobalSearch]
-  bool GSBinsearch = true;
-  bool GSNZBKing = true;
-  bool GSNZBIndex = true;
-  bool GSNZBClub = true;
+  // [GlobalSearch], a key of each search tab (its globalSearchKey, GSBinsearch
+  // and so on), by the rows of SearchTabKeyRows: the global search asks its site.
+  std::array<bool, SearchTabCount> GlobalSearchSites = [] {
+    std::array<bool, SearchTabCount> all{};
+    all.fill(true);
+    return all;
+  }();
   // [UIMisc], read only by Lang_setting_load and replaced by the language file;
   // never written.
   int MainToolbarButtonHeight = 55;

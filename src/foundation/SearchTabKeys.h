@@ -1,7 +1,5 @@
 #pragma once
 
-#include "foundation/Options.h"
-
 #include <cstddef>
 #include <iterator>
 
@@ -24,8 +22,7 @@ struct TabLayoutKeys {
 // undocking, the settings and the search tabs' wiring know it by. The main
 // window's lists of tabs take the search tabs from SearchTabKeyRows, so a new
 // search tab is a row here, its window's factory (search/ui/SearchTabsWiring.cpp,
-// in the same order), its global-search setting in TOptions and its texts in
-// the language files.
+// in the same order) and its texts in the language files.
 struct SearchTabKeys {
   // The tab sheet's object name, its caption before translation, its icon
   // (a freedesktop name) and the tab it follows in a new window's tab strip.
@@ -41,9 +38,8 @@ struct SearchTabKeys {
   const char *visibleKey;
   const char *indexKey;
   const char *savedIndexKey;
-  // Its key in [GlobalSearch] and the setting behind it.
+  // Its key in [GlobalSearch] (TOptions::GlobalSearchSites holds the value).
   const char *globalSearchKey;
-  bool TOptions::*globalSearch;
   // Its settings file in misc and the key of its search history there.
   const char *settingsFile;
   const char *historyKey;
@@ -62,7 +58,6 @@ inline constexpr SearchTabKeys SearchTabKeyRows[] = {
      "NZBSrchTabindex",
      "NZBSrchTabindex",
      "GSNZBSearch",
-     &TOptions::GSNZBSearch,
      "nzbsearch_tab.zdk",
      "NZBSrchsearchstrings",
      {"NZBSrchTB",
@@ -80,7 +75,6 @@ inline constexpr SearchTabKeys SearchTabKeyRows[] = {
      "BSTabindex",
      "BSTabindex",
      "GSBinsearch",
-     &TOptions::GSBinsearch,
      "binsearch_tab.zdk",
      "BSsearchstrings",
      {"BSTB",
@@ -99,7 +93,6 @@ inline constexpr SearchTabKeys SearchTabKeyRows[] = {
      "NZBidxTabindex",
      "NZBidxTabindex",
      "GSNZBIndex",
-     &TOptions::GSNZBIndex,
      "nzbindex_tab.zdk",
      "NZBidxsearchstrings",
      {"NZBidxTB",
@@ -118,7 +111,6 @@ inline constexpr SearchTabKeys SearchTabKeyRows[] = {
      "NZBClubTabindex",
      "NZBClubTabindex",
      "GSNZBClub",
-     &TOptions::GSNZBClub,
      "nzbclub_tab.zdk",
      "nzbclubsearchstrings",
      {"NZBClubTB",
@@ -136,7 +128,6 @@ inline constexpr SearchTabKeys SearchTabKeyRows[] = {
      "NZBKingTabindex",
      "NZBKingTabIndex",
      "GSNZBKing",
-     &TOptions::GSNZBKing,
      "NZBKing_tab.zdk",
      "NZBKingsearchstrings",
      {"NZBKingTB",

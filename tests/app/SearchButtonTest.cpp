@@ -134,7 +134,7 @@ TEST_F(GlobalSearch, FillAndSearchTheTickedTabs) {
     showTab(sheet, true);
   }
   showTab("nzbsrch_tabsheet", false); // hidden: no window, not filled
-  Options.GSNZBIndex = false;
+  Options.GlobalSearchSites[size_t(SearchTab::NzbIndex)] = false;
   Options.GSsearchstrings = QStringLiteral("older|Words");
   TGlobalsearch *dialog = search->openGlobalSearch();
   ASSERT_TRUE(dialog);
@@ -176,7 +176,7 @@ TEST_F(GlobalSearch, FillAndSearchTheTickedTabs) {
   EXPECT_EQ(requestsWith("Some+Words"), 2) << server.requests().size();
   EXPECT_EQ(server.requestsFor("/search/?q=Some+Words").size(), 1); // NZBKing's
   EXPECT_EQ(club->searchBox()->currentText(), "Some Words");
-  EXPECT_FALSE(Options.GSNZBIndex);
+  EXPECT_FALSE(Options.GlobalSearchSites[size_t(SearchTab::NzbIndex)]);
   EXPECT_EQ(Options.GSsearchstrings.split(QLatin1Char('|')).first(), "Some Words");
   EXPECT_FALSE(Options.GSsearchstrings.contains(QLatin1String("some words")));
   club->abortButtonClick();
@@ -205,8 +205,7 @@ TEST_F(GlobalSearch, FailuresAreShownInOneBoxAndEachTabGivesItsReason) {
                             "nzbsrch_tabsheet", "NZBKing_tabsheet"}) {
     showTab(sheet, true);
   }
-  Options.GSNZBSearch = Options.GSBinsearch = Options.GSNZBIndex = Options.GSNZBClub =
-      Options.GSNZBKing = true;
+  Options.GlobalSearchSites.fill(true);
   TGlobalsearch *dialog = search->openGlobalSearch();
   ASSERT_TRUE(dialog);
   dialog->queryBox()->setEditText(QStringLiteral("offline words"));

@@ -37,7 +37,8 @@ TEST_F(SearchTabRowsProgram, EveryRowReachesTheTabStripTheUndockingTheLayoutAndT
   start();
   QTabWidget *pages = window->mainpagecontrol();
   ASSERT_NE(pages, nullptr);
-  for (const SearchTabKeys &row : SearchTabKeyRows) {
+  for (std::size_t i = 0; i < SearchTabCount; ++i) {
+    const SearchTabKeys &row = SearchTabKeyRows[i];
     SCOPED_TRACE(row.sheet);
     QWidget *sheet = window->tabSheet(text(row.sheet));
     ASSERT_NE(sheet, nullptr);
@@ -46,7 +47,7 @@ TEST_F(SearchTabRowsProgram, EveryRowReachesTheTabStripTheUndockingTheLayoutAndT
     ASSERT_NE(own, nullptr);
     EXPECT_TRUE(own->isVisible());
     // The setting the global search reads for this tab; the save writes it.
-    Options.*row.globalSearch = false;
+    Options.GlobalSearchSites[i] = false;
   }
   stop();
 
@@ -71,10 +72,11 @@ TEST_F(SearchTabRowsProgram, EveryRowReachesTheTabStripTheUndockingTheLayoutAndT
   // search setting read from the file.
   Options = TOptions();
   start();
-  for (const SearchTabKeys &row : SearchTabKeyRows) {
+  for (std::size_t i = 0; i < SearchTabCount; ++i) {
+    const SearchTabKeys &row = SearchTabKeyRows[i];
     SCOPED_TRACE(row.sheet);
     EXPECT_NE(window->undockedWindow(text(row.sheet)), nullptr);
-    EXPECT_FALSE(Options.*row.globalSearch);
+    EXPECT_FALSE(Options.GlobalSearchSites[i]);
   }
   stop();
 }

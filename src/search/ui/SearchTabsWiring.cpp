@@ -185,7 +185,7 @@ TGlobalsearch *SearchTabsWiring::openGlobalSearch() {
     GlobalSearchService s;
     s.CheckName = QLatin1String(row.keys.name);
     s.Caption = QLatin1String(row.keys.caption);
-    s.Ticked = &(o.*row.keys.globalSearch);
+    s.Ticked = &o.GlobalSearchSites[i];
     s.Shown = [this, sheet = row.keys.sheet] { return tabShown(sheet); };
     s.Existing = [this, i]() -> SearchTarget * {
       return m_tabs[i] ? m_tabs[i]->searchTarget() : nullptr;
