@@ -6,6 +6,7 @@
 
 #include "BuildPaths.h"
 #include "explorer/ui/ExplorerFilterProxy.h"
+#include "explorer_ui/ExplorerTabOpening.h"
 #include "foundation/IniFile.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
@@ -87,10 +88,7 @@ protected:
   }
 
   TExplorerform &open() {
-    form = std::make_unique<TExplorerform>(host);
-    form->resize(1000, 600);
-    form->LoadSettings(true);
-    form->show();
+    form = openExplorerTab(host);
     return *form;
   }
 

@@ -3,6 +3,8 @@
 #include "explorer/ExplorerNameFilter.h"
 #include "explorer/ui/ExplorerFileModel.h"
 #include "explorer/ui/ExplorerFilterProxy.h"
+#include "explorer/ui/ExplorerRoles.h"
+#include "explorer/ui/ZipFolderModel.h"
 #include "foundation/IniFile.h"
 #include "foundation/LangConsts.h"
 #include "foundation/Log.h"
@@ -29,6 +31,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -55,9 +58,8 @@ QString displayName(const QString &folder) {
 }
 
 // A file the desktop would run rather than show: executables and launchers.
-bool isProgram(const QFileInfo &file) {
-  return file.isExecutable() ||
-         file.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0;
+bool isProgram(const QString &name, bool executable) {
+  return executable || name.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
 }
 
 bool isNzb(const QFileInfo &file) {
@@ -79,6 +81,16 @@ TExplorerform::TExplorerform(const ExplorerHost &host, QWidget *parent)
   connect(&m_filterTimer, &QTimer::timeout, this, &TExplorerform::onfiltertimerTimer);
   connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
           &TExplorerform::onWatchedFolderChanged);
+  // The ZIP file shown changed or went: its directory is read again.
+  connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
+    m_zip->forget();
+    if (m_inZip) {
+      onWatchedFolderChanged(m_current);
+      if (m_inZip && folderProblem(m_current).isEmpty()) {
+        showFolder(m_current, false);
+      }
+    }
+  });
   new LanguageHook(this, [this] { ApplyLanguage(); });
   PendingFolder.clear();
   SettingsPending = true;
@@ -161,6 +173,9 @@ void TExplorerform::buildControls() {
     report(LangText(LangConst::explorer_drop_kept).arg(names.join(QStringLiteral(", "))));
   });
   m_proxy = new ExplorerFilterProxy(*m_files, this);
+  m_zip = new ZipFolderModel(this);
+  m_zip->setTitleSource(m_files);
+  m_zipProxy = new ExplorerFilterProxy(*m_zip, this);
 
   m_splitter = new QSplitter(Qt::Horizontal, this);
   m_splitter->setObjectName(QStringLiteral("Splitter18"));
@@ -226,7 +241,7 @@ void TExplorerform::buildControls() {
   connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this] { onTreeChange(); });
   connect(m_list, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
-    openEntry(m_files->filePath(m_proxy->mapToSource(index)));
+    openEntry(index.data(ExplorerRoles::FullPath).toString());
   });
   // The tree reads folders on a thread of its own: the shown folder is
   // scrolled into sight once the folders on its way are read.
@@ -262,7 +277,9 @@ void TExplorerform::buildMenus() {
   QAction *import = entry("exp_importmenuitem", QStringLiteral("Import NZB"), [this] {
     QStringList nzbs;
     for (const QString &path : selectedPaths()) {
-      if (isNzb(QFileInfo(path)) && QFileInfo(path).isFile()) {
+      if (m_inZip && isNzb(QFileInfo(path))) {
+        openEntry(path); // copied out of the ZIP file, then queued
+      } else if (isNzb(QFileInfo(path)) && QFileInfo(path).isFile()) {
         nzbs << path;
       }
     }
@@ -273,15 +290,23 @@ void TExplorerform::buildMenus() {
   });
   QAction *rename = entry("exp_renamemenuitem", QStringLiteral("Rename"),
                           [this] { m_list->edit(m_list->currentIndex()); });
+  QAction *copyOut =
+      entry("exp_copyoutmenuitem", QStringLiteral("Copy Out..."), [this] { copyOutOfZip(); });
   m_listMenu->addSeparator();
-  entry("exp_newfoldermenuitem", QStringLiteral("New Folder"), [this] { newFolder(); });
-  entry("exp_newshortcutmenuitem", QStringLiteral("New Shortcut"), [this] { newShortcut(); });
+  QAction *newFolder =
+      entry("exp_newfoldermenuitem", QStringLiteral("New Folder"), [this] { this->newFolder(); });
+  QAction *newShortcut = entry("exp_newshortcutmenuitem", QStringLiteral("New Shortcut"),
+                               [this] { this->newShortcut(); });
   entry("exp_refreshmenuitem", QStringLiteral("Refresh"), [this] { exp_refrbuttonClick(); });
   connect(m_list, &QWidget::customContextMenuRequested, this,
-          [this, open, import, rename](const QPoint &at) {
+          [this, open, import, rename, copyOut, newFolder, newShortcut](const QPoint &at) {
             const QStringList paths = selectedPaths();
             open->setEnabled(!paths.isEmpty());
-            rename->setEnabled(paths.size() == 1);
+            // A ZIP folder is read, never changed.
+            rename->setEnabled(paths.size() == 1 && !m_inZip);
+            copyOut->setVisible(m_inZip);
+            newFolder->setEnabled(!m_inZip);
+            newShortcut->setEnabled(!m_inZip);
             bool anyNzb = false;
             for (const QString &path : paths) {
               anyNzb = anyNzb || isNzb(QFileInfo(path));
@@ -314,6 +339,9 @@ void TExplorerform::ApplyLanguage() {
 // ------------------------------------------------------------------ navigation
 
 QString TExplorerform::folderProblem(const QString &folder) const {
+  if (const auto zip = ZipFolder::locate(folder)) {
+    return m_zip->problem(*zip);
+  }
   const QFileInfo info(folder);
   if (folder.isEmpty() || !info.exists() || !info.isDir()) {
     return LangText(LangConst::explorer_folder_missing).arg(folder);
@@ -335,22 +363,60 @@ bool TExplorerform::showFolder(const QString &folder, bool record) {
     report(problem);
     return false;
   }
-  if (!m_current.isEmpty()) {
-    m_watcher.removePath(m_current);
+  if (!m_watcher.files().isEmpty()) {
+    m_watcher.removePaths(m_watcher.files());
+  }
+  if (!m_watcher.directories().isEmpty()) {
+    m_watcher.removePaths(m_watcher.directories());
+  }
+  if (const auto zip = ZipFolder::locate(path)) {
+    return showZipFolder(*zip, record);
   }
   m_current = path;
   m_watcher.addPath(path); // the list follows it; a vanished folder is reported
+  useRows(m_proxy);
   const QModelIndex source = m_files->setRootPath(path);
   m_proxy->setFilteredFolder(source);
   m_list->setRootIndex(m_proxy->mapFromSource(source));
+  m_status->clear();
+  recordShown(path, record);
+  return true;
+}
+
+bool TExplorerform::showZipFolder(const ZipFolder::Location &location, bool record) {
+  m_current = location.Inner.isEmpty() ? location.Zip : location.Zip + '/' + location.Inner;
+  m_watcher.addPath(location.Zip); // read again when it changes
+  m_zip->show(location);
+  useRows(m_zipProxy);
+  m_list->setRootIndex({});
+  m_status->setText(m_zip->refused() > 0
+                        ? LangText(LangConst::explorer_zip_names_refused).arg(m_zip->refused())
+                        : QString());
+  recordShown(m_current, record);
+  return true;
+}
+
+void TExplorerform::recordShown(const QString &path, bool record) {
   if (record) {
     m_history.visit(path);
   }
-  m_status->clear();
   syncTree(path);
   syncFolderBox(path);
   updateNavigation();
-  return true;
+}
+
+void TExplorerform::useRows(ExplorerFilterProxy *rows) {
+  m_inZip = rows == m_zipProxy;
+  if (m_list->model() == rows) {
+    return;
+  }
+  QHeaderView *header = m_list->header();
+  const QByteArray columns = header->saveState();
+  QItemSelectionModel *old = m_list->selectionModel();
+  m_list->setRootIndex({}); // an index of the other rows
+  m_list->setModel(rows);
+  delete old;
+  header->restoreState(columns);
 }
 
 void TExplorerform::setTreeRoot(const QString &folder) {
@@ -363,7 +429,9 @@ void TExplorerform::setTreeRoot(const QString &folder) {
 
 void TExplorerform::syncTree(const QString &folder) {
   m_syncing = true;
-  const QModelIndex index = m_treeModel->index(folder);
+  // The tree holds the folders on disk: a ZIP folder's is the ZIP file's.
+  const auto zip = ZipFolder::locate(folder);
+  const QModelIndex index = m_treeModel->index(zip ? QFileInfo(zip->Zip).absolutePath() : folder);
   for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) {
     m_tree->expand(parent);
   }
@@ -451,6 +519,7 @@ void TExplorerform::exp_refrbuttonClick() {
     return;
   }
   // A model reads a folder again when its root moves away and back.
+  m_zip->forget();
   const QString folder = m_current;
   m_treeModel->setRootPath(QString());
   m_treeModel->setRootPath(m_treeRoot);
@@ -514,7 +583,7 @@ void TExplorerform::report(const QString &text) {
 QStringList TExplorerform::selectedPaths() const {
   QStringList paths;
   for (const QModelIndex &index : m_list->selectionModel()->selectedRows()) {
-    paths << m_files->filePath(m_proxy->mapToSource(index));
+    paths << index.data(ExplorerRoles::FullPath).toString();
   }
   return paths;
 }
@@ -522,16 +591,22 @@ QStringList TExplorerform::selectedPaths() const {
 QStringList TExplorerform::shownNames() const {
   QStringList names;
   const QModelIndex root = m_list->rootIndex();
-  for (int r = 0; r < m_proxy->rowCount(root); ++r) {
-    names << m_proxy->index(r, 0, root).data().toString();
+  const QAbstractItemModel *rows = m_list->model();
+  for (int r = 0; r < rows->rowCount(root); ++r) {
+    names << rows->index(r, 0, root).data().toString();
   }
   return names;
 }
 
 void TExplorerform::openEntry(const QString &path) {
   const QFileInfo info(path);
-  if (info.isDir()) {
+  const auto zip = ZipFolder::locate(path);
+  if (info.isDir() || (zip && zip->Inner.isEmpty())) {
     browseTo(path);
+    return;
+  }
+  if (zip) {
+    openZipEntry(*zip);
     return;
   }
   if (!info.exists()) {
@@ -545,7 +620,7 @@ void TExplorerform::openEntry(const QString &path) {
     }
     return;
   }
-  if (isProgram(info)) {
+  if (isProgram(info.fileName(), info.isExecutable())) {
     report(LangText(LangConst::explorer_program_refused).arg(path));
     return;
   }
@@ -554,6 +629,96 @@ void TExplorerform::openEntry(const QString &path) {
   if (!opened) {
     report(LangText(LangConst::explorer_open_failed).arg(path));
   }
+}
+
+QList<ZipFolder::Entry> TExplorerform::selectedZipEntries(bool allWhenNone) const {
+  QList<ZipFolder::Entry> entries;
+  if (!m_inZip) {
+    return entries;
+  }
+  QModelIndexList rows = m_list->selectionModel()->selectedRows();
+  if (rows.isEmpty() && allWhenNone) {
+    for (int r = 0; r < m_zipProxy->rowCount(); ++r) {
+      rows << m_zipProxy->index(r, 0);
+    }
+  }
+  for (const QModelIndex &row : rows) {
+    entries << m_zip->entry(m_zipProxy->mapToSource(row));
+  }
+  return entries;
+}
+
+void TExplorerform::openZipEntry(const ZipFolder::Location &location) {
+  const QString shown = location.Zip + '/' + location.Inner;
+  const std::optional<ZipFolder::Entry> entry = m_zip->find(location);
+  if (!entry) {
+    report(LangText(LangConst::explorer_file_missing).arg(shown));
+    return;
+  }
+  if (entry->Folder) {
+    browseTo(shown);
+    return;
+  }
+  if (isProgram(entry->Path, (entry->Mode & 0111) != 0)) {
+    report(LangText(LangConst::explorer_program_refused).arg(shown));
+    return;
+  }
+  // A folder of its own for each file opened: the copy keeps its name and
+  // never meets another copy.
+  if (!m_openCopies) {
+    m_openCopies = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                   QStringLiteral("/zendrik-explorer-XXXXXX"));
+  }
+  const QDir copies(m_openCopies->path());
+  int n = 1;
+  while (m_openCopies->isValid() && n < 100000 && !copies.mkdir(QString::number(n))) {
+    ++n;
+  }
+  const QString parent = entry->Path.contains('/') ? entry->Path.section('/', 0, -2) : QString();
+  const ZipFolder::Extraction copied =
+      ZipFolder::extract(location.Zip, {*entry}, parent, copies.filePath(QString::number(n)));
+  if (copied.Written.isEmpty()) {
+    report(LangText(LangConst::explorer_zip_copy_failed)
+               .arg(copied.Error.isEmpty() ? copied.Refused.join(QStringLiteral(", "))
+                                           : copied.Error));
+    return;
+  }
+  openEntry(copied.Written.first());
+}
+
+void TExplorerform::copyOutOfZip() {
+  const QList<ZipFolder::Entry> entries = selectedZipEntries(true);
+  if (entries.isEmpty()) {
+    return;
+  }
+  const QString target =
+      m_host.ChooseCopyFolder
+          ? m_host.ChooseCopyFolder(this)
+          : QFileDialog::getExistingDirectory(this, LangText(LangConst::explorer_zip_copy_target));
+  if (target.isEmpty()) {
+    return;
+  }
+  const ZipFolder::Extraction copied =
+      ZipFolder::extract(m_zip->shown().Zip, entries, m_zip->shown().Inner, target);
+  QStringList lines;
+  QStringList names;
+  for (const QString &path : copied.Written) {
+    names << QDir(target).relativeFilePath(path);
+  }
+  if (!names.isEmpty()) {
+    lines << LangText(LangConst::explorer_zip_copied).arg(target, names.join(QStringLiteral(", ")));
+  }
+  if (!copied.Kept.isEmpty()) {
+    lines << LangText(LangConst::explorer_drop_kept).arg(copied.Kept.join(QStringLiteral(", ")));
+  }
+  if (!copied.Refused.isEmpty()) {
+    lines << LangText(LangConst::explorer_zip_left_out)
+                 .arg(copied.Refused.join(QStringLiteral(", ")));
+  }
+  if (!copied.Error.isEmpty()) {
+    lines << LangText(LangConst::explorer_zip_copy_failed).arg(copied.Error);
+  }
+  report(lines.join(QLatin1Char(' ')));
 }
 
 QString TExplorerform::freeName(const QString &base) const {
@@ -576,7 +741,7 @@ void TExplorerform::renameMade(const QModelIndex &made) {
 }
 
 void TExplorerform::newFolder() {
-  if (!folderProblem(m_current).isEmpty()) {
+  if (m_inZip || !folderProblem(m_current).isEmpty()) {
     return; // no real folder is shown: nothing is made
   }
   const QString name = freeName(LangText(LangConst::explorer_new_folder_name));
@@ -589,7 +754,7 @@ void TExplorerform::newFolder() {
 }
 
 void TExplorerform::newShortcut() {
-  if (!folderProblem(m_current).isEmpty()) {
+  if (m_inZip || !folderProblem(m_current).isEmpty()) {
     return; // no real folder is shown: nothing is made
   }
   const QString target = m_host.ChooseShortcutTarget
@@ -728,8 +893,10 @@ void TExplorerform::exp_filtereditChange() {
 
 void TExplorerform::onfiltertimerTimer() {
   m_filterTimer.stop();
-  m_proxy->setWords(ExplorerNameFilter::words(m_filterEdit->text()),
-                    !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
+  const QStringList words = ExplorerNameFilter::words(m_filterEdit->text());
+  const bool caseInsensitive = !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters;
+  m_proxy->setWords(words, caseInsensitive);
+  m_zipProxy->setWords(words, caseInsensitive);
 }
 
 bool TExplorerform::eventFilter(QObject *watched, QEvent *event) {
