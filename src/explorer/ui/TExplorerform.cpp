@@ -162,16 +162,18 @@ void TExplorerform::buildControls() {
   m_filterEdit->installEventFilter(this);
   m_tb[2]->addWidget(m_filterEdit);
 
-  m_treeModel = new QFileSystemModel(this);
+  m_treeModel = new ExplorerFileModel(this);
   m_treeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  m_treeModel->setReadOnly(true);
+  m_treeModel->setReadOnly(false); // drops into its folders (its view renames nothing)
   m_treeModel->setRootPath(m_treeRoot);
   m_files = new ExplorerFileModel(this);
   m_files->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
   m_files->setReadOnly(false); // in-place rename, the new folder and drops
-  connect(m_files, &ExplorerFileModel::dropKept, this, [this](const QStringList &names) {
-    report(LangText(LangConst::explorer_drop_kept).arg(names.join(QStringLiteral(", "))));
-  });
+  for (ExplorerFileModel *model : {m_treeModel, m_files}) {
+    connect(model, &ExplorerFileModel::dropKept, this, [this](const QStringList &names) {
+      report(LangText(LangConst::explorer_drop_kept).arg(names.join(QStringLiteral(", "))));
+    });
+  }
   m_proxy = new ExplorerFilterProxy(*m_files, this);
   m_zip = new ZipFolderModel(this);
   m_zip->setTitleSource(m_files);
@@ -191,6 +193,12 @@ void TExplorerform::buildControls() {
     m_tree->hideColumn(c);
   }
   m_tree->setHeaderHidden(true);
+  // Files dropped on a folder of the tree are copied into it, as on the list.
+  m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_tree->setDragDropMode(QAbstractItemView::DragDrop);
+  m_tree->setDefaultDropAction(Qt::CopyAction);
+  m_tree->setDropIndicatorShown(true);
+  m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
   leftLayout->addWidget(m_tree);
 
   m_list = new QTreeView(m_splitter);
@@ -263,12 +271,16 @@ void TExplorerform::buildMenus() {
 
   m_listMenu = new QMenu(this);
   m_listMenu->setObjectName(QStringLiteral("VSNM"));
-  const auto entry = [this](const char *name, const QString &text, auto handler) {
-    QAction *a = m_listMenu->addAction(text);
-    a->setObjectName(QString::fromLatin1(name));
-    connect(a, &QAction::triggered, this, handler);
-    return a;
+  // An entry of a menu, named for the translation.
+  const auto entryOf = [this](QMenu *menu) {
+    return [this, menu](const char *name, const QString &text, auto handler) {
+      QAction *a = menu->addAction(text);
+      a->setObjectName(QString::fromLatin1(name));
+      connect(a, &QAction::triggered, this, handler);
+      return a;
+    };
   };
+  const auto entry = entryOf(m_listMenu);
   QAction *open = entry("exp_openmenuitem", QStringLiteral("Open"), [this] {
     for (const QString &path : selectedPaths()) {
       openEntry(path);
@@ -314,6 +326,24 @@ void TExplorerform::buildMenus() {
             import->setEnabled(anyNzb);
             m_listMenu->popup(m_list->viewport()->mapToGlobal(at));
           });
+  // The tree's menu: the folder under the mouse shown, a folder made in it.
+  m_treeMenu = new QMenu(this);
+  m_treeMenu->setObjectName(QStringLiteral("VETmenu"));
+  const auto treeEntry = entryOf(m_treeMenu);
+  treeEntry("exp_treeopenmenuitem", QStringLiteral("Open"), [this] { browseTo(m_treeMenuFolder); });
+  treeEntry("exp_treenewfoldermenuitem", QStringLiteral("New Folder"), [this] {
+    if (browseTo(m_treeMenuFolder)) {
+      this->newFolder();
+    }
+  });
+  treeEntry("exp_treerefreshmenuitem", QStringLiteral("Refresh"),
+            [this] { exp_refrbuttonClick(); });
+  connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+    m_treeMenuFolder = m_treeModel->filePath(m_tree->indexAt(at));
+    if (!m_treeMenuFolder.isEmpty()) {
+      m_treeMenu->popup(m_tree->viewport()->mapToGlobal(at));
+    }
+  });
   // The column menu on the list's header.
   connect(m_list->header(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
     auto *menu = new QMenu(this);

@@ -98,6 +98,7 @@ public:
   QLineEdit *filterEdit() const { return m_filterEdit; }
   QLabel *statusLabel() const { return m_status; }
   QMenu *favoritesRemovalMenu() const { return m_favDeletePopup; }
+  QMenu *treeMenu() const { return m_treeMenu; }
   QAction *action(const QString &objectName) const;
   QList<QToolButton *> favoriteButtons() const;
   const ExplorerFavorites &favorites() const { return m_favorites; }
@@ -168,7 +169,7 @@ private:
   QSplitter *m_splitter = nullptr;
   QTreeView *m_tree = nullptr;
   QTreeView *m_list = nullptr;
-  QFileSystemModel *m_treeModel = nullptr;
+  ExplorerFileModel *m_treeModel = nullptr;
   ExplorerFileModel *m_files = nullptr;
   ExplorerFilterProxy *m_proxy = nullptr;
   ZipFolderModel *m_zip = nullptr;
@@ -177,6 +178,8 @@ private:
   std::unique_ptr<QTemporaryDir> m_openCopies;
   QMenu *m_favDeletePopup = nullptr;
   QMenu *m_listMenu = nullptr;
+  QMenu *m_treeMenu = nullptr;
+  QString m_treeMenuFolder; // the folder the tree's menu was opened on
   QTimer m_filterTimer;
   QFileSystemWatcher m_watcher;
 
