@@ -63,6 +63,48 @@ bool nextHeader(archive *a, archive_entry **entry, QString *error) {
   return false;
 }
 
+quint64 littleEndian(const QByteArray &bytes, qsizetype at, int size) {
+  quint64 value = 0;
+  for (int i = size - 1; i >= 0; --i) {
+    value = (value << 8) | quint8(bytes.at(at + i));
+  }
+  return value;
+}
+
+// The number of entries the ZIP file's end-of-directory record names (the
+// ZIP64 one when the short one is full); none when no record is found. It
+// is read before the directory itself, which would be read whole first.
+std::optional<quint64> declaredEntries(const QString &zipPath) {
+  QFile file(zipPath);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return std::nullopt;
+  }
+  constexpr qint64 Record = 22;
+  constexpr qint64 Tail = Record + 0xFFFF; // the record and its longest comment
+  const qint64 start = qMax<qint64>(0, file.size() - Tail);
+  if (!file.seek(start)) {
+    return std::nullopt;
+  }
+  const QByteArray tail = file.read(Tail);
+  const qsizetype end = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
+  if (end < 0 || tail.size() - end < Record) {
+    return std::nullopt;
+  }
+  const quint64 entries = littleEndian(tail, end + 10, 2);
+  if (entries != 0xFFFF || end < 20 || tail.mid(end - 20, 4) != QByteArray("PK\x06\x07", 4)) {
+    return entries;
+  }
+  // The ZIP64 record, found through its locator just before the short one.
+  QByteArray zip64;
+  if (file.seek(qint64(littleEndian(tail, end - 20 + 8, 8)))) {
+    zip64 = file.read(56);
+  }
+  if (zip64.size() < 56 || !zip64.startsWith(QByteArray("PK\x06\x06", 4))) {
+    return entries;
+  }
+  return littleEndian(zip64, 32, 8);
+}
+
 bool isWanted(const QString &path, const QSet<QString> &files, const QStringList &folders) {
   if (files.contains(path)) {
     return true;
@@ -140,6 +182,11 @@ std::optional<Location> locate(const QString &path) {
 
 Listing read(const QString &zipPath, int maxEntries) {
   Listing listing;
+  const QString tooMany = QStringLiteral("more than %1 entries").arg(maxEntries);
+  if (declaredEntries(zipPath).value_or(0) > quint64(maxEntries)) {
+    listing.Error = tooMany;
+    return listing;
+  }
   ArchivePtr a = openZip(zipPath, &listing.Error);
   if (!a) {
     return listing;
@@ -149,7 +196,7 @@ Listing read(const QString &zipPath, int maxEntries) {
   archive_entry *entry = nullptr;
   while (nextHeader(a.get(), &entry, &listing.Error)) {
     if (listing.Entries.size() >= maxEntries) {
-      listing.Error = QStringLiteral("more than %1 entries").arg(maxEntries);
+      listing.Error = tooMany;
       break;
     }
     const QString path = safePathOf(entry);

@@ -56,6 +56,28 @@ TEST_F(ZipFolderReading, ADirectoryLargerThanTheBoundIsRefused) {
   EXPECT_EQ(ZipFolder::read(file("six.zip"), 5).Error, QStringLiteral("more than 5 entries"));
 }
 
+// A directory that says it holds more than the bound is refused before it
+// is read (its reading would take the whole directory in first).
+TEST_F(ZipFolderReading, ADirectoryThatClaimsMoreThanTheBoundIsRefusedUnread) {
+  ASSERT_TRUE(writePythonZip(file("claims.zip"), {{"one.txt", "1"}, {"two.txt", "2"}}));
+  QFile zip(file("claims.zip"));
+  ASSERT_TRUE(zip.open(QIODevice::ReadWrite));
+  QByteArray bytes = zip.readAll();
+  const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+  ASSERT_GT(end, 0);
+  for (const qsizetype field : {end + 8, end + 10}) { // entries here and in all
+    bytes[field] = char(0x10);
+    bytes[field + 1] = char(0x27); // 10000
+  }
+  ASSERT_TRUE(zip.seek(0));
+  ASSERT_EQ(zip.write(bytes), bytes.size());
+  zip.close();
+  EXPECT_EQ(ZipFolder::read(file("claims.zip"), 9999).Error,
+            QStringLiteral("more than 9999 entries"));
+  EXPECT_NE(ZipFolder::read(file("claims.zip"), 10000).Error,
+            QStringLiteral("more than 10000 entries"));
+}
+
 TEST_F(ZipFolderReading, LocatesPathsIntoZipFilesOnly) {
   ASSERT_TRUE(writePythonZip(file("b.ZIP"), {{"in/side.txt", "s"}}));
   ASSERT_TRUE(QDir().mkpath(file("folder.zip")));
