@@ -425,8 +425,8 @@ ZENDRIK_LANG_CONST(explorer_settings_unsaved, "The explorer's settings could not
 ZENDRIK_LANG_CONST(explorer_zip_unreadable, "The ZIP file %1 cannot be read.")
 ZENDRIK_LANG_CONST(explorer_zip_damaged, "The ZIP file %1 cannot be shown: %2")
 ZENDRIK_LANG_CONST(explorer_zip_names_refused,
-                   "%1 entries of this ZIP file are not shown: their names lead out of it, "
-                   "repeat other names or are not files.")
+                   "Entries of this ZIP file not shown (their names lead out of it, repeat other "
+                   "names or are not files): %1")
 ZENDRIK_LANG_CONST(explorer_zip_copy_target, "The folder to copy into")
 ZENDRIK_LANG_CONST(explorer_zip_copied, "Copied out of the ZIP file into %1: %2")
 ZENDRIK_LANG_CONST(explorer_zip_left_out,

@@ -140,6 +140,9 @@ TEST_F(ExplorerZipFolders, AZipFileOpensAsAFolderWithItsFoldersBackForwardAndUp)
       QLocale().toString(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 10)), QLocale::ShortFormat));
   EXPECT_EQ(rowOf("tool.sh").siblingAtColumn(4).data().toString(), QStringLiteral("-rwxr-xr-x"));
   EXPECT_EQ(rowOf("docs").siblingAtColumn(4).data().toString(), QStringLiteral("drwxr-xr-x"));
+  f.openEntry(zip("pack.zip/docs"));
+  EXPECT_EQ(rowOf("deeper").siblingAtColumn(4).data().toString(), QStringLiteral("d")); // implied
+  f.exp_upbuttonClick();
   EXPECT_EQ(readme.siblingAtColumn(8).data().toString(), zip("pack.zip/readme.txt"));
 
   f.openEntry(zip("pack.zip/docs"));

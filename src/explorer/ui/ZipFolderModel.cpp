@@ -134,8 +134,12 @@ QVariant ZipFolderModel::data(const QModelIndex &index, int role) const {
                     : m_types.mimeTypeForFile(name, QMimeDatabase::MatchExtension).comment();
   case ExplorerFileModel::Modified:
     return e.Modified.isValid() ? QLocale().toString(e.Modified, QLocale::ShortFormat) : QString();
-  case ExplorerFileModel::Attributes:
-    return ExplorerFileModel::modeText(e.Folder ? 'd' : e.Link ? 'l' : '-', e.Mode);
+  case ExplorerFileModel::Attributes: {
+    // Without stored permissions (a folder only its names imply) the kind
+    // alone: no bits are known.
+    const char kind = e.Folder ? 'd' : e.Link ? 'l' : '-';
+    return e.Mode != 0 ? ExplorerFileModel::modeText(kind, e.Mode) : QString(QLatin1Char(kind));
+  }
   case ExplorerFileModel::Path:
     return m_shown.Zip + QLatin1Char('/') + e.Path;
   default:
