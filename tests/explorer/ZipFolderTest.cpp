@@ -3,12 +3,14 @@
 // stay inside their destination.
 #include "explorer/ZipFolder.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/PrivateHome.h"
 #include "support/PythonZip.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,6 +127,28 @@ TEST_F(ZipFolderReading, CopiesStayInsideTheDestination) {
   QFile b(out + "/sub/b.txt");
   ASSERT_TRUE(b.open(QIODevice::ReadOnly));
   EXPECT_EQ(b.readAll(), "mine");
+}
+
+// A disk that fills while a copy is written: the copy stops with the
+// reason and leaves no part of the file behind, nor files after it.
+TEST_F(ZipFolderReading, AFullDiskStopsTheCopyAndLeavesNoPartOfTheFile) {
+  const QByteArray big(256 * 1024, 'b');
+  ASSERT_TRUE(writePythonZip(file("big.zip"), {{"big.bin", big}, {"after.txt", "after"}}));
+  const QString out = file("out");
+  ASSERT_TRUE(QDir().mkpath(out));
+  ZipFolder::Entry bigEntry;
+  bigEntry.Path = QStringLiteral("big.bin");
+  ZipFolder::Entry after;
+  after.Path = QStringLiteral("after.txt");
+  EXPECT_EXIT(
+      {
+        limitFileSize(64 * 1024);
+        const ZipFolder::Extraction done =
+            ZipFolder::extract(file("big.zip"), {bigEntry, after}, QString(), out);
+        std::_Exit(done.Written.isEmpty() && done.Error.startsWith("big.bin: ") ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(QDir(out).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 } // namespace

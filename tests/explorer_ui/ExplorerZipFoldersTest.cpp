@@ -194,6 +194,9 @@ TEST_F(ExplorerZipFolders, FilesOpenFromACopyNzbsAreQueuedAndProgramsNeverStart)
   EXPECT_NE(opened.at(2), opened.at(0));
   f.openEntry(zip("pack.zip/show.nzb"));
   EXPECT_EQ(imported, QList<QByteArray>{"<nzb/>"});
+  selectRows({"show.nzb"}); // and through the menu's Import NZB
+  f.action(QStringLiteral("exp_importmenuitem"))->trigger();
+  EXPECT_EQ(imported, (QList<QByteArray>{"<nzb/>", "<nzb/>"}));
   EXPECT_EQ(opened.size(), 3);
   for (const char *program : {"pack.zip/tool.sh", "pack.zip/start.desktop"}) {
     SCOPED_TRACE(program);
