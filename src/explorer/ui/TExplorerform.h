@@ -17,7 +17,6 @@ class ExplorerFileModel;
 class ExplorerFilterProxy;
 class QAction;
 class QComboBox;
-class QFileSystemModel;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -104,7 +103,6 @@ public:
   const ExplorerFavorites &favorites() const { return m_favorites; }
   const ExplorerHistory &history() const { return m_history; }
   ExplorerFilterProxy *proxy() const { return m_proxy; }
-  ExplorerFilterProxy *zipProxy() const { return m_zipProxy; }
   QTimer &filterTimer() { return m_filterTimer; }
   // The names the list shows now, in their order.
   QStringList shownNames() const;
