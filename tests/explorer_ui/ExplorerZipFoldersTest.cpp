@@ -212,6 +212,14 @@ TEST_F(ExplorerZipFolders, FilesOpenFromACopyNzbsAreQueuedAndProgramsNeverStart)
   const QString copies = QFileInfo(QFileInfo(opened.at(0)).absolutePath()).absolutePath();
   form.reset();
   EXPECT_FALSE(QFileInfo::exists(copies));
+
+  // No program for it: the message names the entry, not its copy.
+  host.OpenUrl = [](const QUrl &) { return false; };
+  TExplorerform &without = open();
+  ASSERT_TRUE(without.browseTo(zip("pack.zip")));
+  without.openEntry(zip("pack.zip/readme.txt"));
+  EXPECT_EQ(without.statusLabel()->text(),
+            LangText(LangConst::explorer_open_failed).arg(zip("pack.zip/readme.txt")));
 }
 
 // A ZIP folder is read, never changed: no drop, no rename, no new folder.

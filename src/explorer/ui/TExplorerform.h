@@ -131,6 +131,8 @@ private:
   void useRows(ExplorerFilterProxy *rows);
   void recordShown(const QString &path, bool record);
   void openZipEntry(const ZipFolder::Location &location);
+  // Hands file to the desktop's program for it; a failure names shownAs.
+  void openWithDesktop(const QString &file, const QString &shownAs);
   // The ZIP entries of the selection (none selected: every row shown).
   QList<ZipFolder::Entry> selectedZipEntries(bool allWhenNone) const;
   void syncTree(const QString &folder);

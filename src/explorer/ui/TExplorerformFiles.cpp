@@ -67,10 +67,14 @@ void TExplorerform::openEntry(const QString &path) {
     report(LangText(LangConst::explorer_program_refused).arg(path));
     return;
   }
-  const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+  openWithDesktop(info.absoluteFilePath(), path);
+}
+
+void TExplorerform::openWithDesktop(const QString &file, const QString &shownAs) {
+  const QUrl url = QUrl::fromLocalFile(file);
   const bool opened = m_host.OpenUrl ? m_host.OpenUrl(url) : QDesktopServices::openUrl(url);
   if (!opened) {
-    report(LangText(LangConst::explorer_open_failed).arg(path));
+    report(LangText(LangConst::explorer_open_failed).arg(shownAs));
   }
 }
 
@@ -126,7 +130,13 @@ void TExplorerform::openZipEntry(const ZipFolder::Location &location) {
                                            : copied.Error));
     return;
   }
-  openEntry(copied.Written.first());
+  // The copy opens as the file on disk would; a failure names the entry.
+  const QString copy = copied.Written.first();
+  if (isNzb(QFileInfo(copy))) {
+    openEntry(copy);
+  } else {
+    openWithDesktop(copy, shown);
+  }
 }
 
 void TExplorerform::copyOutOfZip() {
