@@ -422,6 +422,16 @@ ZENDRIK_LANG_CONST(explorer_favorites_stuck,
                    "and the favourites of this session are not saved.")
 ZENDRIK_LANG_CONST(explorer_favorites_unsaved, "The favourites could not be saved to %1: %2")
 ZENDRIK_LANG_CONST(explorer_settings_unsaved, "The explorer's settings could not be saved: %1")
+ZENDRIK_LANG_CONST(explorer_zip_unreadable, "The ZIP file %1 cannot be read.")
+ZENDRIK_LANG_CONST(explorer_zip_damaged, "The ZIP file %1 cannot be shown: %2")
+ZENDRIK_LANG_CONST(explorer_zip_names_refused,
+                   "Entries of this ZIP file not shown (their names lead out of it, repeat other "
+                   "names or are not files): %1")
+ZENDRIK_LANG_CONST(explorer_zip_copy_target, "The folder to copy into")
+ZENDRIK_LANG_CONST(explorer_zip_copied, "Copied out of the ZIP file into %1: %2")
+ZENDRIK_LANG_CONST(explorer_zip_left_out,
+                   "Not copied out of the ZIP file (links, encrypted or unsafe entries): %1")
+ZENDRIK_LANG_CONST(explorer_zip_copy_failed, "Copying out of the ZIP file stopped: %1")
 // Newsgroups and XPAT tabs
 ZENDRIK_LANG_CONST(ng_list_refused, "The server refused the group list: %s")
 ZENDRIK_LANG_CONST(globalsearch_failed, "The search failed in these tabs:")

@@ -6,6 +6,7 @@
 
 #include "BuildPaths.h"
 #include "explorer/ui/ExplorerFilterProxy.h"
+#include "explorer_ui/ExplorerTabOpening.h"
 #include "foundation/IniFile.h"
 #include "foundation/LangConsts.h"
 #include "foundation/LanguageManager.h"
@@ -87,10 +88,7 @@ protected:
   }
 
   TExplorerform &open() {
-    form = std::make_unique<TExplorerform>(host);
-    form->resize(1000, 600);
-    form->LoadSettings(true);
-    form->show();
+    form = openExplorerTab(host);
     return *form;
   }
 
@@ -108,6 +106,33 @@ protected:
       lines << node->Text;
     }
     return lines;
+  }
+
+  // Files dragged from elsewhere and dropped at a place of a view; false
+  // when the view refuses them.
+  static bool dropOn(QWidget *viewport, const QPoint &at, const QStringList &files) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString &file : files) {
+      urls << QUrl::fromLocalFile(file);
+    }
+    mime.setUrls(urls);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &move);
+    if (!enter.isAccepted() || !move.isAccepted()) {
+      return false;
+    }
+    QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &drop);
+    return true;
+  }
+
+  static QByteArray bytes(const QString &file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
 
   static QList<int> tags(const TExplorerform &f) {
@@ -366,27 +391,55 @@ TEST_F(ExplorerTab, FilesDroppedOnTheListAreCopiedIntoItsFolder) {
   ASSERT_EQ(shown(8), AllDownloads);
   QWidget *target = f.list()->viewport();
   const QPoint below(20, target->height() - 10); // under the rows: the folder itself
-  QMimeData mime;
-  mime.setUrls(
-      {QUrl::fromLocalFile(path("other/new.txt")), QUrl::fromLocalFile(path("other/notes.txt"))});
-  QDragEnterEvent enter(below, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
-  QCoreApplication::sendEvent(target, &enter);
-  ASSERT_TRUE(enter.isAccepted());
-  QDragMoveEvent move(below, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
-  QCoreApplication::sendEvent(target, &move);
-  ASSERT_TRUE(move.isAccepted());
-  QDropEvent drop(QPointF(below), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
-  QCoreApplication::sendEvent(target, &drop);
-  const auto bytes = [](const QString &file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  };
+  ASSERT_TRUE(dropOn(target, below, {path("other/new.txt"), path("other/notes.txt")}));
   EXPECT_EQ(bytes(path("downloads/new.txt")), "new");
   EXPECT_EQ(bytes(path("other/new.txt")), "new");        // copied, not moved
   EXPECT_EQ(bytes(path("downloads/notes.txt")), "data"); // kept as it was
   EXPECT_EQ(shown(9).count(QStringLiteral("new.txt")), 1);
   // The one left out is named where the user looks.
   EXPECT_EQ(f.statusLabel()->text(), LangText(LangConst::explorer_drop_kept).arg("notes.txt"));
+}
+
+// A file dropped on a folder of the tree is copied into that folder, never
+// over a file of the same name; the tree renames nothing.
+TEST_F(ExplorerTab, FilesDroppedOnAFolderOfTheTreeAreCopiedIntoIt) {
+  for (const auto &[name, bytes] :
+       {std::pair{"other/new.txt", "new"}, {"other/notes.txt", "other"}, {"nzb/notes.txt", "n"}}) {
+    QFile file(path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  TExplorerform &f = open();
+  f.setTreeRoot(root);
+  ASSERT_TRUE(f.browseTo(path("downloads")));
+  const auto *model = qobject_cast<const QFileSystemModel *>(f.tree()->model());
+  ASSERT_NE(model, nullptr);
+  QRect row;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        row = f.tree()->visualRect(model->index(path("nzb")));
+        return row.isValid() && !row.isEmpty();
+      },
+      testWaitMs(5000)));
+  EXPECT_EQ(f.tree()->editTriggers(), QAbstractItemView::NoEditTriggers);
+  const QPoint on = row.center();
+  ASSERT_TRUE(dropOn(f.tree()->viewport(), on, {path("other/new.txt"), path("other/notes.txt")}));
+  EXPECT_EQ(bytes(path("nzb/new.txt")), "new");
+  EXPECT_EQ(bytes(path("other/new.txt")), "new"); // copied, not moved
+  EXPECT_EQ(bytes(path("nzb/notes.txt")), "n");   // kept as it was
+  EXPECT_EQ(f.statusLabel()->text(), LangText(LangConst::explorer_drop_kept).arg("notes.txt"));
+  EXPECT_EQ(f.currentFolder(), path("downloads"));
+
+  // The tree's menu works on the folder it was opened on.
+  emit f.tree()->customContextMenuRequested(on);
+  ASSERT_TRUE(f.treeMenu()->isVisible());
+  f.treeMenu()->hide();
+  f.action(QStringLiteral("exp_treeopenmenuitem"))->trigger();
+  EXPECT_EQ(f.currentFolder(), path("nzb"));
+  ASSERT_TRUE(f.browseTo(path("downloads")));
+  f.action(QStringLiteral("exp_treenewfoldermenuitem"))->trigger();
+  EXPECT_EQ(f.currentFolder(), path("nzb"));
+  EXPECT_TRUE(QFileInfo(path("nzb/New Folder")).isDir());
 }
 
 TEST_F(ExplorerTab, MissingAndVanishingFoldersGiveAMessageAndALogEntry) {

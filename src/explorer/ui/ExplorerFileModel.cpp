@@ -1,5 +1,7 @@
 #include "explorer/ui/ExplorerFileModel.h"
 
+#include "explorer/ui/ExplorerRoles.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -44,21 +46,51 @@ QString ExplorerFileModel::sizeText(qint64 bytes) {
 
 QString ExplorerFileModel::attributesText(const QFileInfo &info) {
   const QFile::Permissions p = info.permissions();
-  QString text = info.isSymLink() ? QStringLiteral("l")
-                 : info.isDir()   ? QStringLiteral("d")
-                                  : QStringLiteral("-");
   const QFile::Permission bits[9] = {QFile::ReadOwner, QFile::WriteOwner, QFile::ExeOwner,
                                      QFile::ReadGroup, QFile::WriteGroup, QFile::ExeGroup,
                                      QFile::ReadOther, QFile::WriteOther, QFile::ExeOther};
+  quint32 mode = 0;
+  for (int i = 0; i < 9; ++i) {
+    mode |= p.testFlag(bits[i]) ? 0400u >> i : 0u;
+  }
+  return modeText(info.isSymLink() ? 'l' : info.isDir() ? 'd' : '-', mode);
+}
+
+QString ExplorerFileModel::modeText(char kind, quint32 mode) {
+  QString text(QLatin1Char{kind});
   const char letters[] = "rwx";
   for (int i = 0; i < 9; ++i) {
-    text += p.testFlag(bits[i]) ? QLatin1Char(letters[i % 3]) : QLatin1Char('-');
+    text += (mode & (0400u >> i)) ? QLatin1Char(letters[i % 3]) : QLatin1Char('-');
   }
   return text;
 }
 
+QVariant ExplorerFileModel::sortKey(const QFileInfo &info, int column) {
+  switch (column) {
+  case Size:
+    return info.size();
+  case Modified:
+    return info.lastModified();
+  case Accessed:
+    return info.lastRead();
+  case Created:
+    return info.birthTime();
+  default:
+    return {};
+  }
+}
+
 QVariant ExplorerFileModel::data(const QModelIndex &index, int role) const {
   const int column = index.column();
+  if (index.isValid() && role == ExplorerRoles::IsFolder) {
+    return isDir(index);
+  }
+  if (index.isValid() && role == ExplorerRoles::SortKey) {
+    return sortKey(fileInfo(index), column);
+  }
+  if (index.isValid() && role == ExplorerRoles::FullPath) {
+    return filePath(index);
+  }
   if (!index.isValid() || column <= Name || column == Type) {
     return QFileSystemModel::data(index, role);
   }

@@ -30,6 +30,10 @@ public:
 
   static QString sizeText(qint64 bytes);
   static QString attributesText(const QFileInfo &info);
+  // "drwxr-x---": the kind ('d', 'l' or '-') and the permission bits.
+  static QString modeText(char kind, quint32 mode);
+  // What a row sorts by in column (ExplorerRoles::SortKey).
+  static QVariant sortKey(const QFileInfo &info, int column);
 
 signals:
   // The dropped files left out because the folder holds their names.

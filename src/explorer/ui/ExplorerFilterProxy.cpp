@@ -1,14 +1,11 @@
 #include "explorer/ui/ExplorerFilterProxy.h"
 
 #include "explorer/ExplorerNameFilter.h"
-#include "explorer/ui/ExplorerFileModel.h"
+#include "explorer/ui/ExplorerRoles.h"
 
-#include <QDateTime>
-#include <QFileInfo>
-
-ExplorerFilterProxy::ExplorerFilterProxy(ExplorerFileModel &files, QObject *parent)
-    : QSortFilterProxyModel(parent), m_files(files) {
-  setSourceModel(&files);
+ExplorerFilterProxy::ExplorerFilterProxy(QAbstractItemModel &rows, QObject *parent)
+    : QSortFilterProxyModel(parent) {
+  setSourceModel(&rows);
   setDynamicSortFilter(true);
 }
 
@@ -30,35 +27,33 @@ bool ExplorerFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sou
   if (m_words.isEmpty() || sourceParent != m_folder) {
     return true;
   }
-  const QModelIndex row = m_files.index(sourceRow, 0, sourceParent);
+  const QModelIndex row = sourceModel()->index(sourceRow, 0, sourceParent);
   if (!row.isValid()) {
     return true; // nothing to test: the row stays as it is
   }
-  return ExplorerNameFilter::matches(m_words, m_files.fileName(row), m_caseInsensitive);
+  return ExplorerNameFilter::matches(m_words, row.data().toString(), m_caseInsensitive);
 }
 
 bool ExplorerFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const {
-  const QFileInfo a = m_files.fileInfo(left);
-  const QFileInfo b = m_files.fileInfo(right);
-  if (a.isDir() != b.isDir()) {
-    return a.isDir();
+  const bool leftFolder = left.data(ExplorerRoles::IsFolder).toBool();
+  if (leftFolder != right.data(ExplorerRoles::IsFolder).toBool()) {
+    return leftFolder;
   }
-  const auto byName = [&] { return QString::localeAwareCompare(a.fileName(), b.fileName()) < 0; };
-  switch (left.column()) {
-  case ExplorerFileModel::Size:
-    return a.size() != b.size() ? a.size() < b.size() : byName();
-  case ExplorerFileModel::Modified:
-    return a.lastModified() != b.lastModified() ? a.lastModified() < b.lastModified() : byName();
-  case ExplorerFileModel::Accessed:
-    return a.lastRead() != b.lastRead() ? a.lastRead() < b.lastRead() : byName();
-  case ExplorerFileModel::Created:
-    return a.birthTime() != b.birthTime() ? a.birthTime() < b.birthTime() : byName();
-  case ExplorerFileModel::Name:
+  const auto byName = [&] {
+    return QString::localeAwareCompare(left.siblingAtColumn(0).data().toString(),
+                                       right.siblingAtColumn(0).data().toString()) < 0;
+  };
+  const QVariant a = left.data(ExplorerRoles::SortKey);
+  const QVariant b = right.data(ExplorerRoles::SortKey);
+  if (a.isValid() && b.isValid()) {
+    const QPartialOrdering order = QVariant::compare(a, b);
+    return order == QPartialOrdering::Equivalent || order == QPartialOrdering::Unordered
+               ? byName()
+               : order == QPartialOrdering::Less;
+  }
+  if (left.column() == 0) {
     return byName();
-  default: {
-    const int order =
-        QString::localeAwareCompare(m_files.data(left).toString(), m_files.data(right).toString());
-    return order != 0 ? order < 0 : byName();
   }
-  }
+  const int order = QString::localeAwareCompare(left.data().toString(), right.data().toString());
+  return order != 0 ? order < 0 : byName();
 }

@@ -4,17 +4,17 @@
 #include <QSortFilterProxyModel>
 #include <QStringList>
 
-class ExplorerFileModel;
-
 // The rows of the explorer's list: the folder it shows, filtered by the name
 // filter's words (other folders of the model pass untouched) and sorted by
-// the chosen column, folders before files.
+// the chosen column, folders before files. The model answers the roles of
+// ExplorerRoles: the folders on disk and a ZIP folder alike.
 class ExplorerFilterProxy : public QSortFilterProxyModel {
   Q_OBJECT
 public:
-  explicit ExplorerFilterProxy(ExplorerFileModel &files, QObject *parent = nullptr);
+  explicit ExplorerFilterProxy(QAbstractItemModel &rows, QObject *parent = nullptr);
 
-  // The folder whose rows the filter tests (an index of the file model).
+  // The folder whose rows the filter tests (an index of the model; none:
+  // its top rows).
   void setFilteredFolder(const QModelIndex &folder);
   void setWords(const QStringList &words, bool caseInsensitive);
   const QStringList &words() const { return m_words; }
@@ -24,7 +24,6 @@ protected:
   bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
-  ExplorerFileModel &m_files;
   QPersistentModelIndex m_folder;
   QStringList m_words;
   bool m_caseInsensitive = true;

@@ -21,4 +21,7 @@ struct ExplorerHost {
   // Asks for the file or folder a new shortcut points to (empty: none
   // chosen); empty function: the file dialog.
   std::function<QString(QWidget *parent, const QString &folder)> ChooseShortcutTarget;
+  // Asks for the folder entries of a ZIP folder are copied into (empty:
+  // none chosen); empty function: the folder dialog.
+  std::function<QString(QWidget *parent)> ChooseCopyFolder;
 };

@@ -1,39 +1,38 @@
+// The explorer tab: navigation (folders on disk and ZIP folders), the
+// favourites, the name filter, its life and its settings. Its controls are
+// made in TExplorerformControls.cpp, its work on files is in
+// TExplorerformFiles.cpp.
 #include "explorer/ui/TExplorerform.h"
 
 #include "explorer/ExplorerNameFilter.h"
 #include "explorer/ui/ExplorerFileModel.h"
 #include "explorer/ui/ExplorerFilterProxy.h"
+#include "explorer/ui/ExplorerRoles.h"
+#include "explorer/ui/ZipFolderModel.h"
 #include "foundation/IniFile.h"
 #include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/ui/LanguageHook.h"
 #include "foundation/ui/SkinColors.h"
-#include "foundation/ui/ThemeIcons.h"
 #include "shell/ui/ErrorBox.h"
 #include "shell/ui/MainWindowSettings.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
-#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
-#include <QUrl>
-#include <QVBoxLayout>
 
 #include <memory>
 
@@ -54,16 +53,6 @@ QString displayName(const QString &folder) {
   return name.isEmpty() ? folder : name;
 }
 
-// A file the desktop would run rather than show: executables and launchers.
-bool isProgram(const QFileInfo &file) {
-  return file.isExecutable() ||
-         file.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0;
-}
-
-bool isNzb(const QFileInfo &file) {
-  return file.suffix().compare(QLatin1String("nzb"), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 TExplorerform::TExplorerform(const ExplorerHost &host, QWidget *parent)
@@ -79,6 +68,16 @@ TExplorerform::TExplorerform(const ExplorerHost &host, QWidget *parent)
   connect(&m_filterTimer, &QTimer::timeout, this, &TExplorerform::onfiltertimerTimer);
   connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
           &TExplorerform::onWatchedFolderChanged);
+  // The ZIP file shown changed or went: its directory is read again.
+  connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
+    m_zip->forget();
+    if (m_inZip) {
+      onWatchedFolderChanged(m_current);
+      if (m_inZip && folderProblem(m_current).isEmpty()) {
+        showFolder(m_current, false);
+      }
+    }
+  });
   new LanguageHook(this, [this] { ApplyLanguage(); });
   PendingFolder.clear();
   SettingsPending = true;
@@ -92,228 +91,12 @@ QAction *TExplorerform::action(const QString &objectName) const {
   return findChild<QAction *>(objectName);
 }
 
-void TExplorerform::buildControls() {
-  const auto icon = [](const char *name) { return ThemeIcon(QString::fromLatin1(name)); };
-  const auto addButton = [](QToolBar *bar, const char *name, const QString &text,
-                            const QIcon &image, const QString &hint = {}) {
-    QAction *a = bar->addAction(image, text);
-    a->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty()) {
-      a->setToolTip(hint);
-    }
-    return a;
-  };
-  for (int i = 0; i < 3; ++i) {
-    m_tb[i] = new QToolBar(this);
-    m_tb[i]->setObjectName(QStringLiteral("ExpTB%1").arg(i + 1));
-    m_tb[i]->setFloatable(false);
-    m_tb[i]->setAllowedAreas(Qt::TopToolBarArea);
-    m_tb[i]->setIconSize(i == 0 ? QSize(24, 24) : QSize(16, 16));
-  }
-  addToolBar(Qt::TopToolBarArea, m_tb[0]);
-  addToolBar(Qt::TopToolBarArea, m_tb[2]);
-  addToolBarBreak(Qt::TopToolBarArea);
-  addToolBar(Qt::TopToolBarArea, m_tb[1]);
-
-  m_back = addButton(m_tb[0], "exp_backbutton", QStringLiteral("Back"), icon("go-previous"));
-  m_next = addButton(m_tb[0], "exp_nextbutton", QStringLiteral("Forward"), icon("go-next"));
-  m_up = addButton(m_tb[0], "exp_upbutton", QStringLiteral("Up"), icon("go-up"));
-  m_refresh = addButton(m_tb[0], "exp_refrbutton", QStringLiteral("Refresh"), icon("view-refresh"));
-  m_folders = addButton(m_tb[0], "exp_foldersbutton", QStringLiteral("Folders"), icon("folder"),
-                        QStringLiteral("Show/Hide folders panel"));
-  m_folders->setCheckable(true);
-  m_folders->setChecked(true);
-  m_combo = new QComboBox(m_tb[0]);
-  m_combo->setObjectName(QStringLiteral("exp_combo"));
-  m_combo->setEditable(true);
-  m_combo->setInsertPolicy(QComboBox::NoInsert);
-  m_combo->setMinimumWidth(25);
-  m_combo->setFixedWidth(300);
-  m_tb[0]->addWidget(m_combo);
-
-  m_addFav = addButton(m_tb[1], "exp_addfavbutton", QString(), icon("bookmark-new"),
-                       QStringLiteral("Add current folder to favourites"));
-  m_delFav = addButton(m_tb[1], "exp_delfavbutton", QString(), icon("list-remove"),
-                       QStringLiteral("Remove folder from favourites"));
-  m_addFav->setText(m_addFav->toolTip());
-  m_delFav->setText(m_delFav->toolTip());
-
-  m_filterLabel = new QLabel(QStringLiteral("Filter"), m_tb[2]);
-  m_filterLabel->setObjectName(QStringLiteral("EXP_filter_label"));
-  m_filterLabel->setContentsMargins(4, 0, 4, 0);
-  m_tb[2]->addWidget(m_filterLabel);
-  m_filterEdit = new QLineEdit(m_tb[2]);
-  m_filterEdit->setObjectName(QStringLiteral("exp_filteredit"));
-  m_filterEdit->setToolTip(QStringLiteral("Filter files/folders"));
-  m_filterEdit->setClearButtonEnabled(true);
-  m_filterEdit->setFixedWidth(150);
-  m_filterEdit->installEventFilter(this);
-  m_tb[2]->addWidget(m_filterEdit);
-
-  m_treeModel = new QFileSystemModel(this);
-  m_treeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  m_treeModel->setReadOnly(true);
-  m_treeModel->setRootPath(m_treeRoot);
-  m_files = new ExplorerFileModel(this);
-  m_files->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  m_files->setReadOnly(false); // in-place rename, the new folder and drops
-  connect(m_files, &ExplorerFileModel::dropKept, this, [this](const QStringList &names) {
-    report(LangText(LangConst::explorer_drop_kept).arg(names.join(QStringLiteral(", "))));
-  });
-  m_proxy = new ExplorerFilterProxy(*m_files, this);
-
-  m_splitter = new QSplitter(Qt::Horizontal, this);
-  m_splitter->setObjectName(QStringLiteral("Splitter18"));
-  m_splitter->setChildrenCollapsible(false);
-  m_leftPanel = new QWidget(m_splitter);
-  m_leftPanel->setObjectName(QStringLiteral("exp_leftpanel"));
-  auto *leftLayout = new QVBoxLayout(m_leftPanel);
-  leftLayout->setContentsMargins(0, 0, 0, 0);
-  m_tree = new QTreeView(m_leftPanel);
-  m_tree->setObjectName(QStringLiteral("VET"));
-  m_tree->setModel(m_treeModel);
-  for (int c = 1; c < m_treeModel->columnCount(); ++c) {
-    m_tree->hideColumn(c);
-  }
-  m_tree->setHeaderHidden(true);
-  leftLayout->addWidget(m_tree);
-
-  m_list = new QTreeView(m_splitter);
-  m_list->setObjectName(QStringLiteral("VEL"));
-  m_list->setModel(m_proxy);
-  m_list->setRootIsDecorated(false);
-  m_list->setItemsExpandable(false);
-  m_list->setUniformRowHeights(true);
-  m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  m_list->setEditTriggers(QAbstractItemView::EditKeyPressed);
-  // Files dragged out go where they are dropped; files dropped here are
-  // copied into the folder shown (a move only when asked for), never over a
-  // file of the same name.
-  m_list->setDragDropMode(QAbstractItemView::DragDrop);
-  m_list->setDefaultDropAction(Qt::CopyAction);
-  m_list->setDropIndicatorShown(true);
-  m_list->setSortingEnabled(true);
-  m_list->sortByColumn(ExplorerFileModel::Type, Qt::AscendingOrder);
-  m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-  m_list->header()->setSectionsMovable(true);
-  m_list->header()->setContextMenuPolicy(Qt::CustomContextMenu);
-  for (int c = 0; c < ExplorerFileModel::Count; ++c) {
-    m_list->header()->resizeSection(c, c == 0 ? 200 : 95);
-    m_list->header()->setSectionHidden(c, c > ExplorerFileModel::Attributes);
-  }
-  m_splitter->addWidget(m_leftPanel);
-  m_splitter->addWidget(m_list);
-  m_splitter->setStretchFactor(0, 0);
-  m_splitter->setStretchFactor(1, 1);
-  setCentralWidget(m_splitter);
-
-  m_status = new QLabel(this);
-  m_status->setObjectName(QStringLiteral("exp_statuslabel"));
-  statusBar()->setObjectName(QStringLiteral("exp_statusbar"));
-  statusBar()->addWidget(m_status, 1);
-  statusBar()->setSizeGripEnabled(false);
-
-  connect(m_back, &QAction::triggered, this, &TExplorerform::exp_backbuttonClick);
-  connect(m_next, &QAction::triggered, this, &TExplorerform::exp_nextbuttonClick);
-  connect(m_up, &QAction::triggered, this, &TExplorerform::exp_upbuttonClick);
-  connect(m_refresh, &QAction::triggered, this, &TExplorerform::exp_refrbuttonClick);
-  connect(m_folders, &QAction::toggled, this, &TExplorerform::exp_foldersbuttonClick);
-  connect(m_addFav, &QAction::triggered, this, &TExplorerform::exp_addfavbuttonClick);
-  connect(m_delFav, &QAction::triggered, this, &TExplorerform::exp_delfavbuttonClick);
-  connect(m_combo, &QComboBox::activated, this, [this] { exp_comboChange(); });
-  connect(m_combo->lineEdit(), &QLineEdit::returnPressed, this, [this] { exp_comboChange(); });
-  connect(m_filterEdit, &QLineEdit::textChanged, this, &TExplorerform::exp_filtereditChange);
-  connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this] { onTreeChange(); });
-  connect(m_list, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
-    openEntry(m_files->filePath(m_proxy->mapToSource(index)));
-  });
-  // The tree reads folders on a thread of its own: the shown folder is
-  // scrolled into sight once the folders on its way are read.
-  connect(m_treeModel, &QFileSystemModel::directoryLoaded, this, [this](const QString &folder) {
-    if (!m_current.isEmpty() && (m_current + QLatin1Char('/')).startsWith(folder)) {
-      syncTree(m_current);
-    }
-  });
-  connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
-    if (m_leftPanel->isVisible()) {
-      m_foldersWidth = m_leftPanel->width();
-    }
-  });
-}
-
-void TExplorerform::buildMenus() {
-  m_favDeletePopup = new QMenu(this);
-  m_favDeletePopup->setObjectName(QStringLiteral("favdeletepopup"));
-
-  m_listMenu = new QMenu(this);
-  m_listMenu->setObjectName(QStringLiteral("VSNM"));
-  const auto entry = [this](const char *name, const QString &text, auto handler) {
-    QAction *a = m_listMenu->addAction(text);
-    a->setObjectName(QString::fromLatin1(name));
-    connect(a, &QAction::triggered, this, handler);
-    return a;
-  };
-  QAction *open = entry("exp_openmenuitem", QStringLiteral("Open"), [this] {
-    for (const QString &path : selectedPaths()) {
-      openEntry(path);
-    }
-  });
-  QAction *import = entry("exp_importmenuitem", QStringLiteral("Import NZB"), [this] {
-    QStringList nzbs;
-    for (const QString &path : selectedPaths()) {
-      if (isNzb(QFileInfo(path)) && QFileInfo(path).isFile()) {
-        nzbs << path;
-      }
-    }
-    if (!nzbs.isEmpty() && m_host.ImportNzbs) {
-      m_host.ImportNzbs(nzbs);
-      report(LangText(LangConst::explorer_nzb_queued).arg(nzbs.join(QStringLiteral(", "))));
-    }
-  });
-  QAction *rename = entry("exp_renamemenuitem", QStringLiteral("Rename"),
-                          [this] { m_list->edit(m_list->currentIndex()); });
-  m_listMenu->addSeparator();
-  entry("exp_newfoldermenuitem", QStringLiteral("New Folder"), [this] { newFolder(); });
-  entry("exp_newshortcutmenuitem", QStringLiteral("New Shortcut"), [this] { newShortcut(); });
-  entry("exp_refreshmenuitem", QStringLiteral("Refresh"), [this] { exp_refrbuttonClick(); });
-  connect(m_list, &QWidget::customContextMenuRequested, this,
-          [this, open, import, rename](const QPoint &at) {
-            const QStringList paths = selectedPaths();
-            open->setEnabled(!paths.isEmpty());
-            rename->setEnabled(paths.size() == 1);
-            bool anyNzb = false;
-            for (const QString &path : paths) {
-              anyNzb = anyNzb || isNzb(QFileInfo(path));
-            }
-            import->setEnabled(anyNzb);
-            m_listMenu->popup(m_list->viewport()->mapToGlobal(at));
-          });
-  // The column menu on the list's header.
-  connect(m_list->header(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QHeaderView *header = m_list->header();
-    for (int c = 0; c < ExplorerFileModel::Count; ++c) {
-      QAction *a = menu->addAction(m_proxy->headerData(c, Qt::Horizontal).toString());
-      a->setCheckable(true);
-      a->setChecked(!header->isSectionHidden(c));
-      a->setEnabled(c != ExplorerFileModel::Name);
-      connect(a, &QAction::toggled, header,
-              [header, c](bool on) { header->setSectionHidden(c, !on); });
-    }
-    menu->popup(header->mapToGlobal(at));
-  });
-}
-
-void TExplorerform::ApplyLanguage() {
-  m_addFav->setText(m_addFav->toolTip());
-  m_delFav->setText(m_delFav->toolTip());
-}
-
 // ------------------------------------------------------------------ navigation
 
 QString TExplorerform::folderProblem(const QString &folder) const {
+  if (const auto zip = ZipFolder::locate(folder)) {
+    return m_zip->problem(*zip);
+  }
   const QFileInfo info(folder);
   if (folder.isEmpty() || !info.exists() || !info.isDir()) {
     return LangText(LangConst::explorer_folder_missing).arg(folder);
@@ -335,22 +118,60 @@ bool TExplorerform::showFolder(const QString &folder, bool record) {
     report(problem);
     return false;
   }
-  if (!m_current.isEmpty()) {
-    m_watcher.removePath(m_current);
+  if (!m_watcher.files().isEmpty()) {
+    m_watcher.removePaths(m_watcher.files());
+  }
+  if (!m_watcher.directories().isEmpty()) {
+    m_watcher.removePaths(m_watcher.directories());
+  }
+  if (const auto zip = ZipFolder::locate(path)) {
+    return showZipFolder(*zip, record);
   }
   m_current = path;
   m_watcher.addPath(path); // the list follows it; a vanished folder is reported
+  useRows(m_proxy);
   const QModelIndex source = m_files->setRootPath(path);
   m_proxy->setFilteredFolder(source);
   m_list->setRootIndex(m_proxy->mapFromSource(source));
+  m_status->clear();
+  recordShown(path, record);
+  return true;
+}
+
+bool TExplorerform::showZipFolder(const ZipFolder::Location &location, bool record) {
+  m_current = location.Inner.isEmpty() ? location.Zip : location.Zip + '/' + location.Inner;
+  m_watcher.addPath(location.Zip); // read again when it changes
+  m_zip->show(location);
+  useRows(m_zipProxy);
+  m_list->setRootIndex({});
+  m_status->setText(m_zip->refused() > 0
+                        ? LangText(LangConst::explorer_zip_names_refused).arg(m_zip->refused())
+                        : QString());
+  recordShown(m_current, record);
+  return true;
+}
+
+void TExplorerform::recordShown(const QString &path, bool record) {
   if (record) {
     m_history.visit(path);
   }
-  m_status->clear();
   syncTree(path);
   syncFolderBox(path);
   updateNavigation();
-  return true;
+}
+
+void TExplorerform::useRows(ExplorerFilterProxy *rows) {
+  m_inZip = rows == m_zipProxy;
+  if (m_list->model() == rows) {
+    return;
+  }
+  QHeaderView *header = m_list->header();
+  const QByteArray columns = header->saveState();
+  QItemSelectionModel *old = m_list->selectionModel();
+  m_list->setRootIndex({}); // an index of the other rows
+  m_list->setModel(rows);
+  delete old;
+  header->restoreState(columns);
 }
 
 void TExplorerform::setTreeRoot(const QString &folder) {
@@ -363,7 +184,9 @@ void TExplorerform::setTreeRoot(const QString &folder) {
 
 void TExplorerform::syncTree(const QString &folder) {
   m_syncing = true;
-  const QModelIndex index = m_treeModel->index(folder);
+  // The tree holds the folders on disk: a ZIP folder's is the ZIP file's.
+  const auto zip = ZipFolder::locate(folder);
+  const QModelIndex index = m_treeModel->index(zip ? QFileInfo(zip->Zip).absolutePath() : folder);
   for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) {
     m_tree->expand(parent);
   }
@@ -451,6 +274,7 @@ void TExplorerform::exp_refrbuttonClick() {
     return;
   }
   // A model reads a folder again when its root moves away and back.
+  m_zip->forget();
   const QString folder = m_current;
   m_treeModel->setRootPath(QString());
   m_treeModel->setRootPath(m_treeRoot);
@@ -507,115 +331,6 @@ QString TExplorerform::usableFolder(QString folder) const {
 void TExplorerform::report(const QString &text) {
   m_status->setText(text);
   transmitmsg(false, LogPrefix + text, 2);
-}
-
-// ------------------------------------------------------------------ files
-
-QStringList TExplorerform::selectedPaths() const {
-  QStringList paths;
-  for (const QModelIndex &index : m_list->selectionModel()->selectedRows()) {
-    paths << m_files->filePath(m_proxy->mapToSource(index));
-  }
-  return paths;
-}
-
-QStringList TExplorerform::shownNames() const {
-  QStringList names;
-  const QModelIndex root = m_list->rootIndex();
-  for (int r = 0; r < m_proxy->rowCount(root); ++r) {
-    names << m_proxy->index(r, 0, root).data().toString();
-  }
-  return names;
-}
-
-void TExplorerform::openEntry(const QString &path) {
-  const QFileInfo info(path);
-  if (info.isDir()) {
-    browseTo(path);
-    return;
-  }
-  if (!info.exists()) {
-    report(LangText(LangConst::explorer_file_missing).arg(path));
-    return;
-  }
-  if (isNzb(info)) {
-    if (m_host.ImportNzbs) {
-      m_host.ImportNzbs({info.absoluteFilePath()});
-      report(LangText(LangConst::explorer_nzb_queued).arg(info.absoluteFilePath()));
-    }
-    return;
-  }
-  if (isProgram(info)) {
-    report(LangText(LangConst::explorer_program_refused).arg(path));
-    return;
-  }
-  const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
-  const bool opened = m_host.OpenUrl ? m_host.OpenUrl(url) : QDesktopServices::openUrl(url);
-  if (!opened) {
-    report(LangText(LangConst::explorer_open_failed).arg(path));
-  }
-}
-
-QString TExplorerform::freeName(const QString &base) const {
-  const QDir folder(m_current);
-  QString name = base;
-  for (int n = 2;
-       QFileInfo(folder.filePath(name)).exists() || QFileInfo(folder.filePath(name)).isSymLink();
-       ++n) {
-    name = QStringLiteral("%1 (%2)").arg(base).arg(n);
-  }
-  return name;
-}
-
-void TExplorerform::renameMade(const QModelIndex &made) {
-  const QModelIndex row = m_proxy->mapFromSource(made);
-  m_list->clearSelection();
-  m_list->setCurrentIndex(row);
-  m_list->scrollTo(row);
-  m_list->edit(row);
-}
-
-void TExplorerform::newFolder() {
-  if (!folderProblem(m_current).isEmpty()) {
-    return; // no real folder is shown: nothing is made
-  }
-  const QString name = freeName(LangText(LangConst::explorer_new_folder_name));
-  const QModelIndex made = m_files->mkdir(m_files->index(m_current), name);
-  if (!made.isValid()) {
-    report(LangText(LangConst::explorer_new_folder_failed).arg(m_current));
-    return;
-  }
-  renameMade(made);
-}
-
-void TExplorerform::newShortcut() {
-  if (!folderProblem(m_current).isEmpty()) {
-    return; // no real folder is shown: nothing is made
-  }
-  const QString target = m_host.ChooseShortcutTarget
-                             ? m_host.ChooseShortcutTarget(this, m_current)
-                             : QFileDialog::getOpenFileName(
-                                   this, LangText(LangConst::explorer_shortcut_target), m_current);
-  if (target.isEmpty()) {
-    return;
-  }
-  const QString link = QDir(m_current).filePath(freeName(QFileInfo(target).fileName()));
-  if (!QFile::link(QFileInfo(target).absoluteFilePath(), link)) {
-    report(LangText(LangConst::explorer_new_shortcut_failed).arg(m_current));
-    return;
-  }
-  // The list reads the folder on a thread: the link is renamed once it shows.
-  const QString name = QFileInfo(link).fileName();
-  auto shown = std::make_shared<QMetaObject::Connection>();
-  const auto rename = [this, link, shown] {
-    const QModelIndex made = m_files->index(link);
-    if (made.isValid() && m_proxy->mapFromSource(made).isValid()) {
-      QObject::disconnect(*shown);
-      renameMade(made);
-    }
-  };
-  *shown = connect(m_files, &QFileSystemModel::rowsInserted, this, rename);
-  rename();
 }
 
 // ------------------------------------------------------------------ favourites
@@ -728,8 +443,10 @@ void TExplorerform::exp_filtereditChange() {
 
 void TExplorerform::onfiltertimerTimer() {
   m_filterTimer.stop();
-  m_proxy->setWords(ExplorerNameFilter::words(m_filterEdit->text()),
-                    !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters);
+  const QStringList words = ExplorerNameFilter::words(m_filterEdit->text());
+  const bool caseInsensitive = !m_host.Settings || m_host.Settings->CaseInsensitiveSubjectfilters;
+  m_proxy->setWords(words, caseInsensitive);
+  m_zipProxy->setWords(words, caseInsensitive);
 }
 
 bool TExplorerform::eventFilter(QObject *watched, QEvent *event) {

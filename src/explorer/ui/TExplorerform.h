@@ -2,6 +2,7 @@
 
 #include "explorer/ExplorerFavorites.h"
 #include "explorer/ExplorerHistory.h"
+#include "explorer/ZipFolder.h"
 #include "explorer/ui/ExplorerHost.h"
 
 #include <QFileSystemWatcher>
@@ -10,25 +11,29 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
 class ExplorerFileModel;
 class ExplorerFilterProxy;
 class QAction;
 class QComboBox;
-class QFileSystemModel;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QSplitter;
 class QToolBar;
 class QToolButton;
+class QTemporaryDir;
 class QTreeView;
+class ZipFolderModel;
 
 // The explorer tab: a small file browser for the download and NZB folders.
 // A folder tree on the left, the list of the shown folder on the right, the
 // navigation toolbar (back, forward, up, refresh, the folder panel and the
 // folder box), a toolbar of favourite folders and a name filter. A double
-// click opens a folder, queues an NZB file for import and hands any other
-// file to the desktop's program for it; programs are never started.
+// click opens a folder or a ZIP file as a folder, queues an NZB file for
+// import and hands any other file to the desktop's program for it; programs
+// are never started.
 class TExplorerform : public QMainWindow {
   Q_OBJECT
 public:
@@ -49,8 +54,9 @@ public:
   // A folder for the next settings load (a re-dock keeps the folder shown).
   void setPendingFolder(const QString &folder) { PendingFolder = folder; }
 
-  // Shows a folder in the list (the tree follows). False, with a message
-  // and a log entry, when it does not exist or cannot be read.
+  // Shows a folder in the list (the tree follows), also one inside a ZIP
+  // file ("/d/a.zip/sub"). False, with a message and a log entry, when it
+  // does not exist or cannot be read.
   bool browseTo(const QString &folder);
   QString currentFolder() const { return m_current; }
   // The top of the folder tree: the whole file system unless narrowed (the
@@ -70,9 +76,14 @@ public:
   void onfiltertimerTimer();
   void FavoriteButtonClick(QToolButton *button);
   void RemoveFavoriteClick(int tag);
-  // The list's double click: folders open, NZB files are queued, other
-  // files go to the desktop.
+  // The list's double click: folders and ZIP files open, NZB files are
+  // queued, other files go to the desktop (out of a ZIP folder: copied to a
+  // folder of the tab's own first).
   void openEntry(const QString &path);
+  // Copy Out of a ZIP folder: the selected entries (none: all it shows)
+  // into a chosen folder, never over a file there.
+  void copyOutOfZip();
+  bool showsZip() const { return m_inZip; }
   // The "New Folder" entry: made in the shown folder, selected and renamed.
   void newFolder();
   // A shortcut (a symbolic link) in the shown folder to a chosen file or
@@ -86,6 +97,7 @@ public:
   QLineEdit *filterEdit() const { return m_filterEdit; }
   QLabel *statusLabel() const { return m_status; }
   QMenu *favoritesRemovalMenu() const { return m_favDeletePopup; }
+  QMenu *treeMenu() const { return m_treeMenu; }
   QAction *action(const QString &objectName) const;
   QList<QToolButton *> favoriteButtons() const;
   const ExplorerFavorites &favorites() const { return m_favorites; }
@@ -113,6 +125,16 @@ private:
   bool showFolder(const QString &folder, bool record);
   // Why a folder cannot be shown; empty when it can.
   QString folderProblem(const QString &folder) const;
+  bool showZipFolder(const ZipFolder::Location &location, bool record);
+  // The list shows rows (the file system's or a ZIP folder's), its
+  // columns kept.
+  void useRows(ExplorerFilterProxy *rows);
+  void recordShown(const QString &path, bool record);
+  void openZipEntry(const ZipFolder::Location &location);
+  // Hands file to the desktop's program for it; a failure names shownAs.
+  void openWithDesktop(const QString &file, const QString &shownAs);
+  // The ZIP entries of the selection (none selected: every row shown).
+  QList<ZipFolder::Entry> selectedZipEntries(bool allWhenNone) const;
   void syncTree(const QString &folder);
   void syncFolderBox(const QString &folder);
   void updateNavigation();
@@ -147,17 +169,24 @@ private:
   QSplitter *m_splitter = nullptr;
   QTreeView *m_tree = nullptr;
   QTreeView *m_list = nullptr;
-  QFileSystemModel *m_treeModel = nullptr;
+  ExplorerFileModel *m_treeModel = nullptr;
   ExplorerFileModel *m_files = nullptr;
   ExplorerFilterProxy *m_proxy = nullptr;
+  ZipFolderModel *m_zip = nullptr;
+  ExplorerFilterProxy *m_zipProxy = nullptr;
+  // Where files opened out of ZIP folders are copied; gone with the tab.
+  std::unique_ptr<QTemporaryDir> m_openCopies;
   QMenu *m_favDeletePopup = nullptr;
   QMenu *m_listMenu = nullptr;
+  QMenu *m_treeMenu = nullptr;
+  QString m_treeMenuFolder; // the folder the tree's menu was opened on
   QTimer m_filterTimer;
   QFileSystemWatcher m_watcher;
 
   QString m_current;
   QString m_treeRoot = QStringLiteral("/");
   int m_foldersWidth = 250;
+  bool m_inZip = false;   // the list shows a ZIP folder
   bool m_syncing = false; // the tree or the box is set from the list
   bool m_shown = false;
   QString m_startNotice; // what went wrong while the window was made
