@@ -1,6 +1,7 @@
 // The NZB reader as the import calls it (a file, plain or gzip), and the
 // files the import makes of it: what it yields is bounded and clean, and the
-// NZB the program exports of those files imports again to the same files.
+// NZB the program exports of those files imports again to the same files,
+// under the same keys.
 #include "FuzzSupport.h"
 #include "FuzzTarget.h"
 #include "engine/nzb/NzbCollectionBuilder.h"
@@ -70,7 +71,7 @@ bool sameFiles(const TPreparedImport &a, const TPreparedImport &b) {
     const QueueTreeNode &x = *a.Files[i];
     const QueueTreeNode &y = *b.Files[i];
     // A file without a date is exported with date="0", which reads as 1970.
-    if (x.Name != y.Name || x.Poster != y.Poster || x.Groups != y.Groups ||
+    if (x.Name != y.Name || x.ItemKey != y.ItemKey || x.Poster != y.Poster || x.Groups != y.Groups ||
         (x.PostDate != 0 && x.PostDate != y.PostDate) || !sameIds(x.MessageIds, y.MessageIds) ||
         x.PartSizes != y.PartSizes) {
       return false;

@@ -28,9 +28,11 @@ QString until(const QString &text, qsizetype from, QChar stop) {
 }
 
 // A token goes into a Cookie header: only characters a cookie value may
-// hold, else it is not believed.
+// hold, else it is not believed. Anchored at the very end: "$" alone also
+// matches before a last line end, which would end the header early.
 bool cookieSafe(const QString &token) {
-  static const QRegularExpression safe(QStringLiteral("^[!#-+\\--:<-\\[\\]-~]*$"));
+  static const QRegularExpression safe(
+      QRegularExpression::anchoredPattern(QStringLiteral("[!#-+\\--:<-\\[\\]-~]*")));
   return safe.match(token).hasMatch();
 }
 

@@ -168,11 +168,15 @@ TEST(NzbKingPageRead, PagerTokenAndMarkersEdgeCases) {
   p = NzbKingPage::parse(SearchServicePages::nzbKingPage({NzbKingRow()}, false, QString(99, 'a')),
                          false);
   EXPECT_EQ(p.Token, QString(99, 'a'));
-  // A token that would break the Cookie header is not believed.
-  p = NzbKingPage::parse(
-      SearchServicePages::nzbKingPage({NzbKingRow()}, false, QStringLiteral("a;b=c")), false);
-  EXPECT_TRUE(p.HasToken);
-  EXPECT_TRUE(p.Token.isEmpty());
+  // A token that would break the Cookie header is not believed, also one
+  // that ends in a line end.
+  for (const QString &token : {QStringLiteral("a;b=c"), QStringLiteral("ab\n"),
+                               QStringLiteral("ab\r\n"), QStringLiteral("a b")}) {
+    SCOPED_TRACE(token.toStdString());
+    p = NzbKingPage::parse(SearchServicePages::nzbKingPage({NzbKingRow()}, false, token), false);
+    EXPECT_TRUE(p.HasToken);
+    EXPECT_TRUE(p.Token.isEmpty());
+  }
 }
 
 TEST(NzbKingPageRead, BrowsePagesAndPagesThatAreNotResults) {

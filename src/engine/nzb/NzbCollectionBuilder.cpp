@@ -167,7 +167,6 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
     }
     auto file = QueueModel::NewFile();
     file->Name = name;
-    file->ItemKey = TDownlist::ItemKey(name.toLower() + QString::number(total));
     if (const auto date = UnixStrToLocalDateTime(entry.DateText)) {
       file->PostDate = DateTimeToTDateTime(*date);
     } else {
@@ -222,6 +221,13 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
                               .arg(ShortenLongWords(name)));
       continue;
     }
+    // The key counts the slots the file has: the counter's total, fewer
+    // where the counter claims more parts than the entry can bear, and the
+    // segments' numbers where the subject has no counter. The NZB the
+    // program exports writes that count as the file's counter, so the file
+    // imports again under the same key (the same duplicates, the same
+    // download history).
+    file->ItemKey = TDownlist::ItemKey(name.toLower() + QString::number(slotCount));
     file->Incomplete = file->AvailableParts < slotCount;
     file->PartsText =
         QString::number(file->AvailableParts) + QLatin1Char('/') + QString::number(slotCount);

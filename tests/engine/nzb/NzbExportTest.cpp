@@ -33,6 +33,32 @@ QStringList describe(QueueTreeNode *c) {
   return lines;
 }
 
+// An NZB of the given file entries imported, its collection exported, and the
+// NZB written imported again.
+class ExportRoundTrip {
+public:
+  void run(const QByteArray &entries) {
+    writeFileBytes(m_dir.filePath("in.nzb"), nzbDocument(entries));
+    ASSERT_TRUE(m_first.run(jobFor(m_dir.filePath("in.nzb"))));
+    ASSERT_EQ(m_first.model.collectionCount(), 1);
+    once = m_first.model.collection(0);
+    const QString out = m_dir.filePath("out.nzb");
+    ASSERT_TRUE(NzbExport::ExportSelection({once}, out));
+    ASSERT_TRUE(m_second.run(jobFor(out)));
+    ASSERT_EQ(m_second.model.collectionCount(), 1);
+    again = m_second.model.collection(0);
+  }
+
+  QueueTreeNode *once = nullptr;  // the collection of the first import
+  QueueTreeNode *again = nullptr; // the collection of the exported NZB
+
+private:
+  QTemporaryDir m_dir;
+  TOptions m_options;
+  ImportRig m_first{m_options};
+  ImportRig m_second{m_options};
+};
+
 } // namespace
 
 TEST(NzbExport, ImportExportReimportGivesAnEqualQueueAndNoPassword) {
@@ -148,27 +174,58 @@ TEST(NzbExport, SegmentsLeftOutDoNotChangeTheSlotsOnReimport) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    QTemporaryDir dir;
-    writeFileBytes(dir.filePath("in.nzb"), nzbDocument(c.entry));
-    TOptions options;
-    ImportRig first(options);
-    ASSERT_TRUE(first.run(jobFor(dir.filePath("in.nzb"))));
-    QueueTreeNode *imported = first.model.collection(0);
-    ASSERT_EQ(imported->childCount(), 1);
-    EXPECT_EQ(imported->child(0)->PartCount(), c.slotCount);
-
-    const QString out = dir.filePath("out.nzb");
-    ASSERT_TRUE(NzbExport::ExportSelection({imported}, out));
-    ImportRig second(options);
-    ASSERT_TRUE(second.run(jobFor(out)));
-    ASSERT_EQ(second.model.collectionCount(), 1);
-    ASSERT_EQ(second.model.collection(0)->childCount(), 1);
-    const QueueTreeNode *again = second.model.collection(0)->child(0);
-    const QueueTreeNode *once = imported->child(0);
+    ExportRoundTrip trip;
+    ASSERT_NO_FATAL_FAILURE(trip.run(c.entry));
+    ASSERT_EQ(trip.once->childCount(), 1);
+    EXPECT_EQ(trip.once->child(0)->PartCount(), c.slotCount);
+    ASSERT_EQ(trip.again->childCount(), 1);
+    const QueueTreeNode *again = trip.again->child(0);
+    const QueueTreeNode *once = trip.once->child(0);
     EXPECT_EQ(again->PartsText, once->PartsText);
     EXPECT_EQ(again->MessageIds, once->MessageIds);
     EXPECT_EQ(again->PartSizes, once->PartSizes);
     EXPECT_EQ(again->Remaining, once->Remaining);
+  }
+}
+
+// A file's key counts the slots it has, which the export writes as its part
+// counter: the exported NZB imports again to the same files under the same
+// keys. Files of one name with as many slots are one posting, dropped as
+// duplicates on both imports alike (counters beyond belief cut to the same
+// slots; a subject without counter beside one whose counter is its slot
+// count); files of one name with other slot counts stay two on both.
+TEST(NzbExport, ReimportKeepsEveryFileUnderItsKey) {
+  struct Case {
+    const char *name;
+    QByteArray entries;
+    int files;
+  };
+  const Case cases[] = {
+      {"two counters beyond belief, cut to the same slots",
+       nzbFile("a.rar (5/5555)", {"5:10:a@h"}) + nzbFile("a.rar (5/5556)", {"5:10:b@h"}), 1},
+      {"two counters beyond belief, cut to other slots",
+       nzbFile("a.rar (5/5555)", {"5:10:a@h"}) +
+           nzbFile("a.rar (5/5556)", {"5:10:b@h", "6:10:c@h"}),
+       2},
+      {"no counter beside the counter of its slots",
+       nzbFile("a.rar", {"1:10:a@h", "2:10:c@h"}) +
+           nzbFile("a.rar (1/2)", {"1:10:b@h", "2:10:d@h"}),
+       1},
+      {"no counter beside another counter",
+       nzbFile("a.rar", {"1:10:a@h", "2:10:c@h"}) +
+           nzbFile("a.rar (1/3)", {"1:10:b@h", "3:10:d@h"}),
+       2},
+      {"no counter, several segments", nzbFile("a.rar", {"1:10:a@h", "3:10:c@h"}), 1},
+      {"a counter, parts of one file",
+       nzbFile("a.rar (1/3)", {"1:10:a@h"}) + nzbFile("a.rar (2/3)", {"2:10:b@h"}), 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportRoundTrip trip;
+    ASSERT_NO_FATAL_FAILURE(trip.run(c.entries));
+    EXPECT_EQ(trip.once->childCount(), c.files);
+    EXPECT_EQ(describe(trip.again).join('\n').toStdString(),
+              describe(trip.once).join('\n').toStdString());
   }
 }
 
