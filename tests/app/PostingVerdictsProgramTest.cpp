@@ -4,10 +4,11 @@
 // by the real par2 and rar, repaired by the real par2 and unrar. A posting
 // that par2 can repair with the blocks of the queue (a file a byte short or
 // a byte longer, cut short, never posted, a byte changed, files posted under
-// other names or each other's, articles lost, a body not yEnc, yEnc lines of
-// a second encoder) ends repaired, exit 0, "Download complete" once and only
-// after the repair, its history row its plain name, and never asks the
-// provider for a refund; a posting beyond repair asks once and
+// other names or each other's, articles lost, a body uuencoded or of plain
+// text, a plain text beside the set, yEnc lines of a second encoder) ends
+// repaired, exit 0, "Download complete" once and only after the repair, no
+// empty checksum line in its log, its history row its plain name, and never
+// asks the provider for a refund; a posting beyond repair asks once and
 // ends "Damaged", exit 3; a RAR set locked by a password nobody gave waits
 // for its password, exit 2, no refund, never "Damaged".
 //
@@ -78,6 +79,8 @@ struct PostingCase {
   Expected expected;
   bool notYenc = false;       // its first data file posted uuencoded
   bool secondEncoder = false; // its data files' yEnc lines made by yencode
+  bool plainText = false;     // its first data file posted as plain text lines
+  bool textBeside = false;    // a text outside the set posted after it as plain lines
 };
 
 const QStringList NoBadVerdict = {"Damaged", "Not done", "cannot be repaired", "Refund request"};
@@ -113,6 +116,14 @@ const QList<PostingCase> &postingCases() {
       // says it is whole before the set has checked it.
       {"NotYenc", Par2Damage::ByteChanged, Locked::No, false,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, true},
+      // A file posted as plain text lines, no encoding at all: what comes
+      // out is no file of the set, which repairs the file it lacks.
+      {"PlainText", Par2Damage::None, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, false, false, true},
+      // A text beside the set, posted last as plain lines: the collection
+      // may end with it, and its set is still to judge.
+      {"TextBeside", Par2Damage::ByteChanged, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, false, false, false, true},
       {"SecondEncoder", Par2Damage::FirstByteRemoved, Locked::No, false,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, false, true},
       {"ArticlesMissing", Par2Damage::ArticlesMissing, Locked::No, false,
@@ -267,6 +278,14 @@ protected:
       out.nzb = work + QLatin1Char('/') + QLatin1String(shape.posting->name) + ".nzb";
       QList<testsupport::Par2PostedFile> files = from.posting(shape.posting->damage);
       files.first().uuencoded = shape.posting->notYenc;
+      files.first().plainText = shape.posting->plainText;
+      if (shape.posting->textBeside) {
+        testsupport::Par2PostedFile text;
+        text.name = QStringLiteral("readme.txt");
+        text.original = text.posted = QByteArray(3000, 'x');
+        text.plainText = true;
+        files.append(text);
+      }
       for (testsupport::Par2PostedFile &f : files) {
         f.secondEncoder = shape.posting->secondEncoder && f.dataFile;
       }
@@ -344,6 +363,13 @@ protected:
     }
     if (expected.exitStatus == 0 && complete < 0) {
       out << QStringLiteral("not said: Download complete");
+    }
+    // A checksum line names its checksum: a body without one says nothing.
+    static const QRegularExpression emptyCrc(
+        QStringLiteral("crc[^\\n]*(\\[Expected\\s*/|:\\s*$|=\\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    if (const QRegularExpressionMatch m = emptyCrc.match(log); m.hasMatch()) {
+      out << QStringLiteral("an empty CRC line: ") + m.captured(0);
     }
     if (expected.historyIsName &&
         historyNames(run.dataFolder()) != QStringList{QLatin1String(shape.posting->name)}) {
