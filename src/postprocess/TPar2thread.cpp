@@ -328,6 +328,7 @@ void TPar2thread::repairCurrentSet(bool WithJobValues) {
   markPhase("postprocess-repair-begin");
   const TRepairOutcome outcome = m_steps->RepairSet(*this, *set);
   set = CurrentSet();
+  noteRepairFailure(set, outcome);
   saveSteps();
   if (outcome.Success) {
     if (set) {
@@ -362,6 +363,16 @@ void TPar2thread::repairCurrentSet(bool WithJobValues) {
                           ? QStringLiteral("%1 more recovery blocks needed, none left to fetch")
                                 .arg(outcome.NeededBlocks)
                           : QStringLiteral("the par2 program could not repair it"));
+}
+
+void TPar2thread::noteRepairFailure(TPar2 *Set, const TRepairOutcome &Outcome) {
+  // The main thread reads it for the run's verdict.
+  const QString reason = Outcome.NoSpace ? NoSpaceLeftText() : QString();
+  Sync([Set, reason] {
+    if (Set) {
+      Set->RepairFailure = reason;
+    }
+  });
 }
 
 bool TPar2thread::fetchMoreBlocks(TPar2 &Set, const TRepairOutcome &Outcome) {
@@ -457,6 +468,7 @@ bool TPar2thread::redoRepair(const Par2RepairJournal::Entry &Entry) {
   m_current = TPar2Job{};
   markPhase("postprocess-repair-begin");
   const TRepairOutcome outcome = m_steps->RepairSet(*this, *set);
+  noteRepairFailure(set, outcome);
   if (outcome.Success) {
     finishRepair(*set, false);
     return true;

@@ -152,6 +152,8 @@ private:
   // One repair of the journal done again; true when it is settled (done,
   // or failed for good).
   bool redoRepair(const Par2RepairJournal::Entry &Entry);
+  // Keeps why par2 failed (the full disk) on the set for the run's verdict.
+  void noteRepairFailure(TPar2 *Set, const TRepairOutcome &Outcome);
   void reportDamaged(const TPar2 &Set, const QString &Reason);
   // True while Par2Jobs holds a job (other than an end-of-collection one)
   // whose collection id is one of Ids.

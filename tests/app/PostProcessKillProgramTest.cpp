@@ -353,7 +353,8 @@ TEST_P(PostProcessFullDisk, TheFullDiskIsNamedAndTheNextStartTakesTheStepUp) {
   const QString output = home.process().output();
   const QString log = home.log();
   EXPECT_NE(home.process().exitCode(), 0) << qPrintable(output);
-  EXPECT_TRUE((output + log).contains("No space left on device")) << qPrintable(output);
+  // Standard error names the full disk, not only the log.
+  EXPECT_TRUE(output.contains("No space left on device")) << qPrintable(output);
   EXPECT_FALSE((output + log).contains("Inappropriate ioctl")) << qPrintable(log);
   EXPECT_FALSE(log.contains("unrar finished") || log.contains("Par2 repair successful"))
       << qPrintable(log);
