@@ -1006,25 +1006,20 @@ void TPar2thread::ReadPar2Info() {
 void TPar2thread::takeUpSteps() {
   // Repairs first: a set's extraction waits for its repair.
   RedoUnfinishedRepairs();
+  std::vector<std::pair<TPar2 *, bool>> waiting;
   for (const auto &[set, cutShort] : std::exchange(m_extractionsToTakeUp, {})) {
     const int index = findSet(set);
-    // A collection with files still to come is extracted when they are in.
-    if (index < 0 || m_steps->CollectionStillComing(*this, set->CollectionId)) {
+    if (index < 0) {
       continue;
     }
-    m_currentSet = index;
-    m_current = TPar2Job{};
-    m_current.Unpack = TPar2Job::KeepRowChoice;
-    if (cutShort && extractionEnded(*set)) {
-      markExtracted(*set);
+    // A collection with files still to come is extracted at its end.
+    if (m_steps->CollectionStillComing(*this, set->CollectionId)) {
+      waiting.push_back({set, cutShort});
       continue;
     }
-    if (cutShort) {
-      Log(false, QStringLiteral("Extracting ") + set->SetFileName + QStringLiteral(" again"), 0);
-    }
-    Sync([this, set = set] { completionRules(*set, false); });
-    runExtractAfterSync();
+    takeUpExtraction(index, cutShort);
   }
+  m_extractionsToTakeUp = std::move(waiting);
   // The verdict of each collection whose set waited for further volumes
   // comes again at its end: now, when the volumes must be resumed again, or
   // with the last of them.
@@ -1040,6 +1035,43 @@ void TPar2thread::takeUpSteps() {
       m_queues.Par2Jobs.push(std::move(verdict));
     }
   }
+}
+
+void TPar2thread::takeUpExtraction(int Index, bool CutShort) {
+  TPar2 *set = m_sets[size_t(Index)].get();
+  m_currentSet = Index;
+  m_current = TPar2Job{};
+  m_current.Unpack = TPar2Job::KeepRowChoice;
+  if (CutShort && extractionEnded(*set)) {
+    markExtracted(*set);
+    return;
+  }
+  if (CutShort) {
+    Log(false, QStringLiteral("Extracting ") + set->SetFileName + QStringLiteral(" again"), 0);
+  }
+  Sync([this, set] { completionRules(*set, false); });
+  runExtractAfterSync();
+}
+
+void TPar2thread::takeUpWaitingExtractions(const QString &CollectionId) {
+  // The collection's files are in, and its sets judged: a whole one is
+  // extracted now (the file that came last, its own PAR2 file say, need
+  // not have been one that starts the extraction); one still to repair is
+  // extracted after its repair.
+  std::vector<std::pair<TPar2 *, bool>> waiting;
+  for (const auto &[set, cutShort] : std::exchange(m_extractionsToTakeUp, {})) {
+    const int index = findSet(set);
+    if (index < 0 || set->CollectionId != CollectionId) {
+      if (index >= 0) {
+        waiting.push_back({set, cutShort});
+      }
+      continue;
+    }
+    if (set->AllIntact()) {
+      takeUpExtraction(index, cutShort);
+    }
+  }
+  m_extractionsToTakeUp = std::move(waiting);
 }
 
 void TPar2thread::markExtracted(TPar2 &Set) {

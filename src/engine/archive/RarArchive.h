@@ -93,6 +93,9 @@ public:
     // instead, a free name beside it when left empty.
     std::function<ReplaceAction(const QString &existing, QString &newName)> onReplace;
     std::function<void(const QString &newVolumeName)> onVolumeChanged;
+    // An entry that unrar wrote into the private folder (staged) is about
+    // to be moved to target, its place in the destination.
+    std::function<void(const QString &staged, const QString &target)> onPlacing;
     std::function<void(const QString &entryName, const QString &outFileName, Operation operation,
                        int result)>
         onFileProcessed;
