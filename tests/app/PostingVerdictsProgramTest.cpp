@@ -15,8 +15,10 @@
 // A shape is one posting, one order in which the server delivers its files
 // (data first, volumes first, reverse, random: the articles of the file of
 // rank r come r * 15 ms late) and one pace (each article at once or 50 ms
-// later still). In the suite each posting runs once, the orders and paces
-// spread over them; scripts/stress-postprocess-order.sh runs every shape
+// later still, or at once with a slow decoder). In the suite each posting
+// runs once, the orders and paces spread over them, and one posting runs
+// once more with the slow decoder; scripts/stress-postprocess-order.sh runs
+// every shape
 // many times (ZENDRIK_VERDICT_RUNS runs of each shape, ZENDRIK_VERDICT_SHAPES
 // a filter of shape names, ZENDRIK_VERDICT_SIDE_BY_SIDE runs at once) and
 // reads the "shape ...: N runs, M gave the expected verdict" lines.
@@ -142,17 +144,29 @@ const QList<PostingCase> &postingCases() {
 const Order Orders[] = {Order::DataFirst, Order::VolumesFirst, Order::Reverse, Order::Random};
 const int Paces[] = {0, 50};
 
+// The decoder's pace of a slow shape: it rests DecoderRestMs after every
+// DecoderRestLines lines (the program's own decoder sleep setting), so that
+// a data file takes a good part of a second: the files decoded and checked
+// early meet a queue whose volumes are still being counted.
+constexpr int DecoderRestMs = 3;
+constexpr int DecoderRestLines = 10;
+
 struct Shape {
   const PostingCase *posting;
   Order order;
   int paceMs;
+  bool slowDecoder = false;
 
   QString name() const {
-    return QStringLiteral("%1/%2/%3ms")
+    return QStringLiteral("%1/%2/%3ms%4")
         .arg(QLatin1String(posting->name), QLatin1String(orderName(order)))
-        .arg(paceMs);
+        .arg(paceMs)
+        .arg(slowDecoder ? QStringLiteral("/slowdecoder") : QString());
   }
 };
+
+// The posting of the one slow-decoder shape among the suite's shapes.
+const char *const SlowDecoderInTheSuite = "AByteShortFewVolumes";
 
 // The server's rules that deliver the NZB's files in the shape's order at
 // its pace: each article of a file is answered its file's rank times
@@ -208,18 +222,22 @@ int envNumber(const char *name, int fallback) {
   return ok && value > 0 ? value : fallback;
 }
 
-// The shapes of this run: every shape when many runs are asked for, else
-// each posting once with the orders and paces spread over the postings.
+// The shapes of this run: every shape when many runs are asked for (each
+// order at each pace, and at the first pace with the slow decoder), else
+// each posting once with the orders and paces spread over the postings, and
+// one slow-decoder shape.
 QList<Shape> shapesOfThisRun(bool stress) {
   const QRegularExpression filter(qEnvironmentVariable("ZENDRIK_VERDICT_SHAPES"));
   QList<Shape> shapes;
   for (int p = 0; p < postingCases().size(); ++p) {
     const PostingCase *posting = &postingCases()[p];
+    const bool encoder = !posting->secondEncoder || testsupport::SecondYencEncoderAvailable();
     for (int o = 0; o < 4; ++o) {
-      for (int pace = 0; pace < 2; ++pace) {
-        const bool spread = o == p % 4 && pace == (p / 2) % 2;
-        const Shape shape{posting, Orders[o], Paces[pace]};
-        const bool encoder = !posting->secondEncoder || testsupport::SecondYencEncoderAvailable();
+      for (int pace = 0; pace < 3; ++pace) {
+        const bool slow = pace == 2;
+        const bool spread = slow ? o == p % 4 && qstrcmp(posting->name, SlowDecoderInTheSuite) == 0
+                                 : o == p % 4 && pace == (p / 2) % 2;
+        const Shape shape{posting, Orders[o], Paces[slow ? 0 : pace], slow};
         if ((stress || spread) && encoder && filter.match(shape.name()).hasMatch()) {
           shapes << shape;
         }
@@ -322,7 +340,15 @@ protected:
     QString error = run.home.writeServers(run.port, {4, 1}, QStringLiteral("someone"),
                                           QStringLiteral("secret"));
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
-    error = run.home.writeSettings("[UIMisc]\r\nLanguage=en\r\n" + refunds.settingsOf(number));
+    const QByteArray decoder = shape.slowDecoder
+                                   ? QStringLiteral("[Basic]\r\nDecoderSleepCycle=%1\r\n"
+                                                    "DecoderSleepCycleLines=%2\r\n")
+                                         .arg(DecoderRestMs)
+                                         .arg(DecoderRestLines)
+                                         .toLatin1()
+                                   : QByteArray();
+    error = run.home.writeSettings("[UIMisc]\r\nLanguage=en\r\n" + decoder +
+                                   refunds.settingsOf(number));
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
     EXPECT_TRUE(run.home.start({"/connect", p.nzb, "/quitwhendone"}));
   }
