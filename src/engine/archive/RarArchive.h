@@ -143,6 +143,11 @@ public:
   int joinedPieces() const { return m_joined ? int(m_volumes.size()) : 0; }
 
 private:
+  // The read size of the fallback extractors, and how long unar or lsar may
+  // stay without any output.
+  static constexpr qint64 kChunk = 256 * 1024;
+  static constexpr int kToolTimeoutMs = 60 * 1000;
+
   struct Progress {
     qint64 total = 0;
     qint64 done = 0;
