@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs each post-processing shape (one posting x one delivery order x one
-# pace, see tests/app/PostingVerdictsProgramTest.cpp) many times through the
-# real program and prints, per shape, the runs and how many gave the
-# expected verdict.
+# pace: the server's 0 or 50 ms per article, or 0 ms with a slow decoder;
+# see tests/app/PostingVerdictsProgramTest.cpp) many times through the real
+# program and prints, per shape, the runs and how many gave the expected
+# verdict.
 #
 #   scripts/stress-postprocess-order.sh [BUILD_DIR] [RUNS] [SHAPE_REGEX]
 #
 # RUNS defaults to 20, SHAPE_REGEX to every shape ("AByteShort", "/Random/",
-# "Password.*50ms", ...). ZENDRIK_VERDICT_SIDE_BY_SIDE sets how many runs go
+# "Password.*50ms", "FewVolumes.*slowdecoder", ...). ZENDRIK_VERDICT_SIDE_BY_SIDE sets how many runs go
 # at once (default 8). Exit status 0 when every run gave its verdict.
 set -euo pipefail
 

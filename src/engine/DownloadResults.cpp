@@ -584,7 +584,8 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
                                             : TIncompleteCollection{coll->Name, incomplete->Files};
       // A collection with a PAR2 set is complete only once the set said so:
       // a body without a checksum of its own (not yEnc) may still be damaged.
-      const bool awaitsSet = hasPar2 && settings.PAR2checking && !NoPostProcessing;
+      // Whatever the last file was, also a text without any encoding.
+      const bool awaitsSet = hasPar2 && settings.PAR2checking;
       if (awaitsSet && !coll->CompletionRecorded) {
         m_pendingAnnouncements.insert(coll->Id, {coll->Name, coll->DownloadDir});
       }
@@ -613,6 +614,10 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
       m_services->PlayArchive(coll, DecodedPath, first);
     } else if (settings.PAR2checking && !NoPostProcessing && m_par2Jobs) {
       m_par2Jobs->push(par2JobOf(*coll, DecodedPath, FileMD5, CRCHex));
+    } else if (settings.PAR2checking && coll->Remaining == 0 && m_par2Jobs) {
+      // The collection's last file is no file for the post-processing (a
+      // text without encoding): its end still is, without the file.
+      m_par2Jobs->push(par2JobOf(*coll, QString(), {}, QString()));
     }
   }
 

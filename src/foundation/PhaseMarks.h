@@ -8,5 +8,7 @@
 // par2-job-begin, par2-job-end, exit; and the post-processing steps, where
 // the kill tests end the program: postprocess-unpaused (further volumes
 // resumed), postprocess-repair-begin, postprocess-extract-begin,
-// postprocess-state-save (the state file about to be written).
+// postprocess-state-save (the state file about to be written), unrar-placing
+// (the extracted entries about to be moved into place); and queue-saved (the
+// queue's files written).
 void markPhase(const char *event);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -130,10 +131,17 @@ void Par2Repair::CleanupAfterRepair(const QString &folder, const QString &indexF
                                     const QStringList &setFileNames) {
   const QDir dir(folder);
   const QStringList present = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-  QStringList backups;
+  // par2's backups of a set's file: name.1, or name.2 and on (one digit)
+  // when a repair done again after a crash found the first one's there.
+  QSet<QString> names;
   for (const QString &name : setFileNames) {
-    backups << (name + ".1").toLower();
+    names.insert(name.toLower());
   }
+  const auto isBackup = [&names](const QString &lower) {
+    const qsizetype dot = lower.size() - 2;
+    return dot > 0 && lower[dot] == '.' && lower.back() >= '1' && lower.back() <= '9' &&
+           names.contains(lower.left(dot));
+  };
   QString base = indexFileName.toLower();
   if (base.endsWith(QStringLiteral(".par2"))) {
     base.chop(5);
@@ -141,8 +149,8 @@ void Par2Repair::CleanupAfterRepair(const QString &folder, const QString &indexF
   const QString volumePrefix = base + ".vol";
   for (const QString &name : present) {
     const QString lower = name.toLower();
-    if (backups.contains(lower) || (!base.isEmpty() && lower.startsWith(volumePrefix) &&
-                                    lower.endsWith(QStringLiteral(".par2")))) {
+    if (isBackup(lower) || (!base.isEmpty() && lower.startsWith(volumePrefix) &&
+                            lower.endsWith(QStringLiteral(".par2")))) {
       RemoveUnlessKept(dir.filePath(name));
     }
   }

@@ -59,8 +59,9 @@ public:
   static int neededBlocks(const QStringList &output);
 
   // Deletes the repair's left-overs in `folder`: the backups par2 made of
-  // this set's own files (name + ".1") and the set's recovery volumes
-  // (base + ".vol*.par2", base = indexFileName less ".par2"). Files of other
+  // this set's own files (name + ".1", or ".2" to ".9" after a repair done
+  // again) and the set's recovery volumes (base + ".vol*.par2", base =
+  // indexFileName less ".par2"). Files of other
   // sets in the same folder stay. Files that cannot be deleted are left.
   static void CleanupAfterRepair(const QString &folder, const QString &indexFileName,
                                  const QStringList &setFileNames);

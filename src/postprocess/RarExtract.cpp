@@ -5,6 +5,7 @@
 #include "foundation/FileOps.h"
 #include "foundation/KeptFiles.h"
 #include "foundation/SubjectUtils.h"
+#include "postprocess/ExtractionPlacements.h"
 #include "postprocess/PostProcessHooks.h"
 #include "postprocess/RarVolumes.h"
 #include "postprocess/UserCommand.h"
@@ -135,7 +136,7 @@ void RarExtractor::reportPercent(qint64 total, qint64 done) {
 }
 
 void RarExtractor::attachEvents(RarArchive &rar, const QString &password, QStringList &written,
-                                bool &badPassword) {
+                                bool &badPassword, ExtractionPlacements &placed) {
   rar.events.onError = [this, &rar, &badPassword](int code, RarArchive::Operation operation) {
     if (code == 0) {
       return;
@@ -167,7 +168,16 @@ void RarExtractor::attachEvents(RarArchive &rar, const QString &password, QStrin
     }
     reportPercent(total, done);
   };
-  rar.events.onReplace = [this](const QString &existing, QString &newName) {
+  rar.events.onPlacing = [&placed](const QString &staged, const QString &target) {
+    placed.Record(staged, target);
+  };
+  rar.events.onReplace = [this, &placed](const QString &existing, QString &newName) {
+    if (placed.Holds(existing)) {
+      // Put there by an extraction of the set that did not end (a kill
+      // while its entries were moved into place): the program's own.
+      m_hooks.Log(false, quoted(existing) + " left by an extraction cut short - replacing", 0);
+      return RarArchive::rrOverwrite;
+    }
     if (m_settings.RenameExistingFiles) {
       newName = QFileInfo(existing).absolutePath() + '/' + GetUniqueFileName(existing);
       m_hooks.Log(false, quoted(existing) + " already exists - renaming to " + quoted(newName), 1);
@@ -216,6 +226,7 @@ void RarExtractor::attachEvents(RarArchive &rar, const QString &password, QStrin
 }
 
 bool RarExtractor::extractVolume(const RarExtractJob &job, const QString &volume) {
+  ExtractionPlacements placed(m_settings.PlacementsFile, volume);
   m_extractedVolumes = {volume};
   m_failed = false;
   if (!QFileInfo(volume).isFile()) {
@@ -235,7 +246,7 @@ bool RarExtractor::extractVolume(const RarExtractJob &job, const QString &volume
     RarArchive rar;
     rar.UnrarPath = m_settings.UnrarPath;
     rar.ForceTestToEnd = true;
-    attachEvents(rar, job.Password, written, badPassword);
+    attachEvents(rar, job.Password, written, badPassword, placed);
     if (!job.Password.isEmpty()) {
       rar.setPassword(job.Password);
     }
@@ -302,6 +313,7 @@ bool RarExtractor::extractVolume(const RarExtractJob &job, const QString &volume
     return false;
   }
   m_hooks.Log(false, quoted(volume) + " unrar finished", 0);
+  placed.Forget();
   if (job.DeleteArchives == 1 || (job.DeleteArchives == 0 && m_settings.DeleteUnraredFiles)) {
     for (const QString &v : std::as_const(m_extractedVolumes)) {
       RemoveUnlessKept(v);

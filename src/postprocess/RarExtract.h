@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class ExtractionPlacements;
 class PostProcessHooks;
 class RarArchive;
 
@@ -20,6 +21,9 @@ struct RarExtractSettings {
   QStringList DeletePatterns; // lower-cased masks: deleted after a good extraction
   // RARLAB's unrar (installed: found on PATH); empty: libarchive and unar.
   QString UnrarPath = UnrarProgram::installed();
+  // The record of the entries moved into place (ExtractionPlacements);
+  // empty: none kept.
+  QString PlacementsFile;
 };
 
 // One set to extract, as the post-processing thread knows it.
@@ -74,7 +78,7 @@ private:
   // The archive's events: password is the set's (empty: none), written
   // collects the entries that came out, badPassword tells a password fault.
   void attachEvents(RarArchive &rar, const QString &password, QStringList &written,
-                    bool &badPassword);
+                    bool &badPassword, ExtractionPlacements &placed);
   void cleanUp(const RarExtractJob &job);
   void reportPercent(qint64 total, qint64 done);
 

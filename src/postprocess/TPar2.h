@@ -147,6 +147,9 @@ public:
   qint32 UnrarState = 0;
   // Why the last extraction failed (UnrarState 4), for the run's verdict.
   QString UnrarFailure;
+  // Why the last repair of this run failed when par2 could not write (the
+  // full disk), for the run's verdict; empty otherwise.
+  QString RepairFailure;
   // Further recovery volumes were resumed for the set and its verdict waits
   // for them: a start after a crash resumes them again (the queue may not
   // have been saved since) and judges the set when they are in.

@@ -58,6 +58,8 @@ public:
   TPar2Job &CurrentFile() { return m_current; }
   Par2Queues &Queues() const { return m_queues; }
   const TPar2Settings &Settings() const { return m_settings; }
+  // The data folder (with its trailing '/'; empty: none, nothing is kept).
+  const QString &DataDir() const { return m_ctx.DataDir; }
   int CurrentSetIndex() const { return m_currentSet; }
   TPar2 *CurrentSet() const;
   const std::vector<std::unique_ptr<TPar2>> &Sets() const { return m_sets; }
@@ -152,6 +154,8 @@ private:
   // One repair of the journal done again; true when it is settled (done,
   // or failed for good).
   bool redoRepair(const Par2RepairJournal::Entry &Entry);
+  // Keeps why par2 failed (the full disk) on the set for the run's verdict.
+  void noteRepairFailure(TPar2 *Set, const TRepairOutcome &Outcome);
   void reportDamaged(const TPar2 &Set, const QString &Reason);
   // True while Par2Jobs holds a job (other than an end-of-collection one)
   // whose collection id is one of Ids.
@@ -177,6 +181,12 @@ private:
   // (unless their collection still brings files), and a verdict job is
   // queued for each collection whose set waited for further volumes.
   void takeUpSteps();
+  // The extraction of the state file's set at Index (CutShort: it had
+  // begun), taken up.
+  void takeUpExtraction(int Index, bool CutShort);
+  // At the end of the collection: the state file's extractions that waited
+  // for its files.
+  void takeUpWaitingExtractions(const QString &CollectionId);
   // The set's extraction ended (its row too), recorded in the state file.
   void markExtracted(TPar2 &Set);
   // True when the extraction of a set cut short had in fact ended (its first
@@ -206,6 +216,8 @@ private:
   bool m_idleCopy = false;
   DecodedDigests m_decodedDigests;
   TPar2LoadResult m_lastResult;
-  // Sets of the state file to extract at TakeUpSteps; true: it was cut short.
+  // Sets of the state file to extract at TakeUpSteps, or at the end of
+  // their collection when its files were still to come; true: it was cut
+  // short.
   std::vector<std::pair<TPar2 *, bool>> m_extractionsToTakeUp;
 };

@@ -8,6 +8,7 @@
 #include "postprocess/Par2StateFile.h"
 #include "postprocess/PostProcessIndication.h"
 #include "postprocess/PostProcessSteps.h"
+#include "postprocess/RarExtract.h"
 #include "postprocess/TPar2RowModel.h"
 #include "postprocess/TPar2thread.h"
 

@@ -68,7 +68,8 @@ void TPar2thread::endOfCollection() {
   if (m_steps->CollectionStillComing(*this, m_current.CollectionId) || deferVerdict()) {
     return;
   }
-  m_decodedDigests.dropCollection(m_current.CollectionId);
+  const QString collectionId = m_current.CollectionId;
+  m_decodedDigests.dropCollection(collectionId);
   for (size_t i = 0; i < m_sets.size(); ++i) {
     if (m_sets[i]->CollectionId != m_current.CollectionId) {
       continue;
@@ -103,4 +104,5 @@ void TPar2thread::endOfCollection() {
       kept->ReleaseScanIndex();
     }
   }
+  takeUpWaitingExtractions(collectionId);
 }

@@ -171,6 +171,9 @@ void TPostProcessSteps::ExtractSet(TPar2thread &Thread, TPar2 &Set) {
   settings.PauseWhileUnraring = s.PauseWhileUnraring;
   settings.MovePatterns = lowered(s.MovePatterns);
   settings.DeletePatterns = lowered(s.DeletePatterns);
+  if (!Thread.DataDir().isEmpty()) {
+    settings.PlacementsFile = Thread.DataDir() + QStringLiteral("misc/unrarplaced.zdk");
+  }
 
   RarExtractJob job;
   job.Folder = Set.Folder;

@@ -150,6 +150,9 @@ QString RunOutcome::damagedSetLine(const TPar2Row &row) {
     verdict = QStringLiteral("not repaired");
   } else if (status == 4) {
     verdict = QStringLiteral("repair failed");
+    if (row.Set != nullptr && !row.Set->RepairFailure.isEmpty()) {
+      verdict += QStringLiteral(" (%1)").arg(row.Set->RepairFailure);
+    }
   }
   if (verdict.isEmpty()) {
     return {};

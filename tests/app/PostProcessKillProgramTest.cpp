@@ -1,13 +1,17 @@
 // The real program (zendrik /connect NZB /quitwhendone) killed with SIGKILL
 // at a random moment of one post-processing step, then started again with
 // /connect /quitwhendone: the second start must end the work as a run
-// without the kill does. The steps: just after further recovery volumes were
-// resumed, during par2's repair, during unrar's extraction, and while the
-// state file is written. The moment is found through the program's phase
-// log (ZENDRIK_PHASE_LOG), the delay after it drawn at random.
+// without the kill does (for an archive down to the files it leaves). The steps: just after
+// further recovery volumes were resumed, during par2's repair, during
+// unrar's extraction, while the state file is written during the download
+// (files decoded before the kill are decoded again at the next start), and
+// while the extracted entries are moved into place with the volumes kept.
+// The moment is found through the program's phase log (ZENDRIK_PHASE_LOG),
+// the delay after it drawn at random.
 //
-// And the full disk: the extraction stopped by a small disk waits for its
-// step, named, and the next start with room again takes it up.
+// And the full disk: the repair or extraction stopped by a small disk waits
+// for its step, the full disk named on standard error, and the next start
+// with room again takes it up.
 //
 // Each shape runs ZENDRIK_KILL_RUNS times (1 by default; the stress script
 // scripts/stress-postprocess-kill.sh runs many) and prints its figures as
@@ -17,12 +21,14 @@
 #include "ProgramRuns.h"
 #include "engine/archive/UnrarProgram.h"
 #include "support/SamplePosting.h"
+#include "support/TestFiles.h"
 #include "support/TestWaits.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -37,32 +43,52 @@ using testsupport::Par2Damage;
 enum class Posting {
   Repairable, // a data file a byte short; recovery volumes paused in the queue
   Archive,    // RAR volumes with their PAR2 set, extracted and deleted
+  ManyFiles,  // RAR volumes of many small files with their PAR2 set, kept
 };
 
 struct KillShape {
   const char *name;
   Posting posting;
-  const char *after; // the phase log's event that must come first; empty: none
-  const char *phase; // the event after which the kill comes
-  int maxDelayMs;    // the kill comes at a random moment this long after it
+  const char *after;  // the phase log's event that must come first; empty: none
+  const char *phase;  // the event after which the kill comes
+  int maxDelayMs;     // the kill comes at a random moment this long after it
+  int par2LateMs = 0; // the PAR2 files' articles come this late
 };
+
+bool isArchive(Posting posting) {
+  return posting != Posting::Repairable;
+}
+
+// The volumes stay after their extraction (volume deletion off).
+bool keepsVolumes(Posting posting) {
+  return posting == Posting::ManyFiles;
+}
 
 const KillShape Shapes[] = {
     {"after_the_unpause", Posting::Repairable, "", "postprocess-unpaused", 20},
     {"in_par2", Posting::Repairable, "", "postprocess-repair-begin", 400},
     {"in_the_extraction", Posting::Archive, "", "postprocess-extract-begin", 250},
-    // The state file written as the extraction ends.
-    {"while_saving", Posting::Archive, "postprocess-extract-begin", "postprocess-state-save", 3},
+    // The state file written while the volumes are still being decoded (as
+    // the set, posted late, is first read), once the queue holds the
+    // collection, just before the queue is written again: files decoded
+    // since its last save are decoded again at the next start, and they are
+    // still the download's own, deleted after the extraction like the rest.
+    {"while_saving", Posting::Archive, "queue-saved", "postprocess-state-save", 40, 1500},
+    // The extracted entries moved from unrar's private folder into place.
+    {"while_placing", Posting::ManyFiles, "", "unrar-placing", 8},
 };
 
-// What a run reported, counted in its log.
+// What a run reported, counted in its log, and the files it left.
 struct Reports {
   int downloadComplete = 0;
   int unrarComplete = 0;
+  QStringList files; // below the download folder, sorted
 };
 
-Reports reportsIn(const QString &log) {
-  return {int(log.count("Download complete")), int(log.count("Unrar complete"))};
+Reports reportsIn(ProgramHome &home) {
+  const QString log = home.log();
+  return {int(log.count("Download complete")), int(log.count("Unrar complete")),
+          filesBelow(home.downloads())};
 }
 
 int runsPerShape() {
@@ -117,12 +143,16 @@ protected:
     if (IsSkipped() || HasFatalFailure()) {
       return;
     }
-    if (GetParam().posting == Posting::Archive) {
+    if (isArchive(GetParam().posting)) {
       if (UnrarProgram::installed().isEmpty() ||
           QStandardPaths::findExecutable(QStringLiteral("rar")).isEmpty()) {
         GTEST_SKIP() << "RARLAB's rar and unrar are needed";
       }
-      makeArchivePosting();
+      if (GetParam().posting == Posting::ManyFiles) {
+        makeArchivePosting(ManyFilesCount, 24 * 1024);
+      } else {
+        makeArchivePosting(1, 12 * 1024 * 1024);
+      }
     } else {
       makeRepairablePosting();
     }
@@ -137,21 +167,33 @@ protected:
         << qPrintable(error);
   }
 
-  // Text of a few MB in RAR volumes made by the real rar, posted with a PAR2
-  // set of its own.
-  void makeArchivePosting() {
+  static constexpr int ManyFilesCount = 300;
+
+  // The name of the archive's file number n of count.
+  static QString textName(int n, int count) {
+    return count == 1 ? QStringLiteral("words.txt")
+                      : QStringLiteral("words-%1.txt").arg(n, 3, 10, QChar('0'));
+  }
+
+  // Text in count files of the size, in RAR volumes made by the real rar,
+  // posted with a PAR2 set of its own.
+  void makeArchivePosting(int count, int bytes) {
     const QString source = folder.filePath("source");
     QDir().mkpath(source);
-    text = wordsText(12 * 1024 * 1024, 17);
-    QFile file(source + "/words.txt");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    file.close();
+    QStringList names;
+    for (int n = 0; n < count; ++n) {
+      names << textName(n, count);
+      texts << wordsText(bytes, quint32(17 + n));
+      QFile file(source + '/' + names.last());
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(texts.last());
+    }
     const QString volumes = folder.filePath("volumes");
     QDir().mkpath(volumes);
     QProcess rar;
     rar.setWorkingDirectory(source);
-    rar.start("rar", {"a", "-idq", "-m3", "-v1000k", "-ep1", volumes + "/words.rar", "words.txt"});
+    rar.start("rar",
+              QStringList{"a", "-idq", "-m3", "-v1000k", "-ep1", volumes + "/words.rar"} + names);
     ASSERT_TRUE(rar.waitForFinished(testWaitMs(120000)));
     ASSERT_EQ(rar.exitCode(), 0) << rar.readAllStandardError().constData();
     QStringList files;
@@ -187,14 +229,33 @@ protected:
     return false;
   }
 
+  // The server's rules that make the PAR2 files' articles late.
+  QStringList lateRules() const {
+    QStringList rules;
+    const int late = GetParam().par2LateMs;
+    const QString text = QString::fromUtf8(fileBytes(nzb));
+    static const QRegularExpression segment(QStringLiteral("<segment [^>]*>([^<]+)</segment>"));
+    for (const QString &file : text.split(QStringLiteral("</file>"))) {
+      static const QRegularExpression par2(QStringLiteral("subject=\"[^\"]*\\.par2"));
+      if (late <= 0 || !par2.match(file).hasMatch()) {
+        continue;
+      }
+      for (auto it = segment.globalMatch(file); it.hasNext();) {
+        rules << QStringLiteral("delay ms=%1 id=%2").arg(late).arg(it.next().captured(1));
+      }
+    }
+    return rules;
+  }
+
   // The next run's home with its server, settings and phase log.
   ProgramHome &prepareRun(const QByteArray &extraSettings = {}) {
-    const Run run = addRun(spool);
+    const Run run = addRun(spool, lateRules());
     EXPECT_TRUE(run.home.writeServers(run.port, {2}).isEmpty());
+    const QByteArray deleteVolumes = keepsVolumes(GetParam().posting) ? "0" : "1";
     EXPECT_TRUE(run.home
                     .writeSettings("[PAR2]\r\nDeleteSmallPAR2file=1\r\n"
-                                   "[Unrar]\r\nDeleteUnraredFiles=1\r\n" +
-                                   extraSettings)
+                                   "[Unrar]\r\nDeleteUnraredFiles=" +
+                                   deleteVolumes + "\r\n" + extraSettings)
                     .isEmpty());
     return run.home;
   }
@@ -224,15 +285,23 @@ protected:
                name + " is not the original");
       }
     } else {
-      QFile file(findFile(home.downloads(), "words.txt"));
-      expect(file.open(QIODevice::ReadOnly) && file.readAll() == text,
-             "words.txt was not extracted whole");
+      for (int n = 0; n < texts.size(); ++n) {
+        const QString name = textName(n, int(texts.size()));
+        QFile file(findFile(home.downloads(), name));
+        expect(file.open(QIODevice::ReadOnly) && file.readAll() == texts[n],
+               name + " was not extracted whole");
+      }
       const QStringList left = filesBelow(home.downloads());
-      expect(left.filter(".rar").isEmpty(), "volumes kept: " + left.join(", "));
+      expect(keepsVolumes(GetParam().posting) || left.filter(".rar").isEmpty(),
+             "volumes kept: " + left.join(", "));
     }
     // Reported no more often than without the kill (lines the kill kept
-    // from the log are not counted).
-    const Reports reports = reportsIn(log);
+    // from the log are not counted), and an archive's download leaves the
+    // same files.
+    const Reports reports = reportsIn(home);
+    expect(!isArchive(GetParam().posting) || reports.files == uninterrupted.files,
+           "left: " + reports.files.join(", ") +
+               "\nwithout the kill: " + uninterrupted.files.join(", "));
     expect(reports.unrarComplete <= uninterrupted.unrarComplete,
            QStringLiteral("\"Unrar complete\" %1 times, %2 without the kill")
                .arg(reports.unrarComplete)
@@ -248,7 +317,7 @@ protected:
 
   QString nzb;
   QString spool;
-  QByteArray text;
+  QList<QByteArray> texts; // of the archive's files
   std::unique_ptr<SamplePosting> archive;
 };
 
@@ -261,7 +330,7 @@ TEST_P(PostProcessKillProgram, ASecondStartFinishesTheWorkAsARunWithoutTheKill) 
   ProgramHome &control = prepareRun();
   ASSERT_TRUE(control.start({"/connect", nzb, "/quitwhendone"}));
   ASSERT_TRUE(control.process().waitForExit(180000)) << qPrintable(control.log());
-  const Reports uninterrupted = reportsIn(control.log());
+  const Reports uninterrupted = reportsIn(control);
   ASSERT_TRUE(sameAsUninterrupted(control, control.process().exitCode(), uninterrupted));
 
   int killed = 0;
@@ -331,7 +400,7 @@ class PostProcessFullDisk : public PostProcessKillProgram {};
 // one): the set waits for its step with the full disk named, its files kept,
 // and the next start, with room again, takes the step up.
 TEST_P(PostProcessFullDisk, TheFullDiskIsNamedAndTheNextStartTakesTheStepUp) {
-  const bool extraction = GetParam().posting == Posting::Archive;
+  const bool extraction = isArchive(GetParam().posting);
   if (::geteuid() != 0) {
     GTEST_SKIP() << "mounting a small disk needs root";
   }
@@ -342,7 +411,7 @@ TEST_P(PostProcessFullDisk, TheFullDiskIsNamedAndTheNextStartTakesTheStepUp) {
   ProgramHome &control = prepareRun(anyRoom);
   ASSERT_TRUE(control.start({"/connect", nzb, "/quitwhendone"}));
   ASSERT_TRUE(control.process().waitForExit(180000)) << qPrintable(control.log());
-  const Reports withRoom = reportsIn(control.log());
+  const Reports withRoom = reportsIn(control);
   ProgramHome &home = prepareRun(anyRoom);
   SmallDisk disk(home.downloads(), extraction ? "10m" : "600k");
   if (!disk.mounted()) {
@@ -353,7 +422,8 @@ TEST_P(PostProcessFullDisk, TheFullDiskIsNamedAndTheNextStartTakesTheStepUp) {
   const QString output = home.process().output();
   const QString log = home.log();
   EXPECT_NE(home.process().exitCode(), 0) << qPrintable(output);
-  EXPECT_TRUE((output + log).contains("No space left on device")) << qPrintable(output);
+  // Standard error names the full disk, not only the log.
+  EXPECT_TRUE(output.contains("No space left on device")) << qPrintable(output);
   EXPECT_FALSE((output + log).contains("Inappropriate ioctl")) << qPrintable(log);
   EXPECT_FALSE(log.contains("unrar finished") || log.contains("Par2 repair successful"))
       << qPrintable(log);

@@ -4,18 +4,21 @@
 // by the real par2 and rar, repaired by the real par2 and unrar. A posting
 // that par2 can repair with the blocks of the queue (a file a byte short or
 // a byte longer, cut short, never posted, a byte changed, files posted under
-// other names or each other's, articles lost, a body not yEnc, yEnc lines of
-// a second encoder) ends repaired, exit 0, "Download complete" once and only
-// after the repair, its history row its plain name, and never asks the
-// provider for a refund; a posting beyond repair asks once and
+// other names or each other's, articles lost, a body uuencoded or of plain
+// text, a plain text beside the set, yEnc lines of a second encoder) ends
+// repaired, exit 0, "Download complete" once and only after the repair, no
+// empty checksum line in its log, its history row its plain name, and never
+// asks the provider for a refund; a posting beyond repair asks once and
 // ends "Damaged", exit 3; a RAR set locked by a password nobody gave waits
 // for its password, exit 2, no refund, never "Damaged".
 //
 // A shape is one posting, one order in which the server delivers its files
 // (data first, volumes first, reverse, random: the articles of the file of
 // rank r come r * 15 ms late) and one pace (each article at once or 50 ms
-// later still). In the suite each posting runs once, the orders and paces
-// spread over them; scripts/stress-postprocess-order.sh runs every shape
+// later still, or at once with a slow decoder). In the suite each posting
+// runs once, the orders and paces spread over them, and one posting runs
+// once more with the slow decoder; scripts/stress-postprocess-order.sh runs
+// every shape
 // many times (ZENDRIK_VERDICT_RUNS runs of each shape, ZENDRIK_VERDICT_SHAPES
 // a filter of shape names, ZENDRIK_VERDICT_SIDE_BY_SIDE runs at once) and
 // reads the "shape ...: N runs, M gave the expected verdict" lines.
@@ -78,6 +81,8 @@ struct PostingCase {
   Expected expected;
   bool notYenc = false;       // its first data file posted uuencoded
   bool secondEncoder = false; // its data files' yEnc lines made by yencode
+  bool plainText = false;     // its first data file posted as plain text lines
+  bool textBeside = false;    // a text outside the set posted after it as plain lines
 };
 
 const QStringList NoBadVerdict = {"Damaged", "Not done", "cannot be repaired", "Refund request"};
@@ -113,6 +118,14 @@ const QList<PostingCase> &postingCases() {
       // says it is whole before the set has checked it.
       {"NotYenc", Par2Damage::ByteChanged, Locked::No, false,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, true},
+      // A file posted as plain text lines, no encoding at all: what comes
+      // out is no file of the set, which repairs the file it lacks.
+      {"PlainText", Par2Damage::None, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, false, false, true},
+      // A text beside the set, posted last as plain lines: the collection
+      // may end with it, and its set is still to judge.
+      {"TextBeside", Par2Damage::ByteChanged, Locked::No, false,
+       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, false, false, false, true},
       {"SecondEncoder", Par2Damage::FirstByteRemoved, Locked::No, false,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, false, true},
       {"ArticlesMissing", Par2Damage::ArticlesMissing, Locked::No, false,
@@ -131,17 +144,29 @@ const QList<PostingCase> &postingCases() {
 const Order Orders[] = {Order::DataFirst, Order::VolumesFirst, Order::Reverse, Order::Random};
 const int Paces[] = {0, 50};
 
+// The decoder's pace of a slow shape: it rests DecoderRestMs after every
+// DecoderRestLines lines (the program's own decoder sleep setting), so that
+// a data file takes a good part of a second: the files decoded and checked
+// early meet a queue whose volumes are still being counted.
+constexpr int DecoderRestMs = 3;
+constexpr int DecoderRestLines = 10;
+
 struct Shape {
   const PostingCase *posting;
   Order order;
   int paceMs;
+  bool slowDecoder = false;
 
   QString name() const {
-    return QStringLiteral("%1/%2/%3ms")
+    return QStringLiteral("%1/%2/%3ms%4")
         .arg(QLatin1String(posting->name), QLatin1String(orderName(order)))
-        .arg(paceMs);
+        .arg(paceMs)
+        .arg(slowDecoder ? QStringLiteral("/slowdecoder") : QString());
   }
 };
+
+// The posting of the one slow-decoder shape among the suite's shapes.
+const char *const SlowDecoderInTheSuite = "AByteShortFewVolumes";
 
 // The server's rules that deliver the NZB's files in the shape's order at
 // its pace: each article of a file is answered its file's rank times
@@ -197,18 +222,22 @@ int envNumber(const char *name, int fallback) {
   return ok && value > 0 ? value : fallback;
 }
 
-// The shapes of this run: every shape when many runs are asked for, else
-// each posting once with the orders and paces spread over the postings.
+// The shapes of this run: every shape when many runs are asked for (each
+// order at each pace, and at the first pace with the slow decoder), else
+// each posting once with the orders and paces spread over the postings, and
+// one slow-decoder shape.
 QList<Shape> shapesOfThisRun(bool stress) {
   const QRegularExpression filter(qEnvironmentVariable("ZENDRIK_VERDICT_SHAPES"));
   QList<Shape> shapes;
   for (int p = 0; p < postingCases().size(); ++p) {
     const PostingCase *posting = &postingCases()[p];
+    const bool encoder = !posting->secondEncoder || testsupport::SecondYencEncoderAvailable();
     for (int o = 0; o < 4; ++o) {
-      for (int pace = 0; pace < 2; ++pace) {
-        const bool spread = o == p % 4 && pace == (p / 2) % 2;
-        const Shape shape{posting, Orders[o], Paces[pace]};
-        const bool encoder = !posting->secondEncoder || testsupport::SecondYencEncoderAvailable();
+      for (int pace = 0; pace < 3; ++pace) {
+        const bool slow = pace == 2;
+        const bool spread = slow ? o == p % 4 && qstrcmp(posting->name, SlowDecoderInTheSuite) == 0
+                                 : o == p % 4 && pace == (p / 2) % 2;
+        const Shape shape{posting, Orders[o], Paces[slow ? 0 : pace], slow};
         if ((stress || spread) && encoder && filter.match(shape.name()).hasMatch()) {
           shapes << shape;
         }
@@ -267,6 +296,14 @@ protected:
       out.nzb = work + QLatin1Char('/') + QLatin1String(shape.posting->name) + ".nzb";
       QList<testsupport::Par2PostedFile> files = from.posting(shape.posting->damage);
       files.first().uuencoded = shape.posting->notYenc;
+      files.first().plainText = shape.posting->plainText;
+      if (shape.posting->textBeside) {
+        testsupport::Par2PostedFile text;
+        text.name = QStringLiteral("readme.txt");
+        text.original = text.posted = QByteArray(3000, 'x');
+        text.plainText = true;
+        files.append(text);
+      }
       for (testsupport::Par2PostedFile &f : files) {
         f.secondEncoder = shape.posting->secondEncoder && f.dataFile;
       }
@@ -303,7 +340,15 @@ protected:
     QString error = run.home.writeServers(run.port, {4, 1}, QStringLiteral("someone"),
                                           QStringLiteral("secret"));
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
-    error = run.home.writeSettings("[UIMisc]\r\nLanguage=en\r\n" + refunds.settingsOf(number));
+    const QByteArray decoder = shape.slowDecoder
+                                   ? QStringLiteral("[Basic]\r\nDecoderSleepCycle=%1\r\n"
+                                                    "DecoderSleepCycleLines=%2\r\n")
+                                         .arg(DecoderRestMs)
+                                         .arg(DecoderRestLines)
+                                         .toLatin1()
+                                   : QByteArray();
+    error = run.home.writeSettings("[UIMisc]\r\nLanguage=en\r\n" + decoder +
+                                   refunds.settingsOf(number));
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
     EXPECT_TRUE(run.home.start({"/connect", p.nzb, "/quitwhendone"}));
   }
@@ -344,6 +389,13 @@ protected:
     }
     if (expected.exitStatus == 0 && complete < 0) {
       out << QStringLiteral("not said: Download complete");
+    }
+    // A checksum line names its checksum: a body without one says nothing.
+    static const QRegularExpression emptyCrc(
+        QStringLiteral("crc[^\\n]*(\\[Expected\\s*/|:\\s*$|=\\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    if (const QRegularExpressionMatch m = emptyCrc.match(log); m.hasMatch()) {
+      out << QStringLiteral("an empty CRC line: ") + m.captured(0);
     }
     if (expected.historyIsName &&
         historyNames(run.dataFolder()) != QStringList{QLatin1String(shape.posting->name)}) {

@@ -465,11 +465,23 @@ TEST_F(Results, DecodedFileJobCarriesTheCollectionsChoices) {
     EXPECT_FALSE(job->NoPar2Index) << k.label; // the collection has its small index file
     EXPECT_TRUE(job->LastOfCollection) << k.label;
   }
-  // A decoded file that post-processing must not see queues nothing.
-  QueueTreeNode *c = addCollection(model, "skip", 1, 1, 100);
-  const QString id = c->child(0)->Id;
+  // A decoded file that post-processing must not see (a text without any
+  // encoding) is never handed over: before the collection's last file it
+  // queues nothing, as its last file it queues the collection's end alone,
+  // which its sets still wait for.
+  QueueTreeNode *c = addCollection(model, "skip", 2, 1, 100);
+  const QString first = c->child(0)->Id;
+  const QString last = c->child(1)->Id;
   fetch("Done", "100");
-  results.FileDecoded(id, true, "/dl/b.bin", "0123456789abcdef", "0");
+  fetch("Done", "100");
+  results.FileDecoded(first, true, "/dl/b.txt", "0123456789abcdef", "0");
+  EXPECT_TRUE(par2Jobs.isEmpty());
+  results.FileDecoded(last, true, "/dl/c.txt", "0123456789abcdef", "0");
+  const auto end = par2Jobs.takeFirst();
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(end->FilePath.isEmpty());
+  EXPECT_TRUE(end->LastOfCollection);
+  EXPECT_EQ(end->CollectionName, "skip");
   EXPECT_TRUE(par2Jobs.isEmpty());
 }
 

@@ -83,16 +83,19 @@ TEST_F(Par2RepairFixture, DamagedSetIsRepairedByPar2) {
   EXPECT_EQ(m_hooks.restores, 1);
   EXPECT_EQ(m_hooks.idle, 1);
 
-  // The clean-up takes par2's backup of this set and the set's volumes only.
+  // The clean-up takes par2's backups of this set (the second one of a
+  // repair done again too) and the set's volumes only.
   ASSERT_TRUE(QFile::exists(path("a.bin.1")));
+  ASSERT_TRUE(writeFileBytes(path("b.bin.2"), "x"));
+  ASSERT_TRUE(writeFileBytes(path("c [1].bin.002"), "x"));
   ASSERT_TRUE(writeFileBytes(path("other.mkv.1"), "x"));
   ASSERT_TRUE(writeFileBytes(path("a.bin.10"), "x"));
   ASSERT_TRUE(writeFileBytes(path("other.vol0+1.par2"), "x"));
   Par2Repair::CleanupAfterRepair(m_dir.path(), "set.par2", m_names);
   QStringList left = QDir(m_dir.path()).entryList(QDir::Files);
   left.sort();
-  EXPECT_EQ(left, QStringList({"a.bin", "a.bin.10", "b.bin", "c [1].bin", "other.mkv.1",
-                               "other.vol0+1.par2", "set.par2"}));
+  EXPECT_EQ(left, QStringList({"a.bin", "a.bin.10", "b.bin", "c [1].bin", "c [1].bin.002",
+                               "other.mkv.1", "other.vol0+1.par2", "set.par2"}));
 }
 
 TEST_F(Par2RepairFixture, UnrepairableSetFailsWithTheBlocksItNeeds) {

@@ -287,6 +287,23 @@ QList<Par2PostedFile> Par2Corpus::posting(Par2Damage damage) const {
   return out;
 }
 
+namespace {
+
+// A body of plain text lines, as a text post carries it: no begin line of
+// any encoding, so nothing of the file's bytes and no checksum comes with
+// it.
+QByteArray plainTextBody(const QByteArray &data) {
+  QByteArray body;
+  const int lines = int(qMin<qint64>(200, data.size() / 64 + 1));
+  for (int i = 0; i < lines; ++i) {
+    body += "Line " + QByteArray::number(i + 1) + " of a plain text post, " +
+            QByteArray::number(data.size()) + " bytes in the original.\r\n";
+  }
+  return body;
+}
+
+} // namespace
+
 bool WritePar2Posting(const QList<Par2PostedFile> &files, const QString &spoolFolder,
                       const QString &nzbPath, const QString &group, QString *error) {
   QDir().mkpath(spoolFolder);
@@ -296,9 +313,9 @@ bool WritePar2Posting(const QList<Par2PostedFile> &files, const QString &spoolFo
   for (const Par2PostedFile &f : files) {
     ++number;
     const QByteArray &data = f.posted;
+    const bool oneArticle = f.uuencoded || f.plainText;
     const int total =
-        f.uuencoded ? 1
-                    : int((data.size() + Par2Corpus::ArticleSize - 1) / Par2Corpus::ArticleSize);
+        oneArticle ? 1 : int((data.size() + Par2Corpus::ArticleSize - 1) / Par2Corpus::ArticleSize);
     nzb += "  <file poster=\"" + QString::fromLatin1(kGeneratedPoster).toHtmlEscaped().toUtf8() +
            "\" date=\"1765800000\" subject=\"" +
            QStringLiteral("\"%1\" yEnc (1/%2)").arg(f.name).arg(total).toHtmlEscaped().toUtf8() +
@@ -306,7 +323,7 @@ bool WritePar2Posting(const QList<Par2PostedFile> &files, const QString &spoolFo
     for (int part = 1; part <= total; ++part) {
       const QString id = QStringLiteral("corpus.%1.%2@zendrik.test").arg(number).arg(part);
       const qint64 begin = qint64(part - 1) * Par2Corpus::ArticleSize + 1;
-      const qint64 end = f.uuencoded
+      const qint64 end = oneArticle
                              ? data.size()
                              : qMin<qint64>(qint64(part) * Par2Corpus::ArticleSize, data.size());
       nzb += "      <segment bytes=\"" + QByteArray::number(end - begin + 1) + "\" number=\"" +
@@ -323,10 +340,11 @@ bool WritePar2Posting(const QList<Par2PostedFile> &files, const QString &spoolFo
                         ")\r\nMessage-ID: <" + id.toUtf8() + ">";
       TLineFixture lines;
       lines.Name = options.Name;
-      const QByteArray article = f.uuencoded ? options.Headers + "\r\n\r\n" + UUArticle(data, lines)
-                                 : total == 1
-                                     ? YencArticle(data, options)
-                                     : YencPartArticle(data, part, total, begin, end, options);
+      const QByteArray article =
+          f.plainText   ? options.Headers + "\r\n\r\n" + plainTextBody(data)
+          : f.uuencoded ? options.Headers + "\r\n\r\n" + UUArticle(data, lines)
+          : total == 1  ? YencArticle(data, options)
+                        : YencPartArticle(data, part, total, begin, end, options);
       const QString path = spoolFolder + QStringLiteral("/%1-%2.art")
                                              .arg(number, 3, 10, QLatin1Char('0'))
                                              .arg(part, 3, 10, QLatin1Char('0'));

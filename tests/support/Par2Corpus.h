@@ -41,6 +41,7 @@ struct Par2PostedFile {
   bool recoveryVolume = false; // queued paused until a repair needs it
   bool decoded = true;         // false: every article is gone
   bool uuencoded = false;      // posted as one uuencoded article, not yEnc
+  bool plainText = false;      // posted as one article of plain text lines, no encoding
   bool secondEncoder = false;  // its yEnc lines made by yencode (SecondYencEncoder.h)
   // Articles (1-based, of ArticleSize bytes) the server lacks; posted holds
   // zeros there, as the decoder writes a missing article.

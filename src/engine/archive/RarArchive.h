@@ -93,6 +93,9 @@ public:
     // instead, a free name beside it when left empty.
     std::function<ReplaceAction(const QString &existing, QString &newName)> onReplace;
     std::function<void(const QString &newVolumeName)> onVolumeChanged;
+    // An entry that unrar wrote into the private folder (staged) is about
+    // to be moved to target, its place in the destination.
+    std::function<void(const QString &staged, const QString &target)> onPlacing;
     std::function<void(const QString &entryName, const QString &outFileName, Operation operation,
                        int result)>
         onFileProcessed;
@@ -140,6 +143,11 @@ public:
   int joinedPieces() const { return m_joined ? int(m_volumes.size()) : 0; }
 
 private:
+  // The read size of the fallback extractors, and how long unar or lsar may
+  // stay without any output.
+  static constexpr qint64 kChunk = 256 * 1024;
+  static constexpr int kToolTimeoutMs = 60 * 1000;
+
   struct Progress {
     qint64 total = 0;
     qint64 done = 0;

@@ -6,6 +6,7 @@
 #include "engine/archive/RarHeaderScan.h"
 #include "foundation/Crc32.h"
 #include "foundation/FileOps.h"
+#include "foundation/PhaseMarks.h"
 
 #include <QDir>
 #include <QFile>
@@ -256,6 +257,9 @@ int RarArchive::placeStagedEntry(const FileItem &item, const QString &staging,
   if (resolved != Success) {
     return resolved;
   }
+  if (events.onPlacing) {
+    events.onPlacing(staged, outPath);
+  }
   QString error;
   const bool moved = replace ? QFile::remove(outPath) || !QFileInfo::exists(outPath) : true;
   if (!moved || !renameNoReplace(staged, outPath, &error)) {
@@ -354,6 +358,7 @@ bool RarArchive::extractWithUnrar(const QString &destDir, bool withFolders, cons
     failureCode = ErrCreate;
   }
   bool ok = true;
+  markPhase("unrar-placing");
   for (int pick : picks) {
     const FileItem item = m_files[pick];
     reachVolume(item.firstVolume);

@@ -9,6 +9,7 @@
 #include "engine/decode/DecoderCrc.h"
 #include "engine/decode/Md5Context.h"
 #include "engine/decode/Md5Pipeline.h"
+#include "engine/decode/OwnOutputMark.h"
 #include "engine/decode/TDecoderThread.h"
 #include "engine/decode/WritePipeline.h"
 #include "foundation/Crc32.h"
@@ -393,14 +394,18 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   name = FitNameToPath(Run.DestDir, name);
   QString error;
   QString finalName;
-  if (HoldsSameBytes(Run.DestDir + QLatin1Char('/') + name, finalSize, md5)) {
+  const QString existing = Run.DestDir + QLatin1Char('/') + name;
+  if (HoldsSameBytes(existing, finalSize, md5)) {
     // Decoded before, when the program was stopped before the queue heard
     // of it: the same bytes under the name are that file, not a second one.
-    // It may as well be the user's own copy: no clean-up deletes it.
+    // Unless this file's record says it wrote that file itself, it may as
+    // well be the user's own copy: no clean-up deletes it.
     QFile::remove(Run.OutputPath);
     finalName = name;
-    KeepFile(Run.DestDir + QLatin1Char('/') + name);
+    if (!IsOwnOutput(Run.Job.PartFolder, existing))
+      KeepFile(existing);
   } else {
+    RecordOwnOutput(Run.Job.PartFolder, Run.OutputPath);
     finalName = RenameToUniqueName(Run.OutputPath, Run.DestDir, name, &error);
   }
   if (finalName.isEmpty() && Run.Encoding == TArticleEncoding::Unknown)
@@ -591,6 +596,7 @@ void TDecoderThread::cleanUpParts(TJobRun &Run) {
   for (int n = 1; n <= Run.PartCount; ++n)
     if (!Run.Unreadable.contains(n))
       spent << partFile(Run, n);
+  spent << OwnOutputMarkPath(Run.Job.PartFolder);
   sync([&] { m_host.DisposeOfParts(Run.Job.FileId, Run.Job.PartFolder, spent); });
   if (Run.CachedParts > 0) {
     m_cache.ReleaseCachedArticles(Run.Job.FileId);

@@ -2,6 +2,7 @@
 
 #include "engine/queue/QueueDisk.h"
 #include "foundation/Log.h"
+#include "foundation/PhaseMarks.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,6 +97,7 @@ void QueueSaver::run() {
     QueueSaveResult result = QueueStore::WriteSnapshot(job.Snapshot, m_disk);
     const qint64 ms = took.elapsed();
     if (result.ok()) {
+      markPhase("queue-saved");
       remove(job.Removals);
       job.Removals.clear();
     }
