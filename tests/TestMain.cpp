@@ -1,3 +1,5 @@
+#include "support/PassiveOpenMp.h"
+
 #include <QApplication>
 
 #include <cstdlib>
@@ -10,6 +12,8 @@ int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  // Inherited by the par2 runs of the fixtures and of the program.
+  letOpenMpThreadsSleepWhileTheyWait();
   ::testing::InitGoogleTest(&argc, argv);
   // What the web panes' browser needs before the application exists (the
   // suite runs as root on CI, where its sandbox cannot start).

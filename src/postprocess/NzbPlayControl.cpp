@@ -65,9 +65,13 @@ int NzbPlayControl::EndingThreads() const {
 
 void NzbPlayControl::startThread(const QString &firstVolume, const QString &password) {
   StopPlayThread();
-  m_playQueue.push({firstVolume});
   m_thread = std::make_unique<TNZBPlaythread>(password, m_settings ? m_settings() : PlaySettings{},
                                               m_playQueue, m_starter, m_noVideo);
+  // The set's volumes get their private names before the thread may read
+  // the entry, however late it runs.
+  m_thread->keepVolumesOf(firstVolume);
+  m_playQueue.push({firstVolume});
+  m_thread->resume();
 }
 
 QString NzbPlayControl::FirstPlayVolume(const QueueTreeNode *collection) {
@@ -184,7 +188,7 @@ void NzbPlayControl::PlayArchive(QueueTreeNode *collection, const QString &path,
   }
   if (!firstVolume) {
     if (m_thread) {
-      m_thread->resume();
+      m_thread->volumeArrived();
     }
     return;
   }

@@ -11,9 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
-
-#include <unistd.h>
+#include <QScopeGuard>
 
 namespace {
 
@@ -59,6 +57,35 @@ void TNZBPlaythread::stop() {
 void TNZBPlaythread::setSettings(const PlaySettings &settings) {
   std::lock_guard lock(m_settingsLock);
   m_pending = settings;
+}
+
+void TNZBPlaythread::keepVolumesOf(const QString &firstVolume) {
+  keeperFor(firstVolume)->keepArrived();
+}
+
+void TNZBPlaythread::volumeArrived() {
+  {
+    std::lock_guard lock(m_keeperLock);
+    if (m_keeper) {
+      m_keeper->keepArrived();
+    }
+  }
+  resume();
+}
+
+std::shared_ptr<PlayVolumeKeeper> TNZBPlaythread::keeperFor(const QString &firstVolume) {
+  std::lock_guard lock(m_keeperLock);
+  if (!m_keeper || m_keeper->firstVolume() != firstVolume) {
+    m_keeper = std::make_shared<PlayVolumeKeeper>(firstVolume);
+  }
+  return m_keeper;
+}
+
+void TNZBPlaythread::dropKeeperOf(const QString &firstVolume) {
+  std::lock_guard lock(m_keeperLock);
+  if (m_keeper && m_keeper->firstVolume() == firstVolume) {
+    m_keeper.reset();
+  }
 }
 
 QString TNZBPlaythread::mediaFile() const {
@@ -201,45 +228,23 @@ bool TNZBPlaythread::extractWithUnrar(const QString &firstVolume, const RarArchi
       return false;
     }
   }
-  // unrar reads second names of the volumes in a private folder, each made
-  // as soon as its volume is there: the post-processing of the collection
-  // may delete the volumes meanwhile.
-  QTemporaryDir own(m_extractFolder + QStringLiteral("/.zendrik-play-XXXXXX"));
-  const auto ownName = [&own](const QString &volume) {
-    return own.filePath(QFileInfo(volume).fileName());
-  };
-  const auto keep = [&](const QString &volume) {
-    const QString name = ownName(volume);
-    return QFileInfo::exists(name) ||
-           ::link(QFile::encodeName(volume).constData(), QFile::encodeName(name).constData()) ==
-               0 ||
-           QFile::copy(volume, name);
-  };
-  const bool partNaming = !nextRarVolumeName(firstVolume, true).endsWith(QLatin1String(".r00"));
-  QString lastKept = firstVolume;
-  const auto keepArrived = [&] {
-    for (QString next = nextRarVolumeName(lastKept, partNaming);
-         !next.isEmpty() && RarStreamExtractor::volumeComplete(next) && keep(next);
-         next = nextRarVolumeName(next, partNaming)) {
-      lastKept = next;
-    }
-  };
-  if (!own.isValid() || !keep(firstVolume)) {
+  // unrar reads the volumes by their private names: the post-processing
+  // of the collection may delete the volumes meanwhile.
+  const std::shared_ptr<PlayVolumeKeeper> keeper = keeperFor(firstVolume);
+  if (!keeper->isValid()) {
     Log(false, "Cannot read " + firstVolume, 2);
     return false;
   }
   const UnrarProgram::Run run =
       UnrarProgram(m_settings.UnrarPath)
           .extractArriving(
-              ownName(firstVolume), encrypted ? m_password : QString(), m_extractFolder,
+              keeper->ownName(firstVolume), encrypted ? m_password : QString(), m_extractFolder,
               [&](const QString &asked) {
                 const QString volume = m_extractFolder + '/' + QFileInfo(asked).fileName();
                 while (!m_wake.terminated()) {
-                  keepArrived();
-                  if (RarStreamExtractor::volumeComplete(volume)) {
-                    keep(volume); // a name the guess above did not follow
-                  }
-                  if (QFileInfo::exists(ownName(volume))) {
+                  keeper->keepArrived();
+                  // Also a name the guess of the keeper did not follow.
+                  if (keeper->keep(volume)) {
                     m_volumes << volume;
                     return true;
                   }
@@ -253,7 +258,7 @@ bool TNZBPlaythread::extractWithUnrar(const QString &firstVolume, const RarArchi
                 return false;
               },
               [&] {
-                keepArrived();
+                keeper->keepArrived();
                 startPlayerOnce();
                 return !m_wake.terminated();
               });
@@ -275,6 +280,8 @@ bool TNZBPlaythread::extractWithUnrar(const QString &firstVolume, const RarArchi
 }
 
 void TNZBPlaythread::extractOne(const QString &firstVolume) {
+  // The private names go once the set is through, however it ended.
+  const auto dropKept = qScopeGuard([&] { dropKeeperOf(firstVolume); });
   m_aborted = false;
   m_playerStarted = false;
   {
@@ -293,7 +300,10 @@ void TNZBPlaythread::extractOne(const QString &firstVolume) {
   list.UnrarPath = m_settings.UnrarPath;
   list.setPassword(m_password); // encrypted headers need it to list
   list.events.onListFile = [this](const RarArchive::FileItem &item) { noteVideo(item); };
-  const bool listed = list.openAndList(firstVolume);
+  // Through its private name: post-processing may have deleted the volume.
+  const std::shared_ptr<PlayVolumeKeeper> keeper = keeperFor(firstVolume);
+  const bool listed =
+      list.openAndList(keeper->isValid() ? keeper->ownName(firstVolume) : firstVolume);
   if (!listed && (!list.HeaderEncrypted() || !m_settings.UnrarPath.isEmpty())) {
     m_aborted = true;
     Log(false,

@@ -5,12 +5,14 @@
 #include "foundation/JobQueue.h"
 #include "foundation/WakeSignal.h"
 #include "postprocess/PlayQueueEntry.h"
+#include "postprocess/PlayVolumeKeeper.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -54,6 +56,13 @@ public:
   void setSettings(const PlaySettings &settings);
   // Wakes the thread: a volume was decoded or a queue entry added. Never lost.
   void resume() { m_wake.resume(); }
+  // The set of firstVolume is queued (the main thread, as it starts the
+  // thread): the volumes there have their private names at once (see
+  // PlayVolumeKeeper), however late the thread runs.
+  void keepVolumesOf(const QString &firstVolume);
+  // A volume of the set was decoded (the main thread, at its decode): it
+  // gets its private name, then the thread is woken.
+  void volumeArrived();
   // Terminate request and wake-up; returns at once.
   void requestStop() {
     m_stopRequested = true;
@@ -86,12 +95,19 @@ private:
   bool extractEncrypted(const QString &firstVolume);
   // Through unrar, for every kind of set: listed is the first volume's listing.
   bool extractWithUnrar(const QString &firstVolume, const RarArchive &listed);
+  // The keeper of the set of firstVolume, made now when the main thread
+  // made none for it.
+  std::shared_ptr<PlayVolumeKeeper> keeperFor(const QString &firstVolume);
+  void dropKeeperOf(const QString &firstVolume);
 
   const QString m_password;
   JobQueue<PlayQueueEntry> &m_queue;
   PlayerStarter m_starter;
   NoVideoReport m_noVideo;
   WakeSignal m_wake;
+
+  std::mutex m_keeperLock; // guards m_keeper
+  std::shared_ptr<PlayVolumeKeeper> m_keeper;
 
   mutable std::mutex m_settingsLock; // guards m_pending and m_mediaFile
   PlaySettings m_pending;

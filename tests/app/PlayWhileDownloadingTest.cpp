@@ -101,7 +101,7 @@ protected:
     runtime->engine().importEntry()->QueueOneNzb(m_posting->nzbPath(), "n", QString());
     ASSERT_TRUE(imported());
     action("mtb_connect_button")->trigger();
-    ASSERT_TRUE(playerRan());
+    ASSERT_TRUE(playerRan()) << qPrintable(todaysLog());
     ASSERT_NE(runtime->play().PlayThread(), nullptr);
     const QString video = media();
     ASSERT_TRUE(spinUntil([&] { return QFileInfo(video).size() >= 3 * VolumeSize; }, 20000));
@@ -138,7 +138,7 @@ TEST_F(PlayWhileDownloading, ImportOptionPlaysTheVideoWhileItsVolumesArrive) {
 
   const QString video = media();
   action("mtb_connect_button")->trigger();
-  ASSERT_TRUE(playerRan());
+  ASSERT_TRUE(playerRan()) << qPrintable(todaysLog());
   EXPECT_EQ(playerArguments(), video + "\n");
   ASSERT_TRUE(spinUntil(
       [&] {
@@ -173,7 +173,7 @@ TEST_F(PlayWhileDownloading, PlayButtonMarksTheSelectedCollectionAndAgainUnmarks
 
   const QString video = media();
   action("mtb_connect_button")->trigger();
-  ASSERT_TRUE(playerRan());
+  ASSERT_TRUE(playerRan()) << qPrintable(todaysLog());
   EXPECT_EQ(playerArguments(), video + "\n"); // a program alone gets the path
 }
 
@@ -206,7 +206,7 @@ TEST_F(PlayWhileDownloading, APlayerThatCannotStartIsSaidInAWindowAndTheLog) {
   ASSERT_TRUE(imported());
   const QString video = media();
   action("mtb_connect_button")->trigger();
-  ASSERT_TRUE(spinUntil([&] { return !warnings.isEmpty(); }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return !warnings.isEmpty(); }, 20000)) << qPrintable(todaysLog());
   EXPECT_TRUE(warnings.first().contains("The player could not be started for " + video))
       << qPrintable(warnings.first());
   bool boxShown = false;

@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QDirIterator>
 #include <QLabel>
+#include <QLocale>
 #include <QTest>
 #include <QTreeView>
 
@@ -448,9 +449,11 @@ TEST_F(RunningProgram, IdleConnectionsShowNoSpeed) {
   };
   ASSERT_TRUE(spinUntil(idle, 20000));
   spinFor(2500); // a few ticks of every worker
+  // In the number format of the machine's locale, as the program writes it.
+  const QString noSpeed = '0' + QLocale().decimalPoint() + QStringLiteral("0 KB/s");
   for (int r = 0; r < rows->rowCount(); ++r) {
     const QString status = rows->index(r, ThreadRowsModel::ColStatus).data().toString();
-    EXPECT_TRUE(status.isEmpty() || status == "0.0 KB/s") << r << ": " << qPrintable(status);
+    EXPECT_TRUE(status.isEmpty() || status == noSpeed) << r << ": " << qPrintable(status);
   }
 }
 

@@ -83,12 +83,15 @@ TEST_F(SameNzbTwiceProgram, HandedOverAgainAddsNoFileAndThePanelFollowsTheQueue)
   QueueModel &queue = runtime->engine().queue();
   StatusPanel *panel = window->mainStatusBar()->panel(QStringLiteral("msb_queue"));
   ASSERT_NE(panel, nullptr);
+  const QString emptyText = panel->text();
   runtime->queueCommandLine({"zendrik", nzb});
   ASSERT_TRUE(spinUntil([&] { return queue.collectionCount() == 1; }, 10000));
   ASSERT_EQ(queue.collection(0)->childCount(), 2);
   const qint64 once = queue.QueueRemainingBytes;
   ASSERT_GT(once, 0);
-  QTest::qWait(1200);
+  // The main timer's next tick writes the queue's size.
+  ASSERT_TRUE(spinUntil([&] { return panel->text() != emptyText; }, 10000))
+      << qPrintable(emptyText);
   const QString onceText = panel->text();
   ASSERT_FALSE(onceText.isEmpty());
 
@@ -118,8 +121,10 @@ TEST_F(SameNzbTwiceProgram, HandedOverAgainAddsNoFileAndThePanelFollowsTheQueue)
   tree->selectNodes({queue.collection(0)->child(0)});
   window->queueView()->action(QStringLiteral("DQ_deletemenuitem"))->trigger();
   ASSERT_LT(queue.QueueRemainingBytes, once);
-  QTest::qWait(2200);
-  EXPECT_NE(panel->text(), onceText);
+  EXPECT_TRUE(spinUntil([&] { return panel->text() != onceText; }, 2200));
+  const QString smallerText = panel->text();
+  QTest::qWait(1200);
+  EXPECT_EQ(panel->text(), smallerText);
   runtime->terminate();
 }
 

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -336,7 +337,9 @@ TEST_F(Results, QuotaAnswerWarnsBelowTenGigabytesAndReArmsAtIt) {
     results.SetRemainingQuota(c.bytes);
     EXPECT_EQ(services.warnings, c.warnings) << c.bytes;
   }
-  EXPECT_EQ(services.quotaTexts.value(1), QStringLiteral(" Download quota: 0.000 GB"));
+  // In the number format of the machine's locale, as the program writes it.
+  EXPECT_EQ(services.quotaTexts.value(1),
+            " Download quota: 0" + QLocale().decimalPoint() + QStringLiteral("000 GB"));
 }
 
 // Until the provider answers, the volume counts down from its start value,

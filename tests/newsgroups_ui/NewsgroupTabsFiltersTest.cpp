@@ -5,8 +5,10 @@
 #include "foundation/ui/FilterLineEdit.h"
 #include "newsgroups/GroupListFilter.h"
 #include "newsgroups/XpatResultFilter.h"
+#include "support/TestWaits.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -39,10 +41,16 @@ TEST_F(TabFilters, TypingInBothBoxesFiltersOnlyTheLastOne) {
   xpat.filterEdit()->setText(QStringLiteral("holiday"));
   QTest::qWait(100);
   newsgroups.filterEdit()->setText(QStringLiteral("binaries"));
+  QElapsedTimer sinceTyping;
+  sinceTyping.start();
   QTest::qWait(200);
-  EXPECT_EQ(shown(newsgroups.groupstree()), 3); // not yet: 500 ms after the last change
-  QTest::qWait(600);
-  EXPECT_EQ(shown(newsgroups.groupstree()), 2);
+  // Not yet: 500 ms after the last change. A busy machine may have let more
+  // time pass, and then the filter is due.
+  if (sinceTyping.elapsed() < 450) {
+    EXPECT_EQ(shown(newsgroups.groupstree()), 3);
+  }
+  EXPECT_TRUE(spinUntil([&] { return shown(newsgroups.groupstree()) == 2; }, 5000));
+  EXPECT_GE(sinceTyping.elapsed(), 450); // a coarse timer may fire 5 % early
   EXPECT_EQ(newsgroups.statusLabel()->text(), QStringLiteral("2/3"));
   EXPECT_EQ(shown(xpat.xptree()), 3); // its text stays unapplied
 }

@@ -168,6 +168,55 @@ TEST_F(PlayThreadFixture, SingleVolumeStartsThePlayerAfterExtractionAndExistingF
   EXPECT_EQ(fileBytesOrMissing(dl("movie.mkv")), video(5000));
 }
 
+// The post-processing of a playing collection extracts its set too and then
+// deletes the volumes. A volume the main thread handed on (at the thread's
+// start, or at its decode) is read through its private name however late the
+// play thread runs: deleted at once, it is still played whole.
+TEST_F(PlayThreadFixture, VolumesDeletedRightAfterTheirDecodeAreStillReadWhole) {
+  if (PlaySettings().UnrarPath.isEmpty()) {
+    GTEST_SKIP() << "RARLAB's unrar is not installed";
+  }
+  for (const bool allBeforeTheThreadLooks : {true, false}) {
+    SCOPED_TRACE(allBeforeTheThreadLooks ? "every volume deleted before the thread looks"
+                                         : "each volume deleted right after its decode");
+    QDir(m_dir.filePath("dl")).removeRecursively();
+    QDir().mkpath(m_dir.filePath("dl"));
+    const QStringList volumes = makeSet(20000, 6000);
+    ASSERT_EQ(volumes.size(), 4);
+    TNZBPlaythread thread("", {}, m_queue,
+                          [](const QString &, const QString &, QString *) { return true; });
+    if (allBeforeTheThreadLooks) {
+      for (const QString &v : volumes) {
+        arrive(v);
+      }
+      thread.keepVolumesOf(dl(volumes[0]));
+      for (const QString &v : volumes) {
+        ASSERT_TRUE(QFile::remove(dl(v)));
+      }
+      m_queue.push({dl(volumes[0])});
+      thread.resume();
+    } else {
+      arrive(volumes[0]);
+      thread.keepVolumesOf(dl(volumes[0]));
+      m_queue.push({dl(volumes[0])});
+      thread.resume();
+      for (int i = 1; i < volumes.size(); ++i) {
+        arrive(volumes[i]);
+        thread.volumeArrived();
+        ASSERT_TRUE(QFile::remove(dl(volumes[i])));
+      }
+    }
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(dl("movie.nfo")) && thread.idle(); }))
+        << QFileInfo(dl("movie.mkv")).size() << " bytes";
+    EXPECT_FALSE(thread.aborted());
+    EXPECT_EQ(fileBytesOrMissing(dl("movie.mkv")), video(20000));
+    // The private names went with the set.
+    EXPECT_EQ(QDir(m_dir.filePath("dl"))
+                  .entryList({".zendrik-play-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+  }
+}
+
 TEST(PlayerCommand, SplitsTheCommandIntoProgramAndArguments) {
   struct Case {
     const char *command;

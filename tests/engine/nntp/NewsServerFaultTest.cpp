@@ -229,21 +229,22 @@ TEST_F(NewsServerFaultTest, SlowRepliesAreRateCapped) {
 }
 
 TEST_F(NewsServerFaultTest, DelayedRepliesComeLateAndInOrder) {
-  // Article replies of ids that start with the posting's seed wait 150 ms
-  // each; a command that is not an article is not held.
-  start({QStringLiteral("delay ms=150 id=gen.11.*")});
+  // Article replies of ids that start with the posting's seed wait a second
+  // each; a command that is not an article is not held. The second is long
+  // enough that an unheld reply on a busy machine still comes well before.
+  start({QStringLiteral("delay ms=1000 id=gen.11.*")});
   auto s = open();
   QElapsedTimer timer;
   timer.start();
   EXPECT_TRUE(s->line->command("DATE").startsWith("111 "));
-  EXPECT_LT(timer.elapsed(), 150);
+  EXPECT_LT(timer.elapsed(), 1000);
   timer.restart();
-  // Two requests at once: each reply comes 150 ms after its request was
+  // Two requests at once: each reply comes a second after its request was
   // read, in the order of the requests.
   s->line->send("BODY <" + partId() + ">\r\nHEAD <" + partId() + ">");
   for (const QByteArray code : {"222 ", "221 "}) {
     EXPECT_TRUE(s->line->readLine().startsWith(code));
-    EXPECT_GE(timer.elapsed(), 140);
+    EXPECT_GE(timer.elapsed(), 990);
     const QList<QByteArray> block = NewsServerTestClient::unstuff(s->line->readBlock());
     if (code == "222 ") {
       EXPECT_EQ(decodeYencBody(block).data.size(), 60'000);

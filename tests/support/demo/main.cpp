@@ -7,6 +7,7 @@
 #include "foundation/Crc32.h"
 #include "foundation/ServersFile.h"
 #include "support/NewsServerProcess.h"
+#include "support/PassiveOpenMp.h"
 #include "support/SamplePosting.h"
 #include "support/Screenshots.h"
 #include "support/TestWaits.h"
@@ -79,6 +80,8 @@ bool writeText(const QString &path, const QByteArray &text) {
 } // namespace
 
 int main(int argc, char **argv) {
+  // Inherited by the posting's par2 create and by zendrik's par2 runs.
+  letOpenMpThreadsSleepWhileTheyWait();
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription("Downloads a sample posting from the loopback news server.");
