@@ -2,11 +2,14 @@
 // (800x600), in English and in German (whose captions are longer): every
 // button is either on the bar or, once its ">>" extension is opened, in the
 // extended bar, where a click at the button's place reaches it and does its
-// work (a menu button opens its menu).
+// work (a menu button opens its menu); the open extension leaves the tab
+// strip and the queue's header in sight and shows no divider without a
+// button beside it.
 #include "BuildPaths.h"
 #include "ProgramFixture.h"
 #include "ToolbarReach.h"
 #include "WiredTabs.h"
+#include "engine/ui/DownTree.h"
 #include "engine/ui/DownloadQueueView.h"
 #include "engine/ui/QueueViewDialogs.h"
 #include "foundation/LanguageManager.h"
@@ -14,12 +17,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 
@@ -93,6 +100,13 @@ protected:
     }
   }
 
+  // The window in that language, its toolbar laid out again.
+  void speak(const QString &code) {
+    QString errors;
+    ASSERT_TRUE(window->ChangeLanguage(code, &errors)) << qPrintable(errors);
+    QTest::qWait(100);
+  }
+
   QuietDialogs dialogs;
   std::unique_ptr<WiredTabs> tabs;
 };
@@ -101,9 +115,7 @@ TEST_F(MainToolbarReach, EveryButtonIsOnTheBarOrInItsExtensionAndWorksFromThere)
   startProgram();
   for (const QString &code : {QStringLiteral("en"), QStringLiteral("de")}) {
     SCOPED_TRACE(qPrintable(code));
-    QString errors;
-    ASSERT_TRUE(window->ChangeLanguage(code, &errors)) << qPrintable(errors);
-    QTest::qWait(100);
+    ASSERT_NO_FATAL_FAILURE(speak(code));
     // 800 pixels, or where the screen is no wider, what its frame leaves.
     ASSERT_NEAR(window->width(), 800, 8);
     ASSERT_EQ(buttons().size(), 19);
@@ -129,6 +141,61 @@ TEST_F(MainToolbarReach, EveryButtonIsOnTheBarOrInItsExtensionAndWorksFromThere)
         a->setChecked(wasChecked); // the button's state as before
       }
     }
+  }
+}
+
+// The dividers of the bar one beside the other, or at an end, with no shown
+// button between them.
+QStringList emptyDividers(const QToolBar *bar) {
+  QStringList empty;
+  QAction *divider = nullptr;
+  bool buttonBefore = false;
+  for (QAction *a : bar->actions()) {
+    const QWidget *w = bar->widgetForAction(a);
+    if (!a->isVisible() || !w || !w->isVisible()) {
+      continue;
+    }
+    if (a->isSeparator()) {
+      if (divider || !buttonBefore) {
+        empty << a->objectName();
+      }
+      divider = a;
+    } else {
+      divider = nullptr;
+      buttonBefore = true;
+    }
+  }
+  if (divider) {
+    empty << divider->objectName();
+  }
+  return empty;
+}
+
+TEST_F(MainToolbarReach, TheOpenExtensionLeavesTheTabsAndHeadersInSightAndShowsNoEmptyDivider) {
+  startProgram();
+  for (const QString &code : {QStringLiteral("en"), QStringLiteral("de")}) {
+    SCOPED_TRACE(qPrintable(code));
+    ASSERT_NO_FATAL_FAILURE(speak(code));
+    EXPECT_TRUE(emptyDividers(bar()).isEmpty()) << qPrintable(emptyDividers(bar()).join(' '));
+    const int usual = bar()->height();
+    ASSERT_TRUE(extension() && extension()->isVisible());
+    QTest::mouseClick(extension(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return extension()->isChecked(); }, 2000));
+    QTabBar *strip = window->mainpagecontrol()->tabBar();
+    QHeaderView *header = window->queueView()->tree()->header();
+    const auto top = [&](const QWidget *w) { return w->mapTo(window, QPoint(0, 0)).y(); };
+    const auto barBottom = [&] { return top(bar()) + bar()->height(); };
+    // The window makes room for the rows of the open extension.
+    EXPECT_TRUE(
+        spinUntil([&] { return barBottom() <= top(strip) && bar()->height() > usual; }, 2000))
+        << "toolbar ends at " << barBottom() << ", tabs begin at " << top(strip);
+    EXPECT_LE(barBottom(), top(header));
+    EXPECT_TRUE(emptyDividers(bar()).isEmpty()) << qPrintable(emptyDividers(bar()).join(' '));
+    // Closed again, the bar takes its own height.
+    QTest::mouseClick(extension(), Qt::LeftButton);
+    EXPECT_TRUE(
+        spinUntil([&] { return !extension()->isChecked() && bar()->height() == usual; }, 2000))
+        << bar()->height() << " against " << usual;
   }
 }
 
