@@ -4,7 +4,9 @@
 // first visit; the search settings of Binsearch and NZBIndex are labelled;
 // and after a download with a PAR2 set no header or cell of the queue, the
 // PAR2 list or the connection list is cut while the list has room for all
-// of its columns' texts, at 2400, 1500 and 800 pixels.
+// of its columns' texts, at 2400, 1500 and 800 pixels. On the dark skin
+// every icon, arrow and check box stands out from its background, and the
+// windows the toolbar opens take the skin too.
 #include "ProgramFixture.h"
 #include "WiredTabs.h"
 #include "engine/nzb/NzbImportEntry.h"
@@ -16,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHash>
@@ -23,7 +26,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QSpinBox>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -332,6 +337,80 @@ TEST_F(WindowLooks, OnTheDarkSkinEveryToolbarIconStandsOutFromItsBackground) {
   }
   faint.removeDuplicates();
   EXPECT_GT(seen, 40);
+  EXPECT_TRUE(faint.isEmpty()) << qPrintable(faint.join('\n'));
+}
+
+// On the dark skin the windows the toolbar opens (Setup, Statistics) are
+// dark as the main window is; every check box of theirs and of the lists
+// (a cell's box drawn as the list draws it, unticked), and the status bar's
+// arrow, stand out from their background by at least 3:1.
+TEST_F(WindowLooks, OnTheDarkSkinTheOtherWindowsCheckBoxesAndTheStatusArrowStandOut) {
+  startProgram();
+  const int dark = window->SkinNames().indexOf(QStringLiteral("Superiority"));
+  ASSERT_GE(dark, 0);
+  window->setSkinIndex(dark);
+  visitEveryTab();
+  QStringList faint;
+  const auto check = [&faint](const QString &what, const QImage &picture) {
+    if (const double contrast = inkContrast(picture); contrast < 3.0) {
+      faint << QStringLiteral("%1: %2:1").arg(what).arg(contrast, 0, 'f', 1);
+    }
+  };
+  auto *arrow = window->findChild<QToolButton *>(QStringLiteral("msb_thread_button"));
+  ASSERT_NE(arrow, nullptr);
+  check(QStringLiteral("the status bar's arrow"), arrow->grab().toImage());
+  int lists = 0;
+  for (QTreeView *tree : window->findChildren<QTreeView *>()) {
+    QStyleOptionViewItem cell;
+    cell.initFrom(tree);
+    cell.palette = tree->palette();
+    cell.rect = QRect(2, 2, 16, 16);
+    cell.state |= QStyle::State_Off | QStyle::State_Enabled;
+    QImage picture(20, 20, QImage::Format_ARGB32);
+    picture.fill(tree->palette().color(QPalette::Base));
+    QPainter painter(&picture);
+    tree->style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &cell, &painter, tree);
+    painter.end();
+    check(tree->objectName() + QStringLiteral(" check box"), picture);
+    ++lists;
+  }
+  EXPECT_GT(lists, 10);
+
+  int boxes = 0;
+  for (const char *button : {"mtb_setup_button", "mtb_stats_button"}) {
+    action(button)->trigger();
+    QWidget *opened = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w != window && w->isVisible() && !qobject_cast<QMenu *>(w)) {
+              opened = w;
+            }
+          }
+          return opened != nullptr;
+        },
+        10000))
+        << button;
+    QTest::qWait(100);
+    const QImage shown = opened->grab().toImage();
+    EXPECT_LT(QColor(shown.pixel(shown.width() / 2, shown.height() - 3)).lightness(), 100)
+        << button << ": the window stays light";
+    for (QCheckBox *box : opened->findChildren<QCheckBox *>()) {
+      if (!box->isVisible()) {
+        continue;
+      }
+      QStyleOptionButton option;
+      option.initFrom(box);
+      const QRect indicator =
+          box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+      check(QString::fromLatin1(button) + QStringLiteral(" / ") + box->objectName(),
+            box->grab(indicator).toImage());
+      ++boxes;
+    }
+    opened->close();
+  }
+  EXPECT_GT(boxes, 5);
+  faint.removeDuplicates();
   EXPECT_TRUE(faint.isEmpty()) << qPrintable(faint.join('\n'));
 }
 

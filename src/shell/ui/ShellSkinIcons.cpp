@@ -12,10 +12,6 @@
 
 namespace {
 
-bool isDark(const QPalette &skin) {
-  return skin.color(QPalette::Window).lightness() < 128;
-}
-
 // Greys (a symbolic icon's ink and its shades) get the opposite lightness;
 // the coloured parts of an icon keep theirs.
 QPixmap lightened(const QPixmap &pixmap) {
@@ -81,7 +77,7 @@ public:
       button->setIcon(SkinIconVariant(m_buttons.value(button), m_skin));
     }
     for (QMenu *menu : m_window->findChildren<QMenu *>()) {
-      menu->setPalette(isDark(skin) ? skin : QPalette());
+      menu->setPalette(IsDarkPalette(skin) ? skin : QPalette());
     }
   }
 
@@ -120,8 +116,12 @@ private:
 
 } // namespace
 
+bool IsDarkPalette(const QPalette &skin) {
+  return skin.color(QPalette::Window).lightness() < 128;
+}
+
 QIcon SkinIconVariant(const QIcon &icon, const QPalette &skin) {
-  if (icon.isNull() || !isDark(skin)) {
+  if (icon.isNull() || !IsDarkPalette(skin)) {
     return icon;
   }
   QIcon variant;
@@ -140,7 +140,7 @@ void ApplySkinIcons(QWidget *window, const QPalette &skin) {
   auto *keeper = static_cast<SkinIconKeeper *>(
       window->findChild<QObject *>(QStringLiteral("SkinIconKeeper"), Qt::FindDirectChildrenOnly));
   if (keeper == nullptr) {
-    if (!isDark(skin)) {
+    if (!IsDarkPalette(skin)) {
       return; // the icons are the originals still
     }
     keeper = new SkinIconKeeper(window);

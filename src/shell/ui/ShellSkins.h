@@ -10,6 +10,9 @@ class QWidget;
 // "Superiority"); any other name gives the light one.
 QPalette ShellSkinPalette(const QString &skinName);
 
+// Whether a palette is a dark skin's (a dark window colour).
+bool IsDarkPalette(const QPalette &skin);
+
 // The icon as it reads on the skin: the desktop's symbolic icons are drawn in
 // a dark grey, which vanishes on a dark skin, so there their grey pixels
 // are turned light (coloured pixels stay). On a light skin the icon itself.
