@@ -16,11 +16,13 @@
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFileSystemModel>
 #include <QHash>
 #include <QHeaderView>
 #include <QImage>
@@ -342,13 +344,18 @@ TEST_F(WindowLooks, OnTheDarkSkinEveryToolbarIconStandsOutFromItsBackground) {
 
 // On the dark skin the windows the toolbar opens (Setup, Statistics) are
 // dark as the main window is; every check box of theirs and of the lists
-// (a cell's box drawn as the list draws it, unticked), and the status bar's
-// arrow, stand out from their background by at least 3:1.
+// (a cell's box drawn as the list draws it, unticked), the Explorer's folder
+// icons and the status bar's arrow stand out from their background by at
+// least 3:1.
 TEST_F(WindowLooks, OnTheDarkSkinTheOtherWindowsCheckBoxesAndTheStatusArrowStandOut) {
   startProgram();
   const int dark = window->SkinNames().indexOf(QStringLiteral("Superiority"));
   ASSERT_GE(dark, 0);
   window->setSkinIndex(dark);
+  // Folders for the Explorer's list, which shows the download folder.
+  for (const char *folder : {"Holiday Video 2026", "concert.live"}) {
+    ASSERT_TRUE(QDir().mkpath(downloads() + "/" + folder));
+  }
   visitEveryTab();
   QStringList faint;
   const auto check = [&faint](const QString &what, const QImage &picture) {
@@ -356,6 +363,38 @@ TEST_F(WindowLooks, OnTheDarkSkinTheOtherWindowsCheckBoxesAndTheStatusArrowStand
       faint << QStringLiteral("%1: %2:1").arg(what).arg(contrast, 0, 'f', 1);
     }
   };
+  // The Explorer's folder icons, in its list and its tree.
+  showTab(QStringLiteral("explorer_tabsheet"));
+  for (const char *name : {"VEL", "VET"}) {
+    auto *files = window->findChild<QTreeView *>(QString::fromLatin1(name));
+    ASSERT_NE(files, nullptr) << name;
+    QModelIndex folder;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          // The list shows its files through a filter.
+          const auto *filter = qobject_cast<const QAbstractProxyModel *>(files->model());
+          const auto *model = qobject_cast<const QFileSystemModel *>(filter ? filter->sourceModel()
+                                                                            : files->model());
+          folder = model ? model->index(downloads() + "/concert.live") : QModelIndex();
+          if (filter) {
+            folder = filter->mapFromSource(folder);
+          }
+          if (folder.isValid()) {
+            files->scrollTo(folder);
+          }
+          return folder.isValid() &&
+                 files->viewport()->rect().contains(files->visualRect(folder)) &&
+                 !folder.data(Qt::DecorationRole).value<QIcon>().isNull();
+        },
+        10000))
+        << name;
+    QTest::qWait(100);
+    QRect row = files->visualRect(folder);
+    row.setWidth(std::min(row.width(), row.height() + 8)); // the icon and its margin
+    check(QString::fromLatin1(name) + QStringLiteral(" folder icon"),
+          files->viewport()->grab(row).toImage());
+  }
+  showTab(QStringLiteral("download_queue_tabsheet")); // Setup opens on its first page
   auto *arrow = window->findChild<QToolButton *>(QStringLiteral("msb_thread_button"));
   ASSERT_NE(arrow, nullptr);
   check(QStringLiteral("the status bar's arrow"), arrow->grab().toImage());
@@ -377,13 +416,15 @@ TEST_F(WindowLooks, OnTheDarkSkinTheOtherWindowsCheckBoxesAndTheStatusArrowStand
   EXPECT_GT(lists, 10);
 
   int boxes = 0;
-  for (const char *button : {"mtb_setup_button", "mtb_stats_button"}) {
+  const std::pair<const char *, const char *> opens[] = {{"mtb_setup_button", "SetupForm"},
+                                                         {"mtb_stats_button", "StatsForm"}};
+  for (const auto &[button, name] : opens) {
     action(button)->trigger();
     QWidget *opened = nullptr;
     ASSERT_TRUE(spinUntil(
         [&] {
           for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w != window && w->isVisible() && !qobject_cast<QMenu *>(w)) {
+            if (w->objectName() == QLatin1String(name) && w->isVisible()) {
               opened = w;
             }
           }

@@ -18,8 +18,8 @@ bool IsDarkPalette(const QPalette &skin);
 // are turned light (coloured pixels stay). On a light skin the icon itself.
 QIcon SkinIconVariant(const QIcon &icon, const QPalette &skin);
 
-// Gives the icons of the window's actions (toolbars and menus) and tabs the
-// variant for the skin, and on a dark skin its menus the skin's colours, so
+// Gives the icons of the window's actions (toolbars and menus), tabs and file
+// lists' folders the variant for the skin, and on a dark skin its menus the skin's colours, so
 // the light icons stand on a dark menu too. Icons set later by the program
 // get their variant as they are set; a light skin brings the originals back.
 void ApplySkinIcons(QWidget *window, const QPalette &skin);
