@@ -12,7 +12,11 @@
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/DownloadQueueView.h"
+#include "foundation/LanguageManager.h"
 #include "foundation/ui/SkinColors.h"
+#include "setup/ui/CategoriesDialog.h"
+#include "setup/ui/ServersPage.h"
+#include "setup/ui/SetupDialog.h"
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
 
@@ -27,8 +31,10 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOption>
 #include <QTabWidget>
@@ -36,6 +42,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cmath>
@@ -260,6 +268,61 @@ TEST_F(WindowLooks, EachSearchSettingOfBinsearchAndNzbIndexHasItsLabel) {
     }
   }
   EXPECT_TRUE(unlabelled.isEmpty()) << qPrintable(unlabelled.join('\n'));
+}
+
+// Setup in its first size, in English and in German: a provider's long
+// server name shows whole in its field, and no header of the Categories
+// window is cut while the window has room for all.
+TEST_F(WindowLooks, SetupsServerNameAndTheCategoriesHeadersAreWholeInTheirFirstSize) {
+  writeServers(1, {1});
+  startProgram();
+  LanguageManager.setProgramFolder(QStringLiteral(ZENDRIK_SOURCE_DIR)); // its lang folder
+  for (const QString &code : {QStringLiteral("en"), QStringLiteral("de")}) {
+    SCOPED_TRACE(qPrintable(code));
+    QString errors;
+    ASSERT_TRUE(window->ChangeLanguage(code, &errors)) << qPrintable(errors);
+    action("mtb_setup_button")->trigger();
+    SetupDialog *setup = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          setup = window->findChild<SetupDialog *>();
+          return setup && setup->isVisible();
+        },
+        10000));
+    QTreeWidget *pages = setup->findChild<QTreeWidget *>(QStringLiteral("setuptree"));
+    ASSERT_NE(pages, nullptr);
+    for (QTreeWidgetItemIterator it(pages); *it && !setup->serversPage()->isVisible(); ++it) {
+      pages->setCurrentItem(*it);
+      QTest::qWait(20);
+    }
+    ASSERT_TRUE(setup->serversPage()->isVisible());
+    auto *name = setup->serversPage()->findChild<QLineEdit *>(QStringLiteral("servername_edit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("Holvane usenet server NL"));
+    const int needed = name->fontMetrics().horizontalAdvance(name->text()) + 12;
+    EXPECT_TRUE(spinUntil([&] { return name->width() >= needed; }, 2000)) // laid out
+        << "the field is " << name->width() << " px wide, the name needs " << needed;
+
+    setup->findChild<QPushButton *>(QStringLiteral("Categories_button"))->click();
+    ASSERT_TRUE(spinUntil(
+        [&] { return setup->categoriesDialog() && setup->categoriesDialog()->isVisible(); },
+        10000));
+    QTest::qWait(100);
+    auto *categories = setup->categoriesDialog()->findChild<QTreeView *>(QStringLiteral("Cattree"));
+    ASSERT_NE(categories, nullptr);
+    const QStringList cut = cutColumns(categories);
+    EXPECT_TRUE(cut.isEmpty()) << qPrintable(cut.join('\n'));
+    setup->close();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          return window->findChild<SetupDialog *>() == nullptr ||
+                 !window->findChild<SetupDialog *>()->isVisible();
+        },
+        10000));
+    QTest::qWait(50);
+  }
+  window->ChangeLanguage(QStringLiteral("en"), nullptr); // the next tests' texts
+  LanguageManager.setProgramFolder(QString());
 }
 
 // The relative luminance of a colour (WCAG).
