@@ -8,6 +8,7 @@
 #include "BuildPaths.h"
 #include "ProgramFixture.h"
 #include "ToolbarReach.h"
+#include "WindowManager.h"
 #include "WiredTabs.h"
 #include "engine/ui/DownTree.h"
 #include "engine/ui/DownloadQueueView.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
@@ -169,6 +171,48 @@ QStringList emptyDividers(const QToolBar *bar) {
     empty << divider->objectName();
   }
   return empty;
+}
+
+// A menu button ("Pause for") whose entry was chosen with the real mouse
+// (xdotool, under a window manager) drops its hover frame once the pointer
+// is elsewhere: the open menu kept the pointer, so the button never heard
+// it leave.
+TEST_F(MainToolbarReach, AMenuButtonKeepsNoFrameAfterItsMenuClosed) {
+  if (!WindowManager::missing().isEmpty() || !WindowManager::shared().available()) {
+    GTEST_SKIP() << "needs an X server with openbox and xdotool";
+  }
+  startProgram();
+  window->resize(1400, 700); // the button on the bar
+  window->activateWindow();
+  QAction *pauseFor = action("mtb_pausefor_button");
+  auto *button = qobject_cast<QToolButton *>(bar()->widgetForAction(pauseFor));
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return button->isVisible(); }, 2000));
+  WindowManager::pause(300);
+  const auto clickAt = [](const QPoint &at) {
+    WindowManager::tool("xdotool",
+                        {QStringLiteral("mousemove"), QString::number(at.x()),
+                         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+  };
+  // "Disable", the menu's first entry, chosen at its place once it is open.
+  QTimer chooser;
+  chooser.setInterval(50);
+  QObject::connect(&chooser, &QTimer::timeout, [&] {
+    QMenu *menu = pauseFor->menu();
+    if (menu->isVisible() && QApplication::activePopupWidget() == menu) {
+      chooser.stop();
+      clickAt(menu->mapToGlobal(menu->actionGeometry(menu->actions().value(0)).center()));
+    }
+  });
+  chooser.start();
+  clickAt(button->mapToGlobal(button->rect().center()));
+  ASSERT_TRUE(
+      spinUntil([&] { return !chooser.isActive() && !pauseFor->menu()->isVisible(); }, 10000));
+  const QPoint away = window->mapToGlobal(QPoint(window->width() / 2, window->height() / 2));
+  WindowManager::tool("xdotool", {QStringLiteral("mousemove"), QString::number(away.x()),
+                                  QString::number(away.y())});
+  EXPECT_TRUE(spinUntil([&] { return !button->underMouse(); }, 3000))
+      << "the button still draws the pointer over it";
 }
 
 TEST_F(MainToolbarReach, TheOpenExtensionLeavesTheTabsAndHeadersInSightAndShowsNoEmptyDivider) {

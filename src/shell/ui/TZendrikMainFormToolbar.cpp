@@ -14,8 +14,10 @@
 #include "shell/ui/ToolbarExtensionRoom.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QInputDialog>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -143,9 +145,20 @@ void TZendrikMainForm::buildToolbar() {
           &TZendrikMainForm::shutdownmethod_popupPopup);
   action(QStringLiteral("mtb_shutdownmethod_button"))->setMenu(m_shutdownMethodMenu);
   for (const char *name : {"mtb_pausefor_button", "mtb_shutdownmethod_button"}) {
-    if (auto *button = qobject_cast<QToolButton *>(
-            m_toolbar->widgetForAction(action(QString::fromLatin1(name))))) {
+    QAction *opener = action(QString::fromLatin1(name));
+    if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(opener))) {
       button->setPopupMode(QToolButton::InstantPopup);
+      // The menu takes the mouse while open, so the button never hears it
+      // leave: once the menu is gone, a button the pointer is no longer on
+      // drops its hover frame.
+      connect(opener->menu(), &QMenu::aboutToHide, button, [button] {
+        QTimer::singleShot(0, button, [button] {
+          if (!button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+            button->setAttribute(Qt::WA_UnderMouse, false);
+            button->update();
+          }
+        });
+      });
     }
   }
 }
