@@ -451,11 +451,19 @@ TEST_F(WindowLooks, OnTheDarkSkinTheOtherWindowsCheckBoxesAndTheStatusArrowStand
         },
         10000))
         << name;
-    QTest::qWait(100);
-    QRect row = files->visualRect(folder);
-    row.setWidth(std::min(row.width(), row.height() + 8)); // the icon and its margin
-    check(QString::fromLatin1(name) + QStringLiteral(" folder icon"),
-          files->viewport()->grab(row).toImage());
+    // The folder's icon and its margin as the list draws them now: rows
+    // that arrive meanwhile (the tree reads its folders as it goes) move it,
+    // so it is looked for again until it stands out or the wait ends.
+    QImage icon;
+    const auto shown = [&] {
+      files->scrollTo(folder);
+      QRect row = files->visualRect(folder);
+      row.setWidth(std::min(row.width(), row.height() + 8));
+      icon = files->viewport()->grab(row).toImage();
+      return inkContrast(icon) >= 3.0;
+    };
+    spinUntil(shown, 3000);
+    check(QString::fromLatin1(name) + QStringLiteral(" folder icon"), icon);
   }
   showTab(QStringLiteral("download_queue_tabsheet")); // Setup opens on its first page
   auto *arrow = window->findChild<QToolButton *>(QStringLiteral("msb_thread_button"));
