@@ -470,11 +470,12 @@ QString filesText(const QList<TIncompleteFile> &files) {
   return texts.join(QStringLiteral(", "));
 }
 
-// "name", or "name - incomplete: file (n of m parts missing), ..."
+// "name", or "name - incomplete: file (n of m parts missing), ...", kept in
+// English: the statistics window shows it in the loaded language.
 QString historyRowOf(const TIncompleteCollection &collection) {
   return collection.Files.isEmpty()
              ? collection.Name
-             : collection.Name + QStringLiteral(" - incomplete: ") + filesText(collection.Files);
+             : IncompleteHistoryEntry(collection.Name, filesText(collection.Files));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/HistoryEntryText.h"
+
 #include <QList>
 #include <QString>
 
@@ -10,10 +12,8 @@ struct TIncompleteFile {
   int MissingParts = 0;
   int Parts = 0;
 
-  // "name (n of m parts missing)"
-  QString text() const {
-    return QStringLiteral("%1 (%2 of %3 parts missing)").arg(Name).arg(MissingParts).arg(Parts);
-  }
+  // "name (n of m parts missing)", in English (the log, the history)
+  QString text() const { return IncompleteFileText(Name, MissingParts, Parts); }
 };
 
 // A collection of this run with files decoded without all their parts.

@@ -352,6 +352,11 @@ ZENDRIK_LANG_CONST(str_par2_nothingtounrar, "Nothing to unrar")
 ZENDRIK_LANG_CONST(str_par2_movingjoined, "Moving joined file")
 ZENDRIK_LANG_CONST(str_par2_joinedmoved, "Joined file moved")
 
+// Download history: an entry of a collection whose files lack parts
+// (%1: the collection or file, %2 the files or missing parts, %3 all parts)
+ZENDRIK_LANG_CONST(str_history_incomplete, "%1 - incomplete: %2")
+ZENDRIK_LANG_CONST(str_history_partsmissing, "%1 (%2 of %3 parts missing)")
+
 // Connection list: the workers' row texts
 ZENDRIK_LANG_CONST(thread_idle, "Idle")
 ZENDRIK_LANG_CONST(thread_connecting, "Connecting...")

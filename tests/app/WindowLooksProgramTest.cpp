@@ -4,31 +4,46 @@
 // first visit; the search settings of Binsearch and NZBIndex are labelled;
 // and after a download with a PAR2 set no header or cell of the queue, the
 // PAR2 list or the connection list is cut while the list has room for all
-// of its columns' texts, at 2400, 1500 and 800 pixels.
+// of its columns' texts, at 2400, 1500 and 800 pixels. On the dark skin
+// every icon, arrow and check box stands out from its background, and the
+// windows the toolbar opens take the skin too.
 #include "ProgramFixture.h"
 #include "WiredTabs.h"
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/DownloadQueueView.h"
+#include "foundation/LanguageManager.h"
 #include "foundation/ui/SkinColors.h"
+#include "setup/ui/CategoriesDialog.h"
+#include "setup/ui/ServersPage.h"
+#include "setup/ui/SetupDialog.h"
 #include "support/NewsServerProcess.h"
 #include "support/SamplePosting.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFileSystemModel>
 #include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cmath>
@@ -255,6 +270,61 @@ TEST_F(WindowLooks, EachSearchSettingOfBinsearchAndNzbIndexHasItsLabel) {
   EXPECT_TRUE(unlabelled.isEmpty()) << qPrintable(unlabelled.join('\n'));
 }
 
+// Setup in its first size, in English and in German: a provider's long
+// server name shows whole in its field, and no header of the Categories
+// window is cut while the window has room for all.
+TEST_F(WindowLooks, SetupsServerNameAndTheCategoriesHeadersAreWholeInTheirFirstSize) {
+  writeServers(1, {1});
+  startProgram();
+  LanguageManager.setProgramFolder(QStringLiteral(ZENDRIK_SOURCE_DIR)); // its lang folder
+  for (const QString &code : {QStringLiteral("en"), QStringLiteral("de")}) {
+    SCOPED_TRACE(qPrintable(code));
+    QString errors;
+    ASSERT_TRUE(window->ChangeLanguage(code, &errors)) << qPrintable(errors);
+    action("mtb_setup_button")->trigger();
+    SetupDialog *setup = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          setup = window->findChild<SetupDialog *>();
+          return setup && setup->isVisible();
+        },
+        10000));
+    QTreeWidget *pages = setup->findChild<QTreeWidget *>(QStringLiteral("setuptree"));
+    ASSERT_NE(pages, nullptr);
+    for (QTreeWidgetItemIterator it(pages); *it && !setup->serversPage()->isVisible(); ++it) {
+      pages->setCurrentItem(*it);
+      QTest::qWait(20);
+    }
+    ASSERT_TRUE(setup->serversPage()->isVisible());
+    auto *name = setup->serversPage()->findChild<QLineEdit *>(QStringLiteral("servername_edit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("Holvane usenet server NL"));
+    const int needed = name->fontMetrics().horizontalAdvance(name->text()) + 12;
+    EXPECT_TRUE(spinUntil([&] { return name->width() >= needed; }, 2000)) // laid out
+        << "the field is " << name->width() << " px wide, the name needs " << needed;
+
+    setup->findChild<QPushButton *>(QStringLiteral("Categories_button"))->click();
+    ASSERT_TRUE(spinUntil(
+        [&] { return setup->categoriesDialog() && setup->categoriesDialog()->isVisible(); },
+        10000));
+    QTest::qWait(100);
+    auto *categories = setup->categoriesDialog()->findChild<QTreeView *>(QStringLiteral("Cattree"));
+    ASSERT_NE(categories, nullptr);
+    const QStringList cut = cutColumns(categories);
+    EXPECT_TRUE(cut.isEmpty()) << qPrintable(cut.join('\n'));
+    setup->close();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          return window->findChild<SetupDialog *>() == nullptr ||
+                 !window->findChild<SetupDialog *>()->isVisible();
+        },
+        10000));
+    QTest::qWait(50);
+  }
+  window->ChangeLanguage(QStringLiteral("en"), nullptr); // the next tests' texts
+  LanguageManager.setProgramFolder(QString());
+}
+
 // The relative luminance of a colour (WCAG).
 double luminance(const QColor &c) {
   const auto channel = [](double v) {
@@ -332,6 +402,127 @@ TEST_F(WindowLooks, OnTheDarkSkinEveryToolbarIconStandsOutFromItsBackground) {
   }
   faint.removeDuplicates();
   EXPECT_GT(seen, 40);
+  EXPECT_TRUE(faint.isEmpty()) << qPrintable(faint.join('\n'));
+}
+
+// On the dark skin the windows the toolbar opens (Setup, Statistics) are
+// dark as the main window is; every check box of theirs and of the lists
+// (a cell's box drawn as the list draws it, unticked), the Explorer's folder
+// icons and the status bar's arrow stand out from their background by at
+// least 3:1.
+TEST_F(WindowLooks, OnTheDarkSkinTheOtherWindowsCheckBoxesAndTheStatusArrowStandOut) {
+  startProgram();
+  const int dark = window->SkinNames().indexOf(QStringLiteral("Superiority"));
+  ASSERT_GE(dark, 0);
+  window->setSkinIndex(dark);
+  // Folders for the Explorer's list, which shows the download folder.
+  for (const char *folder : {"Holiday Video 2026", "concert.live"}) {
+    ASSERT_TRUE(QDir().mkpath(downloads() + "/" + folder));
+  }
+  visitEveryTab();
+  QStringList faint;
+  const auto check = [&faint](const QString &what, const QImage &picture) {
+    if (const double contrast = inkContrast(picture); contrast < 3.0) {
+      faint << QStringLiteral("%1: %2:1").arg(what).arg(contrast, 0, 'f', 1);
+    }
+  };
+  // The Explorer's folder icons, in its list and its tree.
+  showTab(QStringLiteral("explorer_tabsheet"));
+  for (const char *name : {"VEL", "VET"}) {
+    auto *files = window->findChild<QTreeView *>(QString::fromLatin1(name));
+    ASSERT_NE(files, nullptr) << name;
+    QModelIndex folder;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          // The list shows its files through a filter.
+          const auto *filter = qobject_cast<const QAbstractProxyModel *>(files->model());
+          const auto *model = qobject_cast<const QFileSystemModel *>(filter ? filter->sourceModel()
+                                                                            : files->model());
+          folder = model ? model->index(downloads() + "/concert.live") : QModelIndex();
+          if (filter) {
+            folder = filter->mapFromSource(folder);
+          }
+          if (folder.isValid()) {
+            files->scrollTo(folder);
+          }
+          return folder.isValid() &&
+                 files->viewport()->rect().contains(files->visualRect(folder)) &&
+                 !folder.data(Qt::DecorationRole).value<QIcon>().isNull();
+        },
+        10000))
+        << name;
+    // The folder's icon and its margin as the list draws them now: rows
+    // that arrive meanwhile (the tree reads its folders as it goes) move it,
+    // so it is looked for again until it stands out or the wait ends.
+    QImage icon;
+    const auto shown = [&] {
+      files->scrollTo(folder);
+      QRect row = files->visualRect(folder);
+      row.setWidth(std::min(row.width(), row.height() + 8));
+      icon = files->viewport()->grab(row).toImage();
+      return inkContrast(icon) >= 3.0;
+    };
+    spinUntil(shown, 3000);
+    check(QString::fromLatin1(name) + QStringLiteral(" folder icon"), icon);
+  }
+  showTab(QStringLiteral("download_queue_tabsheet")); // Setup opens on its first page
+  auto *arrow = window->findChild<QToolButton *>(QStringLiteral("msb_thread_button"));
+  ASSERT_NE(arrow, nullptr);
+  check(QStringLiteral("the status bar's arrow"), arrow->grab().toImage());
+  int lists = 0;
+  for (QTreeView *tree : window->findChildren<QTreeView *>()) {
+    QStyleOptionViewItem cell;
+    cell.initFrom(tree);
+    cell.palette = tree->palette();
+    cell.rect = QRect(2, 2, 16, 16);
+    cell.state |= QStyle::State_Off | QStyle::State_Enabled;
+    QImage picture(20, 20, QImage::Format_ARGB32);
+    picture.fill(tree->palette().color(QPalette::Base));
+    QPainter painter(&picture);
+    tree->style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &cell, &painter, tree);
+    painter.end();
+    check(tree->objectName() + QStringLiteral(" check box"), picture);
+    ++lists;
+  }
+  EXPECT_GT(lists, 10);
+
+  int boxes = 0;
+  const std::pair<const char *, const char *> opens[] = {{"mtb_setup_button", "SetupForm"},
+                                                         {"mtb_stats_button", "StatsForm"}};
+  for (const auto &[button, name] : opens) {
+    action(button)->trigger();
+    QWidget *opened = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String(name) && w->isVisible()) {
+              opened = w;
+            }
+          }
+          return opened != nullptr;
+        },
+        10000))
+        << button;
+    QTest::qWait(100);
+    const QImage shown = opened->grab().toImage();
+    EXPECT_LT(QColor(shown.pixel(shown.width() / 2, shown.height() - 3)).lightness(), 100)
+        << button << ": the window stays light";
+    for (QCheckBox *box : opened->findChildren<QCheckBox *>()) {
+      if (!box->isVisible()) {
+        continue;
+      }
+      QStyleOptionButton option;
+      option.initFrom(box);
+      const QRect indicator =
+          box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+      check(QString::fromLatin1(button) + QStringLiteral(" / ") + box->objectName(),
+            box->grab(indicator).toImage());
+      ++boxes;
+    }
+    opened->close();
+  }
+  EXPECT_GT(boxes, 5);
+  faint.removeDuplicates();
   EXPECT_TRUE(faint.isEmpty()) << qPrintable(faint.join('\n'));
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/LangConsts.h"
 #include "foundation/NamingSettings.h"
 #include "foundation/Options.h"
+#include "foundation/ui/FreeWidthColumn.h"
 #include "foundation/ui/LanguageHook.h"
 #include "foundation/ui/TVirtualButtonTree.h"
 #include "foundation/ui/ThemeIcons.h"
@@ -84,6 +85,9 @@ CategoriesDialog::CategoriesDialog(const TOptions &options, QWidget *parent)
   for (int c = 0; c < CategoryRowsModel::ColumnCount; ++c) {
     m_tree->setColumnWidth(c, DefaultWidths[c]);
   }
+  // The download folder takes the width the others leave, and a column
+  // whose header is cut ("Unrar folder" in a longer language) grows first.
+  new FreeWidthColumn(m_tree, CategoryRowsModel::DownloadDirColumn, DefaultWidths[2]);
 
   auto *add = button(this, "addcat_button", QString(), S("Add new category"), "list-add");
   auto *up = button(this, "moveup_buton", QString(), S("Move category up"), "go-up");
@@ -160,7 +164,8 @@ void CategoriesDialog::saveLayout() const {
   ini.writeInteger(S("Form"), S("Width"), r.width());
   ini.writeInteger(S("Form"), S("State"), isMaximized() ? 2 : 0);
   for (int c = 0; c < CategoryRowsModel::ColumnCount; ++c) {
-    ini.writeInteger(S("Category tree"), S("Column%1Width").arg(c), m_tree->columnWidth(c));
+    ini.writeInteger(S("Category tree"), S("Column%1Width").arg(c),
+                     FreeWidthColumn::layoutWidth(m_tree, c));
   }
   ini.save(layoutFile());
 }

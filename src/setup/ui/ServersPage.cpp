@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -111,10 +112,11 @@ ServersPage::ServersPage(TMultiservers &servers, QWidget *parent)
   hint->setObjectName(S("servers_hint_label"));
   hint->setWordWrap(true);
 
-  auto *buttons = new QHBoxLayout;
-  buttons->addWidget(addGroupButton);
-  buttons->addWidget(addServerButton);
-  buttons->addWidget(deleteButton);
+  // Two rows, so the buttons do not widen the list beyond its share.
+  auto *buttons = new QGridLayout;
+  buttons->addWidget(addGroupButton, 0, 0);
+  buttons->addWidget(addServerButton, 0, 1);
+  buttons->addWidget(deleteButton, 1, 0);
   auto *left = new QVBoxLayout;
   left->addWidget(m_tree, 1);
   left->addLayout(buttons);
@@ -122,8 +124,10 @@ ServersPage::ServersPage(TMultiservers &servers, QWidget *parent)
   right->addWidget(m_form);
   right->addStretch(1);
   auto *top = new QHBoxLayout;
+  // The server's fields take two thirds, so a provider's long server name
+  // shows whole in the window's first size.
   top->addLayout(left, 1);
-  top->addLayout(right, 1);
+  top->addLayout(right, 2);
   auto *page = new QVBoxLayout(this);
   page->addLayout(top, 1);
   page->addWidget(hint);

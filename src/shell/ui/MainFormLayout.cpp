@@ -191,6 +191,7 @@ void MainFormLayout::load(Step step, const IniFile &ini) {
       for (int i = 0; i < actions.size(); ++i) {
         actions[i]->setVisible(visible[i]);
       }
+      TidyMainToolbarDividers(bar);
     }
     break;
   default:

@@ -4,9 +4,11 @@
 #include "foundation/ui/ThemeIcons.h"
 #include "shell/SpeedGraph.h"
 #include "shell/ui/MainWindowSettings.h"
+#include "shell/ui/ShellSkins.h"
 #include "shell/ui/SpeedGraphView.h"
 #include "shell/ui/StatusPanel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
@@ -164,5 +166,15 @@ void MainStatusBar::showFreeSpaceLow(bool low) {
 }
 
 void MainStatusBar::showConnectionsPanelShown(bool shown) {
-  m_threadButton->setIcon(ThemeIcon(shown ? QStringLiteral("pan-down") : QStringLiteral("pan-up")));
+  m_panelShown = shown;
+  // The arrow as it reads on the skin (light on a dark one).
+  m_threadButton->setIcon(SkinIconVariant(
+      ThemeIcon(shown ? QStringLiteral("pan-down") : QStringLiteral("pan-up")), palette()));
+}
+
+void MainStatusBar::changeEvent(QEvent *event) {
+  QStatusBar::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) {
+    showConnectionsPanelShown(m_panelShown);
+  }
 }

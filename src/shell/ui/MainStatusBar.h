@@ -56,6 +56,9 @@ signals:
   void transferredReset();      // TRBYTES_resetmenuitemClick
   void panelsChanged();
 
+protected:
+  void changeEvent(QEvent *event) override; // a new skin: the arrow again
+
 private:
   StatusPanel *addPanel(const char *name, const char *caption, const char *hint);
   void buildMenus();
@@ -65,6 +68,7 @@ private:
   QWidget *m_strip = nullptr;
   QHBoxLayout *m_stripLayout = nullptr;
   QToolButton *m_threadButton = nullptr;
+  bool m_panelShown = true;
   SpeedGraphView *m_speedGraph = nullptr;
   QMenu *m_bwPopup = nullptr;
   QMenu *m_sbPopup = nullptr;

@@ -116,6 +116,26 @@ void SetMainToolbarMode(QToolBar *toolbar, int Mode, const TOptions &options) {
   }
 }
 
+void TidyMainToolbarDividers(QToolBar *toolbar) {
+  if (!toolbar) {
+    return;
+  }
+  bool lastWasSmall = false;
+  bool bigShown = false;
+  for (QAction *c : toolbar->actions()) {
+    const QString name = c->objectName();
+    if (name.startsWith(QLatin1String("spacer_mali"))) {
+      c->setVisible(!lastWasSmall);
+      lastWasSmall = true;
+    } else if (name.startsWith(QLatin1String("spacer_veliki"))) {
+      c->setVisible(!bigShown);
+      bigShown = true;
+    } else if (c->isVisible()) {
+      lastWasSmall = false;
+    }
+  }
+}
+
 void ApplyLanguageSizes(QWidget *mainWindow, TOptions &options) {
   if (!LanguageManager.LanguageCode.isEmpty()) {
     CopyLanguageSizes(LanguageManager, options);

@@ -31,6 +31,12 @@ extern const char *const StatusPanelNames[8];
 // other value 0) with the button size of the settings. Buttons with a menu
 // keep their size.
 void SetMainToolbarMode(QToolBar *toolbar, int Mode, const TOptions &options);
+// The main toolbar's dividers after a change of the buttons shown: a small
+// divider ("spacer_mali") never follows another without a visible button
+// between them (a leading one stays); the four big ones ("spacer_veliki")
+// before the RSS button show as one, so neither the bar nor its extension
+// shows dividers with nothing between them.
+void TidyMainToolbarDividers(QToolBar *toolbar);
 
 // The docked toolbars Section1 .. Section<Count> of `window` from [Section]:
 // "<name>DockRow" (their Top) and "<name>DockPos" (their Left), defaults the

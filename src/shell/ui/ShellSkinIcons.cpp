@@ -1,6 +1,9 @@
 #include "shell/ui/ShellSkins.h"
 
 #include <QAction>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHash>
 #include <QImage>
 #include <QMenu>
@@ -11,10 +14,6 @@
 #include <QWidget>
 
 namespace {
-
-bool isDark(const QPalette &skin) {
-  return skin.color(QPalette::Window).lightness() < 128;
-}
 
 // Greys (a symbolic icon's ink and its shades) get the opposite lightness;
 // the coloured parts of an icon keep theirs.
@@ -35,6 +34,45 @@ QPixmap lightened(const QPixmap &pixmap) {
   QPixmap result = QPixmap::fromImage(image);
   result.setDevicePixelRatio(pixmap.devicePixelRatio());
   return result;
+}
+
+// The folders' icon of a file list as it reads on the skin; files keep the
+// desktop's icons. Made on the main thread for one skin and never changed:
+// the list's model asks it from its own thread.
+class SkinFileIcons : public QFileIconProvider {
+public:
+  explicit SkinFileIcons(const QPalette &skin)
+      : m_skin(skin), m_folder(SkinIconVariant(QFileIconProvider::icon(Folder), skin)) {}
+
+  const QPalette &skin() const { return m_skin; }
+  QIcon icon(IconType type) const override {
+    return type == Folder ? m_folder : QFileIconProvider::icon(type);
+  }
+  QIcon icon(const QFileInfo &info) const override {
+    return info.isDir() && !info.isRoot() ? m_folder : QFileIconProvider::icon(info);
+  }
+
+private:
+  QPalette m_skin;
+  QIcon m_folder;
+};
+
+// A file list model's folder icons, kept as long as the model: the model's
+// thread, which may still read the icons of a skin before, ends with it.
+class FileIconsHolder : public QObject {
+public:
+  FileIconsHolder(QFileSystemModel *files, const QPalette &skin) : QObject(files), Icons(skin) {}
+  SkinFileIcons Icons;
+};
+
+// The model's folder icons for the skin.
+void giveFileIcons(QFileSystemModel *files, const QPalette &skin) {
+  const QList<FileIconsHolder *> kept =
+      files->findChildren<FileIconsHolder *>(Qt::FindDirectChildrenOnly);
+  if (!kept.isEmpty() && kept.last()->Icons.skin() == skin) {
+    return;
+  }
+  files->setIconProvider(&(new FileIconsHolder(files, skin))->Icons);
 }
 
 // Remembers the original icons of one window's actions and tabs while a dark
@@ -81,7 +119,11 @@ public:
       button->setIcon(SkinIconVariant(m_buttons.value(button), m_skin));
     }
     for (QMenu *menu : m_window->findChildren<QMenu *>()) {
-      menu->setPalette(isDark(skin) ? skin : QPalette());
+      menu->setPalette(IsDarkPalette(skin) ? skin : QPalette());
+    }
+    // The file lists' folder icons (the Explorer's tree and list).
+    for (QFileSystemModel *files : m_window->findChildren<QFileSystemModel *>()) {
+      giveFileIcons(files, skin);
     }
   }
 
@@ -120,8 +162,12 @@ private:
 
 } // namespace
 
+bool IsDarkPalette(const QPalette &skin) {
+  return skin.color(QPalette::Window).lightness() < 128;
+}
+
 QIcon SkinIconVariant(const QIcon &icon, const QPalette &skin) {
-  if (icon.isNull() || !isDark(skin)) {
+  if (icon.isNull() || !IsDarkPalette(skin)) {
     return icon;
   }
   QIcon variant;
@@ -140,7 +186,7 @@ void ApplySkinIcons(QWidget *window, const QPalette &skin) {
   auto *keeper = static_cast<SkinIconKeeper *>(
       window->findChild<QObject *>(QStringLiteral("SkinIconKeeper"), Qt::FindDirectChildrenOnly));
   if (keeper == nullptr) {
-    if (!isDark(skin)) {
+    if (!IsDarkPalette(skin)) {
       return; // the icons are the originals still
     }
     keeper = new SkinIconKeeper(window);

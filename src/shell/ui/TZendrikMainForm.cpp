@@ -21,6 +21,7 @@
 #include "shell/ui/MainWindowSettings.h"
 #include "shell/ui/NfoWindowList.h"
 #include "shell/ui/ShellSkins.h"
+#include "shell/ui/SkinStyle.h"
 #include "shell/ui/StatusPanel.h"
 #include "shell/ui/TabFocus.h"
 #include "shell/ui/TreeAutofocus.h"
@@ -81,6 +82,7 @@ TZendrikMainForm::~TZendrikMainForm() {
   // The undocked windows are children of this window: their content goes
   // with them, so nothing is left pointing at a freed sheet.
   m_undocked.clear();
+  RestoreApplicationPalette();
 }
 
 QAction *TZendrikMainForm::action(const QString &objectName) const {
@@ -385,6 +387,7 @@ void TZendrikMainForm::setSkinIndex(int index) {
 void TZendrikMainForm::bsaSkinAdapter1ChangeSkinData() {
   const QString name = SkinNames().value(m_skinIndex);
   QPalette pal = m_skins.value(m_skinIndex, {name, ShellSkinPalette(name)}).Palette;
+  ApplySkinToApplication(pal);
   setPalette(pal);
   ApplySkinIcons(this, pal);
   FillSkinColors(SkinColors, name, pal.color(QPalette::Base), pal.color(QPalette::Text),

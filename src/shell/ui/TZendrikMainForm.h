@@ -259,7 +259,6 @@ private:
   void buildStatusBar();
   QAction *addAction(QWidget *owner, const QString &name, const QString &caption,
                      const QString &hint, const char *icon, bool checkable);
-  void tidySpacers();
   void retranslateTexts();
   void prepareLayout(MainFormLayout &layout);
   void dockAtRelease(int from, const QPoint &globalPos);

@@ -8,12 +8,16 @@
 #include "foundation/ui/KeyboardState.h"
 #include "postprocess/ui/Par2Tab.h"
 #include "shell/StatusTexts.h"
+#include "shell/ui/MainWindowSettings.h"
 #include "shell/ui/SkinChooser.h"
 #include "shell/ui/TZendrikMainForm.h"
+#include "shell/ui/ToolbarExtensionRoom.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QInputDialog>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -25,6 +29,7 @@ void TZendrikMainForm::buildToolbar() {
   m_toolbar->setContextMenuPolicy(Qt::CustomContextMenu);
   m_toolbar->setIconSize(QSize(24, 24));
   addToolBar(Qt::TopToolBarArea, m_toolbar);
+  KeepRoomForToolbarExtension(m_toolbar);
   struct Button {
     const char *name, *caption, *hint;
     const char *icon; // freedesktop icon name, or none
@@ -78,10 +83,7 @@ void TZendrikMainForm::buildToolbar() {
                            QString::fromLatin1(b.hint), b.icon, b.toggle);
     m_toolbar->addAction(a);
   }
-  // The four big dividers only widen the gap before the RSS button.
-  for (int i = 2; i <= 4; ++i) {
-    m_actions.value(QStringLiteral("spacer_veliki%1").arg(i))->setVisible(false);
-  }
+  TidyMainToolbarDividers(m_toolbar);
 
   connect(action(QStringLiteral("mtb_connect_button")), &QAction::toggled, this,
           &TZendrikMainForm::connectToggled);
@@ -143,9 +145,20 @@ void TZendrikMainForm::buildToolbar() {
           &TZendrikMainForm::shutdownmethod_popupPopup);
   action(QStringLiteral("mtb_shutdownmethod_button"))->setMenu(m_shutdownMethodMenu);
   for (const char *name : {"mtb_pausefor_button", "mtb_shutdownmethod_button"}) {
-    if (auto *button = qobject_cast<QToolButton *>(
-            m_toolbar->widgetForAction(action(QString::fromLatin1(name))))) {
+    QAction *opener = action(QString::fromLatin1(name));
+    if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(opener))) {
       button->setPopupMode(QToolButton::InstantPopup);
+      // The menu takes the mouse while open, so the button never hears it
+      // leave: once the menu is gone, a button the pointer is no longer on
+      // drops its hover frame.
+      connect(opener->menu(), &QMenu::aboutToHide, button, [button] {
+        QTimer::singleShot(0, button, [button] {
+          if (!button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+            button->setAttribute(Qt::WA_UnderMouse, false);
+            button->update();
+          }
+        });
+      });
     }
   }
 }
@@ -240,21 +253,7 @@ void TZendrikMainForm::Enabledisablemaintoolbarbuttons(int tag) {
   }
   QAction *c = controls[tag - 1];
   c->setVisible(!c->isVisible());
-  tidySpacers();
-}
-
-void TZendrikMainForm::tidySpacers() {
-  // Two small spacers never follow each other without a visible button
-  // between them; a leading one stays.
-  bool lastWasSpacer = false;
-  for (QAction *c : m_toolbar->actions()) {
-    if (c->objectName().startsWith(QLatin1String("spacer_mali"))) {
-      c->setVisible(!lastWasSpacer);
-      lastWasSpacer = true;
-    } else if (c->isVisible()) {
-      lastWasSpacer = false;
-    }
-  }
+  TidyMainToolbarDividers(m_toolbar);
 }
 
 void TZendrikMainForm::mtb_Showicons_menuitemClick() {

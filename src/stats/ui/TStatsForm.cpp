@@ -756,6 +756,7 @@ QString TStatsForm::miscText() const {
 void TStatsForm::retranslate() {
   if (m_opened) {
     UpdatePageStatus();
+    retranslateHistoryRows();
     misc_refresh_buttonClick();
   }
 }

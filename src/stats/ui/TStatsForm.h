@@ -114,6 +114,8 @@ private:
   static constexpr int ValueAxisRoom = 110; // the value axis and the margins
   static constexpr int LabelGap = 16;
   void showHistoryRows(const QVector<THistoryNodeData> &rows);
+  // The shown rows' texts in the loaded language.
+  void retranslateHistoryRows();
   void setHistoryButtons(bool enabled);
   void UpdatePageStatus();
   void RollUp();

@@ -1,5 +1,6 @@
 // The statistics window's download-history page: browsing and searching the
 // history a page at a time, copying names, clearing and compacting it.
+#include "foundation/HistoryEntryText.h"
 #include "foundation/LangConsts.h"
 #include "shell/ui/ErrorBox.h"
 #include "stats/DownloadHistory.h"
@@ -26,13 +27,21 @@ void TStatsForm::showHistoryRows(const QVector<THistoryNodeData> &rows) {
   m_dhtree->clear();
   QList<QTreeWidgetItem *> items;
   for (const THistoryNodeData &row : rows) {
-    auto *item =
-        new QTreeWidgetItem({row.Name, QLocale().toString(row.Date, QLocale::ShortFormat)});
+    auto *item = new QTreeWidgetItem(
+        {ShownHistoryEntry(row.Name), QLocale().toString(row.Date, QLocale::ShortFormat)});
+    item->setData(0, Qt::UserRole, row.Name); // as kept, for a change of language
     item->setData(1, Qt::UserRole, row.Date);
     items << item;
   }
   m_dhtree->addTopLevelItems(items);
   m_dhtree->setUpdatesEnabled(true);
+}
+
+void TStatsForm::retranslateHistoryRows() {
+  for (int i = 0; i < m_dhtree->topLevelItemCount(); ++i) {
+    QTreeWidgetItem *item = m_dhtree->topLevelItem(i);
+    item->setText(0, ShownHistoryEntry(item->data(0, Qt::UserRole).toString()));
+  }
 }
 
 void TStatsForm::UpdatePageStatus() {
