@@ -14,8 +14,10 @@
 // that keeps the queue and the download history and imports an NZB dropped
 // into the watched folder, and downloads it. No window is lost or blank,
 // every text seen is in the run's language, and the log holds no crash.
-// Pictures of the steps go to docs/screenshots/walk_* (docs/WALK.md shows
-// them; walk_main_window_*, the second start's, is the README's).
+// Pictures of the steps go to the build's screenshots/walk_*; with
+// ZENDRIK_WALK_PICTURES=docs they replace docs/screenshots/walk_* (docs/WALK.md
+// shows them; walk_main_window_*, the second start's, is the README's), so a
+// test run leaves the source tree as it was.
 #include "Lexicon.h"
 #include "ProgramProcess.h"
 #include "ServedPosting.h"
@@ -52,7 +54,9 @@ namespace {
 bool savePicture(qulonglong window, const QString &name) {
   const QRect frame = WindowManager::frameRect(window);
   const QRect area = frame.isEmpty() ? WindowManager::clientRect(window) : frame;
-  const QString dir = QStringLiteral(ZENDRIK_SOURCE_DIR "/docs/screenshots");
+  const QString dir = qgetenv("ZENDRIK_WALK_PICTURES") == "docs"
+                          ? QStringLiteral(ZENDRIK_SOURCE_DIR "/docs/screenshots")
+                          : QStringLiteral(ZENDRIK_BINARY_DIR "/screenshots");
   QDir().mkpath(dir);
   const QString path = dir + QStringLiteral("/walk_") + name + QStringLiteral(".png");
   QFile::remove(path);
