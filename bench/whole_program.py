@@ -155,16 +155,23 @@ def print_table(results, runs, manifest, title=""):
             label = ""
     say()
     say("Zendrik's phases from its own timestamps (medians, s):")
-    say(f"{'conn':>4}  {'start-up':>9}{'download':>10}{'assembly':>10}{'verify':>8}{'exit':>7}")
+    say(f"{'conn':>4}  {'start-up':>9}{'download':>10}{'assembly':>10}{'verify':>8}{'exit':>7}"
+        f"{'parts written':>15}{'read':>7}")
     for connections, by_client in results.items():
         z = by_client["zendrik"]
         widths = (("startup_s", 9), ("download_s", 10), ("assembly_s", 10), ("verify_s", 8),
                   ("exit_s", 7))
-        say(f"{connections:>4}  " + "".join(shown(median(z, k, "phases"), w) for k, w in widths))
+        counts = "".join(f"{median(z, k, 'phases'):{w}.0f}"
+                         for k, w in (("part_files_written", 15), ("part_files_read", 7)))
+        say(f"{connections:>4}  " + "".join(shown(median(z, k, "phases"), w) for k, w in widths)
+            + counts)
     say("  start-up: spawn to first article request; download: first request to last article "
         "received;")
     say("  assembly: to the last file assembled; verify: to the last PAR2 check; exit: to the "
-        "process's end.")
+        "process's end;")
+    say("  parts written and read: article bodies written to their part files (by the download "
+        "workers or")
+    say("  the article cache) and read back by the decoders, counts.")
 
 
 # --- Main --------------------------------------------------------------------

@@ -268,7 +268,9 @@ def zendrik_phases(run, t0, exit_ms):
             "assembly_s": (assembled - last_received) / 1000.0,
             "verify_s": (verified - assembled) / 1000.0,
             "exit_s": (exit_ms - verified) / 1000.0,
-            "par2_jobs": len(marks.get("par2-job-end", []))}
+            "par2_jobs": len(marks.get("par2-job-end", [])),
+            "part_files_written": len(marks.get("part-file-written", [])),
+            "part_files_read": len(marks.get("part-file-read", []))}
 
 
 def run_zendrik_until_done(ctx, run, args, sets):

@@ -2,6 +2,7 @@
 
 #include "foundation/FileOps.h"
 #include "foundation/Log.h"
+#include "foundation/PhaseMarks.h"
 
 #include <QDir>
 
@@ -303,7 +304,10 @@ bool WritePartFile(const QString &Path, const QByteArray &Data, QString *Error) 
     return false;
   }
   // A part lost to a crash is fetched again: no wait for the disk here.
-  return replaceScratchFile(Path, Data, Error);
+  if (!replaceScratchFile(Path, Data, Error))
+    return false;
+  markPhase("part-file-written");
+  return true;
 }
 
 void TArticleCache::deleteCacheEntry(size_t index) {

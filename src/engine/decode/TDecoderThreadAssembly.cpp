@@ -575,6 +575,7 @@ TDecoderThread::TPart TDecoderThread::fetchPart(TJobRun &Run, int N) {
       if (got >= 0 && file.error() == QFileDevice::NoError) {
         body.resize(qsizetype(got));
         part.Body = std::move(body);
+        markPhase("part-file-read");
         return part;
       }
       Run.ReadBuffer = std::move(body);

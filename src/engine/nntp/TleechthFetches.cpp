@@ -439,6 +439,7 @@ void Tleechth::storeBody() {
     m_madeFolder.clear();
     throw std::runtime_error("cannot write the part file");
   }
+  markPhase("part-file-written");
   m_body.resize(0);
 }
 

@@ -18,7 +18,7 @@ FreeWidthColumn::FreeWidthColumn(QTreeView *tree, int column, int floor)
   connect(tree->header(), &QHeaderView::sectionResized, this, &FreeWidthColumn::sectionResized);
   connect(tree->header(), &QHeaderView::sectionCountChanged, this, &FreeWidthColumn::fill);
   m_refill.setSingleShot(true);
-  m_refill.setInterval(0);
+  m_refill.setInterval(RefillMs);
   connect(&m_refill, &QTimer::timeout, this, &FreeWidthColumn::fill);
   watchModel();
 }
@@ -35,8 +35,15 @@ void FreeWidthColumn::watchModel() {
     return;
   }
   // Longer texts may need a wider column: measured once the changes of the
-  // moment are in.
-  const auto later = [this] { m_refill.start(); };
+  // moment are in, and at most every RefillMs while they go on. Measuring
+  // lays out the text of every row, and lists whose rows change many times
+  // a second (the PAR2 list's progress) spent most of the main thread's
+  // time there.
+  const auto later = [this] {
+    if (!m_refill.isActive()) {
+      m_refill.start();
+    }
+  };
   connect(m_model, &QAbstractItemModel::dataChanged, this, later);
   connect(m_model, &QAbstractItemModel::rowsInserted, this, later);
   connect(m_model, &QAbstractItemModel::modelReset, this, later);

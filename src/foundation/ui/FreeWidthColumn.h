@@ -50,5 +50,6 @@ private:
   int m_given;
   bool m_filling = false;
   QPointer<QAbstractItemModel> m_model;
+  static constexpr int RefillMs = 250;
   QTimer m_refill;
 };
