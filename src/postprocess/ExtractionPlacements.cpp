@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -33,14 +34,41 @@ QList<Placement> readPlacements(const QString &path) {
   return out;
 }
 
+bool holdsIdentity(const QString &path, const QByteArray &identity) {
+  for (const Placement &p : readPlacements(path)) {
+    if (p.Identity == identity) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// "unrarplaced.zdk" -> "unrarplaced-whole.zdk"
+QString wholeRecordOf(const QString &path) {
+  return path.endsWith(QLatin1String(".zdk")) ? path.chopped(4) + QStringLiteral("-whole.zdk")
+                                              : path + QStringLiteral("-whole");
+}
+
 QByteArray lineOf(const QByteArray &identity, const QString &archive, const QString &target) {
   return identity + '\t' + archive.toUtf8() + '\t' + target.toUtf8() + '\n';
+}
+
+void saveOrRemove(const QString &path, const QByteArray &text) {
+  if (text.isEmpty()) {
+    QFile::remove(path);
+  } else {
+    SaveFile(path, text);
+  }
 }
 
 } // namespace
 
 ExtractionPlacements::ExtractionPlacements(QString Path, QString Archive)
     : m_path(std::move(Path)), m_archive(std::move(Archive)) {}
+
+QString ExtractionPlacements::RecordIn(const QString &DataDir) {
+  return DataDir.isEmpty() ? QString() : DataDir + QStringLiteral("misc/unrarplaced.zdk");
+}
 
 void ExtractionPlacements::Record(const QString &Staged, const QString &Target) {
   const QByteArray identity = FileIdentity(Staged);
@@ -57,15 +85,13 @@ void ExtractionPlacements::Record(const QString &Staged, const QString &Target) 
 
 bool ExtractionPlacements::Holds(const QString &File) const {
   const QByteArray identity = FileIdentity(File);
-  if (identity.isEmpty()) {
-    return false;
-  }
-  for (const Placement &p : readPlacements(m_path)) {
-    if (p.Identity == identity) {
-      return true;
-    }
-  }
-  return false;
+  return !identity.isEmpty() && holdsIdentity(m_path, identity);
+}
+
+bool ExtractionPlacements::Placed(const QString &File) const {
+  const QByteArray identity = FileIdentity(File);
+  return !m_path.isEmpty() && !identity.isEmpty() &&
+         (holdsIdentity(m_path, identity) || holdsIdentity(wholeRecordOf(m_path), identity));
 }
 
 void ExtractionPlacements::Forget() {
@@ -73,14 +99,25 @@ void ExtractionPlacements::Forget() {
     return;
   }
   QByteArray kept;
+  QList<QByteArray> whole;
+  const QString wholePath = wholeRecordOf(m_path);
+  for (const Placement &p : readPlacements(wholePath)) {
+    if (FileIdentity(p.Target) == p.Identity) {
+      whole.append(lineOf(p.Identity, p.Archive, p.Target));
+    }
+  }
   for (const Placement &p : readPlacements(m_path)) {
-    if (p.Archive != m_archive && FileIdentity(p.Target) == p.Identity) {
+    if (FileIdentity(p.Target) != p.Identity) {
+      continue; // gone or changed: no longer the program's
+    }
+    if (p.Archive == m_archive) {
+      whole.append(lineOf(p.Identity, p.Archive, p.Target));
+    } else {
       kept += lineOf(p.Identity, p.Archive, p.Target);
     }
   }
-  if (kept.isEmpty()) {
-    QFile::remove(m_path);
-  } else {
-    SaveFile(m_path, kept);
-  }
+  // The whole record is written first: a kill between the two leaves an
+  // entry in both, never in neither.
+  saveOrRemove(wholePath, whole.mid(std::max<qsizetype>(0, whole.size() - WholeKept)).join());
+  saveOrRemove(m_path, kept);
 }

@@ -10,12 +10,20 @@
 // them instead of stopping at "already exists" or writing a second copy
 // beside them. A file is known by its identity (device, inode, modification
 // time, size), which the move keeps, so a file the user put under the same
-// name since is not taken for one of them. Post-processing thread only.
+// name since is not taken for one of them.
+//
+// The entries of an archive that came out whole move on to a second record
+// beside the first ("unrarplaced-whole.zdk", the newest WholeKept only): the
+// play thread of a collection whose set post-processing extracted before it
+// got to run plays the video found there instead of stopping at "already
+// exists". Record, Holds and Forget run on the post-processing thread; the
+// play thread only reads (Placed).
 //
 //   ExtractionPlacements placed(dataDir + "misc/unrarplaced.zdk", firstVolume);
 //   placed.Record(staged, target);    // before each move into place
 //   if (placed.Holds(existing)) ...   // an entry in the way
 //   placed.Forget();                  // the archive came out whole
+//   placed.Placed(video)              // the program's own, whole or not yet
 class ExtractionPlacements {
 public:
   // An empty Path records nothing and holds nothing.
@@ -25,9 +33,17 @@ public:
   // Whether File was put into place by an extraction that has not ended
   // well since (of any archive).
   bool Holds(const QString &File) const;
-  // The archive's extraction ended well: its entries leave the record, and
-  // so do those whose file is gone or changed.
+  // The archive's extraction ended well: its entries leave the record for
+  // the whole record, and those whose file is gone or changed leave both.
   void Forget();
+  // Whether File is the program's own: held (above), or put into place by
+  // one of the newest extractions that ended well and unchanged since.
+  bool Placed(const QString &File) const;
+
+  static constexpr int WholeKept = 64;
+  // The record's place in the data folder (with its trailing '/'); empty
+  // without one.
+  static QString RecordIn(const QString &DataDir);
 
 private:
   QString m_path;

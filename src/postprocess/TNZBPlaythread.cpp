@@ -6,6 +6,7 @@
 #include "foundation/FileNames.h"
 #include "foundation/KeptFiles.h"
 #include "foundation/Log.h"
+#include "postprocess/ExtractionPlacements.h"
 #include "postprocess/PlayerCommand.h"
 #include "postprocess/RarStreamExtractor.h"
 
@@ -279,6 +280,44 @@ bool TNZBPlaythread::extractWithUnrar(const QString &firstVolume, const RarArchi
   return true;
 }
 
+bool TNZBPlaythread::extractedByPostProcessing(const QString &firstVolume,
+                                               const RarArchive &listed) {
+  // On a busy machine the post-processing of the collection may have
+  // extracted the set before this thread got to it. What it put into place
+  // is whole and the program's own, never a user's file of the same name.
+  const ExtractionPlacements placed(m_settings.PlacementsFile, {});
+  const QString media = mediaFile();
+  if (!media.isEmpty()) {
+    if (!placed.Placed(media)) {
+      return false;
+    }
+    Log(true, media + " extracted by post-processing - playing it", 0);
+    startPlayerOnce();
+    return true;
+  }
+  // No video listed: the set is out when every entry is.
+  bool any = false;
+  for (const RarArchive::FileItem &item : listed.files()) {
+    if (!item.directory) {
+      any = true;
+      if (!placed.Placed(m_extractFolder + '/' + ArchiveFiles::safeRelativePath(item.name))) {
+        return false;
+      }
+    }
+  }
+  if (any) {
+    reportNoVideo(firstVolume);
+  }
+  return any;
+}
+
+void TNZBPlaythread::reportNoVideo(const QString &firstVolume) {
+  Log(false, "No video in " + firstVolume + " - nothing to play", 2);
+  if (m_noVideo) {
+    m_noVideo(firstVolume);
+  }
+}
+
 void TNZBPlaythread::extractOne(const QString &firstVolume) {
   // The private names go once the set is through, however it ended.
   const auto dropKept = qScopeGuard([&] { dropKeeperOf(firstVolume); });
@@ -311,6 +350,9 @@ void TNZBPlaythread::extractOne(const QString &firstVolume) {
             ? QStringLiteral("Missing password!")
             : "Cannot open " + firstVolume + ": " + list.lastError(),
         2);
+    return;
+  }
+  if (extractedByPostProcessing(firstVolume, list)) {
     return;
   }
   const bool encrypted = list.Encryption() || list.HeaderEncrypted();
@@ -358,9 +400,6 @@ void TNZBPlaythread::extractOne(const QString &firstVolume) {
   startPlayerOnce(); // a set of one volume
   m_volumes.clear();
   if (mediaFile().isEmpty()) {
-    Log(false, "No video in " + firstVolume + " - nothing to play", 2);
-    if (m_noVideo) {
-      m_noVideo(firstVolume);
-    }
+    reportNoVideo(firstVolume);
   }
 }

@@ -25,6 +25,9 @@ struct PlaySettings {
   // empty: libarchive streams unencrypted sets and unar extracts encrypted
   // ones once all their volumes are there.
   QString UnrarPath = UnrarProgram::installed();
+  // The record of the files extractions put into place
+  // (ExtractionPlacements); empty: none read.
+  QString PlacementsFile;
 };
 
 // Extracts a RAR set of a collection that plays while it downloads: takes
@@ -93,6 +96,10 @@ private:
   void noteVideo(const RarArchive::FileItem &item);
   void Log(bool Detail, const QString &Text, quint8 Level);
   bool extractEncrypted(const QString &firstVolume);
+  // The set post-processing already put into place: its video played as it
+  // is, or the set said to hold none. False: extract it here.
+  bool extractedByPostProcessing(const QString &firstVolume, const RarArchive &listed);
+  void reportNoVideo(const QString &firstVolume);
   // Through unrar, for every kind of set: listed is the first volume's listing.
   bool extractWithUnrar(const QString &firstVolume, const RarArchive &listed);
   // The keeper of the set of firstVolume, made now when the main thread

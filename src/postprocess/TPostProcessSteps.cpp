@@ -1,6 +1,7 @@
 #include "postprocess/TPostProcessSteps.h"
 
 #include "engine/queue/QueueModel.h"
+#include "postprocess/ExtractionPlacements.h"
 #include "postprocess/Par2Repair.h"
 #include "postprocess/Par2VolumeQueue.h"
 #include "postprocess/Par2Volumes.h"
@@ -171,9 +172,7 @@ void TPostProcessSteps::ExtractSet(TPar2thread &Thread, TPar2 &Set) {
   settings.PauseWhileUnraring = s.PauseWhileUnraring;
   settings.MovePatterns = lowered(s.MovePatterns);
   settings.DeletePatterns = lowered(s.DeletePatterns);
-  if (!Thread.DataDir().isEmpty()) {
-    settings.PlacementsFile = Thread.DataDir() + QStringLiteral("misc/unrarplaced.zdk");
-  }
+  settings.PlacementsFile = ExtractionPlacements::RecordIn(Thread.DataDir());
 
   RarExtractJob job;
   job.Folder = Set.Folder;

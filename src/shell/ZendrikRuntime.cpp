@@ -11,6 +11,7 @@
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/TDownlist.h"
 #include "engine/queue/TaskHandout.h"
+#include "foundation/AppPaths.h"
 #include "foundation/ConnectionSettings.h"
 #include "foundation/HttpClient.h"
 #include "foundation/LangConsts.h"
@@ -21,6 +22,7 @@
 #include "foundation/SharedState.h"
 #include "foundation/TextFormat.h"
 #include "postprocess/CollectionFolderMoves.h"
+#include "postprocess/ExtractionPlacements.h"
 #include "postprocess/NzbPlayControl.h"
 #include "postprocess/PlayerCommand.h"
 #include "postprocess/TPar2RowModel.h"
@@ -65,7 +67,9 @@ ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
   m_play = std::make_unique<NzbPlayControl>(
       m_engine->queue(), PlayQueue,
       [] {
-        return PlaySettings{Options.PathToPlayerExe, Options.DeleteRarsAfterExtract};
+        PlaySettings settings{Options.PathToPlayerExe, Options.DeleteRarsAfterExtract};
+        settings.PlacementsFile = ExtractionPlacements::RecordIn(DataDir);
+        return settings;
       },
       [this](const QString &command, const QString &media, QString *error) {
         if (StartPlayer(command, media, error)) {

@@ -74,6 +74,45 @@ TEST_F(ExtractionPlacementsTest, ForgettingOneArchiveKeepsTheOthersEntriesWhoseF
   EXPECT_FALSE(QFile::exists(path("placed.zdk")));
 }
 
+// The play thread of the collection may look only after the archive came
+// out whole: the program's files are still known then, a user's are not.
+TEST_F(ExtractionPlacementsTest, AnArchiveThatCameOutWholeStillKnowsItsFilesAsPlaced) {
+  ExtractionPlacements placed(path("placed.zdk"), path("a.part1.rar"));
+  place(placed, "movie.mkv", "video");
+  place(placed, "changed.nfo", "nfo");
+  ASSERT_TRUE(writeText(path("user.mkv"), "video"));
+  EXPECT_TRUE(placed.Placed(path("movie.mkv"))); // held, the extraction still running
+  placed.Forget();
+  EXPECT_FALSE(placed.Holds(path("movie.mkv"))); // never replaced by a later extraction
+  const ExtractionPlacements reader(path("placed.zdk"), QString());
+  EXPECT_TRUE(reader.Placed(path("movie.mkv")));
+  EXPECT_TRUE(reader.Placed(path("changed.nfo")));
+  EXPECT_FALSE(reader.Placed(path("user.mkv")));
+  EXPECT_FALSE(reader.Placed(path("missing.mkv")));
+  EXPECT_FALSE(ExtractionPlacements(QString(), QString()).Placed(path("movie.mkv")));
+  ASSERT_TRUE(QFile::remove(path("changed.nfo")));
+  ASSERT_TRUE(writeText(path("changed.nfo"), "nfo"));
+  EXPECT_FALSE(reader.Placed(path("changed.nfo")));
+}
+
+TEST_F(ExtractionPlacementsTest, TheWholeRecordKeepsOnlyTheNewestEntriesWhoseFilesAreThere) {
+  const int count = ExtractionPlacements::WholeKept + 5;
+  for (int i = 0; i < count; ++i) {
+    ExtractionPlacements placed(path("placed.zdk"), path(QStringLiteral("s%1.rar").arg(i)));
+    place(placed, QStringLiteral("f%1.txt").arg(i), QByteArray::number(i));
+    placed.Forget();
+  }
+  const ExtractionPlacements reader(path("placed.zdk"), QString());
+  EXPECT_FALSE(reader.Placed(path("f0.txt")));
+  EXPECT_FALSE(reader.Placed(path("f4.txt")));
+  EXPECT_TRUE(reader.Placed(path("f5.txt")));
+  EXPECT_TRUE(reader.Placed(path(QStringLiteral("f%1.txt").arg(count - 1))));
+  QFile whole(path("placed-whole.zdk"));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  EXPECT_EQ(whole.readAll().count('\n'), ExtractionPlacements::WholeKept);
+  EXPECT_FALSE(QFile::exists(path("placed.zdk")));
+}
+
 TEST_F(ExtractionPlacementsTest, WithoutARecordFileNothingIsHeld) {
   ExtractionPlacements placed(QString(), path("a.part1.rar"));
   place(placed, "one.txt", "one");

@@ -1,5 +1,6 @@
 #include "PostProcessTestSupport.h"
 #include "foundation/JobQueue.h"
+#include "postprocess/ExtractionPlacements.h"
 #include "postprocess/PlayerCommand.h"
 #include "postprocess/TNZBPlaythread.h"
 #include "support/RarCorpus.h"
@@ -166,6 +167,87 @@ TEST_F(PlayThreadFixture, SingleVolumeStartsThePlayerAfterExtractionAndExistingF
   EXPECT_FALSE(thread.aborted());
   EXPECT_EQ(played, dl("movie.mkv"));
   EXPECT_EQ(fileBytesOrMissing(dl("movie.mkv")), video(5000));
+}
+
+// On a busy machine the post-processing of a playing collection may extract
+// its set before the play thread gets to it. The video it put into place is
+// played as it is; a user's file of the same name and bytes stops the play.
+TEST_F(PlayThreadFixture, AVideoPostProcessingExtractedFirstIsPlayedButAUsersFileIsNot) {
+  makeSet(5000, 0);
+  struct Case {
+    const char *name;
+    bool recorded;
+  };
+  for (const Case c : {Case{"extracted by post-processing", true}, Case{"the user's", false}}) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(dl("movie.mkv"));
+    QFile::remove(dl("movie.nfo"));
+    QFile::remove(dl("movie.rar"));
+    arrive("movie.rar");
+    const QString placements = m_dir.filePath("placed.zdk");
+    ExtractionPlacements placed(c.recorded ? placements : QString(), dl("movie.rar"));
+    for (const auto &[name, bytes] : {std::pair{"movie.mkv", video(5000)}, {"movie.nfo", "nfo"}}) {
+      const QString staged = m_dir.filePath(QStringLiteral("staged-") + name);
+      ASSERT_TRUE(writeFileBytes(staged, bytes));
+      placed.Record(staged, dl(name));
+      ASSERT_TRUE(QFile::rename(staged, dl(name)));
+    }
+    placed.Forget();
+
+    m_queue.push({dl("movie.rar")});
+    PlaySettings settings;
+    settings.PlacementsFile = placements;
+    QString played;
+    {
+      TNZBPlaythread thread("", settings, m_queue,
+                            [&](const QString &, const QString &media, QString *) {
+                              played = media;
+                              return true;
+                            });
+      ASSERT_TRUE(waitUntil([&] {
+        return (c.recorded ? thread.playerStarted() : thread.aborted()) && thread.idle();
+      }));
+      EXPECT_EQ(thread.aborted(), !c.recorded);
+    }
+    EXPECT_EQ(played, c.recorded ? dl("movie.mkv") : QString());
+    EXPECT_EQ(fileBytesOrMissing(dl("movie.mkv")), video(5000));
+  }
+}
+
+// A set without a video that post-processing extracted first is said to
+// hold none, as after the play thread's own extraction; a user's file in the
+// way still stops the play without a verdict.
+TEST_F(PlayThreadFixture, ASetWithoutVideoPostProcessingExtractedFirstIsSaidToHoldNone) {
+  const QStringList paths = RarWriter::write(m_dir.filePath("staging/papers"),
+                                             {{"notes.txt", video(3000)}}, RarFixtureOptions());
+  ASSERT_EQ(paths.size(), 1);
+  const QString volume = QFileInfo(paths.first()).fileName();
+  for (const bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded ? "extracted by post-processing" : "the user's");
+    QFile::remove(dl("notes.txt"));
+    QFile::remove(dl(volume));
+    arrive(volume);
+    const QString placements = m_dir.filePath("placed.zdk");
+    ExtractionPlacements placed(recorded ? placements : QString(), dl(volume));
+    ASSERT_TRUE(writeFileBytes(m_dir.filePath("staged"), video(3000)));
+    placed.Record(m_dir.filePath("staged"), dl("notes.txt"));
+    ASSERT_TRUE(QFile::rename(m_dir.filePath("staged"), dl("notes.txt")));
+    placed.Forget();
+
+    m_queue.push({dl(volume)});
+    PlaySettings settings;
+    settings.PlacementsFile = placements;
+    std::atomic<int> noVideo{0};
+    {
+      TNZBPlaythread thread(
+          "", settings, m_queue, [](const QString &, const QString &, QString *) { return true; },
+          [&](const QString &) { ++noVideo; });
+      ASSERT_TRUE(
+          waitUntil([&] { return (recorded ? noVideo > 0 : thread.aborted()) && thread.idle(); }));
+      EXPECT_FALSE(thread.playerStarted());
+    }
+    EXPECT_EQ(noVideo, recorded ? 1 : 0);
+  }
 }
 
 // The post-processing of a playing collection extracts its set too and then
