@@ -2,7 +2,7 @@
 # Kills the real program with SIGKILL at random moments of each
 # post-processing step and starts it again, many times per step:
 #   scripts/stress-postprocess-kill.sh [RUNS] [SHAPE]
-# RUNS: runs per shape (default 20); SHAPE: after_the_unpause, in_par2,
+# RUNS: runs per shape (default 20); SHAPE: after_the_unpause, in_par2, after_par2,
 # in_the_extraction, while_saving, while_placing, or all (the default). Each run is the
 # whole program against its loopback news server, killed once in the step
 # and started again with /connect /quitwhendone; the second start must end

@@ -193,7 +193,7 @@ private:
   // volumes are gone): its clean-up is then finished instead.
   bool extractionEnded(const TPar2 &Set);
   // True when the set's names include RAR volumes (the first one or later
-  // ones): a set without is never extracted again at a start.
+  // ones): only such a set is said to be extracted again at a start.
   static bool holdsArchives(const TPar2 &Set);
   int findSet(const TPar2 *Set) const;
   int findSetById(const TPar2Digest &Id, const QString &Folder) const;

@@ -60,9 +60,11 @@ void TPar2thread::ReadPar2Info() {
     }
     m_current = TPar2Job{};
     m_current.Unpack = TPar2Job::KeepRowChoice;
-    if ((s.UnrarState == 1 || s.UnrarState == 2) && holdsArchives(s)) {
+    if (s.UnrarState == 1 || s.UnrarState == 2) {
       // Taken up once the saved queue is in (TakeUpSteps): what it still
-      // holds of the collection comes first.
+      // holds of the collection comes first. A set without archives takes
+      // the step too: its clean-up after the verdict comes with it, and
+      // whether archives are still to come only the queue can tell.
       RemoveExtractionLeftovers({s.Folder, s.UnrarDir});
       m_extractionsToTakeUp.push_back({&s, s.UnrarState == 2});
       s.UnrarState = 1;
@@ -114,7 +116,7 @@ void TPar2thread::takeUpExtraction(int Index, bool CutShort) {
     markExtracted(*set);
     return;
   }
-  if (CutShort) {
+  if (CutShort && holdsArchives(*set)) {
     Log(false, QStringLiteral("Extracting ") + set->SetFileName + QStringLiteral(" again"), 0);
   }
   Sync([this, set] { completionRules(*set, false); });

@@ -67,6 +67,10 @@ bool keepsVolumes(Posting posting) {
 const KillShape Shapes[] = {
     {"after_the_unpause", Posting::Repairable, "", "postprocess-unpaused", 20},
     {"in_par2", Posting::Repairable, "", "postprocess-repair-begin", 400},
+    // After the repair, as the set without archives takes its extraction
+    // step (recorded as still to extract): its clean-up comes at the next
+    // start.
+    {"after_par2", Posting::Repairable, "postprocess-repair-begin", "postprocess-extract-begin", 0},
     {"in_the_extraction", Posting::Archive, "", "postprocess-extract-begin", 250},
     // The state file written while the volumes are still being decoded (as
     // the set, posted late, is first read), once the queue holds the
@@ -296,10 +300,9 @@ protected:
              "volumes kept: " + left.join(", "));
     }
     // Reported no more often than without the kill (lines the kill kept
-    // from the log are not counted), and an archive's download leaves the
-    // same files.
+    // from the log are not counted), and the download leaves the same files.
     const Reports reports = reportsIn(home);
-    expect(!isArchive(GetParam().posting) || reports.files == uninterrupted.files,
+    expect(reports.files == uninterrupted.files,
            "left: " + reports.files.join(", ") +
                "\nwithout the kill: " + uninterrupted.files.join(", "));
     expect(reports.unrarComplete <= uninterrupted.unrarComplete,
