@@ -24,6 +24,10 @@ QString TDecoderMainHost::QueueFileName(const QString &FileId) {
   return m_results.QueueFileName(FileId);
 }
 
+void TDecoderMainHost::FollowEnded(const QString &FileId, const QList<int> &LostParts) {
+  m_results.FollowEnded(FileId, LostParts);
+}
+
 void TDecoderMainHost::FileDecoded(const QString &FileId, bool NoPostProcessing,
                                    const QString &DecodedPath, const QByteArray &FileMD5,
                                    const QString &CRCHex) {

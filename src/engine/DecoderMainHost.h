@@ -58,6 +58,7 @@ public:
   TDecoderSettings CopySettings() override;
   void DecodeProgress(const QString &FileId, int Percent) override;
   QString QueueFileName(const QString &FileId) override;
+  void FollowEnded(const QString &FileId, const QList<int> &LostParts) override;
   void FileDecoded(const QString &FileId, bool NoPostProcessing, const QString &DecodedPath,
                    const QByteArray &FileMD5, const QString &CRCHex) override;
   void DecodeFailed(const QString &FileId, const QString &Error, bool WaitsForSpace) override;

@@ -2,6 +2,7 @@
 
 #include "engine/DecoderMainHost.h"
 #include "engine/DownloadResults.h"
+#include "engine/decode/AssemblyFollows.h"
 #include "engine/decode/DecodeClaims.h"
 #include "engine/decode/Md5Compress.h"
 #include "engine/decode/Md5Lanes.h"
@@ -58,6 +59,7 @@ DownloadEngine::~DownloadEngine() {
       (void)decoder.release();
     (void)m_decoderHost.release();
     (void)m_claims.release();
+    (void)m_follows.release();
     (void)m_md5Lanes.release();
   }
   m_queue->setServices(nullptr);
@@ -76,6 +78,7 @@ void DownloadEngine::setSettingsSources(SettingsSources sources) {
     m_control->setSettingsSource(std::move(sources.connections));
   }
   if (sources.results) {
+    m_resultSettings = sources.results;
     m_results->setSettingsSource(std::move(sources.results));
   }
   if (sources.queue) {
@@ -120,14 +123,21 @@ void DownloadEngine::startThreads(NzbNamingStep naming, int decodePriority, bool
   // The threads' MD5 streams share helpers that digest several at once:
   // one helper for all where the vector lanes keep each stream's pace,
   // otherwise one for each pair of threads.
-  const int threads = decoderThreadCount();
+  const bool follows = m_resultSettings && m_resultSettings().ArticleCacheSize > 0;
+  const int threads = decoderThreadCount(follows);
   const int width = md5compress::helperWidth();
   m_md5Lanes = std::make_unique<TMd5Lanes>((threads + width - 1) / width, width);
+  // With the article cache on, files are assembled while they download; one
+  // thread of a pool stays for the files that come complete.
+  m_follows = std::make_unique<TAssemblyFollows>();
+  m_cache.setFollows(m_follows.get());
+  m_results->setAssemblyFollows(m_follows.get(), std::max(1, threads - 1));
   m_decoderHost->DecoderIdle = true;
   for (int slot = 0; slot < threads; ++slot) {
     auto decoder = std::make_unique<TDecoderThread>(*m_decoderHost, DecoderJobs, m_cache);
     decoder->joinPool(slot, m_claims.get());
     decoder->setMd5Lanes(m_md5Lanes.get());
+    decoder->setFollows(m_follows.get());
     m_decoderHost->addThread(decoder.get());
     m_decoders.push_back(std::move(decoder));
   }
@@ -142,11 +152,14 @@ std::vector<TDecoderThread *> DownloadEngine::decoders() const {
   return threads;
 }
 
-int DownloadEngine::decoderThreadCount() {
+int DownloadEngine::decoderThreadCount(bool followsDownloads) {
   // A thread decodes and writes beside the shared MD5 helpers, a fraction
   // of a core each; half the cores leave the rest to the connections and
-  // the desktop.
-  return std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+  // the desktop. Files assembled while they download hold a thread each
+  // for their download and their digest after it: twice as many then, so
+  // that the assembly keeps closer to a fast line and fewer articles wait
+  // in the cache or go to part files.
+  return std::clamp(QThread::idealThreadCount() / 2, 1, followsDownloads ? 8 : 4);
 }
 
 void DownloadEngine::requestStop() {

@@ -32,6 +32,7 @@ class TDecoderMainHost;
 class TDecoderThread;
 class TImportnzbThread;
 class TMd5Lanes;
+class TAssemblyFollows;
 class TaskHandout;
 
 // The download engine in one place: the queue model with its store and
@@ -105,12 +106,17 @@ public:
   TDecoderThread *decoder() { return m_decoders.empty() ? nullptr : m_decoders.front().get(); }
   std::vector<TDecoderThread *> decoders() const;
   // The pool's size on this machine.
-  static int decoderThreadCount();
+  // The decoder pool's size; followsDownloads: the article cache is on, so
+  // files are assembled while they download.
+  static int decoderThreadCount(bool followsDownloads);
 
 private:
   DownloadResultServices &m_resultServices;
   NzbImportServices &m_importServices;
   QObject *m_mainContext;
+  // The files assembled while they download: outlives the workers, the
+  // cache and the decoder threads that use it.
+  std::unique_ptr<TAssemblyFollows> m_follows;
   TArticleCache m_cache;
   std::unique_ptr<QueueModel> m_queue;
   std::unique_ptr<QueueStore> m_store;
@@ -127,4 +133,5 @@ private:
   std::vector<std::unique_ptr<TDecoderThread>> m_decoders;
   std::function<TDecoderSettings()> m_decoderSettings;
   std::function<TImportSettings()> m_importSettings;
+  std::function<TDownloadResultSettings()> m_resultSettings; // the cache's size at the start
 };

@@ -1,5 +1,7 @@
 #include "engine/DownloadResults.h"
 
+#include "engine/decode/AssemblyFollows.h"
+#include "engine/queue/LostCachedParts.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueueServices.h"
 #include "engine/queue/QueueTime.h"
@@ -175,6 +177,7 @@ void DownloadResults::applyDone(const TDownloadResult &r) {
   if (file->State != FilePaused && coll->State != CollectionPaused) {
     m_queue.QueueRemainingBytes -= partSize;
   }
+  followDownload(file);
   afterPartSettled(file);
 }
 
@@ -183,7 +186,10 @@ void DownloadResults::afterPartSettled(QueueTreeNode *file) {
   // Given-up parts do not hold the file back.
   if (file->waitingParts() == 0 && file->RunningParts == 0 && !file->DecodePending) {
     CountDownQuota(file->ReceivedBytes);
-    AddtoDecoderthread(file);
+    // A followed file is finished by the decoder that has it.
+    if (!m_follows || !m_follows->seal(file->Id)) {
+      AddtoDecoderthread(file);
+    }
     m_queue.DecodeIndex.Add(file->Id, file);
     file->Percent = -1;
     file->DecodePending = true;
@@ -203,6 +209,46 @@ void DownloadResults::AddtoDecoderthread(QueueTreeNode *file) {
   m_decoderJobs.push({tempDir + QLatin1Char('/') + file->Id, file->parent()->DownloadDir,
                       int(file->MessageIds.size()), file->Name, file->Id});
   m_services->ResumeDecoder();
+}
+
+void DownloadResults::followDownload(QueueTreeNode *file) {
+  if (!m_follows || m_followLimit <= 0 || file->HeadOnly || file->DecodePending ||
+      file->State == FilePaused || file->parent()->State == CollectionPaused ||
+      (file->waitingParts() == 0 && file->RunningParts == 0) ||
+      m_follows->count() >= m_followLimit || m_settings().ArticleCacheSize <= 0 ||
+      !m_follows->start(file->Id)) {
+    return;
+  }
+  qint64 segmentBytes = 0;
+  for (const qint64 size : std::as_const(file->PartSizes)) {
+    segmentBytes = qMax(segmentBytes, size);
+  }
+  const QString tempDir = file->TempDir.isEmpty() ? m_settings().TempDir : file->TempDir;
+  TDecoderJob job{tempDir + QLatin1Char('/') + file->Id, file->parent()->DownloadDir,
+                  int(file->MessageIds.size()), file->Name, file->Id};
+  job.Follows = true;
+  job.SegmentBytes = segmentBytes;
+  m_decoderJobs.push(std::move(job));
+  m_services->ResumeDecoder();
+}
+
+void DownloadResults::FollowEnded(const QString &FileId, const QList<int> &LostParts) {
+  QList<TLostPart> lost;
+  for (const int part : LostParts) {
+    lost.append({FileId, part});
+  }
+  RequeueLostParts(m_queue, lost);
+  const bool sealed = m_follows && m_follows->end(FileId);
+  QueueTreeNode *file = m_queue.FindFileById(FileId);
+  if (sealed && file && file->DecodePending) {
+    AddtoDecoderthread(file);
+  }
+  if (file) {
+    m_queue.NodeChanged(file);
+  }
+  if (!lost.isEmpty()) {
+    m_services->Updatequeuesizepanel();
+  }
 }
 
 void DownloadResults::discardVanishedPart(const TDownloadResult &r) {
@@ -529,6 +575,9 @@ void DownloadResults::RecordPendingHistory() {
 void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
                                   const QString &DecodedPath, const QByteArray &FileMD5,
                                   const QString &CRCHex) {
+  if (m_follows) {
+    m_follows->end(FileId);
+  }
   QueueTreeNode *file = m_queue.DecodeIndex.Find(FileId);
   if (!file || !file->DecodePending || !file->parent()) {
     return;

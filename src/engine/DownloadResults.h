@@ -18,6 +18,7 @@
 
 class QueueModel;
 class QueueTreeNode;
+class TAssemblyFollows;
 
 // Applies what the download workers and the decoder report to the queue:
 // updatefinishlist drains FinishList (part states, retries, byte counters,
@@ -36,6 +37,12 @@ public:
   // defaults without a source).
   void setSettingsSource(std::function<TDownloadResultSettings()> source) {
     m_settings = std::move(source);
+  }
+  // With the article cache on, up to Limit files at a time are assembled
+  // while they download (their decoder jobs queued at their first part).
+  void setAssemblyFollows(TAssemblyFollows *follows, int limit) {
+    m_follows = follows;
+    m_followLimit = limit;
   }
   // The wall clock of the retry waits; the system clock unless set.
   void setClock(const Clock &clock) { m_clock = &clock; }
@@ -60,6 +67,9 @@ public:
   // for the decoder (its parts kept), its row shows Error. WaitsForSpace: the
   // decoder holds it until there is room and tries again by itself.
   void DecodeFailed(const QString &FileId, const QString &Error, bool WaitsForSpace);
+  // A followed file's decoder gave it up (TDecoderHost::FollowEnded): its
+  // lost parts are fetched again; a file complete meanwhile is queued.
+  void FollowEnded(const QString &FileId, const QList<int> &LostParts);
   // Queues a file whose assembly failed for the decoder again (the user's
   // Unpause); false when there is nothing to retry.
   bool RetryDecode(QueueTreeNode *file);
@@ -123,6 +133,9 @@ private:
   // Completion check, decoder hand-over and repaint after a part settled.
   void afterPartSettled(QueueTreeNode *file);
   void AddtoDecoderthread(QueueTreeNode *file);
+  // Queues a job that follows the file's download, when the cache is on
+  // and fewer than the limit are followed.
+  void followDownload(QueueTreeNode *file);
   void updateXpat(QueueTreeNode *file, bool inQueue, bool downloaded, bool finished);
   void discardVanishedPart(const TDownloadResult &r);
 
@@ -149,4 +162,6 @@ private:
   const Clock *m_clock = &Clock::system();
   std::function<ServerGroupSet()> m_activeGroups;
   int m_transferBackoffMs = 5000;
+  TAssemblyFollows *m_follows = nullptr;
+  int m_followLimit = 0;
 };

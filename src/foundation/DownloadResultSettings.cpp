@@ -11,5 +11,6 @@ TDownloadResultSettings TDownloadResultSettings::fromOptions(const TOptions &o) 
   s.TrayBalloon = o.TrayBalloon;
   s.DownloadHistory = o.DownloadHistory;
   s.PAR2checking = o.PAR2checking;
+  s.ArticleCacheSize = o.ArticleCacheSize;
   return s;
 }

@@ -14,6 +14,7 @@ struct TDownloadResultSettings {
   bool TrayBalloon = true;
   bool DownloadHistory = true;
   bool PAR2checking = true;
+  qint64 ArticleCacheSize = 0; // bytes; 0: no article memory cache
 
   // Copies the fields from the settings record (main thread).
   static TDownloadResultSettings fromOptions(const TOptions &options);

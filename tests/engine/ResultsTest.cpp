@@ -1,4 +1,5 @@
 #include "HandoutFixture.h"
+#include "engine/decode/AssemblyFollows.h"
 #include "foundation/LangConsts.h"
 
 #include <QDir>
@@ -521,4 +522,79 @@ TEST_F(Results, MissingIndexPar2NoticeTakesTheLanguage) {
   ResetLangConsts();
   EXPECT_EQ(results.NoPar2DialogText,
             QStringLiteral("Sammlung:\r\nUrlaub\r\nhat keine PAR2-Daten!"));
+}
+
+// With the article cache on, a file's first part queues a job that follows
+// its download; the file's completion seals it instead of queueing a second
+// job. A follow given up names the parts to fetch again: they wait again and
+// the file's next completion queues a whole job; one given up after the
+// seal with nothing lost queues it at once.
+TEST_F(Results, WithTheCacheAFileIsFollowedFromItsFirstPartAndSealedAtItsLast) {
+  TAssemblyFollows follows;
+  results.setAssemblyFollows(&follows, 1);
+  options.ArticleCacheSize = 50'000'000;
+  QueueTreeNode *c = addCollection(model, "f", 2, 3, 1000);
+  QueueTreeNode *file = c->child(0);
+
+  fetch("Done");
+  const auto followJob = DecoderJobs.takeFirst();
+  ASSERT_TRUE(followJob);
+  EXPECT_TRUE(followJob->Follows);
+  EXPECT_EQ(followJob->FileId, file->Id);
+  EXPECT_EQ(followJob->SegmentBytes, 1000);
+  EXPECT_EQ(follows.count(), 1);
+  fetch("Done");
+  fetch("Done");
+  EXPECT_TRUE(DecoderJobs.isEmpty()); // sealed, not queued again
+  EXPECT_TRUE(follows.isSealed(file->Id));
+  EXPECT_TRUE(file->DecodePending);
+  // The limit: the second file is not followed while the first is.
+  QueueTreeNode *second = c->child(1);
+  fetch("Done");
+  EXPECT_TRUE(DecoderJobs.isEmpty());
+
+  // Given up after the seal with part 2 lost: fetched again, then queued.
+  results.FollowEnded(file->Id, {2});
+  EXPECT_EQ(follows.count(), 0);
+  EXPECT_EQ(file->PartStates, QByteArray("313"));
+  EXPECT_FALSE(file->DecodePending);
+  EXPECT_TRUE(DecoderJobs.isEmpty());
+  consistent();
+
+  // The second file now follows at its next part, and the first, fetched
+  // again, is followed no more once complete: a whole job.
+  fetch("Done"); // part 2 of the first file comes again first
+  const auto firstWhole = DecoderJobs.takeFirst();
+  ASSERT_TRUE(firstWhole);
+  EXPECT_FALSE(firstWhole->Follows);
+  EXPECT_EQ(firstWhole->FileId, file->Id);
+  fetch("Done");
+  const auto secondFollow = DecoderJobs.takeFirst();
+  ASSERT_TRUE(secondFollow);
+  EXPECT_TRUE(secondFollow->Follows);
+  EXPECT_EQ(secondFollow->FileId, second->Id);
+  fetch("Done");
+  EXPECT_TRUE(DecoderJobs.isEmpty());
+  // Sealed, given up with nothing lost (a stop): queued whole at once.
+  results.FollowEnded(second->Id, {});
+  const auto secondWhole = DecoderJobs.takeFirst();
+  ASSERT_TRUE(secondWhole);
+  EXPECT_FALSE(secondWhole->Follows);
+  EXPECT_EQ(secondWhole->FileId, second->Id);
+  consistent();
+}
+
+TEST_F(Results, WithoutTheCacheNoFileIsFollowed) {
+  TAssemblyFollows follows;
+  results.setAssemblyFollows(&follows, 3);
+  options.ArticleCacheSize = 0;
+  QueueTreeNode *file = addCollection(model, "n", 1, 2, 1000)->child(0);
+  fetch("Done");
+  EXPECT_TRUE(DecoderJobs.isEmpty());
+  fetch("Done");
+  const auto job = DecoderJobs.takeFirst();
+  ASSERT_TRUE(job);
+  EXPECT_FALSE(job->Follows);
+  EXPECT_EQ(job->FileId, file->Id);
+  EXPECT_EQ(follows.count(), 0);
 }

@@ -1,5 +1,6 @@
 #include "engine/decode/ArticleCache.h"
 
+#include "engine/decode/AssemblyFollows.h"
 #include "foundation/FileOps.h"
 #include "foundation/Log.h"
 #include "foundation/PhaseMarks.h"
@@ -35,6 +36,8 @@ bool TArticleCache::Admit(const QString &TempDir, const QString &FileId, int Par
   // Another worker may add between the two steps; the add then simply
   // evicts more, as it would have for the next article anyway.
   AddToArticleCache(TempDir, FileId, PartNumber, std::move(Body), Limit);
+  if (m_follows)
+    m_follows->arrived();
   std::lock_guard guard(m_lock);
   m_spareLimit = Limit;
   Body = QByteArray();
@@ -174,6 +177,21 @@ std::optional<QByteArray> TArticleCache::TakeCachedArticle(const QString &FileId
     }
   }
   return std::nullopt;
+}
+
+void TArticleCache::DropTakenArticle(const QString &FileId, int PartNumber) {
+  std::lock_guard guard(m_lock);
+  for (size_t i = 0; i < m_cache.size(); ++i) {
+    Tcache &e = m_cache[i];
+    if (!e.InUse || e.PartNumber != PartNumber || e.FileId != FileId)
+      continue;
+    e.InUse = false;
+    if (e.Writing)
+      e.Discard = true; // the write's end removes it
+    else
+      deleteCacheEntry(i);
+    return;
+  }
 }
 
 void TArticleCache::ReleaseCachedArticles(const QString &FileId) {

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class TAssemblyFollows;
+
 // One cached article body: exactly the bytes the worker would have written
 // to the part file TempDir/FileId/part.PartNumber.
 struct Tcache {
@@ -73,6 +75,9 @@ public:
   using TPartFileWriter =
       std::function<bool(const QString &Path, const QByteArray &Data, QString *Error)>;
   void setPartFileWriter(TPartFileWriter Writer) { m_writer = std::move(Writer); }
+  // Told of every admitted body, so that a decoder that follows a file's
+  // download looks for its next part at once (set before the workers run).
+  void setFollows(TAssemblyFollows *Follows) { m_follows = Follows; }
 
   // The worker's admission and add in one step: with S the body's size, when
   // the limit is 0 or less, or S + CachedBytesInUse (+ the bytes of entries
@@ -105,6 +110,10 @@ public:
   // The first entry of that file and part is marked InUse and its body
   // returned (shared, not copied); nullopt when it is not cached.
   std::optional<QByteArray> TakeCachedArticle(const QString &FileId, int PartNumber);
+  // The decoder has written the part taken by TakeCachedArticle into its
+  // file and needs its body no more: the entry leaves now (its room kept for
+  // the next admission), or once a write of it under way has ended.
+  void DropTakenArticle(const QString &FileId, int PartNumber);
   // Clears InUse on the entries of that file, and on no other: each decoder
   // of the pool releases only the parts it took (two never hold the same
   // file). Entries written meanwhile are dropped.
@@ -166,4 +175,5 @@ private:
   quint64 m_nextSerial = 1;
   const Clock *m_clock = &Clock::system();
   TPartFileWriter m_writer;
+  TAssemblyFollows *m_follows = nullptr;
 };

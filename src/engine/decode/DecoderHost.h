@@ -3,6 +3,7 @@
 #include "foundation/DecoderSettings.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,14 @@ public:
   // never leaves a queued file without its parts.
   virtual void DisposeOfParts(const QString &FileId, const QString &PartFolder,
                               const QStringList &PartFiles);
+  // A job that followed the file's download gave it up before it was
+  // assembled (stopped, or no part came for a while). LostParts (1-based)
+  // were written into the work file and have no part file left: the queue
+  // fetches them again. The file is queued for the decoder once complete.
+  virtual void FollowEnded(const QString &FileId, const QList<int> &LostParts) {
+    Q_UNUSED(FileId);
+    Q_UNUSED(LostParts);
+  }
   // The job list ran empty (DecoderIdle := true).
   virtual void SetIdle() = 0;
   // The destination lacks room: DecoderHeldForSpace := true, SpaceNeeded,

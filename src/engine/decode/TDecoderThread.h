@@ -15,6 +15,7 @@
 #include <mutex>
 
 class TArticleCache;
+class TAssemblyFollows;
 class TArticleDecoder;
 class TDecodeClaims;
 class TFileDecodeState;
@@ -36,6 +37,13 @@ struct TDecoderTimings {
   // free space that the hold cannot see).
   int SpaceRetryMs = 5000;
   int SpaceRetryMaxMs = 60000;
+  // A job that follows a download gives the file up when none of its parts
+  // came for this long (a paused file, a stalled server), so that its
+  // thread is free again; the file then gets a job of its own once complete.
+  int FollowIdleMs = 3000;
+  // Its look for a part that a worker wrote to a part file, which wakes
+  // nothing.
+  int FollowLookMs = 20;
 };
 
 // The decoder thread: takes the jobs of its queue one at a time and turns
@@ -70,6 +78,10 @@ public:
     m_slot = Slot;
     m_claims = Claims;
   }
+  // The files whose assembly follows their download (set before start);
+  // without it a job that follows one waits for nothing and is decoded as
+  // it stands.
+  void setFollows(TAssemblyFollows *Follows) { m_follows = Follows; }
 
   // Starts the loop; Priority is TOptions.DecodeThreadPriority (0 idle to 6
   // time-critical, 3 normal).
@@ -91,8 +103,10 @@ protected:
   void run() override;
 
 private:
-  enum class TAttempt { Done, PutBack, Stopped };
-  enum class TFirst { Found, None, PutBack };
+  enum class TAttempt { Done, PutBack, Stopped, GivenUp };
+  enum class TFirst { Found, None, PutBack, Stopped, GivenUp };
+  // Where a part stands for a job that follows its file's download.
+  enum class TArrival { Here, Missing, Stopped, GivenUp };
   struct TPart;
   struct TJobRun;
   struct TFailure;
@@ -107,6 +121,19 @@ private:
   // and waits out the back-off. True when the job is to be tried again.
   bool afterFailure(const TJobRun &Run, const TFailure &Failure, int SpaceFailures);
   TPart fetchPart(TJobRun &Run, int N);
+  bool partStored(const TJobRun &Run, int N) const;
+  // A followed file's size bound from its largest part measured so far.
+  void boundFollowedSize(TJobRun &Run);
+  // Waits for part N of a followed file: Here once stored, Missing when the
+  // file is sealed without it.
+  TArrival awaitPart(TJobRun &Run, int N);
+  // Waits until every part of a followed file is settled.
+  TArrival awaitSeal(TJobRun &Run);
+  // Waits until Ready (Here), the seal (Missing), the stop or the idle time.
+  TArrival awaitFollowed(TJobRun &Run, const std::function<bool()> &Ready);
+  // A followed file that is not finished: its parts whose bodies left the
+  // memory without a part file are fetched again.
+  void giveUpFollow(TJobRun &Run);
   void cleanUpParts(TJobRun &Run);
   void report(TJobRun &Run);
   void putBack(const TJobRun &Run, int Part);
@@ -128,6 +155,7 @@ private:
   TMd5Lanes *m_md5Lanes = nullptr;
   int m_slot = 0;
   TDecodeClaims *m_claims = nullptr;
+  TAssemblyFollows *m_follows = nullptr;
   TDecoderTimings m_timings;
   TDecoderSettings m_settings;
   QHash<QString, int> m_putBacks; // file id -> put-backs so far

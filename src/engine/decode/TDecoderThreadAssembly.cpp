@@ -3,6 +3,7 @@
 #include "engine/decode/ArticleCache.h"
 #include "engine/decode/ArticleDecoder.h"
 #include "engine/decode/ArticleFileName.h"
+#include "engine/decode/AssemblyFollows.h"
 #include "engine/decode/DecodeClaims.h"
 #include "engine/decode/DecodeSink.h"
 #include "engine/decode/DecodedFileName.h"
@@ -72,6 +73,34 @@ bool digestOfFile(const QString &path, qint64 size, quint32 &crc, QByteArray &md
   return true;
 }
 
+// The MD5 of the first Size bytes of a file through the pipeline, whose
+// helpers digest it beside the other threads' streams: for a file written
+// without feeding the digest, read back while its pages are still cached.
+bool digestByReadBack(const QString &path, qint64 size, TMd5Pipeline &md5, QByteArray &digest,
+                      QString &error) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = file.errorString();
+    return false;
+  }
+  md5.reset();
+  QByteArray block(TMd5Pipeline::BlockSize, Qt::Uninitialized);
+  while (size > 0) {
+    if (block.size() < TMd5Pipeline::BlockSize)
+      block.resize(TMd5Pipeline::BlockSize);
+    const qint64 n = file.read(block.data(), std::min<qint64>(size, block.size()));
+    if (n <= 0) {
+      error = n < 0 ? file.errorString() : QStringLiteral("shorter than written");
+      md5.reset();
+      return false;
+    }
+    md5.take(block, n);
+    size -= n;
+  }
+  digest = md5.finish();
+  return true;
+}
+
 // The CRC-32 of Len zero bytes: the register run over the zeros from its
 // start value, in the terms of the combination.
 quint32 zerosCRC32(qint64 Len) {
@@ -89,21 +118,24 @@ quint32 zerosCRC32(qint64 Len) {
 // decoding; a write that failed shows at the next write or at drain().
 class TDigestingSink : public TDecodeSink {
 public:
-  TDigestingSink(TFileSink &file, TMd5Pipeline &md5) : m_file(file), m_md5(md5), m_writes(file) {
+  // FeedsMd5 false: the bytes are only written (the digest is taken by
+  // reading the file back), their order still followed.
+  TDigestingSink(TFileSink &file, TMd5Pipeline &md5, bool FeedsMd5)
+      : m_file(file), m_md5(md5), m_writes(file), m_feeds(FeedsMd5) {
     md5.reset();
   }
   bool writeAt(qint64 Offset, const char *Data, qint64 Len) override {
     // Borrowed bytes: written here, after what the pipeline holds.
     if (!m_writes.drain() || !m_file.writeAt(Offset, Data, Len))
       return false;
-    if (follow(Offset, Len))
+    if (follow(Offset, Len) && m_feeds)
       m_md5.update(Data, size_t(Len));
     return true;
   }
   bool writeBuffer(qint64 Offset, QByteArray &Buffer, qint64 Len) override {
     if (!m_writes.write(Offset, Buffer, Len))
       return false;
-    if (follow(Offset, Len))
+    if (follow(Offset, Len) && m_feeds)
       m_md5.take(Buffer, Len);
     else
       Buffer = m_writes.freeBuffer(Buffer.size());
@@ -114,6 +146,10 @@ public:
   // Feeds zeros up to Offset (a hole).
   void fillTo(qint64 Offset) {
     static const QByteArray zeros(1 << 16, '\0');
+    if (!m_feeds) {
+      m_end = std::max(m_end, Offset);
+      return;
+    }
     for (; m_end < Offset; m_end += std::min<qint64>(Offset - m_end, zeros.size()))
       m_md5.update(zeros.constData(), size_t(std::min<qint64>(Offset - m_end, zeros.size())));
   }
@@ -140,6 +176,7 @@ private:
   TWritePipeline m_writes; // ends before the file it writes to
   qint64 m_end = 0;
   bool m_inOrder = true;
+  bool m_feeds = true;
 };
 
 QString madeUpName(TArticleEncoding e) {
@@ -168,6 +205,7 @@ struct TDecoderThread::TFailure {
 struct TDecoderThread::TPart {
   std::optional<QByteArray> Body;
   bool Missing = false;
+  bool Cached = false; // taken from the article cache
 };
 
 struct TDecoderThread::TJobRun {
@@ -194,6 +232,9 @@ struct TDecoderThread::TJobRun {
   // The body of the part decoded last, whose room the next part file is
   // read into: one buffer per file instead of a fresh one per part.
   QByteArray ReadBuffer;
+  // A followed file: the cached parts written into the work file and let
+  // go from the memory.
+  QList<int> Dropped;
 };
 
 void TDecoderThread::DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder, TMd5Pipeline &Md5) {
@@ -215,6 +256,20 @@ void TDecoderThread::DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder, TMd5Pi
       QFile::remove(run.OutputPath);
     if (run.CachedParts > 0)
       m_cache.ReleaseCachedArticles(run.Job.FileId);
+    if (failure && run.Job.Follows) {
+      // Some of its parts may be in the work file only: the file gets a job
+      // of its own once they are fetched again, which fails or waits for
+      // room as any job.
+      Log(QStringLiteral("Assembly of ") + run.Job.Name +
+              QStringLiteral(" while it downloads failed: ") + failure->Error,
+          2);
+      giveUpFollow(run);
+      return;
+    }
+    if (attempt == TAttempt::GivenUp || (attempt == TAttempt::Stopped && run.Job.Follows)) {
+      giveUpFollow(run);
+      return;
+    }
     if (failure) {
       // Never reported decoded: the file keeps its parts (cached ones stay
       // in the cache) and waits for the decoder in the queue.
@@ -271,6 +326,10 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   const TFirst first = findFirstPart(Run);
   if (first == TFirst::PutBack)
     return TAttempt::PutBack;
+  if (first == TFirst::Stopped)
+    return TAttempt::Stopped;
+  if (first == TFirst::GivenUp)
+    return TAttempt::GivenUp;
   if (first == TFirst::None) {
     Log(QStringLiteral("No files found"), 2);
     Log(QStringLiteral("Subject: ") + Run.Job.Name, 2);
@@ -285,7 +344,10 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   Run.OutputPath = Run.DestDir + QLatin1Char('/') + DecoderWorkFileNameFor(m_slot);
   const TWorkFileClaim workFile(m_claims, Run.OutputPath);
   TFileSink file;
-  TDigestingSink sink(file, Md5);
+  // A followed file is written at the pace of its download; its digest,
+  // slower than that, is taken from the file afterwards, so that the
+  // bodies leave the memory at once instead of waiting for it.
+  TDigestingSink sink(file, Md5, !Run.Job.Follows);
   if (!file.create(Run.OutputPath))
     failOutput("create", file);
   Run.OutputCreated = true;
@@ -304,7 +366,26 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   for (int n = 1; n <= Run.PartCount; ++n) {
     if (terminating())
       return TAttempt::Stopped;
-    TPart part = fetchPart(Run, n);
+    TPart part;
+    if (Run.Job.Follows) {
+      const TArrival arrival = awaitPart(Run, n);
+      if (arrival == TArrival::Stopped)
+        return TAttempt::Stopped;
+      if (arrival == TArrival::GivenUp)
+        return TAttempt::GivenUp;
+      if (arrival == TArrival::Here)
+        part = fetchPart(Run, n);
+      else
+        part.Missing = true;
+      // The bound grows with a part larger than those measured so far.
+      if (part.Body && part.Body->size() > Run.LargestPart) {
+        Run.LargestPart = part.Body->size();
+        boundFollowedSize(Run);
+        params.FileSizeLimit = Run.TotalSize;
+      }
+    } else {
+      part = fetchPart(Run, n);
+    }
     if (part.Missing) {
       state.MarkMissingPart();
       Log(QStringLiteral("File ") + Run.HeaderName + QStringLiteral(" is missing part ") +
@@ -316,6 +397,13 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
       const TDecodeResult r = Decoder.Decode(Run.Encoding, *part.Body, sink, state, params);
       Run.ReadBuffer = std::move(*part.Body);
       part.Body.reset();
+      if (Run.Job.Follows && part.Cached) {
+        // Its bytes are in the work file: the body's room goes back to the
+        // cache for the next article instead of waiting for the file's end.
+        Run.ReadBuffer = QByteArray();
+        m_cache.DropTakenArticle(Run.Job.FileId, n);
+        Run.Dropped.append(n);
+      }
       if (r.WriteFailed)
         failOutput("write", file);
       // A hole before the part: the file's CRC takes in its zeros too.
@@ -341,13 +429,23 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
               2);
       }
     }
-    if (lastReport.elapsed() > m_timings.ProgressEveryMs) {
+    // A followed file shows its download's progress until it is complete.
+    if (lastReport.elapsed() > m_timings.ProgressEveryMs &&
+        (!Run.Job.Follows || !m_follows || m_follows->isSealed(Run.Job.FileId))) {
       const int percent = int(qint64(n) * 100 / Run.PartCount);
       sync([&] { m_host.DecodeProgress(Run.Job.FileId, percent); });
       lastReport.restart();
     }
   }
 
+  // The queue hears of the file only once it has settled every part.
+  if (Run.Job.Follows) {
+    const TArrival sealed = awaitSeal(Run);
+    if (sealed == TArrival::Stopped)
+      return TAttempt::Stopped;
+    if (sealed == TArrival::GivenUp)
+      return TAttempt::GivenUp;
+  }
   if (!sink.drain())
     failOutput("write", file);
   const qint64 finalSize = state.FinalSize(params.CorrectPartOffset);
@@ -358,7 +456,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
     crc = DecoderCombineCRC32(crc, zerosCRC32(finalSize - sink.end()), finalSize - sink.end());
     sink.fillTo(finalSize);
   }
-  QByteArray md5 = Md5.finish();
+  QByteArray md5 = Run.Job.Follows ? QByteArray() : Md5.finish();
   if (!file.close())
     failOutput("close", file);
   // The running digests describe the file when every part lay at or after
@@ -367,6 +465,8 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   QString readError;
   if ((!sink.inOrder() || finalSize != sink.end()) &&
       !digestOfFile(Run.OutputPath, finalSize, crc, md5, readError))
+    throw TAssemblyError(QStringLiteral("cannot read the output back: ") + readError, 0);
+  if (md5.isEmpty() && !digestByReadBack(Run.OutputPath, finalSize, Md5, md5, readError))
     throw TAssemblyError(QStringLiteral("cannot read the output back: ") + readError, 0);
 
   // The name.
@@ -454,6 +554,15 @@ QString TDecoderThread::partFile(const TJobRun &Run, int N) const {
 
 TDecoderThread::TFirst TDecoderThread::findFirstPart(TJobRun &Run) {
   for (int n = 1; n <= Run.PartCount; ++n) {
+    if (Run.Job.Follows) {
+      const TArrival arrival = awaitPart(Run, n);
+      if (arrival == TArrival::Stopped)
+        return TFirst::Stopped;
+      if (arrival == TArrival::GivenUp)
+        return TFirst::GivenUp;
+      if (arrival == TArrival::Missing)
+        continue;
+    }
     std::optional<TDetectResult> detected = m_cache.DetectCachedEncoding(Run.Job.FileId, n);
     if (!detected) {
       const QString path = partFile(Run, n);
@@ -519,6 +628,24 @@ void TDecoderThread::prepareDestination(TJobRun &Run) {
 }
 
 void TDecoderThread::addUpSizes(TJobRun &Run) {
+  if (Run.Job.Follows) {
+    // Most parts are still to come: the NZB's segments and the first part
+    // measure them.
+    Run.LargestPart = Run.Job.SegmentBytes;
+    for (int n = 1; n <= Run.PartCount; ++n) {
+      qint64 size = m_cache.CachedArticleSize(Run.Job.FileId, n);
+      if (size < 0 && !Run.Unreadable.contains(n)) {
+        const QFileInfo info(partFile(Run, n));
+        size = info.isFile() ? info.size() : -1;
+      }
+      if (size >= 0) {
+        Run.LargestPart = std::max(Run.LargestPart, size);
+        break;
+      }
+    }
+    boundFollowedSize(Run);
+    return;
+  }
   for (int n = 1; n <= Run.PartCount; ++n) {
     qint64 size = m_cache.CachedArticleSize(Run.Job.FileId, n);
     if (size < 0 && !Run.Unreadable.contains(n)) {
@@ -533,6 +660,60 @@ void TDecoderThread::addUpSizes(TJobRun &Run) {
   // holds, so the file is at most PartCount times the largest stored part.
   Run.TotalSize = Run.HeaderSize > 0 ? BoundFileSize(Run.HeaderSize, Run.PartCount, Run.LargestPart)
                                      : Run.SumParts;
+}
+
+void TDecoderThread::boundFollowedSize(TJobRun &Run) {
+  const qint64 parts = qint64(Run.PartCount) * Run.LargestPart;
+  Run.SumParts = std::min(parts, MaxYencFileSize);
+  Run.TotalSize = Run.HeaderSize > 0 ? BoundFileSize(Run.HeaderSize, Run.PartCount, Run.LargestPart)
+                                     : Run.SumParts;
+}
+
+bool TDecoderThread::partStored(const TJobRun &Run, int N) const {
+  if (m_cache.CachedArticleSize(Run.Job.FileId, N) >= 0)
+    return true;
+  return !Run.Unreadable.contains(N) && QFileInfo::exists(partFile(Run, N));
+}
+
+TDecoderThread::TArrival TDecoderThread::awaitPart(TJobRun &Run, int N) {
+  return awaitFollowed(Run, [&] { return partStored(Run, N); });
+}
+
+TDecoderThread::TArrival TDecoderThread::awaitSeal(TJobRun &Run) {
+  const TArrival arrival = awaitFollowed(Run, [] { return false; });
+  return arrival == TArrival::Missing ? TArrival::Here : arrival;
+}
+
+TDecoderThread::TArrival TDecoderThread::awaitFollowed(TJobRun &Run,
+                                                       const std::function<bool()> &Ready) {
+  QElapsedTimer idle;
+  idle.start();
+  for (;;) {
+    const quint64 seen = m_follows ? m_follows->changes() : 0;
+    if (terminating())
+      return TArrival::Stopped;
+    if (Ready())
+      return TArrival::Here;
+    // Sealed, every part is settled: one stored just before the seal was
+    // seen by the look above or is seen by this one.
+    if (!m_follows || m_follows->isSealed(Run.Job.FileId))
+      return Ready() ? TArrival::Here : TArrival::Missing;
+    if (idle.elapsed() >= m_timings.FollowIdleMs)
+      return TArrival::GivenUp;
+    m_follows->waitForChange(seen, m_timings.FollowLookMs);
+  }
+}
+
+void TDecoderThread::giveUpFollow(TJobRun &Run) {
+  QList<int> lost;
+  for (int n : std::as_const(Run.Dropped))
+    if (!QFileInfo::exists(partFile(Run, n)))
+      lost.append(n);
+  if (!lost.isEmpty())
+    Log(QString::number(lost.size()) + QStringLiteral(" parts of ") + Run.Job.Name +
+            QStringLiteral(" are fetched again: its assembly while it downloaded was stopped"),
+        1);
+  sync([&] { m_host.FollowEnded(Run.Job.FileId, lost); });
 }
 
 bool TDecoderThread::waitForSpace(TJobRun &Run) {
@@ -559,6 +740,7 @@ TDecoderThread::TPart TDecoderThread::fetchPart(TJobRun &Run, int N) {
   TPart part;
   if ((part.Body = m_cache.TakeCachedArticle(Run.Job.FileId, N))) {
     ++Run.CachedParts;
+    part.Cached = true;
     return part;
   }
   const QString path = partFile(Run, N);

@@ -56,6 +56,11 @@ public:
     Failures.push_back({FileId, Error, WaitsForSpace});
     m_changed.notify_all();
   }
+  void FollowEnded(const QString &FileId, const QList<int> &LostParts) override {
+    std::lock_guard g(m_lock);
+    EndedFollows.push_back({FileId, LostParts});
+    m_changed.notify_all();
+  }
   void SetIdle() override {
     std::lock_guard g(m_lock);
     ++Idles;
@@ -80,6 +85,10 @@ public:
   bool waitFailures(int N) {
     return waitUntil([&] { return int(Failures.size()) >= N; });
   }
+  std::vector<std::pair<QString, QList<int>>> endedFollows() {
+    std::lock_guard g(m_lock);
+    return EndedFollows;
+  }
   std::vector<TDecodeFailure> failures() {
     std::lock_guard g(m_lock);
     return Failures;
@@ -99,6 +108,7 @@ public:
   TDecoderSettings Settings;
   std::vector<TDecodedReport> Reports;
   std::vector<TDecodeFailure> Failures;
+  std::vector<std::pair<QString, QList<int>>> EndedFollows; // file, lost parts
   int Idles = 0;
   int Holds = 0;
   qint64 HeldNeed = 0;
@@ -119,13 +129,12 @@ protected:
     QDir().mkpath(m_dest);
     m_host.Settings.DataDir = m_dir.filePath(QStringLiteral("data"));
     m_thread = std::make_unique<TDecoderThread>(m_host, m_jobs, m_cache);
-    TDecoderTimings t;
-    t.IdleLookMs = 20;
-    t.RetryDelayMs = 1;
-    t.ReadAttempts = 3;
-    t.PutBackLimit = 2;
-    t.ProgressEveryMs = 0;
-    m_thread->setTimings(t);
+    m_timings.IdleLookMs = 20;
+    m_timings.RetryDelayMs = 1;
+    m_timings.ReadAttempts = 3;
+    m_timings.PutBackLimit = 2;
+    m_timings.ProgressEveryMs = 0;
+    m_thread->setTimings(m_timings);
     m_thread->setFreeSpace([this](const QString &) { return m_free.load(); });
     LogQueue.clear();
   }
@@ -178,4 +187,5 @@ protected:
   TArticleCache m_cache;
   std::atomic<qint64> m_free{qint64(1) << 40};
   std::unique_ptr<TDecoderThread> m_thread;
+  TDecoderTimings m_timings; // the thread's, made short
 };
