@@ -13,6 +13,7 @@
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueueSaver.h"
 #include "engine/queue/QueueStore.h"
+#include "engine/queue/QueueTreeNode.h"
 #include "engine/queue/TaskHandout.h"
 #include "foundation/Tserver.h"
 
@@ -131,7 +132,18 @@ void DownloadEngine::startThreads(NzbNamingStep naming, int decodePriority, bool
   // thread of a pool stays for the files that come complete.
   m_follows = std::make_unique<TAssemblyFollows>();
   m_cache.setFollows(m_follows.get());
-  m_results->setAssemblyFollows(m_follows.get(), std::max(1, threads - 1));
+  const int followLimit = std::max(1, threads - 1);
+  m_results->setAssemblyFollows(m_follows.get(), followLimit);
+  if (follows) {
+    // A file with more of its articles in memory than about twenty of the
+    // usual size is behind: the next files take the connections meanwhile.
+    constexpr qint64 AssemblyLagBytes = qint64(16) << 20;
+    m_queue->setAssemblyLag(
+        [this](const QueueTreeNode *file) {
+          return m_cache.CachedBytesOfFile(file->Id) > AssemblyLagBytes;
+        },
+        followLimit);
+  }
   m_decoderHost->DecoderIdle = true;
   for (int slot = 0; slot < threads; ++slot) {
     auto decoder = std::make_unique<TDecoderThread>(*m_decoderHost, DecoderJobs, m_cache);
@@ -156,10 +168,11 @@ int DownloadEngine::decoderThreadCount(bool followsDownloads) {
   // A thread decodes and writes beside the shared MD5 helpers, a fraction
   // of a core each; half the cores leave the rest to the connections and
   // the desktop. Files assembled while they download hold a thread each
-  // for their download and their digest after it: twice as many then, so
-  // that the assembly keeps closer to a fast line and fewer articles wait
-  // in the cache or go to part files.
-  return std::clamp(QThread::idealThreadCount() / 2, 1, followsDownloads ? 8 : 4);
+  // for the length of their download, most of it waiting: on a line faster
+  // than one file's assembly several are fetched side by side, so more
+  // threads then, that their articles leave the memory as they come.
+  const int cores = QThread::idealThreadCount();
+  return followsDownloads ? std::clamp(cores * 3 / 4, 1, 12) : std::clamp(cores / 2, 1, 4);
 }
 
 void DownloadEngine::requestStop() {

@@ -156,12 +156,14 @@ struct Shape {
   Order order;
   int paceMs;
   bool slowDecoder = false;
+  bool articleCache = false; // files assembled while they download
 
   QString name() const {
-    return QStringLiteral("%1/%2/%3ms%4")
+    return QStringLiteral("%1/%2/%3ms%4%5")
         .arg(QLatin1String(posting->name), QLatin1String(orderName(order)))
         .arg(paceMs)
-        .arg(slowDecoder ? QStringLiteral("/slowdecoder") : QString());
+        .arg(slowDecoder ? QStringLiteral("/slowdecoder") : QString(),
+             articleCache ? QStringLiteral("/cache") : QString());
   }
 };
 
@@ -240,6 +242,13 @@ QList<Shape> shapesOfThisRun(bool stress) {
         const Shape shape{posting, Orders[o], Paces[slow ? 0 : pace], slow};
         if ((stress || spread) && encoder && filter.match(shape.name()).hasMatch()) {
           shapes << shape;
+        }
+        // With the article cache: another order and pace of each posting.
+        Shape cached = shape;
+        cached.articleCache = true;
+        const bool spreadCached = !slow && o == (p + 1) % 4 && pace == p % 2;
+        if ((stress || spreadCached) && encoder && filter.match(cached.name()).hasMatch()) {
+          shapes << cached;
         }
       }
     }
@@ -340,14 +349,16 @@ protected:
     QString error = run.home.writeServers(run.port, {4, 1}, QStringLiteral("someone"),
                                           QStringLiteral("secret"));
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
-    const QByteArray decoder = shape.slowDecoder
-                                   ? QStringLiteral("[Basic]\r\nDecoderSleepCycle=%1\r\n"
-                                                    "DecoderSleepCycleLines=%2\r\n")
-                                         .arg(DecoderRestMs)
-                                         .arg(DecoderRestLines)
-                                         .toLatin1()
-                                   : QByteArray();
-    error = run.home.writeSettings("[UIMisc]\r\nLanguage=en\r\n" + decoder +
+    QByteArray basic;
+    if (shape.slowDecoder) {
+      basic += "DecoderSleepCycle=" + QByteArray::number(DecoderRestMs) +
+               "\r\nDecoderSleepCycleLines=" + QByteArray::number(DecoderRestLines) + "\r\n";
+    }
+    if (shape.articleCache) {
+      basic += "ArticleCacheSize=50000000\r\n";
+    }
+    error = run.home.writeSettings("[UIMisc]\r\nLanguage=en\r\n" +
+                                   (basic.isEmpty() ? QByteArray() : "[Basic]\r\n" + basic) +
                                    refunds.settingsOf(number));
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
     EXPECT_TRUE(run.home.start({"/connect", p.nzb, "/quitwhendone"}));

@@ -224,6 +224,15 @@ std::optional<TDetectResult> TArticleCache::DetectCachedEncoding(const QString &
   return r;
 }
 
+qint64 TArticleCache::CachedBytesOfFile(const QString &FileId) const {
+  std::lock_guard guard(m_lock);
+  qint64 n = 0;
+  for (const Tcache &e : m_cache)
+    if (e.FileId == FileId)
+      n += e.Stream.size();
+  return n;
+}
+
 qint64 TArticleCache::CachedBytesInUse() const {
   std::lock_guard guard(m_lock);
   qint64 n = 0;

@@ -123,6 +123,8 @@ public:
   // The encoding detection on the cached body; nullopt only when the part is
   // not cached (a bad "size=" keeps what was found before it).
   std::optional<TDetectResult> DetectCachedEncoding(const QString &FileId, int PartNumber) const;
+  // Sum of the sizes of that file's entries.
+  qint64 CachedBytesOfFile(const QString &FileId) const;
   // Sum of the sizes of the entries marked InUse.
   qint64 CachedBytesInUse() const;
   // Sum of the sizes of all entries (ArticleCacheBytes).

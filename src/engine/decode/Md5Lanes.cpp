@@ -84,6 +84,11 @@ void TMd5Lanes::waitForRoom(TStream &Stream) {
   Stream.Changed.wait(lock, [&] { return Stream.Pending.size() < MaxPendingBlocks; });
 }
 
+bool TMd5Lanes::hasRoom(TStream &Stream) {
+  std::lock_guard guard(m_lock);
+  return Stream.Pending.size() < MaxPendingBlocks;
+}
+
 QByteArray TMd5Lanes::reuse(TStream &Stream, qsizetype AtLeast) {
   std::lock_guard guard(m_lock);
   for (auto it = Stream.Free.begin(); it != Stream.Free.end(); ++it) {

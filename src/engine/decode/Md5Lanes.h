@@ -49,6 +49,8 @@ public:
   // Queues a block of the stream; waits while MaxPendingBlocks wait.
   void push(TStream &Stream, TBlock Block);
   void waitForRoom(TStream &Stream);
+  // A block of the stream can be queued without a wait.
+  bool hasRoom(TStream &Stream);
   // A digested block of the stream at least AtLeast long that nobody else
   // still reads; an empty array when there is none.
   QByteArray reuse(TStream &Stream, qsizetype AtLeast);

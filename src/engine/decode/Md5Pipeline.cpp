@@ -53,6 +53,10 @@ void TMd5Pipeline::take(QByteArray &Buffer, qsizetype Len) {
   m_lanes.push(*m_stream, TMd5Lanes::TBlock{std::move(given), std::min(Len, size)});
 }
 
+bool TMd5Pipeline::hasRoom() {
+  return m_current.Used == 0 && m_lanes.hasRoom(*m_stream);
+}
+
 QByteArray TMd5Pipeline::finish() {
   if (m_current.Used > 0)
     handOver();

@@ -41,6 +41,8 @@ public:
   // them: the pipeline takes Buffer and leaves in its place an unshared
   // buffer at least as large. Waits while too many blocks are pending.
   void take(QByteArray &Buffer, qsizetype Len);
+  // take would not wait.
+  bool hasRoom();
   // The 16 digest bytes of everything fed since the start or the last
   // finish; the pipeline then starts again.
   QByteArray finish();

@@ -126,11 +126,13 @@ private:
   void boundFollowedSize(TJobRun &Run);
   // Waits for part N of a followed file: Here once stored, Missing when the
   // file is sealed without it.
-  TArrival awaitPart(TJobRun &Run, int N);
+  // IdleWork: done while it waits, instead of the wait while it finds some.
+  TArrival awaitPart(TJobRun &Run, int N, const std::function<bool()> &IdleWork = {});
   // Waits until every part of a followed file is settled.
-  TArrival awaitSeal(TJobRun &Run);
+  TArrival awaitSeal(TJobRun &Run, const std::function<bool()> &IdleWork = {});
   // Waits until Ready (Here), the seal (Missing), the stop or the idle time.
-  TArrival awaitFollowed(TJobRun &Run, const std::function<bool()> &Ready);
+  TArrival awaitFollowed(TJobRun &Run, const std::function<bool()> &Ready,
+                         const std::function<bool()> &IdleWork = {});
   // A followed file that is not finished: its parts whose bodies left the
   // memory without a part file are fetched again.
   void giveUpFollow(TJobRun &Run);

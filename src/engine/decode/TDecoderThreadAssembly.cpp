@@ -73,33 +73,60 @@ bool digestOfFile(const QString &path, qint64 size, quint32 &crc, QByteArray &md
   return true;
 }
 
-// The MD5 of the first Size bytes of a file through the pipeline, whose
-// helpers digest it beside the other threads' streams: for a file written
-// without feeding the digest, read back while its pages are still cached.
-bool digestByReadBack(const QString &path, qint64 size, TMd5Pipeline &md5, QByteArray &digest,
-                      QString &error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = file.errorString();
-    return false;
+// The MD5 of a file written without feeding the digest, read back through
+// the pipeline (whose helpers digest it beside the other threads' streams)
+// while its pages are still cached: a block at a time while the writer
+// waits for its next part, the rest at the end.
+class TReadBackDigest {
+public:
+  TReadBackDigest(const QString &Path, TMd5Pipeline &Md5) : m_file(Path), m_md5(Md5) {}
+  // Feeds one block of the bytes before UpTo when the pipeline takes it
+  // without a wait; true when it did.
+  bool step(qint64 UpTo) {
+    if (m_failed || m_done >= UpTo || !m_md5.hasRoom())
+      return false;
+    return feed(std::min<qint64>(UpTo - m_done, TMd5Pipeline::BlockSize));
   }
-  md5.reset();
-  QByteArray block(TMd5Pipeline::BlockSize, Qt::Uninitialized);
-  while (size > 0) {
-    if (block.size() < TMd5Pipeline::BlockSize)
-      block.resize(TMd5Pipeline::BlockSize);
-    const qint64 n = file.read(block.data(), std::min<qint64>(size, block.size()));
-    if (n <= 0) {
-      error = n < 0 ? file.errorString() : QStringLiteral("shorter than written");
-      md5.reset();
+  // Feeds the rest up to Size; Digest, or false and Error.
+  bool finish(qint64 Size, QByteArray &Digest, QString &Error) {
+    while (!m_failed && m_done < Size)
+      feed(std::min<qint64>(Size - m_done, TMd5Pipeline::BlockSize));
+    if (m_failed || m_done != Size) {
+      Error = m_error.isEmpty() ? QStringLiteral("shorter than written") : m_error;
       return false;
     }
-    md5.take(block, n);
-    size -= n;
+    Digest = m_md5.finish();
+    return true;
   }
-  digest = md5.finish();
-  return true;
-}
+
+private:
+  bool feed(qint64 Len) {
+    if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly))
+      return fail(m_file.errorString());
+    if (m_block.size() < TMd5Pipeline::BlockSize)
+      m_block.resize(TMd5Pipeline::BlockSize);
+    if (!m_file.seek(m_done))
+      return fail(m_file.errorString());
+    const qint64 n = m_file.read(m_block.data(), Len);
+    if (n != Len)
+      return fail(n < 0 ? m_file.errorString() : QStringLiteral("shorter than written"));
+    m_md5.take(m_block, n);
+    m_done += n;
+    return true;
+  }
+  bool fail(const QString &Error) {
+    m_failed = true;
+    m_error = Error;
+    return false;
+  }
+
+  QFile m_file;
+  TMd5Pipeline &m_md5;
+  QByteArray m_block;
+  qint64 m_done = 0;
+  bool m_failed = false;
+  QString m_error;
+};
 
 // The CRC-32 of Len zero bytes: the register run over the zeros from its
 // start value, in the terms of the combination.
@@ -348,6 +375,12 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   // slower than that, is taken from the file afterwards, so that the
   // bodies leave the memory at once instead of waiting for it.
   TDigestingSink sink(file, Md5, !Run.Job.Follows);
+  TReadBackDigest readBack(Run.OutputPath, Md5);
+  // While a followed file waits for its next part, the digest catches up
+  // with the bytes written in order so far.
+  const auto digestWhileWaiting = [&] {
+    return sink.inOrder() && sink.drain() && readBack.step(sink.end());
+  };
   if (!file.create(Run.OutputPath))
     failOutput("create", file);
   Run.OutputCreated = true;
@@ -368,7 +401,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
       return TAttempt::Stopped;
     TPart part;
     if (Run.Job.Follows) {
-      const TArrival arrival = awaitPart(Run, n);
+      const TArrival arrival = awaitPart(Run, n, digestWhileWaiting);
       if (arrival == TArrival::Stopped)
         return TAttempt::Stopped;
       if (arrival == TArrival::GivenUp)
@@ -440,7 +473,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
 
   // The queue hears of the file only once it has settled every part.
   if (Run.Job.Follows) {
-    const TArrival sealed = awaitSeal(Run);
+    const TArrival sealed = awaitSeal(Run, digestWhileWaiting);
     if (sealed == TArrival::Stopped)
       return TAttempt::Stopped;
     if (sealed == TArrival::GivenUp)
@@ -466,7 +499,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   if ((!sink.inOrder() || finalSize != sink.end()) &&
       !digestOfFile(Run.OutputPath, finalSize, crc, md5, readError))
     throw TAssemblyError(QStringLiteral("cannot read the output back: ") + readError, 0);
-  if (md5.isEmpty() && !digestByReadBack(Run.OutputPath, finalSize, Md5, md5, readError))
+  if (md5.isEmpty() && !readBack.finish(finalSize, md5, readError))
     throw TAssemblyError(QStringLiteral("cannot read the output back: ") + readError, 0);
 
   // The name.
@@ -675,17 +708,22 @@ bool TDecoderThread::partStored(const TJobRun &Run, int N) const {
   return !Run.Unreadable.contains(N) && QFileInfo::exists(partFile(Run, N));
 }
 
-TDecoderThread::TArrival TDecoderThread::awaitPart(TJobRun &Run, int N) {
-  return awaitFollowed(Run, [&] { return partStored(Run, N); });
+TDecoderThread::TArrival TDecoderThread::awaitPart(TJobRun &Run, int N,
+                                                   const std::function<bool()> &IdleWork) {
+  return awaitFollowed(
+      Run, [&] { return partStored(Run, N); }, IdleWork);
 }
 
-TDecoderThread::TArrival TDecoderThread::awaitSeal(TJobRun &Run) {
-  const TArrival arrival = awaitFollowed(Run, [] { return false; });
+TDecoderThread::TArrival TDecoderThread::awaitSeal(TJobRun &Run,
+                                                   const std::function<bool()> &IdleWork) {
+  const TArrival arrival = awaitFollowed(
+      Run, [] { return false; }, IdleWork);
   return arrival == TArrival::Missing ? TArrival::Here : arrival;
 }
 
 TDecoderThread::TArrival TDecoderThread::awaitFollowed(TJobRun &Run,
-                                                       const std::function<bool()> &Ready) {
+                                                       const std::function<bool()> &Ready,
+                                                       const std::function<bool()> &IdleWork) {
   QElapsedTimer idle;
   idle.start();
   for (;;) {
@@ -700,6 +738,8 @@ TDecoderThread::TArrival TDecoderThread::awaitFollowed(TJobRun &Run,
       return Ready() ? TArrival::Here : TArrival::Missing;
     if (idle.elapsed() >= m_timings.FollowIdleMs)
       return TArrival::GivenUp;
+    if (IdleWork && IdleWork())
+      continue;
     m_follows->waitForChange(seen, m_timings.FollowLookMs);
   }
 }

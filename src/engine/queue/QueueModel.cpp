@@ -416,6 +416,8 @@ QueueSegment QueueModel::FindNextWaitingSegment(double now, double retryDelayMin
     return {};
   }
   const int collections = collectionCount();
+  QueueSegment fallback; // the first due segment of a file behind
+  int passedOver = 0;
   for (int c = m_collectionCursor; c < collections; ++c) {
     QueueTreeNode *coll = collection(c);
     if (coll->State != CollectionActive || coll->m_servableWaiting <= 0) {
@@ -435,7 +437,16 @@ QueueSegment QueueModel::FindNextWaitingSegment(double now, double retryDelayMin
       }
       const int part = firstDuePart(file, now, retryDelayMinutes, asker);
       if (part >= 0) {
-        return {file, part};
+        if (!m_assemblyBehind || !m_assemblyBehind(file)) {
+          return {file, part};
+        }
+        if (!fallback) {
+          fallback = {file, part};
+        }
+        if (++passedOver > m_lagLookAhead) {
+          return fallback;
+        }
+        continue;
       }
       if (file->RunningParts == 0 && file->State == FileRunning) {
         SetFileState(file, file->RetryParts != 0 ? FileRetryWait : FileQueued);
@@ -443,7 +454,7 @@ QueueSegment QueueModel::FindNextWaitingSegment(double now, double retryDelayMin
       }
     }
   }
-  return {};
+  return fallback;
 }
 
 bool QueueModel::HasPartsLeft() const {

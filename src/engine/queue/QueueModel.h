@@ -210,6 +210,15 @@ public:
   // with workers has not failed it too (SegmentAsker).
   QueueSegment FindNextWaitingSegment(double now, double retryDelayMinutes,
                                       const SegmentAsker &asker = {});
+  // A file whose assembly lags behind its download (its articles held in
+  // memory beyond a bound): its segments wait while one of the next
+  // LookAhead files with a due part can take the connection instead, so
+  // that on a line faster than one file's assembly several files are
+  // fetched and assembled side by side. Unset, the queue order alone holds.
+  void setAssemblyLag(std::function<bool(const QueueTreeNode *file)> behind, int lookAhead) {
+    m_assemblyBehind = std::move(behind);
+    m_lagLookAhead = lookAhead;
+  }
   // The record changes of handing a segment out: retry count of waiting
   // parts, part state "2", running parts, file state 3, the file's temporary
   // folder filled in from `tempDir` when empty, the server group fetching it.
@@ -356,6 +365,8 @@ private:
   QHash<QString, QueueTreeNode *> m_ids;
   QueueServices *m_services = nullptr;
   std::function<TQueueSettings()> m_settings;
+  std::function<bool(const QueueTreeNode *file)> m_assemblyBehind;
+  int m_lagLookAhead = 0;
   const Clock *m_clock = &Clock::system();
   int m_collectionCursor = 0;
   qint64 m_activeWaiting = 0; // WaitingParts()

@@ -1,6 +1,8 @@
 #include "QueueTestSupport.h"
 #include "engine/queue/QueueModel.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace queuetest;
@@ -165,4 +167,33 @@ TEST(QueueHandOut, ResultsFindTheirFileById) {
   EXPECT_EQ(model.FindNodeById(c->Id), c);
   model.DeleteFileById(QStringLiteral("no such id")); // nothing happens
   EXPECT_EQ(c->childCount(), 2);
+}
+
+// A file whose assembly is behind its download lets the next files take the
+// connections, up to the look-ahead; with every candidate behind, or none
+// beyond it, the queue order holds.
+TEST(QueueHandOut, AFileBehindItsAssemblyLetsTheNextFilesGoFirst) {
+  struct Case {
+    const char *name;
+    QSet<int> behind; // files of the collection, by index
+    int lookAhead;
+    int expectedFile;
+  };
+  const Case cases[] = {{"none behind: queue order", {}, 2, 0},
+                        {"first behind: the second", {0}, 2, 1},
+                        {"first two behind: the third", {0, 1}, 2, 2},
+                        {"all within the look-ahead behind: the first", {0, 1, 2}, 2, 0},
+                        {"look-ahead 1, two behind: the first", {0, 1}, 1, 0},
+                        {"a later file behind changes nothing", {2}, 2, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QueueModel model;
+    QueueTreeNode *coll = addCollection(model, QStringLiteral("lag"), 4, 2);
+    model.setAssemblyLag([&](const QueueTreeNode *file) { return c.behind.contains(file->row()); },
+                         c.lookAhead);
+    const QueueSegment s = model.FindNextWaitingSegment(Now, 5);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s.File, coll->child(c.expectedFile));
+    EXPECT_EQ(s.Part, 0);
+  }
 }
