@@ -751,7 +751,8 @@ void TDecoderThread::giveUpFollow(TJobRun &Run) {
       lost.append(n);
   if (!lost.isEmpty())
     Log(QString::number(lost.size()) + QStringLiteral(" parts of ") + Run.Job.Name +
-            QStringLiteral(" are fetched again: its assembly while it downloaded was stopped"),
+            QStringLiteral(" are fetched again: its assembly while it downloaded ended before "
+                           "the file was complete"),
         1);
   sync([&] { m_host.FollowEnded(Run.Job.FileId, lost); });
 }
