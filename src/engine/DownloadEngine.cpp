@@ -135,9 +135,9 @@ void DownloadEngine::startThreads(NzbNamingStep naming, int decodePriority, bool
   const int followLimit = std::max(1, threads - 1);
   m_results->setAssemblyFollows(m_follows.get(), followLimit);
   if (follows) {
-    // A file with more of its articles in memory than about twenty of the
+    // A file with more of its articles in memory than about a dozen of the
     // usual size is behind: the next files take the connections meanwhile.
-    constexpr qint64 AssemblyLagBytes = qint64(16) << 20;
+    constexpr qint64 AssemblyLagBytes = qint64(8) << 20;
     m_queue->setAssemblyLag(
         [this](const QueueTreeNode *file) {
           return m_cache.CachedBytesOfFile(file->Id) > AssemblyLagBytes;
