@@ -2,7 +2,8 @@
 // the bodies written into a file leave the memory before the file is
 // complete. A close in the middle of such a download (a termination signal
 // at several moments, the server slow) loses nothing: the close road ends
-// with exit 0, and the next start fetches what the close left out and ends
+// with exit 0, a kill -9 leaves the articles in memory to be fetched again,
+// and the next start fetches what the close or the kill left out and ends
 // with every file whole, "Download complete" and exit 0, in every run.
 #include "ProgramFiles.h"
 #include "ProgramRuns.h"
@@ -18,9 +19,10 @@ namespace {
 
 using testsupport::Par2Damage;
 
-class CachedDownloadCloseProgram : public ProgramRuns {};
+class CachedDownloadCloseProgram : public ProgramRuns, public ::testing::WithParamInterface<int> {};
 
-TEST_F(CachedDownloadCloseProgram, AClosedDownloadEndsWholeAtTheNextStart) {
+TEST_P(CachedDownloadCloseProgram, AClosedDownloadEndsWholeAtTheNextStart) {
+  const int signalNumber = GetParam();
   const QString nzb = folder.filePath("clean.nzb");
   QString error;
   ASSERT_TRUE(testsupport::WritePar2Posting(corpus.posting(Par2Damage::None),
@@ -42,15 +44,19 @@ TEST_F(CachedDownloadCloseProgram, AClosedDownloadEndsWholeAtTheNextStart) {
     ProgramProcess &program = run.home.process();
     ASSERT_TRUE(run.home.start({"/connect", nzb}));
     QThread::msleep(ms);
+    const bool killed = signalNumber == SIGKILL && program.running();
     if (program.running()) {
-      ASSERT_TRUE(program.terminate(60000, SIGTERM)) << qPrintable(program.output());
+      ASSERT_TRUE(program.terminate(60000, signalNumber)) << qPrintable(program.output());
     } else {
       ASSERT_TRUE(program.waitForExit(60000));
     }
-    EXPECT_FALSE(program.crashed()) << qPrintable(program.output());
-    EXPECT_EQ(program.exitCode(), 0) << qPrintable(program.output());
-    EXPECT_TRUE(run.home.log().contains(QStringLiteral("closed."))) << qPrintable(run.home.log());
-    stoppedMidFile += run.home.log().contains(QStringLiteral("are fetched again")) ? 1 : 0;
+    if (!killed) {
+      EXPECT_FALSE(program.crashed()) << qPrintable(program.output());
+      EXPECT_EQ(program.exitCode(), 0) << qPrintable(program.output());
+      EXPECT_TRUE(run.home.log().contains(QStringLiteral("closed."))) << qPrintable(run.home.log());
+    }
+    stoppedMidFile +=
+        killed || run.home.log().contains(QStringLiteral("are fetched again")) ? 1 : 0;
 
     // The next start, the server at full speed.
     servers.back()->stop();
@@ -69,8 +75,13 @@ TEST_F(CachedDownloadCloseProgram, AClosedDownloadEndsWholeAtTheNextStart) {
           << qPrintable(log);
     }
   }
-  // At least one close came while a file was being assembled.
+  // At least one close (or kill) came while a file was being assembled.
   EXPECT_GT(stoppedMidFile, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, CachedDownloadCloseProgram, ::testing::Values(SIGTERM, SIGKILL),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                           return std::string(info.param == SIGKILL ? "Kill" : "Termination");
+                         });
 
 } // namespace
