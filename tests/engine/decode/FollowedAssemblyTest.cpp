@@ -48,6 +48,14 @@ protected:
     return QCryptographicHash::hash(m_original, QCryptographicHash::Md5);
   }
   QStringList destFiles() const { return QDir(m_dest).entryList(QDir::Files, QDir::Name); }
+  // A part file as the workers and the cache store one: whole under its
+  // name at once (written under another, then renamed).
+  void storePartFile(int n, const QByteArray &body) {
+    const QString path = partFolder(FileId) + QStringLiteral("/part.") + QString::number(n);
+    QDir().mkpath(partFolder(FileId));
+    ASSERT_TRUE(writeFileBytes(path + QStringLiteral(".tmp"), body));
+    ASSERT_TRUE(QFile::rename(path + QStringLiteral(".tmp"), path));
+  }
 
   TAssemblyFollows m_follows;
   QByteArray m_original;
@@ -81,7 +89,7 @@ TEST_F(FollowedAssembly, TheFileIsRightInEveryArrivalOrderAndOnlyReportedOnceSea
     qint64 peakCached = 0;
     for (const int n : order) {
       if (c.someAsPartFiles && n % 3 == 0)
-        writePart(FileId, n, articles[n - 1]);
+        storePartFile(n, articles[n - 1]);
       else
         cachePart(FileId, n, articles[n - 1]);
       peakCached = std::max(peakCached, m_cache.ArticleCacheBytes());
@@ -152,7 +160,7 @@ TEST_F(FollowedAssembly, AFollowGivenUpNamesThePartsToFetchAgain) {
     start();
     queueFollowed(int(articles.size()));
     cachePart(FileId, 1, articles[0]);
-    writePart(FileId, 2, articles[1]);
+    storePartFile(2, articles[1]);
     cachePart(FileId, 3, articles[2]);
     for (int i = 0; i < 200 && m_cache.ArticleCacheBytes() > 0; ++i)
       QThread::msleep(5);
