@@ -18,6 +18,7 @@
 #include "foundation/Tserver.h"
 
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -135,6 +136,13 @@ void DownloadEngine::startThreads(NzbNamingStep naming, int decodePriority, bool
   const int followLimit = std::max(1, threads - 1);
   m_results->setAssemblyFollows(m_follows.get(), followLimit);
   if (follows) {
+    // A pause or a deletion reaches the followed files' decoders within a
+    // second; results reach them at once.
+    m_followWatch = std::make_unique<QTimer>();
+    m_followWatch->setInterval(1000);
+    QObject::connect(m_followWatch.get(), &QTimer::timeout, m_followWatch.get(),
+                     [this] { m_results->RefreshFollows(); });
+    m_followWatch->start();
     // A file with more of its articles in memory than about a dozen of the
     // usual size is behind: the next files take the connections meanwhile.
     constexpr qint64 AssemblyLagBytes = qint64(8) << 20;

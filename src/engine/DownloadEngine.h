@@ -33,6 +33,7 @@ class TDecoderThread;
 class TImportnzbThread;
 class TMd5Lanes;
 class TAssemblyFollows;
+class QTimer;
 class TaskHandout;
 
 // The download engine in one place: the queue model with its store and
@@ -134,4 +135,5 @@ private:
   std::function<TDecoderSettings()> m_decoderSettings;
   std::function<TImportSettings()> m_importSettings;
   std::function<TDownloadResultSettings()> m_resultSettings; // the cache's size at the start
+  std::unique_ptr<QTimer> m_followWatch;                     // RefreshFollows each second
 };

@@ -87,6 +87,7 @@ void DownloadResults::updatefinishlist() {
   for (;;) {
     std::optional<TDownloadResult> result = m_queues.FinishList.takeFirst();
     if (!result) {
+      RefreshFollows();
       return;
     }
     switch (result->Status) {
@@ -230,6 +231,19 @@ void DownloadResults::followDownload(QueueTreeNode *file) {
   job.SegmentBytes = segmentBytes;
   m_decoderJobs.push(std::move(job));
   m_services->ResumeDecoder();
+}
+
+void DownloadResults::RefreshFollows() {
+  if (!m_follows) {
+    return;
+  }
+  for (const QString &id : m_follows->followed()) {
+    const QueueTreeNode *file = m_queue.FindFileById(id);
+    const QueueTreeNode *coll = file ? file->parent() : nullptr;
+    const bool served = coll && coll->State == CollectionActive && IsServableFileState(file->State);
+    m_follows->setActive(id, coll && (file->DecodePending || file->RunningParts > 0 ||
+                                      (served && file->waitingParts() > 0)));
+  }
 }
 
 void DownloadResults::FollowEnded(const QString &FileId, const QList<int> &LostParts) {

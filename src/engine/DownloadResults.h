@@ -67,6 +67,11 @@ public:
   // for the decoder (its parts kept), its row shows Error. WaitsForSpace: the
   // decoder holds it until there is room and tries again by itself.
   void DecodeFailed(const QString &FileId, const QString &Error, bool WaitsForSpace);
+  // Tells the followed files' decoders whether their downloads go on (parts
+  // being fetched, or due while the file and its collection are served).
+  // After the results, and each second for the changes nothing reports (a
+  // pause, a deletion).
+  void RefreshFollows();
   // A followed file's decoder gave it up (TDecoderHost::FollowEnded): its
   // lost parts are fetched again; a file complete meanwhile is queued.
   void FollowEnded(const QString &FileId, const QList<int> &LostParts);

@@ -61,7 +61,15 @@ protected:
     return task;
   }
 
+  // Files followed by at most Limit decoders, with the article cache at
+  // CacheBytes.
+  void followWith(int Limit, qint64 CacheBytes) {
+    results.setAssemblyFollows(&follows, Limit);
+    options.ArticleCacheSize = CacheBytes;
+  }
+
   RecordingServices services;
+  TAssemblyFollows follows;
 };
 
 TEST_F(Results, DoneSettlesFileAndQueuesDecoderJob) {
@@ -530,9 +538,7 @@ TEST_F(Results, MissingIndexPar2NoticeTakesTheLanguage) {
 // the file's next completion queues a whole job; one given up after the
 // seal with nothing lost queues it at once.
 TEST_F(Results, WithTheCacheAFileIsFollowedFromItsFirstPartAndSealedAtItsLast) {
-  TAssemblyFollows follows;
-  results.setAssemblyFollows(&follows, 1);
-  options.ArticleCacheSize = 50'000'000;
+  followWith(1, 50'000'000);
   QueueTreeNode *c = addCollection(model, "f", 2, 3, 1000);
   QueueTreeNode *file = c->child(0);
 
@@ -584,10 +590,36 @@ TEST_F(Results, WithTheCacheAFileIsFollowedFromItsFirstPartAndSealedAtItsLast) {
   consistent();
 }
 
+// A followed file's download goes on while parts are fetched or due in a
+// served collection; paused, or deleted, it does not.
+TEST_F(Results, AFollowedFilesDownloadGoesOnUntilItIsPausedOrDeleted) {
+  followWith(2, 50'000'000);
+  QueueTreeNode *c = addCollection(model, "p", 1, 3, 1000);
+  QueueTreeNode *file = c->child(0);
+  fetch("Done");
+  ASSERT_EQ(follows.count(), 1);
+  results.RefreshFollows();
+  EXPECT_TRUE(follows.isActive(file->Id));
+  model.PauseFile(file);
+  results.RefreshFollows();
+  EXPECT_FALSE(follows.isActive(file->Id));
+  model.ResumeFile(file);
+  results.RefreshFollows();
+  EXPECT_TRUE(follows.isActive(file->Id));
+  model.PauseResumeCollection(c, true, false);
+  results.RefreshFollows();
+  EXPECT_FALSE(follows.isActive(file->Id));
+  model.PauseResumeCollection(c, false, false);
+  results.RefreshFollows();
+  EXPECT_TRUE(follows.isActive(file->Id));
+  const QString id = file->Id;
+  model.DeleteFileById(id);
+  results.RefreshFollows();
+  EXPECT_FALSE(follows.isActive(id));
+}
+
 TEST_F(Results, WithoutTheCacheNoFileIsFollowed) {
-  TAssemblyFollows follows;
-  results.setAssemblyFollows(&follows, 3);
-  options.ArticleCacheSize = 0;
+  followWith(3, 0);
   QueueTreeNode *file = addCollection(model, "n", 1, 2, 1000)->child(0);
   fetch("Done");
   EXPECT_TRUE(DecoderJobs.isEmpty());

@@ -37,8 +37,8 @@ struct TDecoderTimings {
   // free space that the hold cannot see).
   int SpaceRetryMs = 5000;
   int SpaceRetryMaxMs = 60000;
-  // A job that follows a download gives the file up when none of its parts
-  // came for this long (a paused file, a stalled server), so that its
+  // A job that follows a download gives the file up once its download has
+  // not gone on for this long (a paused or deleted file), so that its
   // thread is free again; the file then gets a job of its own once complete.
   int FollowIdleMs = 3000;
   // Its look for a part that a worker wrote to a part file, which wakes

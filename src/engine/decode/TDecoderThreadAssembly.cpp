@@ -736,7 +736,11 @@ TDecoderThread::TArrival TDecoderThread::awaitFollowed(TJobRun &Run,
     // seen by the look above or is seen by this one.
     if (!m_follows || m_follows->isSealed(Run.Job.FileId))
       return Ready() ? TArrival::Here : TArrival::Missing;
-    if (idle.elapsed() >= m_timings.FollowIdleMs)
+    // A slow line keeps it waiting; a download that no longer goes on
+    // (paused, deleted) frees the thread.
+    if (m_follows->isActive(Run.Job.FileId))
+      idle.restart();
+    else if (idle.elapsed() >= m_timings.FollowIdleMs)
       return TArrival::GivenUp;
     if (IdleWork && IdleWork())
       continue;

@@ -150,12 +150,13 @@ TEST_F(FollowedAssembly, APartThatNeverComesIsMissingOnlyAfterTheSeal) {
   EXPECT_EQ(whole.Crc, followed.Crc);
 }
 
-// No part for a while (a paused file) or a stop: the follow is given up, the
-// work file goes, nothing is reported, and the parts that left the memory
-// without a part file are named for a new fetch; those on disk are not.
+// A download that no longer goes on (a paused file) or a stop: the follow is
+// given up, the work file goes, nothing is reported, and the parts that left
+// the memory without a part file are named for a new fetch; those on disk
+// are not.
 TEST_F(FollowedAssembly, AFollowGivenUpNamesThePartsToFetchAgain) {
   for (const bool byStop : {false, true}) {
-    SCOPED_TRACE(byStop ? "stopped" : "idle");
+    SCOPED_TRACE(byStop ? "stopped" : "paused");
     const QList<QByteArray> articles = post(8, 30'000, 11);
     start();
     queueFollowed(int(articles.size()));
@@ -168,6 +169,8 @@ TEST_F(FollowedAssembly, AFollowGivenUpNamesThePartsToFetchAgain) {
     const size_t endedBefore = m_host.endedFollows().size();
     if (byStop)
       EXPECT_TRUE(m_thread->stop(10000));
+    else
+      m_follows.setActive(FileId, false);
     ASSERT_TRUE(m_host.waitUntil([&] { return m_host.EndedFollows.size() > endedBefore; }));
     const auto ended = m_host.endedFollows();
     ASSERT_EQ(ended.size(), endedBefore + 1);
@@ -183,6 +186,24 @@ TEST_F(FollowedAssembly, AFollowGivenUpNamesThePartsToFetchAgain) {
       m_thread->setTimings(m_timings);
     }
   }
+}
+
+// A slow line: no part for longer than the idle time while the download
+// goes on keeps the follow, and the file comes out whole.
+TEST_F(FollowedAssembly, ASlowDownloadThatGoesOnIsFollowedToItsEnd) {
+  const QList<QByteArray> articles = post(4, 30'000, 5);
+  start();
+  queueFollowed(int(articles.size()));
+  cachePart(FileId, 1, articles[0]);
+  QThread::msleep(3 * m_timings.FollowIdleMs);
+  EXPECT_TRUE(m_host.endedFollows().empty());
+  for (int n = 2; n <= articles.size(); ++n)
+    cachePart(FileId, n, articles[n - 1]);
+  EXPECT_TRUE(m_follows.seal(FileId));
+  ASSERT_TRUE(m_host.waitReports(1));
+  EXPECT_EQ(fileBytes(m_host.reports().front().Path), m_original);
+  EXPECT_EQ(m_host.reports().front().Md5, expectedMd5());
+  EXPECT_TRUE(m_host.endedFollows().empty());
 }
 
 } // namespace
