@@ -213,26 +213,6 @@ protected:
     spool = archive->spoolFolder();
   }
 
-  // Waits until the phase log holds event after `after` (true), or the
-  // program ended, or timeoutMs (scaled) passed (false).
-  static bool waitForPhase(ProgramHome &home, const QString &phases, const QByteArray &after,
-                           const QByteArray &event, int timeoutMs) {
-    QElapsedTimer waited;
-    waited.start();
-    const int limit = testWaitMs(timeoutMs);
-    while (waited.elapsed() < limit && home.process().running()) {
-      QFile file(phases);
-      const QByteArray marks = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-      const qsizetype from = after.isEmpty() ? 0 : marks.indexOf(after);
-      if (from >= 0 && marks.indexOf(event, from) >= 0) {
-        return true;
-      }
-      home.process().output(); // keeps the pipes from filling up
-      QThread::usleep(500);
-    }
-    return false;
-  }
-
   // The server's rules that make the PAR2 files' articles late.
   QStringList lateRules() const {
     QStringList rules;
@@ -341,10 +321,9 @@ TEST_P(PostProcessKillProgram, ASecondStartFinishesTheWorkAsARunWithoutTheKill) 
   for (int i = 0; i < runsWanted; ++i) {
     SCOPED_TRACE(QStringLiteral("run %1, seed %2").arg(i).arg(seed).toStdString());
     ProgramHome &home = prepareRun();
-    const QString phases = home.filePath("phases.log");
-    home.process().setEnvironmentValue("ZENDRIK_PHASE_LOG", phases);
+    home.setPhaseLog(true);
     ASSERT_TRUE(home.start({"/connect", nzb, "/quitwhendone"}));
-    const bool inStep = waitForPhase(home, phases, shape.after, shape.phase, 120000);
+    const bool inStep = home.waitForPhase(shape.after, shape.phase, 120000);
     if (inStep) {
       QThread::usleep(ulong(random.bounded(shape.maxDelayMs * 1000 + 1)));
       killed += home.process().running() ? 1 : 0;
@@ -352,7 +331,7 @@ TEST_P(PostProcessKillProgram, ASecondStartFinishesTheWorkAsARunWithoutTheKill) 
     } else {
       ASSERT_TRUE(home.process().waitForExit(120000));
     }
-    home.process().setEnvironmentValue("ZENDRIK_PHASE_LOG", QString());
+    home.setPhaseLog(false);
     ASSERT_TRUE(home.start({"/connect", "/quitwhendone"}));
     ASSERT_TRUE(home.process().waitForExit(180000)) << qPrintable(home.log());
     matched += sameAsUninterrupted(home, home.process().exitCode(), uninterrupted) ? 1 : 0;

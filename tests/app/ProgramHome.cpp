@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 ProgramHome::ProgramHome(const QString &folder) : m_folder(folder) {
@@ -48,6 +49,29 @@ bool ProgramHome::start(const QStringList &arguments) {
 
 QString ProgramHome::log() const {
   return todaysLog(dataFolder());
+}
+
+void ProgramHome::setPhaseLog(bool on) {
+  const QString phases = filePath(QStringLiteral("phases.log"));
+  QFile::remove(phases);
+  m_process.setEnvironmentValue("ZENDRIK_PHASE_LOG", on ? phases : QString());
+}
+
+bool ProgramHome::waitForPhase(const QByteArray &After, const QByteArray &Event, int TimeoutMs) {
+  QElapsedTimer waited;
+  waited.start();
+  const int limit = testWaitMs(TimeoutMs);
+  while (waited.elapsed() < limit && m_process.running()) {
+    QFile file(filePath(QStringLiteral("phases.log")));
+    const QByteArray marks = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const qsizetype from = After.isEmpty() ? 0 : marks.indexOf(After);
+    if (from >= 0 && marks.indexOf(Event, from) >= 0) {
+      return true;
+    }
+    m_process.output(); // keeps the pipes from filling up
+    QThread::usleep(500);
+  }
+  return false;
 }
 
 bool WaitForPrograms(const std::vector<std::unique_ptr<ProgramHome>> &runs, int timeoutMs) {

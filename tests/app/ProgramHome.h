@@ -35,6 +35,12 @@ public:
   ProgramProcess &process() { return m_process; }
   // The daily log of its data folder.
   QString log() const;
+  // Sets the program's phase log (ZENDRIK_PHASE_LOG) to phases.log in the
+  // home, for the next start; an empty name turns it off.
+  void setPhaseLog(bool on);
+  // Waits until the phase log holds Event after After (true), or the program
+  // ended, or TimeoutMs (scaled) passed (false).
+  bool waitForPhase(const QByteArray &After, const QByteArray &Event, int TimeoutMs);
 
 private:
   QString m_folder;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ProgramFiles.h"
 #include "ProgramHome.h"
 #include "support/NewsServerProcess.h"
 #include "support/Par2Corpus.h"
+#include "support/SamplePosting.h"
+#include "support/TestFiles.h"
 
 #include <QTemporaryDir>
 
@@ -47,6 +50,39 @@ protected:
     runs.push_back(
         std::make_unique<ProgramHome>(folder.filePath(QStringLiteral("run-%1").arg(runs.size()))));
     return {*runs.back(), servers.back()->port()};
+  }
+
+  // The corpus posted with that damage into folder/<name>-spool, its NZB as
+  // folder/<name>.nzb (the NZB's path; empty when it failed).
+  QString writePosting(const QString &name, testsupport::Par2Damage damage) {
+    const QString nzb = folder.filePath(name + QStringLiteral(".nzb"));
+    QString error;
+    const bool written = testsupport::WritePar2Posting(
+        corpus.posting(damage), folder.filePath(name + QStringLiteral("-spool")), nzb,
+        SamplePosting::Group, &error);
+    EXPECT_TRUE(written) << qPrintable(error);
+    return written ? nzb : QString();
+  }
+
+  // The home's next start with a news server of its own at full speed on
+  // spool: "/connect /quitwhendone" ends with exit 0, one "Download
+  // complete" and every data file of the corpus whole.
+  void expectWholeAtTheNextStart(ProgramHome &home, const QString &spool) {
+    NewsServerProcess fast;
+    fast.addSpool(spool);
+    ASSERT_TRUE(fast.start()) << qPrintable(fast.errorString());
+    ASSERT_TRUE(home.writeServers(fast.port(), {4}).isEmpty());
+    ProgramProcess &program = home.process();
+    ASSERT_TRUE(home.start({"/connect", "/quitwhendone"}));
+    ASSERT_TRUE(program.waitForExit(120000)) << qPrintable(program.output());
+    const QString log = home.log();
+    EXPECT_EQ(program.exitCode(), 0) << qPrintable(program.output()) << qPrintable(log);
+    EXPECT_EQ(log.count(QLatin1String("Download complete")), 1) << qPrintable(log);
+    for (const QString &name : corpus.dataNames()) {
+      EXPECT_EQ(fileBytes(findFile(home.downloads(), name)), corpus.original(name))
+          << qPrintable(name) << "\n"
+          << qPrintable(log);
+    }
   }
 
   QTemporaryDir folder;
