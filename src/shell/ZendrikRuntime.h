@@ -286,6 +286,8 @@ public:
                             bool downloaded, bool finished) override;
   void ShowImportWarning(TImportWarning kind, const QString &text, bool wasPaused,
                          QueueTreeNode *collection) override;
+  // Goes once the saved queue holds the import.
+  void RemoveImportedNzb(const QString &path) override;
   // Play while downloading: the import's option, the decoded volumes, the
   // removal of the playing collection.
   void StartNZBPlay(QueueTreeNode *collection) override;

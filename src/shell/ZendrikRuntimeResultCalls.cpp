@@ -4,6 +4,7 @@
 #include "engine/DownloadResults.h"
 #include "engine/decode/ArticleCache.h"
 #include "engine/queue/QueueModel.h"
+#include "engine/queue/QueueSaver.h"
 #include "foundation/Log.h"
 #include "postprocess/NzbPlayControl.h"
 #include "shell/MainTimer.h"
@@ -126,6 +127,10 @@ void ZendrikRuntime::ShowImportWarning(TImportWarning kind, const QString &text,
     break;
   }
   askAboutPause({kind, collection->Id, collection->Name, text, reason, wasPaused});
+}
+
+void ZendrikRuntime::RemoveImportedNzb(const QString &path) {
+  m_engine->saver().removeAfterNextSave({path}, QString());
 }
 
 void ZendrikRuntime::StartNZBPlay(QueueTreeNode *collection) {

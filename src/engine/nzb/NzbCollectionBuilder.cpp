@@ -11,6 +11,7 @@
 #include "foundation/SubjectUtils.h"
 #include "foundation/TextUtils.h"
 
+#include <QFile>
 #include <QHash>
 #include <QSet>
 
@@ -69,6 +70,10 @@ int dropHeldFiles(TPreparedImport &prepared, const QueueTreeNode *target) {
 }
 
 } // namespace
+
+void NzbImportServices::RemoveImportedNzb(const QString &path) {
+  QFile::remove(path);
+}
 
 TImportJobValues TImportJobValues::fromJob(const TNZBImportJob &job) {
   TImportJobValues v;

@@ -15,11 +15,17 @@
 class QueueModel;
 
 // What the import needs from the main window beyond the queue operations
-// services: play-while-downloading. The shell supplies one; every default
-// does nothing. (New rows follow the queue filter in the view itself.)
+// services: play-while-downloading, and the removal of imported NZB files.
+// The shell supplies one. (New rows follow the queue filter in the view
+// itself.)
 class NzbImportServices : public QueueServices {
 public:
   virtual void StartNZBPlay(QueueTreeNode *collection) { Q_UNUSED(collection); }
+  // An imported NZB file that is to go (main thread, after the import joined
+  // the queue). The shell lets it go once the saved queue holds the import,
+  // so that a crash before that save loses neither; this default removes it
+  // at once.
+  virtual void RemoveImportedNzb(const QString &path);
 };
 
 // A job's values after its option letters and file-name password were read.

@@ -160,7 +160,7 @@ void TImportnzbThread::commitJobs(std::vector<PendingImport> &pending) {
 void TImportnzbThread::disposeOfNzb(const QString &nzbPath, const TNZBImportJob &job) const {
   QString path = nzbPath;
   if (m_settings.DeleteNZBAfterImport) {
-    QFile::remove(path);
+    removeImported(path);
     return;
   }
   QFileInfo info(path);
@@ -191,7 +191,19 @@ void TImportnzbThread::disposeOfNzb(const QString &nzbPath, const TNZBImportJob 
         logImport(path + QStringLiteral(" could not be moved to ") + nzbDir, 2);
       }
     } else {
-      QFile::remove(path);
+      removeImported(path);
     }
   }
+}
+
+void TImportnzbThread::removeImported(const QString &path) const {
+  if (!m_services) {
+    QFile::remove(path);
+    return;
+  }
+  // Queued after the commit's synchronised call: the next save of the queue
+  // holds the import.
+  NzbImportServices *services = m_services;
+  QMetaObject::invokeMethod(
+      &m_model, [services, path] { services->RemoveImportedNzb(path); }, Qt::QueuedConnection);
 }

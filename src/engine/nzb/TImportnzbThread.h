@@ -68,6 +68,7 @@ private:
   // then logs each outcome, disposes of the NZBs imported and tells of each job.
   void commitJobs(std::vector<PendingImport> &pending);
   void disposeOfNzb(const QString &path, const TNZBImportJob &job) const;
+  void removeImported(const QString &path) const;
   // Runs fn on the main thread and waits for it.
   void synchronised(const std::function<void()> &fn);
 

@@ -1,0 +1,53 @@
+// With "delete the NZB after its import" on, the NZB file goes only once the
+// saved queue holds what it brought: a kill -9 the moment the file is gone
+// leaves the download in the queue, and the next start ends it whole, with
+// "Download complete" and exit 0, in every run.
+#include "ProgramRuns.h"
+#include "support/TestWaits.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::Par2Damage;
+
+class ImportedNzbKillProgram : public ProgramRuns {};
+
+TEST_F(ImportedNzbKillProgram, AKillTheMomentTheNzbIsDeletedLosesNothing) {
+  const QString nzb = writePosting("clean", Par2Damage::None);
+  ASSERT_FALSE(nzb.isEmpty());
+  const QString spool = folder.filePath("clean-spool");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
+    // The server sends 60 KB/s per connection: the download outlasts the
+    // kill.
+    const Run run = addRun(spool, {QStringLiteral("slow rate=60000")});
+    ASSERT_TRUE(run.home.writeServers(run.port, {4}).isEmpty());
+    ASSERT_TRUE(run.home
+                    .writeSettings("[UIMisc]\r\nLanguage=en\r\n"
+                                   "[Basic]\r\nDeleteNZBAfterImport=1\r\n")
+                    .isEmpty());
+    const QString imported = run.home.filePath("imported.nzb");
+    ASSERT_TRUE(QFile::copy(nzb, imported));
+    ProgramProcess &program = run.home.process();
+    ASSERT_TRUE(run.home.start({"/connect", imported}));
+    QElapsedTimer waited;
+    waited.start();
+    while (QFile::exists(imported) && program.running() && waited.elapsed() < testWaitMs(60000)) {
+      program.output(); // keeps the pipes from filling up
+      QThread::usleep(200);
+    }
+    ASSERT_FALSE(QFile::exists(imported)) << qPrintable(run.home.log());
+    ASSERT_TRUE(program.running()) << qPrintable(program.output());
+    program.kill();
+
+    servers.back()->stop();
+    expectWholeAtTheNextStart(run.home, spool);
+  }
+}
+
+} // namespace
