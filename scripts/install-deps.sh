@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git lld
-  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6svg6-dev qt6-l10n-tools
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-svg-dev qt6-l10n-tools
   qt6-webengine-dev qt6-translations-l10n
   libgl1-mesa-dev
   libsqlite3-dev sqlite3 libssl-dev zlib1g-dev libarchive-dev libpugixml-dev libgumbo-dev
