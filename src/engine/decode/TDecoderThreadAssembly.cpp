@@ -251,6 +251,7 @@ struct TDecoderThread::TJobRun {
   QString OutputPath;
   bool OutputCreated = false;
   QElapsedTimer Started;
+  qint64 WaitedMs = 0; // a followed file's waits for its parts (not logged as decoding)
   // The report.
   QString DecodedPath;
   QByteArray FileMD5;
@@ -554,7 +555,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   Run.OutputCreated = false;
   cleanUpParts(Run);
 
-  const QString ms = QString::number(Run.Started.elapsed());
+  const QString ms = QString::number(Run.Started.elapsed() - Run.WaitedMs);
   if (Run.Encoding == TArticleEncoding::Unknown) {
     if (madeUp)
       Log(QStringLiteral("Subject: ") + Run.Job.Name, 0);
@@ -744,7 +745,10 @@ TDecoderThread::TArrival TDecoderThread::awaitFollowed(TJobRun &Run,
       return TArrival::GivenUp;
     if (IdleWork && IdleWork())
       continue;
+    QElapsedTimer waited;
+    waited.start();
     m_follows->waitForChange(seen, m_timings.FollowLookMs);
+    Run.WaitedMs += waited.elapsed();
   }
 }
 

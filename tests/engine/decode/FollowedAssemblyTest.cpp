@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
@@ -189,7 +190,8 @@ TEST_F(FollowedAssembly, AFollowGivenUpNamesThePartsToFetchAgain) {
 }
 
 // A slow line: no part for longer than the idle time while the download
-// goes on keeps the follow, and the file comes out whole.
+// goes on keeps the follow, and the file comes out whole. The log's decode
+// time leaves the waits for the parts out.
 TEST_F(FollowedAssembly, ASlowDownloadThatGoesOnIsFollowedToItsEnd) {
   const QList<QByteArray> articles = post(4, 30'000, 5);
   start();
@@ -204,6 +206,13 @@ TEST_F(FollowedAssembly, ASlowDownloadThatGoesOnIsFollowedToItsEnd) {
   EXPECT_EQ(fileBytes(m_host.reports().front().Path), m_original);
   EXPECT_EQ(m_host.reports().front().Md5, expectedMd5());
   EXPECT_TRUE(m_host.endedFollows().empty());
+  const QRegularExpression decodedIn(QStringLiteral(" decoded in (\\d+)ms"));
+  QRegularExpressionMatch logged;
+  for (const QString &line : logLines())
+    if (const QRegularExpressionMatch match = decodedIn.match(line); match.hasMatch())
+      logged = match;
+  ASSERT_TRUE(logged.hasMatch());
+  EXPECT_LT(logged.captured(1).toInt(), 3 * m_timings.FollowIdleMs);
 }
 
 } // namespace
