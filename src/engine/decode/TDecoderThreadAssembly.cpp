@@ -8,12 +8,10 @@
 #include "engine/decode/DecodeSink.h"
 #include "engine/decode/DecodedFileName.h"
 #include "engine/decode/DecoderCrc.h"
-#include "engine/decode/Md5Context.h"
 #include "engine/decode/Md5Pipeline.h"
+#include "engine/decode/OutputDigests.h"
 #include "engine/decode/OwnOutputMark.h"
 #include "engine/decode/TDecoderThread.h"
-#include "engine/decode/WritePipeline.h"
-#include "foundation/Crc32.h"
 #include "foundation/FileNames.h"
 #include "foundation/KeptFiles.h"
 #include "foundation/MakeFolder.h"
@@ -48,163 +46,11 @@ public:
       file.errorCode());
 }
 
-// The CRC-32 and MD5 of the first Size bytes of a file, for output whose
-// parts were not written one after the other. Error: why it failed.
-bool digestOfFile(const QString &path, qint64 size, quint32 &crc, QByteArray &md5, QString &error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = file.errorString();
-    return false;
-  }
-  TMd5Context ctx;
-  crc = 0;
-  QByteArray block(DecodeBufferSize, Qt::Uninitialized);
-  while (size > 0) {
-    const qint64 n = file.read(block.data(), std::min<qint64>(size, block.size()));
-    if (n <= 0) {
-      error = n < 0 ? file.errorString() : QStringLiteral("shorter than written");
-      return false;
-    }
-    crc = UpdateCRC32(crc, block.constData(), n);
-    ctx.update(block.constData(), size_t(n));
-    size -= n;
-  }
-  md5 = ctx.finish();
-  return true;
-}
-
-// The MD5 of a file written without feeding the digest, read back through
-// the pipeline (whose helpers digest it beside the other threads' streams)
-// while its pages are still cached: a block at a time while the writer
-// waits for its next part, the rest at the end.
-class TReadBackDigest {
-public:
-  TReadBackDigest(const QString &Path, TMd5Pipeline &Md5) : m_file(Path), m_md5(Md5) {}
-  // Feeds one block of the bytes before UpTo when the pipeline takes it
-  // without a wait; true when it did.
-  bool step(qint64 UpTo) {
-    if (m_failed || m_done >= UpTo || !m_md5.hasRoom())
-      return false;
-    return feed(std::min<qint64>(UpTo - m_done, TMd5Pipeline::BlockSize));
-  }
-  // Feeds the rest up to Size; Digest, or false and Error.
-  bool finish(qint64 Size, QByteArray &Digest, QString &Error) {
-    while (!m_failed && m_done < Size)
-      feed(std::min<qint64>(Size - m_done, TMd5Pipeline::BlockSize));
-    if (m_failed || m_done != Size) {
-      Error = m_error.isEmpty() ? QStringLiteral("shorter than written") : m_error;
-      return false;
-    }
-    Digest = m_md5.finish();
-    return true;
-  }
-
-private:
-  bool feed(qint64 Len) {
-    if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly))
-      return fail(m_file.errorString());
-    if (m_block.size() < TMd5Pipeline::BlockSize)
-      m_block.resize(TMd5Pipeline::BlockSize);
-    if (!m_file.seek(m_done))
-      return fail(m_file.errorString());
-    const qint64 n = m_file.read(m_block.data(), Len);
-    if (n != Len)
-      return fail(n < 0 ? m_file.errorString() : QStringLiteral("shorter than written"));
-    m_md5.take(m_block, n);
-    m_done += n;
-    return true;
-  }
-  bool fail(const QString &Error) {
-    m_failed = true;
-    m_error = Error;
-    return false;
-  }
-
-  QFile m_file;
-  TMd5Pipeline &m_md5;
-  QByteArray m_block;
-  qint64 m_done = 0;
-  bool m_failed = false;
-  QString m_error;
-};
-
 // The CRC-32 of Len zero bytes: the register run over the zeros from its
 // start value, in the terms of the combination.
 quint32 zerosCRC32(qint64 Len) {
   return DecoderCombineCRC32(0xFFFFFFFFu, 0xFFFFFFFFu, Len);
 }
-
-// Writes to the output file and feeds the same bytes, in the order of the
-// file, into the MD5 pipeline: the decoder's filled buffers are handed over,
-// not copied, and a hole before a write (a missing part placed by begin=) is
-// fed as the zeros the file holds there. Once a write goes back before the
-// end of what was fed, the running digest no longer describes the file and
-// feeding stops.
-//
-// The decoder's filled buffers are written by the write pipeline beside the
-// decoding; a write that failed shows at the next write or at drain().
-class TDigestingSink : public TDecodeSink {
-public:
-  // FeedsMd5 false: the bytes are only written (the digest is taken by
-  // reading the file back), their order still followed.
-  TDigestingSink(TFileSink &file, TMd5Pipeline &md5, bool FeedsMd5)
-      : m_file(file), m_md5(md5), m_writes(file), m_feeds(FeedsMd5) {
-    md5.reset();
-  }
-  bool writeAt(qint64 Offset, const char *Data, qint64 Len) override {
-    // Borrowed bytes: written here, after what the pipeline holds.
-    if (!m_writes.drain() || !m_file.writeAt(Offset, Data, Len))
-      return false;
-    if (follow(Offset, Len) && m_feeds)
-      m_md5.update(Data, size_t(Len));
-    return true;
-  }
-  bool writeBuffer(qint64 Offset, QByteArray &Buffer, qint64 Len) override {
-    if (!m_writes.write(Offset, Buffer, Len))
-      return false;
-    if (follow(Offset, Len) && m_feeds)
-      m_md5.take(Buffer, Len);
-    else
-      Buffer = m_writes.freeBuffer(Buffer.size());
-    return true;
-  }
-  // Waits for the writes handed over; false when one failed.
-  bool drain() { return m_writes.drain(); }
-  // Feeds zeros up to Offset (a hole).
-  void fillTo(qint64 Offset) {
-    static const QByteArray zeros(1 << 16, '\0');
-    if (!m_feeds) {
-      m_end = std::max(m_end, Offset);
-      return;
-    }
-    for (; m_end < Offset; m_end += std::min<qint64>(Offset - m_end, zeros.size()))
-      m_md5.update(zeros.constData(), size_t(std::min<qint64>(Offset - m_end, zeros.size())));
-  }
-  // The end of the bytes written in order so far, and whether they were
-  // written in the order of the file.
-  qint64 end() const { return m_end; }
-  bool inOrder() const { return m_inOrder; }
-
-private:
-  bool follow(qint64 Offset, qint64 Len) {
-    if (!m_inOrder)
-      return false;
-    if (Offset < m_end) {
-      m_inOrder = false;
-      return false;
-    }
-    fillTo(Offset);
-    m_end = Offset + Len;
-    return true;
-  }
-
-  TFileSink &m_file;
-  TMd5Pipeline &m_md5;
-  TWritePipeline m_writes; // ends before the file it writes to
-  qint64 m_end = 0;
-  bool m_inOrder = true;
-  bool m_feeds = true;
-};
 
 QString madeUpName(TArticleEncoding e) {
   switch (e) {
@@ -498,7 +344,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   // file is read back.
   QString readError;
   if ((!sink.inOrder() || finalSize != sink.end()) &&
-      !digestOfFile(Run.OutputPath, finalSize, crc, md5, readError))
+      !DigestOfFile(Run.OutputPath, finalSize, crc, md5, readError))
     throw TAssemblyError(QStringLiteral("cannot read the output back: ") + readError, 0);
   if (md5.isEmpty() && !readBack.finish(finalSize, md5, readError))
     throw TAssemblyError(QStringLiteral("cannot read the output back: ") + readError, 0);
