@@ -239,10 +239,9 @@ void DownloadResults::RefreshFollows() {
   }
   for (const QString &id : m_follows->followed()) {
     const QueueTreeNode *file = m_queue.FindFileById(id);
-    const QueueTreeNode *coll = file ? file->parent() : nullptr;
-    const bool served = coll && coll->State == CollectionActive && IsServableFileState(file->State);
-    m_follows->setActive(id, coll && (file->DecodePending || file->RunningParts > 0 ||
-                                      (served && file->waitingParts() > 0)));
+    m_follows->setActive(id, file && file->parent() &&
+                                 (file->DecodePending || file->RunningParts > 0 ||
+                                  (m_queue.IsServed(file) && file->waitingParts() > 0)));
   }
 }
 

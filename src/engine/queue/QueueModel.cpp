@@ -242,7 +242,7 @@ QueueTreeNode *QueueModel::FindFileById(const QString &Id) const {
 
 // ---------------------------------------------------------------- counters and index
 
-bool QueueModel::counts(const QueueTreeNode *file) const {
+bool QueueModel::IsServed(const QueueTreeNode *file) const {
   return IsServableFileState(file->State) && file->m_parent &&
          file->m_parent->State == CollectionActive;
 }
@@ -269,7 +269,7 @@ void QueueModel::attachFileCounters(QueueTreeNode *file) {
   if (IsServableFileState(file->State)) {
     addServable(file->m_parent, file->m_waiting);
   }
-  if (counts(file)) {
+  if (IsServed(file)) {
     QueueRemainingBytes += outstanding(file);
   }
   markServable(file);
@@ -279,7 +279,7 @@ void QueueModel::detachFileCounters(QueueTreeNode *file) {
   if (IsServableFileState(file->State)) {
     addServable(file->m_parent, -file->m_waiting);
   }
-  if (counts(file)) {
+  if (IsServed(file)) {
     QueueRemainingBytes -= outstanding(file);
   }
 }

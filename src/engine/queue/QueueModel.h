@@ -181,6 +181,9 @@ public:
   QueueTreeNode *FindNodeById(const QString &id) const;
   QueueTreeNode *FindCollectionById(const QString &Id) const;
   QueueTreeNode *FindFileById(const QString &Id) const;
+  // The file is served by the task hand-out and counts towards
+  // QueueRemainingBytes: its state is servable and its collection active.
+  bool IsServed(const QueueTreeNode *file) const;
 
   // --- State changes that keep the hand-out index ---
   void SetPartState(QueueTreeNode *file, int part, char state);
@@ -340,7 +343,6 @@ private:
   int firstDuePart(QueueTreeNode *file, double now, double retryDelayMinutes,
                    const SegmentAsker &asker);
   qint64 outstanding(const QueueTreeNode *file) const;
-  bool counts(const QueueTreeNode *file) const;
   void forgetFile(QueueTreeNode *file);
   void dropFileResources(QueueTreeNode *file);
   void stopPlay(QueueTreeNode *collection);
