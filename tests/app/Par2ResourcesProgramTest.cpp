@@ -6,8 +6,6 @@
 #include "ProgramFiles.h"
 #include "ProgramRuns.h"
 #include "foundation/Par2Settings.h"
-#include "support/SamplePosting.h"
-#include "support/TestFiles.h"
 
 #include <QStandardPaths>
 
@@ -25,12 +23,8 @@ protected:
 TEST_F(Par2ResourcesProgram, Par2GetsItsThreadsAndMemoryFromTheSettingsOrTheMachine) {
   const QString par2 = QStandardPaths::findExecutable(QStringLiteral("par2"));
   ASSERT_FALSE(par2.isEmpty());
-  const QString nzb = folder.filePath("damaged.nzb");
-  QString error;
-  ASSERT_TRUE(testsupport::WritePar2Posting(corpus.posting(Par2Damage::FirstByteRemoved),
-                                            folder.filePath("damaged-spool"), nzb,
-                                            SamplePosting::Group, &error))
-      << qPrintable(error);
+  const QString nzb = writePosting("damaged", Par2Damage::FirstByteRemoved);
+  ASSERT_FALSE(nzb.isEmpty());
 
   struct Case {
     QByteArray settings;
@@ -51,7 +45,7 @@ TEST_F(Par2ResourcesProgram, Par2GetsItsThreadsAndMemoryFromTheSettingsOrTheMach
                  par2.toUtf8() + "' \"$@\"\n");
     script.close();
     ASSERT_TRUE(script.setPermissions(script.permissions() | QFile::ExeOwner));
-    error = run.home.writeServers(run.port, {2});
+    QString error = run.home.writeServers(run.port, {2});
     ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
     error =
         run.home.writeSettings("[PAR2]\r\nPAR2cmdpath=" + wrapper.toUtf8() + "\r\n" + c.settings);
