@@ -293,6 +293,10 @@ void MainTimer::PerMinuteTick() {
     } else if (m_host.postProcessingIdle() && !m_host.queueHasWork() && m_host.decoderIdle()) {
       if (StandbyBlocked) {
         SetStandbyBlock(false);
+      } else {
+        // A take that logind answered after it returned holds a block the
+        // state never saw: the blocker lets go of it all the same.
+        m_standby.SetStandbyBlock(false);
       }
     } else if (!StandbyBlocked) {
       SetStandbyBlock(true);

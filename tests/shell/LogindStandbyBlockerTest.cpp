@@ -1,16 +1,24 @@
 // The standby block asks logind on the bus given without waiting for the
 // answer: the block is reported from the call after logind handed over its
 // descriptor, a refusal or a silent logind never holds the event loop, and
-// a failure is logged once however often the program asks again. The bus is
-// a private one with the fake logind: nothing here reaches the machine's.
+// a failure is logged once however often the program asks again. With the
+// main timer the block is let go at the first idle minute mark whenever
+// logind's answer came, before or after the work ended. The bus is a private
+// one with the fake logind: nothing here reaches the machine's.
 #include "shell/LogindStandbyBlocker.h"
 
+#include "MainTimerFakes.h"
+#include "engine/nntp/DownloadQueues.h"
+#include "foundation/Options.h"
+#include "shell/MainTimer.h"
+#include "stats/TSessionStats.h"
 #include "support/LoggedTexts.h"
 #include "support/PrivateSystemBus.h"
 #include "support/TestWaits.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -85,5 +93,79 @@ TEST(LogindStandbyBlocker, ReleasedBeforeTheAnswerCameTheBlockIsNotKept) {
   }
   QDBusConnection::disconnectFromBus(name);
 }
+
+struct MainTimerStandbyCase {
+  const char *name;
+  bool slowLogind;      // logind answers after the work has ended
+  int minutesOfWork;    // minute marks reached with work in the queue
+  bool answerMeanwhile; // the event loop runs between the minute marks
+};
+
+class MainTimerStandby : public ::testing::TestWithParam<MainTimerStandbyCase> {};
+
+// The real main timer with the real blocker: the queue has work for some
+// minute marks, then none. At the first idle mark the block is let go,
+// whether logind answered before that mark or only after it; nothing is
+// asked again while idle.
+TEST_P(MainTimerStandby, TheBlockIsLetGoAtTheFirstIdleMinute) {
+  const MainTimerStandbyCase &c = GetParam();
+  PrivateSystemBus bus;
+  ASSERT_TRUE(bus.start(c.slowLogind ? QStringList{QStringLiteral("slow:Inhibit")} : QStringList{}))
+      << qPrintable(bus.errorString());
+  const QString name = QStringLiteral("standby-timer-") + QString::fromLatin1(c.name);
+  {
+    LogindStandbyBlocker blocker(QDBusConnection::connectToBus(bus.address(), name));
+    QTemporaryDir dir;
+    TOptions options;
+    options.DownloadDir = dir.path();
+    options.LowFreeSpace = 0;
+    options.BlockStandby = false; // the block follows the work
+    TSessionStats stats;
+    ManualClock clock;
+    MaxSpeedLearner learner;
+    RecordingHost host;
+    DownloadQueues queues;
+    MainTimer timer(host, queues, options, stats, clock, blocker, learner);
+    timer.setDataFolder(dir.path());
+    timer.FreeSpace.setProbe([](const QString &) { return qint64(50'000); });
+    timer.start();
+    const auto minute = [&] {
+      for (int i = 0; i < 120; ++i) {
+        clock.advance(500);
+        timer.OnMaintimer();
+      }
+    };
+    host.partsLeft = true;
+    for (int m = 0; m < c.minutesOfWork; ++m) {
+      minute();
+      if (c.answerMeanwhile) {
+        ASSERT_TRUE(spinUntil([&] { return !blocker.asking(); }, 10000));
+      }
+    }
+    ASSERT_TRUE(spinUntil([&] { return !bus.calls().isEmpty(); }, 10000));
+    ASSERT_EQ(bus.calls().value(0), QStringLiteral("Inhibit sleep:idle block"));
+    EXPECT_TRUE(bus.releases().isEmpty()) << "let go while the work went on";
+    host.partsLeft = false;
+    minute();
+    EXPECT_TRUE(spinUntil([&] { return bus.releases().size() == 1; }, 10000))
+        << "the block is still held at an idle minute mark";
+    // Idle minutes ask for nothing more.
+    for (int m = 0; m < 2; ++m) {
+      minute();
+      spinUntil([] { return false; }, 100);
+    }
+    EXPECT_FALSE(timer.StandbyBlocked);
+    EXPECT_EQ(bus.calls().size(), 1) << qPrintable(bus.calls().join(", "));
+    EXPECT_EQ(bus.releases(), QStringList{QStringLiteral("Released sleep:idle block")});
+  }
+  QDBusConnection::disconnectFromBus(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logind, MainTimerStandby,
+    ::testing::Values(MainTimerStandbyCase{"AnsweredWithinTheMinute", false, 1, true},
+                      MainTimerStandbyCase{"AnsweredAfterTheWorkEnded", true, 1, false},
+                      MainTimerStandbyCase{"HeldForTwoMinutesOfWork", false, 2, true}),
+    [](const ::testing::TestParamInfo<MainTimerStandbyCase> &info) { return info.param.name; });
 
 } // namespace standbytest

@@ -59,11 +59,23 @@ bool PrivateSystemBus::start(const QStringList &refusedMethods) {
   return true;
 }
 
-QStringList PrivateSystemBus::calls() {
+QStringList PrivateSystemBus::output() {
   m_logind.waitForReadyRead(50);
   m_output += m_logind.readAllStandardOutput();
   QStringList lines = QString::fromUtf8(m_output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   lines.removeAll(QStringLiteral("ready"));
+  return lines;
+}
+
+QStringList PrivateSystemBus::calls() {
+  QStringList lines = output();
+  lines.removeIf([](const QString &line) { return line.startsWith(QLatin1String("Released ")); });
+  return lines;
+}
+
+QStringList PrivateSystemBus::releases() {
+  QStringList lines = output();
+  lines.removeIf([](const QString &line) { return !line.startsWith(QLatin1String("Released ")); });
   return lines;
 }
 

@@ -5,7 +5,9 @@
 // as "<method> <interactive>" ("Inhibit <what> <mode>") on standard output;
 // a method named on the command line is refused with
 // org.freedesktop.login1.NotAllowed, one named "silent:<method>" is never
-// answered. An inhibitor's descriptor is the read end of a pipe it keeps. A
+// answered, one named "slow:<method>" is answered 300 ms late. An
+// inhibitor's descriptor is the read end of a pipe it keeps; once the caller
+// closed every copy of it, "Released <what> <mode>" is printed. A
 // line "PrepareForShutdown" on standard input sends the manager's signal
 // PrepareForShutdown(true). Prints "ready" once the name is owned. It never
 // touches the machine.
@@ -18,7 +20,9 @@
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTextStream>
+#include <QTimer>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -27,7 +31,10 @@ class Manager : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
 public:
-  explicit Manager(QStringList refused) : m_refused(std::move(refused)) {}
+  explicit Manager(QStringList refused) : m_refused(std::move(refused)) {
+    connect(&m_watch, &QTimer::timeout, this, &Manager::reportReleases);
+    m_watch.start(20);
+  }
 
 public slots:
   void PowerOff(bool interactive) { answer(QStringLiteral("PowerOff"), interactive); }
@@ -37,34 +44,66 @@ public slots:
                                   const QString &mode) {
     (void)who;
     (void)why;
-    answer(QStringLiteral("Inhibit"), what + QLatin1Char(' ') + mode);
+    const QString arguments = what + QLatin1Char(' ') + mode;
+    if (!answer(QStringLiteral("Inhibit"), arguments)) {
+      return {};
+    }
     int ends[2];
     if (::pipe(ends) != 0) {
       return {};
     }
-    m_held.append(ends[1]); // the block lasts while the caller holds ends[0]
+    m_held.append({ends[1], arguments}); // the block lasts while the caller holds ends[0]
     QDBusUnixFileDescriptor held(ends[0]);
     ::close(ends[0]);
+    if (m_refused.contains(QStringLiteral("slow:Inhibit"))) {
+      setDelayedReply(true);
+      const QDBusMessage reply = message().createReply(QVariant::fromValue(held));
+      QDBusConnection bus = connection();
+      QTimer::singleShot(300, this, [reply, bus]() mutable { bus.send(reply); });
+    }
     return held;
   }
 
 private:
+  struct Held {
+    int fd; // the write end of the inhibitor's pipe
+    QString arguments;
+  };
+
+  // A pipe's write end reports an error once no read end is left open.
+  void reportReleases() {
+    for (qsizetype i = m_held.size() - 1; i >= 0; --i) {
+      pollfd end{m_held[i].fd, POLLOUT, 0};
+      if (::poll(&end, 1, 0) == 1 && (end.revents & (POLLERR | POLLHUP)) != 0) {
+        QTextStream(stdout) << "Released " << m_held[i].arguments << Qt::endl;
+        ::close(m_held[i].fd);
+        m_held.removeAt(i);
+      }
+    }
+  }
+
   void answer(const QString &method, bool interactive) {
     answer(method, QString::fromLatin1(interactive ? "true" : "false"));
   }
-  void answer(const QString &method, const QString &arguments) {
+  // Prints the call; false when it is refused or never answered.
+  bool answer(const QString &method, const QString &arguments) {
     QTextStream out(stdout);
     out << method << ' ' << arguments << Qt::endl;
     if (m_refused.contains(QStringLiteral("silent:") + method)) {
       setDelayedReply(true); // and no reply ever follows
-    } else if (m_refused.contains(method)) {
+      return false;
+    }
+    if (m_refused.contains(method)) {
       sendErrorReply(QStringLiteral("org.freedesktop.login1.NotAllowed"),
                      QStringLiteral("Operation not allowed by the test"));
+      return false;
     }
+    return true;
   }
 
   QStringList m_refused;
-  QList<int> m_held;
+  QList<Held> m_held;
+  QTimer m_watch;
 };
 
 } // namespace
