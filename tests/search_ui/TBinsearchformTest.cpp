@@ -298,7 +298,8 @@ TEST_F(BinsearchTab, BrowseComesBackAfterAFailedOrAbortedRequest) {
 }
 
 // While a request runs, Browse and Fetch are held only by a group list,
-// and Fetch also by Previous; pressed during a search, Browse replaces it.
+// and Fetch also by Previous, also when another group is chosen meanwhile;
+// pressed during a search, Browse replaces it.
 TEST_F(BinsearchTab, OnlyAGroupListHoldsBrowseAndFetch) {
   server.setRoute("/groups.php", 200,
                   SearchServicePages::binsearchGroupList({"alt.binaries.test", "a.b.x"}, 1));
@@ -335,6 +336,12 @@ TEST_F(BinsearchTab, OnlyAGroupListHoldsBrowseAndFetch) {
     ASSERT_TRUE(form->busy());
     EXPECT_EQ(enabled("BS_browsebutton"), c.browse);
     EXPECT_EQ(enabled("bs_fetchbutton"), c.fetch);
+    // Another group chosen while the request runs: all groups, then one.
+    auto *groups = form->findChild<QComboBox *>("BS_groupscombo");
+    groups->setCurrentIndex(0);
+    EXPECT_FALSE(enabled("BS_browsebutton")) << "all groups cannot be browsed";
+    groups->setCurrentIndex(1);
+    EXPECT_EQ(enabled("BS_browsebutton"), c.browse) << "after choosing another group";
     ASSERT_TRUE(spinUntil([&] { return !server.requestsFor(c.path).isEmpty(); }, 10000));
     server.release();
     ASSERT_TRUE(spinUntil([&] { return !form->busy(); }, 10000));

@@ -560,7 +560,9 @@ void TBinsearchform::BS_groupcomboChange() {
 }
 
 void TBinsearchform::BS_groupscomboChange() {
-  m_browseButton->setEnabled(!m_busy &&
+  // As at a request's start, only a group list holds Browse.
+  const bool groupList = m_busy && m_kind == Request::GroupList;
+  m_browseButton->setEnabled(!groupList &&
                              m_groupsCombo->currentText() != LangText(LangConst::str_allgroup));
 }
 
