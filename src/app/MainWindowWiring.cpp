@@ -120,6 +120,12 @@ MainWindowWiring::MainWindowWiring(ZendrikRuntime &runtime, TZendrikMainForm &wi
       transmitmsg(false, errors, 2);
     }
   }
+  // The window's translation errors, of this start and of later changes, in
+  // its warning box.
+  if (LanguageHook *hook = LanguageHook::of(&window)) {
+    hook->showErrorsWith(
+        [&window](const QString &errors) { window.requestWarning(errors.trimmed()); });
+  }
 
   auto *portal = new PortalPanes(
       window, {runtime.Provider.ProviderUserPortal, runtime.Provider.ProviderForum}, [&runtime] {
@@ -230,6 +236,11 @@ void MainWindowWiring::connectButtons() {
     }
     if (m_about.isNull()) {
       m_about = new TAboutform(m_window);
+      if (LanguageHook *hook = LanguageHook::of(m_about)) {
+        TZendrikMainForm *main = m_window;
+        hook->showErrorsWith(
+            [main](const QString &errors) { main->requestWarning(errors.trimmed()); });
+      }
       m_about->show();
     } else {
       m_about->raise();

@@ -6,8 +6,13 @@
 #include "Lexicon.h"
 #include "ProgramFixture.h"
 #include "foundation/LanguageManager.h"
+#include "shell/ui/NfoWindowList.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -74,5 +79,66 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StartUpBoxCase> &info) {
       return std::string(info.param.language);
     });
+
+} // namespace
+
+namespace {
+
+// A language file with entries that do not apply: each window that finds
+// one of its own says so in the main window's warning box (the main window
+// at the start, the About and NFO windows when they open), and the main
+// window's are logged too.
+class LanguageFileErrors : public ProgramFixture {
+protected:
+  void TearDown() override {
+    if (window) {
+      window->ChangeLanguage(QStringLiteral("en"), nullptr); // the next tests' texts
+    }
+    LanguageManager.setProgramFolder(QString());
+  }
+};
+
+TEST_F(LanguageFileErrors, EachWindowsBadEntriesAreShownInTheWarningBox) {
+  QTemporaryDir languages;
+  ASSERT_TRUE(QDir(languages.path()).mkpath(QStringLiteral("lang")));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ZENDRIK_SOURCE_DIR "/lang/german.de.zdk"),
+                          languages.filePath(QStringLiteral("lang/german.de.zdk"))));
+  {
+    QFile bad(languages.filePath(QStringLiteral("lang/bad.de.lngu")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("[TZendrikMainForm]\nSELF.NoSuchMainProp=x\n"
+              "[TAboutform]\nSELF.NoSuchAboutProp=x\n"
+              "[TNFOform]\nSELF.NoSuchNfoProp=x\n");
+  }
+  LanguageManager.setProgramFolder(languages.path());
+  writeSettings("[UIMisc]\r\nLanguage=de\r\n");
+  QStringList shown;
+  beforeShow = [&] {
+    QObject::connect(window, &TZendrikMainForm::warningShown, window,
+                     [&shown](const QString &text) { shown << text; });
+  };
+  start();
+  const auto boxFor = [&shown](const char *property) {
+    return spinUntil(
+        [&] {
+          return std::any_of(shown.begin(), shown.end(), [property](const QString &text) {
+            return text.contains(QString::fromLatin1(property));
+          });
+        },
+        10000);
+  };
+  EXPECT_TRUE(boxFor("NOSUCHMAINPROP")) << qPrintable(shown.join("\n---\n"));
+  EXPECT_TRUE(
+      spinUntil([&] { return todaysLog(home.dataFolder()).contains("NOSUCHMAINPROP"); }, 10000));
+  action("mtb_about_button")->trigger();
+  EXPECT_TRUE(boxFor("NOSUCHABOUTPROP")) << qPrintable(shown.join("\n---\n"));
+  window->nfoWindows()->open(QStringLiteral("x.nfo"), QStringLiteral("text"), false);
+  EXPECT_TRUE(boxFor("NOSUCHNFOPROP")) << qPrintable(shown.join("\n---\n"));
+  // One box for each window: the main window's is not shown twice.
+  EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                          [](const QString &text) { return text.contains("NOSUCHMAINPROP"); }),
+            1);
+  window->nfoWindows()->closeAll();
+}
 
 } // namespace

@@ -15,6 +15,14 @@ LanguageHook::LanguageHook(QWidget *window, std::function<void()> refresh)
   apply();
 }
 
+LanguageHook *LanguageHook::of(QWidget *window) {
+  LanguageHook *own = nullptr;
+  for (LanguageHook *hook : window->findChildren<LanguageHook *>(Qt::FindDirectChildrenOnly)) {
+    own = hook;
+  }
+  return own;
+}
+
 QEvent::Type LanguageHook::LanguageChangedEvent() {
   static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
   return type;
@@ -29,7 +37,17 @@ QString LanguageHook::apply() {
   if (m_refresh) {
     m_refresh();
   }
+  if (m_showErrors && !m_errors.isEmpty()) {
+    m_showErrors(m_errors);
+  }
   return m_errors;
+}
+
+void LanguageHook::showErrorsWith(std::function<void(const QString &errors)> show) {
+  m_showErrors = std::move(show);
+  if (m_showErrors && !m_errors.isEmpty()) {
+    m_showErrors(m_errors);
+  }
 }
 
 bool LanguageHook::eventFilter(QObject *watched, QEvent *event) {
@@ -109,10 +127,7 @@ QString ApplyLoadedLanguage(QWidget *starter) {
   InstallQtTextTranslator(); // Qt's own texts in open windows follow
   QString collected;
   if (starter) {
-    LanguageHook *own = nullptr;
-    for (LanguageHook *hook : starter->findChildren<LanguageHook *>(Qt::FindDirectChildrenOnly)) {
-      own = hook;
-    }
+    LanguageHook *own = LanguageHook::of(starter);
     collected = own ? own->apply() : TranslateWindow(starter);
   }
   SendLanguageChanged(starter);

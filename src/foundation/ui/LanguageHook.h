@@ -22,11 +22,17 @@ class LanguageHook : public QObject {
   Q_OBJECT
 public:
   explicit LanguageHook(QWidget *window, std::function<void()> refresh = {});
+  // The window's own hook; null when it has none.
+  static LanguageHook *of(QWidget *window);
 
   QWidget *window() const { return m_window; }
   // Translates the window now; the errors of its entries (empty when none).
   QString apply();
   QString lastErrors() const { return m_errors; }
+  // The errors of the translation made already and of every later one go
+  // to `show` (the main window's warning box): a bad entry in a language
+  // file is seen, not only logged.
+  void showErrorsWith(std::function<void(const QString &errors)> show);
 
   // The event every hooked window receives when the language changed; it is
   // sent, not posted, so each window is done before the next one gets it.
@@ -38,6 +44,7 @@ protected:
 private:
   QPointer<QWidget> m_window;
   std::function<void()> m_refresh;
+  std::function<void(const QString &)> m_showErrors;
   QString m_section; // the language section of the last translation
   QString m_errors;
 };

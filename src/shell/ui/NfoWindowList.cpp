@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/TextFormat.h"
+#include "foundation/ui/LanguageHook.h"
 #include "shell/NfoText.h"
 #include "shell/ui/TNFOform.h"
 
@@ -16,6 +17,9 @@ NfoWindowList::NfoWindowList(TOptions &settings, QWidget *owner)
 
 TNFOform *NfoWindowList::open(const QString &caption, const QString &text, bool hideSave) {
   auto *form = new TNFOform(m_settings, m_owner);
+  if (LanguageHook *hook = LanguageHook::of(form); hook && ShowTranslationErrors) {
+    hook->showErrorsWith(ShowTranslationErrors);
+  }
   form->HideSave = hideSave;
   form->SaveFolder = SaveFolder;
   form->setText(text);

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class TNFOform;
 class QWidget;
 struct TOptions;
@@ -30,6 +32,8 @@ public:
   void closeAll();
   // The folder the viewers' save dialog opens in.
   QString SaveFolder;
+  // Where a viewer's translation errors are shown (the main window's box).
+  std::function<void(const QString &errors)> ShowTranslationErrors;
 
 private:
   TOptions &m_settings;

@@ -95,6 +95,10 @@ void TZendrikMainForm::AnnounceFinishedCollection(QueueTreeNode *collection) {
 NfoWindowList *TZendrikMainForm::nfoWindows() {
   if (m_nfoWindows == nullptr) {
     m_nfoWindows = new NfoWindowList(*m_options, this);
+    // The language manager's list starts with blank lines.
+    m_nfoWindows->ShowTranslationErrors = [this](const QString &errors) {
+      requestWarning(errors.trimmed());
+    };
   }
   return m_nfoWindows;
 }
