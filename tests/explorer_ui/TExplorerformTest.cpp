@@ -20,9 +20,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,6 +32,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -533,12 +536,11 @@ TEST_F(ExplorerTab, ANewFolderIsSelectedAndInRenameMode) {
   EXPECT_TRUE(QFileInfo(path("nzb/New Folder (2)")).isDir());
 }
 
-// New Shortcut makes a link in the shown folder to the chosen file, under a
-// name nothing has yet, selected and in rename mode; choosing nothing makes
-// nothing.
-TEST_F(ExplorerTab, ANewShortcutPointsToTheChosenFileAndIsInRenameMode) {
-  QString chosen;
-  host.ChooseShortcutTarget = [&chosen](QWidget *, const QString &) { return chosen; };
+// New Shortcut makes a link in the shown folder to the file or folder
+// chosen in its dialog, under a name nothing has yet, selected and in rename
+// mode; a cancelled dialog makes nothing. The dialog is the one the program
+// opens, its choice made as a user makes it: the entry selected, Open pressed.
+TEST_F(ExplorerTab, ANewShortcutPointsToTheChosenFileOrFolderAndIsInRenameMode) {
   TExplorerform &f = open();
   ASSERT_TRUE(f.browseTo(path("nzb")));
   const struct {
@@ -551,8 +553,30 @@ TEST_F(ExplorerTab, ANewShortcutPointsToTheChosenFileAndIsInRenameMode) {
   int made = 0;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.made ? c.made : "cancelled");
-    chosen = *c.target ? path(c.target) : QString();
     f.action(QStringLiteral("exp_newshortcutmenuitem"))->trigger();
+    QFileDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          for (QFileDialog *open : f.findChildren<QFileDialog *>()) {
+            if (open->isVisible()) {
+              dialog = open;
+            }
+          }
+          return dialog != nullptr;
+        },
+        testWaitMs(5000)));
+    EXPECT_EQ(QDir(dialog->directory()).absolutePath(), path("nzb"));
+    if (*c.target) {
+      dialog->selectFile(path(c.target));
+      QPushButton *openButton =
+          dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open);
+      ASSERT_NE(openButton, nullptr);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return openButton->isEnabled(); }, testWaitMs(5000)));
+      openButton->click();
+    } else {
+      dialog->reject();
+    }
+    EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(
         QDir(path("nzb")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
         made + (c.made ? 1 : 0));

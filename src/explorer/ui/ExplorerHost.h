@@ -18,9 +18,6 @@ struct ExplorerHost {
   std::function<void(const QStringList &nzbPaths)> ImportNzbs;
   // Opens a file with the desktop's program for it; empty: QDesktopServices.
   std::function<bool(const QUrl &file)> OpenUrl;
-  // Asks for the file or folder a new shortcut points to (empty: none
-  // chosen); empty function: the file dialog.
-  std::function<QString(QWidget *parent, const QString &folder)> ChooseShortcutTarget;
   // Asks for the folder entries of a ZIP folder are copied into (empty:
   // none chosen); empty function: the folder dialog.
   std::function<QString(QWidget *parent)> ChooseCopyFolder;

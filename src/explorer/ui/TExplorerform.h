@@ -115,6 +115,7 @@ private:
   // A name in the shown folder that nothing has yet: base, or "base (n)".
   QString freeName(const QString &base) const;
   // The item just made selected, focused and in rename mode.
+  void makeShortcut(const QString &target);
   void renameMade(const QModelIndex &made);
   void buildControls();
   void buildMenus();

@@ -5,6 +5,7 @@
 #include "explorer/ui/ExplorerFileModel.h"
 #include "explorer/ui/ExplorerFilterProxy.h"
 #include "explorer/ui/ExplorerRoles.h"
+#include "explorer/ui/ShortcutTargetDialog.h"
 #include "explorer/ui/TExplorerform.h"
 #include "explorer/ui/ZipFolderModel.h"
 #include "foundation/LangConsts.h"
@@ -210,10 +211,14 @@ void TExplorerform::newShortcut() {
   if (m_inZip || !folderProblem(m_current).isEmpty()) {
     return; // no real folder is shown: nothing is made
   }
-  const QString target = m_host.ChooseShortcutTarget
-                             ? m_host.ChooseShortcutTarget(this, m_current)
-                             : QFileDialog::getOpenFileName(
-                                   this, LangText(LangConst::explorer_shortcut_target), m_current);
+  // Window-modal: the shown folder stays while the dialog is open.
+  auto *dialog = new ShortcutTargetDialog(this, m_current);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this, dialog] { makeShortcut(dialog->chosen()); });
+  dialog->open();
+}
+
+void TExplorerform::makeShortcut(const QString &target) {
   if (target.isEmpty()) {
     return;
   }
