@@ -2,14 +2,12 @@
 
 #include "engine/queue/TaskHandout.h"
 #include "foundation/DisplayFormats.h"
-#include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "shell/MainTimer.h"
 #include "shell/ProgramIdentity.h"
+#include "shell/StatusTexts.h"
 #include "shell/ZendrikRuntime.h"
-
-#include <cmath>
 
 RuntimeRemoteHost::RuntimeRemoteHost(ZendrikRuntime &runtime, StatusBlocks &blocks)
     : m_runtime(runtime), m_blocks(blocks) {}
@@ -58,13 +56,14 @@ TStatusBlockFields RuntimeRemoteHost::fields(int block) const {
   f.Collection = name.isEmpty() ? QStringLiteral("No NZB") : name;
   const qint64 remaining = m_runtime.collectionInProgressRemaining();
   const int mode = Options.DownloadQueueNZBSizeMode;
+  // In the language's words, as the status bar writes them.
+  const TStatusBarTexts texts = StatusBarTextsOfLanguage();
   f.CollectionRemaining =
       mode >= 0 && mode <= 4
-          ? FormatByteSize(quint8(mode), quint8(Options.DownloadQueueNZBSizeDecimal), remaining)
+          ? FormatByteSize(quint8(mode), quint8(Options.DownloadQueueNZBSizeDecimal), remaining,
+                           texts.Bytes)
           : QString();
-  const quint32 speed = timer.CurrentSpeed();
-  f.CollectionEta = speed != 0 ? FormatDuration(int(std::lround(double(remaining) / speed)))
-                               : LangText(LangConst::str_unknown);
+  f.CollectionEta = etaText(timer.CurrentSpeed(), remaining, texts);
   for (QString *text : {&f.CollectionRemaining, &f.CollectionEta}) {
     if (text->isEmpty()) {
       *text = QStringLiteral(" ");

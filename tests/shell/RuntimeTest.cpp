@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "MainTimerFakes.h"
 #include "engine/QueueTestSupport.h"
 #include "engine/decode/ArticleCache.h"
@@ -6,9 +7,12 @@
 #include "engine/nzb/TImportnzbThread.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueueStore.h"
+#include "engine/queue/TaskHandout.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Crc32.h"
+#include "foundation/DisplayFormats.h"
 #include "foundation/LangConsts.h"
+#include "foundation/LanguageManager.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "postprocess/DroppedPar2Job.h"
@@ -17,6 +21,8 @@
 #include "postprocess/TPar2.h"
 #include "postprocess/TPar2thread.h"
 #include "shell/MainTimer.h"
+#include "shell/RuntimeRemoteHost.h"
+#include "shell/StatusBlocks.h"
 #include "shell/ZendrikRuntime.h"
 #include "stats/SqliteDatabase.h"
 #include "stats/StatsRecorder.h"
@@ -488,6 +494,34 @@ TEST_F(RuntimeFixture, QueueAgesAreRefreshedEveryAgeingTimeWhileTheQueueTabIsSho
   }
   rt.terminate();
   EXPECT_TRUE(todaysLog().contains("Download queue list ageing done in"));
+}
+
+} // namespace
+
+namespace {
+
+// The remote client's collection ETA and size speak the loaded language, as
+// the status bar does: in German a day is "T", not the English "d".
+TEST_F(RuntimeFixture, TheRemoteStatusBlockWritesTheCollectionsEtaInTheLoadedLanguage) {
+  ZendrikRuntime &rt = make(program.path());
+  ASSERT_TRUE(rt.startUp());
+  LanguageManager.setProgramFolder(QStringLiteral(ZENDRIK_SOURCE_DIR));
+  QString errors;
+  ASSERT_TRUE(LoadLanguageTexts(LanguageManager, QStringLiteral("de"), &errors))
+      << qPrintable(errors);
+  TCollectionInProgress &collection = rt.engine().handout().CollectionInProgress;
+  collection.Name = QStringLiteral("Long.Posting");
+  collection.Remaining = 200'000'000'000; // 200,000 s at 1 MB/s: over two days
+  rt.mainTimer().Speed.CurrentSpeed = 1'000'000;
+  StatusBlocks blocks(home.dataFolder());
+  const TStatusBlockFields fields = RuntimeRemoteHost(rt, blocks).fields(2);
+  const QString days = LangText(LangConst::str_datetime_days);
+  EXPECT_EQ(days, QStringLiteral("T"));
+  EXPECT_EQ(fields.CollectionEta, FormatDuration(200'000, DurationTextsOfLanguage()));
+  EXPECT_TRUE(fields.CollectionEta.startsWith(QStringLiteral("2") + days))
+      << qPrintable(fields.CollectionEta);
+  LoadLanguageTexts(LanguageManager, QStringLiteral("en"), &errors); // the next tests' texts
+  LanguageManager.setProgramFolder(QString());
 }
 
 } // namespace
