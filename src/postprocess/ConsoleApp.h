@@ -30,10 +30,11 @@ public:
   // name looked up on PATH. Empty when there is none.
   static QString findProgram(const QString &exeName);
 
-  // Runs the program to its end (a program that closes its output but goes
-  // on running is waited for until it ends or stop() is called). output
-  // receives the lines; onLine is called for each emitted line. Blocks the
-  // calling thread.
+  // Runs the program to its end, its standard error merged into its output.
+  // A program that closes its output but goes on running is waited for
+  // until it ends or stop() is called: Qt tells of the output's end only
+  // with the program's. output receives the lines; onLine is called for
+  // each emitted line. Blocks the calling thread.
   Result RunConsoleApp(const QString &exeName, const QStringList &arguments, QStringList &output,
                        const std::function<void(const QString &)> &onLine = {});
 

@@ -157,7 +157,8 @@ void RarExtractor::attachEvents(RarArchive &rar, const QString &password, QStrin
   rar.events.onNextVolumeRequired = [this](const QString &required, QString &newName) {
     newName.clear();
     m_failed = true;
-    m_hooks.Log(false, "Error, file is missing: " + QFileInfo(required).fileName(), 2);
+    // The path with its folder: the log tells where the volume was looked for.
+    m_hooks.Log(false, "Error, file is missing: " + required, 2);
     return false;
   };
   rar.events.onProgress = [this, &rar](qint64 total, qint64 done, qint64, qint64) {

@@ -80,6 +80,25 @@ TEST(ConsoleApp, MissingProgramIsReportedWithoutStarting) {
   EXPECT_TRUE(out.isEmpty());
 }
 
+// A program that closes its output and goes on running is waited for until
+// it ends: the step's result is the program's, never one taken early.
+TEST(ConsoleApp, AProgramThatClosesItsOutputIsWaitedForUntilItEnds) {
+  QTemporaryDir dir;
+  const QString tool = dir.filePath("lingers");
+  ASSERT_TRUE(writeScript(tool, "echo done\nexec >&- 2>&-\nsleep 2\nexit 4\n"));
+  ConsoleApp app;
+  QStringList out;
+  QElapsedTimer timer;
+  timer.start();
+  const auto result = app.RunConsoleApp(tool, {}, out);
+  EXPECT_GE(timer.elapsed(), 1900);
+  EXPECT_FALSE(result.crashed);
+  EXPECT_FALSE(result.stopped);
+  EXPECT_EQ(result.exitCode, 4);
+  EXPECT_EQ(out.value(0), QStringLiteral("done"));
+  EXPECT_FALSE(app.running());
+}
+
 TEST(ConsoleApp, StopEndsOnlyTheProcessItStarted) {
   QTemporaryDir dir;
   const QString tool = dir.filePath("slow");

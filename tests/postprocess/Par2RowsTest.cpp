@@ -19,6 +19,9 @@
 
 TEST(Par2Rows, StatusAndUnpackRules) {
   EXPECT_EQ(Par2SetStatus(10, 0, 10), 2);
+  // Every block found, but not every file intact (some blocks lie in an
+  // extra or joined file): repairable, not complete.
+  EXPECT_EQ(Par2SetStatus(10, 0, 10, false), 1);
   EXPECT_EQ(Par2SetStatus(8, 1, 10), 0);
   EXPECT_EQ(Par2SetStatus(8, 2, 10), 1);
   EXPECT_EQ(SfvSetStatus(3, 3), 1);

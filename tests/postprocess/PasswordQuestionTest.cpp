@@ -155,7 +155,8 @@ TEST_F(ExtractPasswordQuestion, NotAskedWhenTheFailureIsNoPasswordMatter) {
   extract(steps);
   EXPECT_TRUE(answerer.askedFor.isEmpty());
   EXPECT_EQ(m_set.UnrarState, 4);
-  EXPECT_TRUE(logTexts().contains("Error, file is missing: movie.part2.rar"));
+  EXPECT_TRUE(logTexts().contains("Error, file is missing: " + m_folder + "movie.part2.rar"))
+      << qPrintable(logTexts().join('\n'));
 }
 
 class ProbePasswordQuestion : public ExtractPasswordQuestion {

@@ -265,7 +265,7 @@ TEST_F(RarExtractFixture, FailuresAreNeverSuccess) {
   };
   const Case cases[] = {
       {"crc", Crc, nullptr},
-      {"missing_volume", MissingVolume, "Error, file is missing: movie.part2.rar"},
+      {"missing_volume", MissingVolume, "Error, file is missing: %1"}, // the volume's path
       {"wrong_password", WrongPassword, nullptr},
       {"no_password", NoPassword, "Missing password!"},
   };
@@ -303,8 +303,9 @@ TEST_F(RarExtractFixture, FailuresAreNeverSuccess) {
     EXPECT_EQ(hooks.unrarStates, (QList<int>{2, 4})) << c.label;
     EXPECT_TRUE(hooks.errors.contains('"' + volumes[0] + "\" unrar failed")) << c.label;
     if (c.logged) {
-      EXPECT_TRUE(hooks.errors.contains(c.logged))
-          << c.label << hooks.errors.join('|').toStdString();
+      QString logged = QString::fromLatin1(c.logged);
+      logged.replace(QStringLiteral("%1"), volumes[1]);
+      EXPECT_TRUE(hooks.errors.contains(logged)) << c.label << hooks.errors.join('|').toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/movie.mkv"))) << c.label;
     EXPECT_TRUE(QFileInfo::exists(volumes[0])) << c.label;
