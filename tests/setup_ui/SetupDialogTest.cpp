@@ -178,6 +178,7 @@ TEST_F(SetupDialogRun, CancelWritesNothingAndOkWithoutEditsKeepsTheValues) {
   EXPECT_EQ(saved.DownloadDir, program.DownloadDir);
 }
 
+// A refused OK makes no folder either: those it made for other fields go.
 TEST_F(SetupDialogRun, RefusedValuesAreNamedAndNothingIsWritten) {
   startProgram();
   QFile plain(home.filePath("plain"));
@@ -226,7 +227,8 @@ TEST_F(SetupDialogRun, RefusedValuesAreNamedAndNothingIsWritten) {
   for (const Case &c : cases) {
     SetupDialog *dialog = openSetup();
     ASSERT_NE(dialog, nullptr);
-    toggle(dialog, "skipfile_checkbox"); // a good edit beside the bad one
+    toggle(dialog, "skipfile_checkbox");                    // a good edit beside the bad one
+    type(dialog, "defnzbedit", home.filePath("fresh/nzb")); // and a folder to make
     c.edit(dialog);
     dialog->showPage(0); // OK pressed while another page is shown
     EXPECT_FALSE(dialog->setup_okbuttonClick()) << c.named;
@@ -245,10 +247,18 @@ TEST_F(SetupDialogRun, RefusedValuesAreNamedAndNothingIsWritten) {
     EXPECT_EQ(configBytes(), before);
     EXPECT_EQ(Options, program);
     EXPECT_FALSE(QFile::exists(misc() + "/servers.zdk"));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("fresh"))) << "a refused OK made a folder";
     dialog->setup_cancelbuttonClick();
     settle();
   }
   EXPECT_FALSE(QFileInfo::exists(home.filePath("plain/sub")));
+  // Accepted, the OK makes the folder typed.
+  SetupDialog *dialog = openSetup();
+  ASSERT_NE(dialog, nullptr);
+  type(dialog, "defnzbedit", home.filePath("fresh/nzb"));
+  EXPECT_TRUE(dialog->setup_okbuttonClick()) << qPrintable(dialog->lastErrors().join('\n'));
+  EXPECT_TRUE(QFileInfo(home.filePath("fresh/nzb")).isDir());
+  settle();
 }
 
 TEST_F(SetupDialogRun, PastedProxyAddressKeepsItsFirstLineAndMasksKeepTheirFlags) {

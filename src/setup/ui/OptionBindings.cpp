@@ -5,9 +5,13 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <utility>
 
 void OptionBindings::custom(TOptionField field, std::function<void(const TOptions &)> load,
                             std::function<QString(TOptions &)> store, QWidget *control) {
@@ -92,17 +96,15 @@ void OptionBindings::folder(QLineEdit *edit, QString TOptions::*field, QWidget *
                             std::function<bool()> needed) {
   custom(
       field, [edit, field](const TOptions &o) { edit->setText(o.*field); },
-      [edit, field, label, needed](TOptions &o) {
+      [this, edit, field, label, needed](TOptions &o) {
         const QString typed = edit->text().trimmed();
         // Only a changed folder is made: one that is kept is the program's own business.
-        QString error;
-        if (typed != o.*field && (!needed || needed())) {
-          error = CheckFolder(fieldName(label), typed);
+        if (typed != o.*field && (!needed || needed()) && !typed.isEmpty() &&
+            !QFileInfo(typed).isDir()) {
+          m_missingFolders.append({fieldName(label), typed, edit});
         }
-        if (error.isEmpty()) {
-          o.*field = typed;
-        }
-        return error;
+        o.*field = typed;
+        return QString();
       },
       edit);
 }
@@ -139,6 +141,7 @@ void OptionBindings::load() {
 QStringList OptionBindings::store() {
   QStringList errors;
   m_firstRefused = nullptr;
+  m_missingFolders.clear();
   for (const Binding &b : m_bindings) {
     const QString error = b.store(m_copy.edited());
     if (!error.isEmpty()) {
@@ -146,6 +149,55 @@ QStringList OptionBindings::store() {
       if (m_firstRefused == nullptr) {
         m_firstRefused = b.control;
       }
+    }
+  }
+  return errors;
+}
+
+namespace {
+
+// The outermost of the folders a mkpath of `path` would make.
+QString firstMissing(const QString &path) {
+  QString missing = QDir::cleanPath(QDir(path).absolutePath());
+  for (QString up = QFileInfo(missing).path(); up != missing && !QFileInfo::exists(up);
+       up = QFileInfo(up).path()) {
+    missing = up;
+  }
+  return missing;
+}
+
+// Removes the folders made from `top` down to `path`, while they are empty.
+void removeMade(const QString &path, const QString &top) {
+  for (QString folder = QDir::cleanPath(QDir(path).absolutePath());
+       folder.startsWith(top) && QDir().rmdir(folder); folder = QFileInfo(folder).path()) {
+    if (folder == top) {
+      break;
+    }
+  }
+}
+
+} // namespace
+
+QStringList OptionBindings::makeFolders() {
+  QStringList errors;
+  m_firstRefused = nullptr;
+  QList<std::pair<QString, QString>> made; // path, the outermost folder made for it
+  for (const MissingFolder &folder : std::exchange(m_missingFolders, {})) {
+    const QString top = firstMissing(folder.path);
+    const QString error = CheckFolder(folder.name, folder.path);
+    if (error.isEmpty()) {
+      made.append({folder.path, top});
+    } else {
+      errors.append(error);
+      if (m_firstRefused == nullptr) {
+        m_firstRefused = folder.control;
+      }
+    }
+  }
+  // A refused OK writes nothing: the folders it made go again.
+  if (!errors.isEmpty()) {
+    for (auto it = made.crbegin(); it != made.crend(); ++it) {
+      removeMade(it->first, it->second);
     }
   }
   return errors;

@@ -36,7 +36,8 @@ public:
   // A port kept as its text; checked when it is not empty or `needed` says so.
   void port(QLineEdit *edit, QString TOptions::*field, QWidget *label,
             std::function<bool()> needed);
-  // A folder that must exist or be made at OK while `needed` says so.
+  // A folder that must exist or be made at OK while `needed` says so; it is
+  // made by makeFolders, once nothing else refuses the OK.
   void folder(QLineEdit *edit, QString TOptions::*field, QWidget *label,
               std::function<bool()> needed = {});
   void choice(QComboBox *box, int TOptions::*field);
@@ -49,6 +50,9 @@ public:
   void load();
   // Every control into the copy; the errors of the values refused.
   QStringList store();
+  // Makes the missing folders the last store took; the errors of those that
+  // cannot be made (firstRefused then names the first one's field).
+  QStringList makeFolders();
   // The control of the first value the last store refused; null when none.
   QWidget *firstRefused() const { return m_firstRefused; }
 
@@ -61,7 +65,13 @@ private:
     std::function<QString(TOptions &)> store;
     QWidget *control;
   };
+  struct MissingFolder {
+    QString name; // the field's name, for its error
+    QString path;
+    QWidget *control;
+  };
   SetupOptions &m_copy;
   QList<Binding> m_bindings;
+  QList<MissingFolder> m_missingFolders;
   QWidget *m_firstRefused = nullptr;
 };

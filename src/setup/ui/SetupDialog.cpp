@@ -333,8 +333,13 @@ void SetupDialog::showRefused(QWidget *field) {
 
 bool SetupDialog::setup_okbuttonClick() {
   language_comboboxChange();
-  const QStringList refused = m_bindings.store();
+  QStringList refused = m_bindings.store();
   m_lastErrors = refused + m_servers->check();
+  if (m_lastErrors.isEmpty()) {
+    // Only an OK that nothing else refuses makes the folders typed.
+    refused = m_bindings.makeFolders();
+    m_lastErrors = refused;
+  }
   if (!m_lastErrors.isEmpty()) {
     showRefused(refused.isEmpty() ? nullptr : m_bindings.firstRefused());
     showMessage(m_lastErrors.join(QLatin1Char('\n')), true);
