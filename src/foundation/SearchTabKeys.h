@@ -20,9 +20,11 @@ struct TabLayoutKeys {
 
 // One web search tab: every key the main window, its tab layout, the
 // undocking, the settings and the search tabs' wiring know it by. The main
-// window's lists of tabs take the search tabs from SearchTabKeyRows, so a new
-// search tab is a row here, its window's factory (search/ui/SearchTabsWiring.cpp,
-// in the same order) and its texts in the language files.
+// window's lists of tabs and its search-box focus (shell/ui/TabFocus.cpp: the
+// first box of the layout is the tab's search box) take the search tabs from
+// SearchTabKeyRows, so a new search tab is a row here, its window's factory
+// (search/ui/SearchTabsWiring.cpp, in the same order) and its texts in the
+// language files.
 struct SearchTabKeys {
   // The tab sheet's object name, its caption before translation, its icon
   // (a freedesktop name) and the tab it follows in a new window's tab strip.

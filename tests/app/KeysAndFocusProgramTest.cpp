@@ -7,6 +7,7 @@
 #include "WiredTabs.h"
 #include "engine/queue/QueueModel.h"
 #include "foundation/Log.h"
+#include "foundation/SearchTabKeys.h"
 #include "setup/ui/SetupDialog.h"
 #include "support/TestWaits.h"
 
@@ -20,6 +21,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include <vector>
 
 namespace {
 
@@ -82,20 +85,19 @@ TEST_F(KeysAndFocus, F4GoesToEachTabsSearchOrFilterBox) {
     const char *sheet;
     const char *box; // null: the focus stays
   };
-  const Case cases[] = {{"download_queue_tabsheet", "downtoolfilteredit"},
-                        {"newsgroup_tabsheet", "NG_filteredit"},
-                        {"xpat_tabsheet", "XPAT_searchcombo"},
-                        {"nzbindex_tabsheet", "NZBidx_search_combo"},
-                        {"binsearch_tabsheet", "BS_searchcombo"},
-                        {"nzbsrch_tabsheet", "NZBSrch_search_combo"},
-                        {"nzbclub_tabsheet", "NZBclub_search_combo"},
-                        {"NZBKing_tabsheet", "NZBKing_searchcombo"},
-                        {"par2_tabsheet", nullptr},
-                        {"rss_tabsheet", nullptr},
-                        {"explorer_tabsheet", nullptr},
-                        {"log_tabsheet", nullptr},
-                        {"hovnews_tabsheet", nullptr},
-                        {"userzone_tabsheet", nullptr}};
+  std::vector<Case> cases = {{"download_queue_tabsheet", "downtoolfilteredit"},
+                             {"newsgroup_tabsheet", "NG_filteredit"},
+                             {"xpat_tabsheet", "XPAT_searchcombo"},
+                             {"par2_tabsheet", nullptr},
+                             {"rss_tabsheet", nullptr},
+                             {"explorer_tabsheet", nullptr},
+                             {"log_tabsheet", nullptr},
+                             {"hovnews_tabsheet", nullptr},
+                             {"userzone_tabsheet", nullptr}};
+  // Every web search tab of the table, a new one too.
+  for (const SearchTabKeys &row : SearchTabKeyRows) {
+    cases.push_back({row.sheet, row.layout.widths[0].widget});
+  }
   for (const Case &c : cases) {
     SCOPED_TRACE(c.sheet);
     showTab(QString::fromLatin1(c.sheet));
@@ -126,13 +128,12 @@ TEST_F(KeysAndFocus, TabChangeFocusesTheSearchBoxOnlyOfSearchTabsWhenSet) {
     const char *box;
     bool focused;
   };
-  const Case cases[] = {{"xpat_tabsheet", "XPAT_searchcombo", true},
-                        {"nzbindex_tabsheet", "NZBidx_search_combo", true},
-                        {"binsearch_tabsheet", "BS_searchcombo", true},
-                        {"nzbsrch_tabsheet", "NZBSrch_search_combo", true},
-                        {"nzbclub_tabsheet", "NZBclub_search_combo", true},
-                        {"newsgroup_tabsheet", "NG_filteredit", false},
-                        {"download_queue_tabsheet", "downtoolfilteredit", false}};
+  std::vector<Case> cases = {{"xpat_tabsheet", "XPAT_searchcombo", true},
+                             {"newsgroup_tabsheet", "NG_filteredit", false},
+                             {"download_queue_tabsheet", "downtoolfilteredit", false}};
+  for (const SearchTabKeys &row : SearchTabKeyRows) {
+    cases.push_back({row.sheet, row.layout.widths[0].widget, true});
+  }
   startProgram("[UIMisc]\r\nAutofocusSearch=1\r\n");
   showTab(QStringLiteral("log_tabsheet"));
   for (const bool on : {true, false}) {

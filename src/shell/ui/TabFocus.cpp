@@ -1,5 +1,7 @@
 #include "shell/ui/TabFocus.h"
 
+#include "foundation/SearchTabKeys.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -11,24 +13,33 @@
 
 namespace {
 
-// The search boxes by tab, as the tabs name them.
-const char *const SearchBoxes[] = {
-    "downtoolfilteredit",  "NG_filteredit",        "XPAT_searchcombo",    "NZBSrch_search_combo",
-    "NZBidx_search_combo", "NZBclub_search_combo", "NZBKing_searchcombo", "BS_searchcombo"};
-// Those that the automatic focus gives the focus to (not the queue's and the
-// newsgroups' filters).
+// The search boxes of the tabs that are no web search, in the order the
+// automatic focus counts them: the queue's and the newsgroups' filters (which
+// it skips), then the XPAT search.
+const char *const OwnTabBoxes[] = {"downtoolfilteredit", "NG_filteredit", "XPAT_searchcombo"};
 constexpr int FirstAutofocusBox = 2;
+
+// A web search tab's search box is the first box its layout keeps, so a new
+// row of SearchTabKeyRows brings its box along.
+QWidget *findWebSearchBox(QWidget *sheet) {
+  for (const SearchTabKeys &row : SearchTabKeyRows) {
+    if (auto *box = sheet->findChild<QWidget *>(QString::fromLatin1(row.layout.widths[0].widget))) {
+      return box;
+    }
+  }
+  return nullptr;
+}
 
 QWidget *findBox(QWidget *sheet, int first) {
   if (sheet == nullptr) {
     return nullptr;
   }
-  for (int i = first; i < int(std::size(SearchBoxes)); ++i) {
-    if (auto *box = sheet->findChild<QWidget *>(QString::fromLatin1(SearchBoxes[i]))) {
+  for (int i = first; i < int(std::size(OwnTabBoxes)); ++i) {
+    if (auto *box = sheet->findChild<QWidget *>(QString::fromLatin1(OwnTabBoxes[i]))) {
       return box;
     }
   }
-  return nullptr;
+  return findWebSearchBox(sheet);
 }
 
 } // namespace
