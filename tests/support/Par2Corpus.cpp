@@ -103,6 +103,8 @@ const char *Par2DamageName(Par2Damage damage) {
     return "SwappedNames";
   case Par2Damage::DamagedUnderAnotherName:
     return "DamagedUnderAnotherName";
+  case Par2Damage::SwappedDamagedFirst:
+    return "SwappedDamagedFirst";
   }
   return "?";
 }
@@ -281,8 +283,19 @@ QList<Par2PostedFile> Par2Corpus::posting(Par2Damage damage) const {
         f.posted[1000] = char(f.posted[1000] ^ 0xff);
       }
       break;
+    case Par2Damage::SwappedDamagedFirst:
+      if (p1 || p2) {
+        f.name = p1 ? QStringLiteral("corpus.part2.bin") : QStringLiteral("corpus.part1.bin");
+      }
+      if (p2) {
+        f.posted[1000] = char(f.posted[1000] ^ 0xff);
+      }
+      break;
     }
     out.append(f);
+  }
+  if (damage == Par2Damage::SwappedDamagedFirst && out.size() > 1) {
+    out.swapItemsAt(0, 1); // part2's data, posted as part1, first
   }
   return out;
 }
