@@ -136,12 +136,12 @@ const QList<PostingCase> &postingCases() {
        {2, 0, {"waits for its password"}, {"Damaged", "Download complete"}, false, false}},
       {"PasswordOnHeaders", Par2Damage::None, Locked::Headers, 100,
        {2, 0, {"waits for its password"}, {"Damaged", "Download complete"}, false, false}},
-      // 30 recovery blocks: fewer than the blocks of either swapped file, so
-      // that the damaged one, checked first, leaves the set repairable only
-      // when the other, still downloading, counts with the whole length its
-      // NZB gives it.
-      {"SwappedFewestVolumes", Par2Damage::SwappedDamagedFirst, Locked::No, 30,
-       {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
+      // 30 recovery blocks: fewer than the blocks of part1, whose name holds
+      // none of the set's blocks and is judged first, so that the set stays
+      // repairable only while gamma.txt, which holds part1's data and is
+      // still downloading, counts with the whole length its NZB gives it.
+      {"LateDataFewestVolumes", Par2Damage::DataLateUnderAnotherName, Locked::No, 30,
+       {0, 0, {}, NoBadVerdict, true, true}},
   };
   // clang-format on
   return cases;
@@ -178,7 +178,7 @@ const char *const SlowDecoderInTheSuite = "AByteShortFewVolumes";
 
 // Shapes the suite runs besides the spread ones: the data files come after
 // the PAR2 index, slowly, so that the set is judged while they download.
-const QStringList AlsoInTheSuite = {QStringLiteral("SwappedFewestVolumes/VolumesFirst/50ms")};
+const QStringList AlsoInTheSuite = {QStringLiteral("LateDataFewestVolumes/VolumesFirst/50ms")};
 
 // The server's rules that deliver the NZB's files in the shape's order at
 // its pace: each article of a file is answered its file's rank times
