@@ -7,7 +7,9 @@
 
 namespace {
 
-const QByteArray JournalMagic = QByteArrayLiteral("ZPR1");
+// ZPR1 entries end with the set's file names; ZPR2 ones add the extra files.
+const QByteArray JournalMagicWithoutExtras = QByteArrayLiteral("ZPR1");
+const QByteArray JournalMagic = QByteArrayLiteral("ZPR2");
 constexpr qint64 MaxJournalBytes = 16 * 1024 * 1024;
 
 } // namespace
@@ -22,7 +24,8 @@ QList<Par2RepairJournal::Entry> Par2RepairJournal::Entries() const {
     return out;
   }
   const QByteArray bytes = file.readAll();
-  if (!bytes.startsWith(JournalMagic)) {
+  const bool withExtras = bytes.startsWith(JournalMagic);
+  if (!withExtras && !bytes.startsWith(JournalMagicWithoutExtras)) {
     return out;
   }
   TStateReader in(bytes.constData(), bytes.size());
@@ -34,6 +37,10 @@ QList<Par2RepairJournal::Entry> Par2RepairJournal::Entries() const {
     const qint32 n = in.count(4);
     for (qint32 i = 0; i < n && in.ok(); ++i) {
       e.FileNames << in.string();
+    }
+    const qint32 extras = withExtras && in.ok() ? in.count(4) : 0;
+    for (qint32 i = 0; i < extras && in.ok(); ++i) {
+      e.ExtraFiles << in.string();
     }
     if (!in.ok()) {
       break; // a damaged tail: the entries before it stand
@@ -70,6 +77,10 @@ void Par2RepairJournal::save(const QList<Entry> &Entries) {
     out.i32(qint32(e.FileNames.size()));
     for (const QString &name : e.FileNames) {
       out.string(name);
+    }
+    out.i32(qint32(e.ExtraFiles.size()));
+    for (const QString &path : e.ExtraFiles) {
+      out.string(path);
     }
   }
   SaveFile(m_path, out.data());

@@ -17,6 +17,10 @@ public:
     QString SetPath;       // the PAR2 file par2 was given
     QString IndexFileName; // whose base names the recovery volumes
     QStringList FileNames; // the set's data files
+    // Files beside the set's own that hold its blocks (a file posted under
+    // another name): par2 was given them, and a repair done again needs them
+    // too, while the state file does not keep them.
+    QStringList ExtraFiles;
     bool operator==(const Entry &) const = default;
   };
 

@@ -17,6 +17,19 @@ void log(bool detail, const QString &text, quint8 level) {
   logWithTag(LogTagPar2, detail, text, level);
 }
 
+// A queued file's length as its NZB gives it: the bytes of its segments,
+// less those given up. Its Size counts only the bytes received so far, which
+// for a file still downloading says nothing of what it will bring.
+qint64 postedLength(const QueueTreeNode &file) {
+  qint64 bytes = 0;
+  for (int i = 0; i < file.PartCount(); ++i) {
+    if (file.PartStates[i] != PartGivenUp) {
+      bytes += qMax<qint64>(0, file.PartSizes[i]);
+    }
+  }
+  return bytes;
+}
+
 } // namespace
 
 Par2VolumeQueue::Par2VolumeQueue(QueueModel &queue, RefundRequests &refunds,
@@ -59,7 +72,7 @@ qint64 Par2VolumeQueue::BlocksStillToCome(const QString &collectionId, const QSt
   for (int i = 0; c && i < c->childCount(); ++i) {
     const QueueTreeNode *file = c->child(i);
     if (VolumeBlockCount(file->Name.toLower(), base) < 0) {
-      sum += blocksIn(file->Size);
+      sum += blocksIn(postedLength(*file));
     }
   }
   sum += m_decodedJobs.withLock([&](const std::deque<TPar2Job> &jobs) {

@@ -38,7 +38,9 @@ public:
   // its volumes (CountQueuedVolumeBlocks) and, for each other file still in
   // the queue in any state or decoded with its job still waiting, whatever
   // name it goes by (an obfuscated posting holds alpha.bin's data as
-  // gamma.txt), as many blocks as its bytes can hold.
+  // gamma.txt), as many blocks as its bytes can hold: for a queued file the
+  // length its NZB's segments give (less those given up), not the bytes
+  // received so far; for a decoded one its size on disk.
   qint64 BlocksStillToCome(const QString &collectionId, const QString &base,
                            qint64 sliceSize) const;
   // A set that lacks `missing` blocks is beyond repair only when they are

@@ -10,6 +10,9 @@
 #include "postprocess/PostProcessSteps.h"
 #include "postprocess/TPar2thread.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace {
 
 Par2RepairJournal::Entry journalEntryOf(const TPar2 &Set) {
@@ -19,7 +22,44 @@ Par2RepairJournal::Entry journalEntryOf(const TPar2 &Set) {
   for (const Tfileinfo &f : Set.Files) {
     e.FileNames << f.Name;
   }
+  e.ExtraFiles = Set.ExtraFiles;
   return e;
+}
+
+// par2 renames a damaged file of the set to name.1 before it writes the
+// repaired one under the name; a repair cut short there leaves the name to a
+// file par2 had not finished. The downloaded file goes back under its name
+// (unless the file there is already whole: par2 had finished it), so that
+// the repair done again starts from the files the first one found, and
+// leaves them so when it cannot go ahead. Only a set whose block checksums
+// are known can tell a whole file.
+void putBackPar2Backups(TPar2 &Set, const std::function<void(const QString &)> &Log) {
+  if (Set.SliceSize <= 0) {
+    return;
+  }
+  for (int i = 0; i < int(Set.Files.size()); ++i) {
+    const Tfileinfo &f = Set.Files[size_t(i)];
+    const QString path = Set.FilePathOf(i);
+    const QString backup = path.isEmpty() ? QString() : path + QStringLiteral(".1");
+    const bool checksums = f.BlockCount > 0 && f.BlockMD5.size() >= size_t(f.BlockCount) &&
+                           f.BlockCRC.size() >= size_t(f.BlockCount);
+    if (backup.isEmpty() || !checksums || !FileExistsEx(backup) || Set.BlocksInPlace(i)) {
+      continue;
+    }
+    if (FileExistsEx(path) && !QFile::remove(path)) {
+      continue;
+    }
+    if (renameNoReplace(backup, path)) {
+      Log(f.Name);
+    }
+  }
+}
+
+QString failureReason(const TRepairOutcome &Outcome) {
+  return Outcome.NeededBlocks > 0
+             ? QStringLiteral("%1 more recovery blocks needed, none left to fetch")
+                   .arg(Outcome.NeededBlocks)
+             : QStringLiteral("the par2 program could not repair it");
 }
 
 } // namespace
@@ -69,10 +109,7 @@ void TPar2thread::repairCurrentSet(bool WithJobValues) {
     return;
   }
   MarkRepairFailed();
-  reportDamaged(*set, outcome.NeededBlocks > 0
-                          ? QStringLiteral("%1 more recovery blocks needed, none left to fetch")
-                                .arg(outcome.NeededBlocks)
-                          : QStringLiteral("the par2 program could not repair it"));
+  reportDamaged(*set, failureReason(outcome));
 }
 
 void TPar2thread::noteRepairFailure(TPar2 *Set, const TRepairOutcome &Outcome) {
@@ -165,8 +202,18 @@ bool TPar2thread::redoRepair(const Par2RepairJournal::Entry &Entry) {
       own.Files.push_back(f);
     }
   }
-  // A repair cut short may have left a damaged file only as par2's backup:
-  // its blocks count too.
+  // The files par2 was given besides the set's own, where they still are.
+  for (const QString &extra : Entry.ExtraFiles) {
+    if (Par2PathInFolder(set->Folder, QFileInfo(extra).fileName()) == extra &&
+        FileExistsEx(extra) && !set->ExtraFiles.contains(extra)) {
+      set->ExtraFiles << extra;
+    }
+  }
+  putBackPar2Backups(*set, [this](const QString &name) {
+    Log(false, name + QStringLiteral(" is put back as it was before its repair was cut short"), 1);
+  });
+  // A backup not put back (a set without its block checksums) may hold the
+  // only copy of a damaged file: its blocks count too.
   for (const QString &name : Entry.FileNames) {
     const QString backup = Par2PathInFolder(set->Folder, name + QStringLiteral(".1"));
     if (!backup.isEmpty() && FileExistsEx(backup) && !set->ExtraFiles.contains(backup)) {
@@ -175,7 +222,12 @@ bool TPar2thread::redoRepair(const Par2RepairJournal::Entry &Entry) {
   }
   Log(false, QStringLiteral("Repairing ") + set->SetFileName + QStringLiteral(" again"), 0);
   MarkRepairing();
+  // The set's collection, for the further volumes the repair may need.
   m_current = TPar2Job{};
+  m_current.CollectionId = set->CollectionId;
+  m_current.CollectionName = set->CollectionName;
+  // Entered again with what par2 is given now.
+  Par2RepairJournal(m_ctx.DataDir).Add(journalEntryOf(*set));
   markPhase("postprocess-repair-begin");
   const TRepairOutcome outcome = m_steps->RepairSet(*this, *set);
   noteRepairFailure(set, outcome);
@@ -190,6 +242,6 @@ bool TPar2thread::redoRepair(const Par2RepairJournal::Entry &Entry) {
     return true; // the volumes it needs are on their way; their end repairs
   }
   MarkRepairFailed();
-  reportDamaged(*set, QStringLiteral("the par2 program could not repair it"));
+  reportDamaged(*set, failureReason(outcome));
   return true;
 }

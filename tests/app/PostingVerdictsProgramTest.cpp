@@ -77,7 +77,7 @@ struct PostingCase {
   const char *name;
   Par2Damage damage; // of the corpus (Locked::No)
   Locked locked;     // a RAR set of volumes with a password nobody gives
-  bool fewRecovery;  // the corpus of 60 recovery blocks instead of 100
+  int recovery;      // the recovery blocks of its corpus: 100, 60 or 30
   Expected expected;
   bool notYenc = false;       // its first data file posted uuencoded
   bool secondEncoder = false; // its data files' yEnc lines made by yencode
@@ -90,52 +90,58 @@ const QStringList NoBadVerdict = {"Damaged", "Not done", "cannot be repaired", "
 const QList<PostingCase> &postingCases() {
   // clang-format off
   static const QList<PostingCase> cases = {
-      {"AByteShort", Par2Damage::FirstByteRemoved, Locked::No, false,
+      {"AByteShort", Par2Damage::FirstByteRemoved, Locked::No, 100,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
-      {"AnExtraByte", Par2Damage::ByteInsertedAtStart, Locked::No, false,
+      {"AnExtraByte", Par2Damage::ByteInsertedAtStart, Locked::No, 100,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
-      {"Truncated", Par2Damage::TruncatedByFewKB, Locked::No, false,
+      {"Truncated", Par2Damage::TruncatedByFewKB, Locked::No, 100,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
-      {"FileNotPosted", Par2Damage::FileNotPosted, Locked::No, false,
+      {"FileNotPosted", Par2Damage::FileNotPosted, Locked::No, 100,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
-      {"AByteChanged", Par2Damage::ByteChanged, Locked::No, false,
+      {"AByteChanged", Par2Damage::ByteChanged, Locked::No, 100,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
-      {"DataUnderAnotherName", Par2Damage::DataUnderAnotherName, Locked::No, false,
+      {"DataUnderAnotherName", Par2Damage::DataUnderAnotherName, Locked::No, 100,
        {0, 0, {}, NoBadVerdict, true, true}},
-      {"ChangedUnderAnotherName", Par2Damage::DamagedUnderAnotherName, Locked::No, false,
+      {"ChangedUnderAnotherName", Par2Damage::DamagedUnderAnotherName, Locked::No, 100,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
-      {"SwappedNames", Par2Damage::SwappedNames, Locked::No, false,
+      {"SwappedNames", Par2Damage::SwappedNames, Locked::No, 100,
        {0, 0, {}, NoBadVerdict, true, true}},
       // 60 recovery blocks: fewer than the blocks of the files still on
       // their way when the damaged file is checked.
-      {"AByteShortFewVolumes", Par2Damage::FirstByteRemoved, Locked::No, true,
+      {"AByteShortFewVolumes", Par2Damage::FirstByteRemoved, Locked::No, 60,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
-      {"AnotherNameFewVolumes", Par2Damage::DataUnderAnotherName, Locked::No, true,
+      {"AnotherNameFewVolumes", Par2Damage::DataUnderAnotherName, Locked::No, 60,
        {0, 0, {}, NoBadVerdict, true, true}},
-      {"SwappedFewVolumes", Par2Damage::SwappedNames, Locked::No, true,
+      {"SwappedFewVolumes", Par2Damage::SwappedNames, Locked::No, 60,
        {0, 0, {}, NoBadVerdict, true, true}},
       // A file whose body is not yEnc: no checksum of its own, so nothing
       // says it is whole before the set has checked it.
-      {"NotYenc", Par2Damage::ByteChanged, Locked::No, false,
+      {"NotYenc", Par2Damage::ByteChanged, Locked::No, 100,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, true},
       // A file posted as plain text lines, no encoding at all: what comes
       // out is no file of the set, which repairs the file it lacks.
-      {"PlainText", Par2Damage::None, Locked::No, false,
+      {"PlainText", Par2Damage::None, Locked::No, 100,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, false, false, true},
       // A text beside the set, posted last as plain lines: the collection
       // may end with it, and its set is still to judge.
-      {"TextBeside", Par2Damage::ByteChanged, Locked::No, false,
+      {"TextBeside", Par2Damage::ByteChanged, Locked::No, 100,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, false, false, false, true},
-      {"SecondEncoder", Par2Damage::FirstByteRemoved, Locked::No, false,
+      {"SecondEncoder", Par2Damage::FirstByteRemoved, Locked::No, 100,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}, false, true},
-      {"ArticlesMissing", Par2Damage::ArticlesMissing, Locked::No, false,
+      {"ArticlesMissing", Par2Damage::ArticlesMissing, Locked::No, 100,
        {0, 0, {"Par2 repair successful"}, NoBadVerdict, true, true}},
-      {"BeyondRepair", Par2Damage::BeyondRepair, Locked::No, true,
+      {"BeyondRepair", Par2Damage::BeyondRepair, Locked::No, 60,
        {3, 1, {"Damaged: set \"corpus.par2\""}, {"Download complete"}, false, false}},
-      {"PasswordOnData", Par2Damage::None, Locked::Data, false,
+      {"PasswordOnData", Par2Damage::None, Locked::Data, 100,
        {2, 0, {"waits for its password"}, {"Damaged", "Download complete"}, false, false}},
-      {"PasswordOnHeaders", Par2Damage::None, Locked::Headers, false,
+      {"PasswordOnHeaders", Par2Damage::None, Locked::Headers, 100,
        {2, 0, {"waits for its password"}, {"Damaged", "Download complete"}, false, false}},
+      // 30 recovery blocks: fewer than the blocks of part1, whose name holds
+      // none of the set's blocks and is judged first, so that the set stays
+      // repairable only while gamma.txt, which holds part1's data and is
+      // still downloading, counts with the whole length its NZB gives it.
+      {"LateDataFewestVolumes", Par2Damage::DataLateUnderAnotherName, Locked::No, 30,
+       {0, 0, {}, NoBadVerdict, true, true}},
   };
   // clang-format on
   return cases;
@@ -169,6 +175,10 @@ struct Shape {
 
 // The posting of the one slow-decoder shape among the suite's shapes.
 const char *const SlowDecoderInTheSuite = "AByteShortFewVolumes";
+
+// Shapes the suite runs besides the spread ones: the data files come after
+// the PAR2 index, slowly, so that the set is judged while they download.
+const QStringList AlsoInTheSuite = {QStringLiteral("LateDataFewestVolumes/VolumesFirst/50ms")};
 
 // The server's rules that deliver the NZB's files in the shape's order at
 // its pace: each article of a file is answered its file's rank times
@@ -240,7 +250,8 @@ QList<Shape> shapesOfThisRun(bool stress) {
         const bool spread = slow ? o == p % 4 && qstrcmp(posting->name, SlowDecoderInTheSuite) == 0
                                  : o == p % 4 && pace == (p / 2) % 2;
         const Shape shape{posting, Orders[o], Paces[slow ? 0 : pace], slow};
-        if ((stress || spread) && encoder && filter.match(shape.name()).hasMatch()) {
+        const bool listed = AlsoInTheSuite.contains(shape.name());
+        if ((stress || spread || listed) && encoder && filter.match(shape.name()).hasMatch()) {
           shapes << shape;
         }
         // With the article cache: another order and pace of each posting.
@@ -283,6 +294,7 @@ protected:
     ASSERT_TRUE(refunds.start());
     QString error;
     ASSERT_TRUE(fewer.build(folder.filePath("corpus-60"), &error)) << qPrintable(error);
+    ASSERT_TRUE(fewest.build(folder.filePath("corpus-30"), &error)) << qPrintable(error);
   }
 
   // The shape's NZB (named after the collection: the posting's name) and
@@ -300,7 +312,8 @@ protected:
     Posted out;
     QString error;
     if (shape.posting->locked == Locked::No) {
-      const Par2Corpus &from = shape.posting->fewRecovery ? fewer : corpus;
+      const int recovery = shape.posting->recovery;
+      const Par2Corpus &from = recovery == 30 ? fewest : recovery == 60 ? fewer : corpus;
       out.spool = work + QStringLiteral("/spool");
       out.nzb = work + QLatin1Char('/') + QLatin1String(shape.posting->name) + ".nzb";
       QList<testsupport::Par2PostedFile> files = from.posting(shape.posting->damage);
@@ -422,6 +435,7 @@ protected:
 
   ProviderRefunds refunds;
   Par2Corpus fewer{60, 5};
+  Par2Corpus fewest{30, 4};
   QHash<QString, Posted> posted;
 };
 

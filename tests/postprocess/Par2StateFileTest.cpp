@@ -307,7 +307,8 @@ TEST(Par2RepairJournalFile, EntriesStayUntilRemoved) {
   Par2RepairJournal journal(dir.path() + QLatin1Char('/'));
   const Par2RepairJournal::Entry a{QStringLiteral("/dl/a.par2"),
                                    QStringLiteral("a.par2"),
-                                   {QStringLiteral("a.bin"), QStringLiteral("b c.bin")}};
+                                   {QStringLiteral("a.bin"), QStringLiteral("b c.bin")},
+                                   {QStringLiteral("/dl/gamma.txt")}}; // an extra file for par2
   const Par2RepairJournal::Entry b{
       QStringLiteral("/dl/b.vol00+01.par2"), QStringLiteral("b.par2"), {QStringLiteral("b.bin")}};
   journal.Add(a);
@@ -322,4 +323,15 @@ TEST(Par2RepairJournalFile, EntriesStayUntilRemoved) {
   journal.Remove(b.SetPath);
   EXPECT_TRUE(journal.Entries().isEmpty());
   EXPECT_FALSE(QFile::exists(journal.Path()));
+  // A journal written before the extra files were kept still loads.
+  TStateWriter older;
+  older.bytes("ZPR1", 4);
+  older.string(b.SetPath);
+  older.string(b.IndexFileName);
+  older.i32(1);
+  older.string(b.FileNames.first());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(older.data());
+  file.close();
+  EXPECT_EQ(journal.Entries(), QList<Par2RepairJournal::Entry>{b});
 }

@@ -180,20 +180,34 @@ TEST_F(VolumeQueueFixture, CollectionStillComingUntilOnlyPausedFilesAreLeft) {
 
 // A refund is asked, and the collection paused, only when the blocks lacking
 // are more than the queue could ever bring: its 31 recovery blocks paused or
-// not, and as many blocks as the bytes of each other file can hold, whatever
-// its name, queued, being decoded or decoded with its job still waiting.
+// not, and as many blocks as each other file can hold, whatever its name,
+// queued, being decoded or decoded with its job still waiting. A queued file
+// holds what the NZB's segments give it (less those given up), however few
+// of its bytes have come in yet.
 TEST_F(VolumeQueueFixture, ARefundOnlyWhenNothingTheQueueHoldsCouldRepairTheSet) {
   Par2VolumeQueue volumes(m_queue, m_refunds, m_jobs);
-  m_collection->child(0)->Size = 40000;       // up to 10 blocks of 4096 bytes
-  m_collection->child(1)->Name = "gamma.txt"; // any name: up to 1 block
-  m_collection->child(1)->Size = 4000;
+  // As the import queues it: ten segments of 4000 bytes, nothing received.
+  QueueTreeNode *movie =
+      m_queue.AppendFile(m_collection, queuetest::makeFile("movie.mkv", 10, 4000));
+  m_collection->child(1)->Name = "gamma.txt";       // any name: 4000 bytes, up to 1 block
   m_queue.ResumeFile(file("movie.vol15+16.par2"));  // just unpaused: still counted
   decode(m_collection->child(1), m_collection->Id); // its job waits: still counted
-  EXPECT_EQ(volumes.BlocksStillToCome(m_job.CollectionId, "movie", 4096), 31 + 10 + 1);
-  EXPECT_FALSE(volumes.RefundWhenBeyondRepair(m_job, "movie", 4096, 42));
+  constexpr qint64 Expected = 31 + 10 + 1 + 1;      // volumes, movie.mkv, file0, gamma.txt
+  EXPECT_EQ(volumes.BlocksStillToCome(m_job.CollectionId, "movie", 4096), Expected);
+  // Received bytes change nothing; a segment given up takes its bytes away.
+  for (int part = 0; part < 4; ++part) {
+    m_queue.SetPartState(movie, part, PartDone);
+    movie->Size += movie->PartSizes[part];
+  }
+  EXPECT_EQ(volumes.BlocksStillToCome(m_job.CollectionId, "movie", 4096), Expected);
+  for (int part = 4; part < 9; ++part) {
+    m_queue.SetPartState(movie, part, PartGivenUp);
+  }
+  EXPECT_EQ(volumes.BlocksStillToCome(m_job.CollectionId, "movie", 4096), Expected - 5);
+  EXPECT_FALSE(volumes.RefundWhenBeyondRepair(m_job, "movie", 4096, Expected - 5));
   EXPECT_TRUE(m_service.requests.isEmpty());
   EXPECT_NE(m_collection->State, CollectionPaused);
-  EXPECT_TRUE(volumes.RefundWhenBeyondRepair(m_job, "movie", 4096, 43));
+  EXPECT_TRUE(volumes.RefundWhenBeyondRepair(m_job, "movie", 4096, Expected - 4));
   EXPECT_EQ(m_service.requests, QStringList{"123456"});
   EXPECT_EQ(m_collection->State, CollectionPaused);
 }

@@ -103,6 +103,8 @@ const char *Par2DamageName(Par2Damage damage) {
     return "SwappedNames";
   case Par2Damage::DamagedUnderAnotherName:
     return "DamagedUnderAnotherName";
+  case Par2Damage::DataLateUnderAnotherName:
+    return "DataLateUnderAnotherName";
   }
   return "?";
 }
@@ -195,6 +197,7 @@ QByteArray Par2Corpus::original(const QString &name) const {
 
 QList<Par2PostedFile> Par2Corpus::posting(Par2Damage damage) const {
   QList<Par2PostedFile> out;
+  Par2PostedFile late; // a data file posted after the others (named when there is one)
   for (Par2PostedFile f : m_files) {
     f.posted = f.original;
     const bool p1 = f.name == QLatin1String("corpus.part1.bin");
@@ -281,8 +284,20 @@ QList<Par2PostedFile> Par2Corpus::posting(Par2Damage damage) const {
         f.posted[1000] = char(f.posted[1000] ^ 0xff);
       }
       break;
+    case Par2Damage::DataLateUnderAnotherName:
+      if (p1) {
+        late = f;
+        late.name = QStringLiteral("gamma.txt");
+        f.posted.resize(f.original.size());
+        QRandomGenerator(20261218).fillRange(reinterpret_cast<quint32 *>(f.posted.data()),
+                                             f.posted.size() / 4);
+      }
+      break;
     }
     out.append(f);
+    if (p3 && !late.name.isEmpty()) {
+      out.append(late);
+    }
   }
   return out;
 }

@@ -27,6 +27,9 @@ enum class Par2Damage {
   DataUnderAnotherName,    // part1's data posted as gamma.txt, part3 a byte short
   SwappedNames,            // part1 and part2 posted under each other's names, one byte changed
   DamagedUnderAnotherName, // part1's data posted as gamma.txt with one byte changed
+  // Bytes of no set file posted first as part1, part1's data posted after
+  // part3 as gamma.txt: part1 is judged missing while its data downloads.
+  DataLateUnderAnotherName,
 };
 
 const char *Par2DamageName(Par2Damage damage);
