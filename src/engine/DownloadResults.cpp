@@ -29,8 +29,10 @@ constexpr qint32 MinTransferRetries = 2;
 constexpr double LowQuotaRepeatMinutes = 1440;
 
 // The post-processing job of a decoded file of the collection.
+// postingFolder: the file's (TQueueNodeData::PostingFolder); a further
+// posting's sets extract into their own folder too.
 TPar2Job par2JobOf(const QueueTreeNode &coll, const QString &decodedPath, const QByteArray &md5,
-                   const QString &crcHex) {
+                   const QString &crcHex, const QString &postingFolder = QString()) {
   TPar2Job job;
   job.FilePath = decodedPath;
   if (md5.size() == qsizetype(job.FileMD5.size())) {
@@ -41,7 +43,7 @@ TPar2Job par2JobOf(const QueueTreeNode &coll, const QString &decodedPath, const 
   job.Unpack = coll.Unpack ? TPar2Job::DoUnpack : TPar2Job::DoNotUnpack;
   job.CollectionName = coll.Name;
   job.Password = coll.Password;
-  job.UnrarDir = coll.UnrarDir;
+  job.UnrarDir = InPostingFolder(coll.UnrarDir, postingFolder);
   job.DeleteArchives = coll.DeleteArchives <= 2 ? coll.DeleteArchives : 0;
   job.ExecuteCommand = coll.ExecuteCommand;
   job.NoPar2Index = !coll.HasSmallPar2;
@@ -207,7 +209,8 @@ void DownloadResults::AddtoDecoderthread(QueueTreeNode *file) {
   // A file loaded waiting for the decoder has not been given its temporary
   // folder by the hand-out: its parts lie in the settings' one.
   const QString tempDir = file->TempDir.isEmpty() ? m_settings().TempDir : file->TempDir;
-  m_decoderJobs.push({tempDir + QLatin1Char('/') + file->Id, file->parent()->DownloadDir,
+  m_decoderJobs.push({tempDir + QLatin1Char('/') + file->Id,
+                      InPostingFolder(file->parent()->DownloadDir, file->PostingFolder),
                       int(file->MessageIds.size()), file->Name, file->Id});
   m_services->ResumeDecoder();
 }
@@ -225,7 +228,8 @@ void DownloadResults::followDownload(QueueTreeNode *file) {
     segmentBytes = qMax(segmentBytes, size);
   }
   const QString tempDir = file->TempDir.isEmpty() ? m_settings().TempDir : file->TempDir;
-  TDecoderJob job{tempDir + QLatin1Char('/') + file->Id, file->parent()->DownloadDir,
+  TDecoderJob job{tempDir + QLatin1Char('/') + file->Id,
+                  InPostingFolder(file->parent()->DownloadDir, file->PostingFolder),
                   int(file->MessageIds.size()), file->Name, file->Id};
   job.Follows = true;
   job.SegmentBytes = segmentBytes;
@@ -676,7 +680,7 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
       coll->PlayStarted = true;
       m_services->PlayArchive(coll, DecodedPath, first);
     } else if (settings.PAR2checking && !NoPostProcessing && m_par2Jobs) {
-      m_par2Jobs->push(par2JobOf(*coll, DecodedPath, FileMD5, CRCHex));
+      m_par2Jobs->push(par2JobOf(*coll, DecodedPath, FileMD5, CRCHex, file->PostingFolder));
     } else if (settings.PAR2checking && coll->Remaining == 0 && m_par2Jobs) {
       // The collection's last file is no file for the post-processing (a
       // text without encoding): its end still is, without the file.

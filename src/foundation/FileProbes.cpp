@@ -61,6 +61,10 @@ bool IsZipFile(const QString &FileName) {
   return firstBytes(FileName, 4) == QByteArray("PK\x03\x04", 4);
 }
 
+bool Is7zFile(const QString &FileName) {
+  return firstBytes(FileName, 6) == QByteArray("7z\xBC\xAF\x27\x1C", 6);
+}
+
 bool IsRarFile(const QString &FileName) {
   return firstBytes(FileName, 4) == "Rar!";
 }

@@ -25,6 +25,9 @@ bool IsSameFile(const QString &A, const QString &B);
 // True when the file begins with "PK" 3 4.
 bool IsZipFile(const QString &FileName);
 
+// True when the file begins with the 7-Zip signature "7z" BC AF 27 1C.
+bool Is7zFile(const QString &FileName);
+
 // True when the file begins with "Rar!".
 bool IsRarFile(const QString &FileName);
 

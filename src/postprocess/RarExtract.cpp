@@ -3,6 +3,7 @@
 #include "engine/archive/RarArchive.h"
 #include "foundation/FileNames.h"
 #include "foundation/FileOps.h"
+#include "foundation/FileProbes.h"
 #include "foundation/KeptFiles.h"
 #include "foundation/SubjectUtils.h"
 #include "postprocess/ExtractionPlacements.h"
@@ -350,6 +351,19 @@ void RarExtractor::cleanUp(const RarExtractJob &job) {
   }
 }
 
+void RarExtractor::noteArchivesLeftAlone(const QString &folder, const QStringList &files) {
+  for (const QString &name : files) {
+    const QString path = folder + '/' + name;
+    const char *kind = IsZipFile(path) ? "ZIP" : Is7zFile(path) ? "7z" : nullptr;
+    if (kind) {
+      m_hooks.Log(false,
+                  quoted(path) + " is a " + kind +
+                      " archive, left as it is: only RAR archives are extracted",
+                  0);
+    }
+  }
+}
+
 RarExtractor::Result RarExtractor::ExtractSet(const RarExtractJob &job) {
   m_hooks.ReportUnrarState(2, false, QString());
   PostProcessBusyScope busy(m_hooks, PostProcessBusyScope::Unraring, m_settings.PauseWhileUnraring);
@@ -370,6 +384,7 @@ RarExtractor::Result RarExtractor::ExtractSet(const RarExtractJob &job) {
     return Result::Failed;
   }
   if (firstVolumes.isEmpty()) {
+    noteArchivesLeftAlone(folder, job.Files);
     m_hooks.ReportProgress(6, 0);
     bool moved = false;
     for (const QString &name : job.JoinedFiles) {
@@ -395,6 +410,7 @@ RarExtractor::Result RarExtractor::ExtractSet(const RarExtractJob &job) {
     }
     return Result::NothingToUnrar;
   }
+  noteArchivesLeftAlone(folder, job.Files);
   bool failure = false;
   for (const QString &volume : firstVolumes) {
     if (m_hooks.StopRequested()) {

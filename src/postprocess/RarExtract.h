@@ -71,6 +71,9 @@ public:
   QString FailureReason() const { return m_failureReason; }
 
 private:
+  // One log line for each ZIP or 7z archive among the set's files: the
+  // program extracts none of them, and says so.
+  void noteArchivesLeftAlone(const QString &folder, const QStringList &files);
   // The extraction folder for a volume: the set's folder, or UnrarDir (+ the
   // archive's base name with CreateDirArchiveName), created with its parents.
   QString UnrarDestination(const RarExtractJob &job, const QString &archiveBaseName);

@@ -3,6 +3,7 @@
 #include "foundation/BufferedStreamReader.h"
 #include "foundation/FileOps.h"
 #include "foundation/FileProbes.h"
+#include "foundation/Log.h"
 #include "foundation/Stream.h"
 #include "postprocess/Par2Names.h"
 #include "postprocess/Par2PacketReader.h"
@@ -364,7 +365,15 @@ bool TPar2::takeName(const Tfileinfo &File, const QString &FilePath) {
   if (target.isEmpty() || (MayTakeName && !MayTakeName(File.Name))) {
     return false;
   }
-  return renameNoReplace(FilePath, target);
+  if (!renameNoReplace(FilePath, target)) {
+    return false;
+  }
+  // Said, so that a file the download brought under another name is found.
+  logWithTag(LogTagPar2, false,
+             QStringLiteral("%1 renamed to %2, its name in the set %3")
+                 .arg(Par2BaseName(FilePath), File.Name, SetFileName),
+             0);
+  return true;
 }
 
 void TPar2::noteExtraFile(const QString &FilePath) {

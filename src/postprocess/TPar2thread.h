@@ -140,6 +140,9 @@ private:
   // and the files it lists are matched or checked.
   void loadSfvIndex(const QString &Path);
   void endOfCollection();
+  // Logs the collection's decoded files that no set of it took (a set came,
+  // and none names them), before they are forgotten at its end.
+  void nameUncheckedFiles(const QString &CollectionId);
   // True when the end of the collection must wait for jobs still queued for
   // it (the job is then queued again, see the definition).
   bool deferVerdict();

@@ -291,9 +291,13 @@ bool TPar2thread::matchByDigest(TPar2 &Set, const QString &Path) {
 
 void TPar2thread::MatchDataFile(const QString &FilePath) {
   const QString folder = Par2FolderOf(FilePath);
-  auto belongs = [this](const TPar2 &set) {
-    return set.CollectionName == m_current.CollectionName ||
-           set.CollectionId == m_current.CollectionId;
+  // A set of its collection in its folder: each posting of a collection
+  // that shares names with another keeps its files and its set in a folder
+  // of its own, and a file of one is never checked against the other's set.
+  auto belongs = [this, &folder](const TPar2 &set) {
+    return (set.CollectionName == m_current.CollectionName ||
+            set.CollectionId == m_current.CollectionId) &&
+           CollapseSlashes(set.Folder) == folder;
   };
   auto fastMatched = [this](int index) {
     AdoptJob(index, false);

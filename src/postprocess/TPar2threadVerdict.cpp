@@ -4,6 +4,8 @@
 #include "postprocess/PostProcessSteps.h"
 #include "postprocess/TPar2thread.h"
 
+#include <algorithm>
+
 namespace {
 
 // A job queued again without its file, for the end of its collection only.
@@ -58,6 +60,20 @@ bool TPar2thread::deferVerdict() {
   return wait;
 }
 
+void TPar2thread::nameUncheckedFiles(const QString &CollectionId) {
+  const bool hasSet = std::any_of(m_sets.cbegin(), m_sets.cend(), [&](const auto &set) {
+    return set->CollectionId == CollectionId;
+  });
+  const QStringList paths = m_decodedDigests.pathsOf(CollectionId);
+  if (!hasSet || paths.isEmpty()) {
+    return; // a collection without a set is named so at its import
+  }
+  Log(false,
+      QStringLiteral("Not checked by any PAR2 set of \"%1\": %2")
+          .arg(m_current.CollectionName, paths.join(QStringLiteral(", "))),
+      1);
+}
+
 void TPar2thread::endOfCollection() {
   if (!m_current.LastOfCollection) {
     return;
@@ -69,6 +85,7 @@ void TPar2thread::endOfCollection() {
     return;
   }
   const QString collectionId = m_current.CollectionId;
+  nameUncheckedFiles(collectionId);
   m_decodedDigests.dropCollection(collectionId);
   for (size_t i = 0; i < m_sets.size(); ++i) {
     if (m_sets[i]->CollectionId != m_current.CollectionId) {

@@ -84,6 +84,9 @@ void MainTimer::PerSecondTick() {
   guarded("SBdisplayfreespace", [this] { SBdisplayfreespace(); });
   const qint64 n = m_queues.BytesSinceTick.take();
   Speed.addSecond(n, SecondAccu);
+  // The session's count follows the engine's finished collections, so the
+  // statistics show each one as it ends, not only at the next save.
+  m_stats.Collections = m_host.finishedCollections();
   // While paused the last parts still arriving tell nothing of the time
   // left: the ETA is unknown and the speed panel empty.
   const bool paused = m_host.pauseDown();
@@ -138,6 +141,16 @@ void MainTimer::statusFileStep() {
   m_statusFile.write(values, m_texts.FreeSpaceDown);
 }
 
+void MainTimer::countReceived(qint64 bytes) {
+  m_host.addTransferredBytes(bytes);
+  MinuteBytes += bytes;
+  m_stats.TransferredBytes += bytes;
+}
+
+void MainTimer::CountSecondUnderWay() {
+  countReceived(m_queues.BytesSinceTick.take());
+}
+
 void MainTimer::UpdateStatusTexts(quint32 speed, qint64 bytes) {
   qint64 selectionBytes = 0;
   QDateTime until;
@@ -152,9 +165,7 @@ void MainTimer::UpdateStatusTexts(quint32 speed, qint64 bytes) {
   }
   EtaPanelText = fillText(m_texts.EtaPanel, EtaText);
 
-  m_host.addTransferredBytes(bytes);
-  MinuteBytes += bytes;
-  m_stats.TransferredBytes += bytes;
+  countReceived(bytes);
 
   const QString transferred =
       transferredText(m_options.TransferedBytesMode, m_host.transferredBytes(), m_texts);

@@ -44,6 +44,10 @@ public:
   void PerMinuteTick();
 
   void UpdateStatusTexts(quint32 Speed, qint64 Bytes);
+  // Counts the bytes received since the last per-second tick, as the tick
+  // would: the close calls it once the workers have ended, so that a
+  // download ending between two ticks is in the totals it saves.
+  void CountSecondUnderWay();
   void UpdateSpeedPanel();
   void Updatequeuesizepanel();
   qint64 SBdisplayfreespace();
@@ -106,6 +110,8 @@ private:
   // failing job never stops the rest of the tick.
   void guarded(const char *step, const std::function<void()> &work);
   void statusFileStep();
+  // Bytes received: the transfer counter, the minute's row and the session.
+  void countReceived(qint64 bytes);
 
   MainTimerHost &m_host;
   DownloadQueues &m_queues;

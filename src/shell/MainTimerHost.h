@@ -69,6 +69,8 @@ public:
     (void)bytes;
   }
   virtual void SaveMiscStats() {}
+  // The collections finished in this session.
+  virtual qint64 finishedCollections() const { return 0; }
   // Last of the minute: shutdown when done (Part of the shutdown button).
   virtual void ShutdownWhenDoneCheck(bool newFromFolder) { (void)newFromFolder; }
 

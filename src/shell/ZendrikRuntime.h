@@ -251,6 +251,7 @@ public:
   void PruneDownloadHistory() override;
   void AddSpeedHistoryRecord(qint64 speed, qint64 bytes) override;
   void SaveMiscStats() override;
+  qint64 finishedCollections() const override;
   void FlushOldCachedArticles(int minutes) override;
   void ShutdownWhenDoneCheck(bool newFromFolder) override {
     if (m_shutdownWhenDone && !ShuttingDown) {

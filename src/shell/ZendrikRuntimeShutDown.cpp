@@ -129,6 +129,9 @@ void ZendrikRuntime::shutDown() {
   }
   DiscardPar2InfoWhenNotKept(Options.SavePAR2info, DataDir);
   stopThreads();
+  if (m_timer) {
+    m_timer->CountSecondUnderWay(); // the workers' last bytes, in the totals saved below
+  }
   transmitmsg(false, closedLogLine(), 1);
   if (m_log) {
     m_log->Updatelog();

@@ -168,8 +168,12 @@ void ZendrikRuntime::SaveMiscStats() {
   if (!m_stats) {
     return;
   }
-  SessionStats.Collections = m_engine->results().FinishedCollectionsCount;
+  SessionStats.Collections = finishedCollections();
   m_stats->SaveMiscStats();
+}
+
+qint64 ZendrikRuntime::finishedCollections() const {
+  return m_engine->results().FinishedCollectionsCount;
 }
 
 void ZendrikRuntime::statusChanged() {

@@ -12,7 +12,12 @@ QString line(LangConst key, const QString &value) {
   return FormatText(LangText(key), {value});
 }
 
+// A time of 0 is none: no longest session is stored before the first run
+// has saved its totals, and 1970-01-01 would be no date of this program.
 QString stamp(qint64 time) {
+  if (time == 0) {
+    return QStringLiteral("-");
+  }
   return localclock::toDateTime(time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 

@@ -89,7 +89,7 @@ const QueueSpoil QueueSpoils[] = {
      [](const QString &f, const QStringList &ids) {
        // As a first save leaves it: no index of a save before.
        QFile::remove(f + "/old_queue.idx");
-       writeBytes(idx(f), "4\r\n0\r\n" + ids[0].left(10).toLatin1());
+       writeBytes(idx(f), "5\r\n0\r\n" + ids[0].left(10).toLatin1());
      },
      All,
      {"queue.idx.bad"},

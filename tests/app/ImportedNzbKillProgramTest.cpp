@@ -1,8 +1,10 @@
 // With "delete the NZB after its import" on, the NZB file goes only once the
-// saved queue holds what it brought: a kill -9 the moment the file is gone
-// leaves the download in the queue, and the next start ends it whole, with
-// "Download complete" and exit 0, in every run.
+// saved queue holds what it brought, a plain NZB and an NZB archive
+// (.nzb.gz) alike: a kill -9 the moment the file is gone leaves the download
+// in the queue, and the next start ends it whole, with "Download complete"
+// and exit 0, in every run.
 #include "ProgramRuns.h"
+#include "support/ArchiveFixtures.h"
 #include "support/TestWaits.h"
 
 #include <QElapsedTimer>
@@ -15,9 +17,19 @@ namespace {
 
 using testsupport::Par2Damage;
 
-class ImportedNzbKillProgram : public ProgramRuns {};
+struct ImportedFile {
+  const char *name; // the file given on the command line
+  bool gzipped;     // the NZB packed as one gzip member
+};
 
-TEST_F(ImportedNzbKillProgram, AKillTheMomentTheNzbIsDeletedLosesNothing) {
+void PrintTo(const ImportedFile &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class ImportedNzbKillProgram : public ProgramRuns,
+                               public ::testing::WithParamInterface<ImportedFile> {};
+
+TEST_P(ImportedNzbKillProgram, AKillTheMomentTheNzbIsDeletedLosesNothing) {
   const QString nzb = writePosting("clean", Par2Damage::None);
   ASSERT_FALSE(nzb.isEmpty());
   const QString spool = folder.filePath("clean-spool");
@@ -31,8 +43,14 @@ TEST_F(ImportedNzbKillProgram, AKillTheMomentTheNzbIsDeletedLosesNothing) {
                     .writeSettings("[UIMisc]\r\nLanguage=en\r\n"
                                    "[Basic]\r\nDeleteNZBAfterImport=1\r\n")
                     .isEmpty());
-    const QString imported = run.home.filePath("imported.nzb");
-    ASSERT_TRUE(QFile::copy(nzb, imported));
+    const QString imported = run.home.filePath(QLatin1String(GetParam().name));
+    if (GetParam().gzipped) {
+      QFile packed(imported);
+      ASSERT_TRUE(packed.open(QIODevice::WriteOnly));
+      packed.write(gzipFixture(fileBytes(nzb), "imported.nzb"));
+    } else {
+      ASSERT_TRUE(QFile::copy(nzb, imported));
+    }
     ProgramProcess &program = run.home.process();
     ASSERT_TRUE(run.home.start({"/connect", imported}));
     QElapsedTimer waited;
@@ -49,5 +67,12 @@ TEST_F(ImportedNzbKillProgram, AKillTheMomentTheNzbIsDeletedLosesNothing) {
     expectWholeAtTheNextStart(run.home, spool);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, ImportedNzbKillProgram,
+                         ::testing::Values(ImportedFile{"imported.nzb", false},
+                                           ImportedFile{"imported.nzb.gz", true}),
+                         [](const auto &info) {
+                           return std::string(info.param.gzipped ? "Gzipped" : "Plain");
+                         });
 
 } // namespace

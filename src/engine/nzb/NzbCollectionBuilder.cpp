@@ -1,6 +1,7 @@
 #include "engine/nzb/NzbCollectionBuilder.h"
 
 #include "engine/nzb/FileTypeRules.h"
+#include "engine/nzb/NzbPostings.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueueServices.h"
 #include "engine/queue/QueueTime.h"
@@ -153,8 +154,7 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
       job.ExecuteCommand.isEmpty() ? settings.DefaultExecuteCommand : job.ExecuteCommand;
   out.Collection = std::move(collection);
 
-  QSet<quint32> seenKeys;
-  seenKeys.reserve(doc.Files.size());
+  NzbPostings postings;
   out.Files.reserve(size_t(doc.Files.size()));
   for (const TNzbFileEntry &entry : doc.Files) {
     ++out.FileEntries;
@@ -249,11 +249,12 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
     const bool hasId = std::any_of(file->MessageIds.cbegin(), file->MessageIds.cend(),
                                    [](const QByteArray &id) { return !id.isEmpty(); });
     if (hasId) {
-      if (seenKeys.contains(file->ItemKey)) {
+      int posting = 0;
+      if (!postings.place(file->ItemKey, file->MessageIds, &posting)) {
         ++out.Duplicates;
         continue;
       }
-      seenKeys.insert(file->ItemKey);
+      file->PostingFolder = NzbPostings::folderOf(posting);
     }
     if (front) {
       out.FrontFiles.append(file.get());
@@ -264,6 +265,13 @@ TPreparedImport NzbCollectionBuilder::prepare(const TNzbDocument &doc, TImportJo
   if (out.Files.empty()) {
     out.Collection.reset(); // no usable file: no collection
     return out;
+  }
+  if (postings.count() > 1) {
+    out.NoteLines.append(
+        QStringLiteral("%1 postings share file names: each after the first is "
+                       "kept in its own folder, \"%2\" to \"%3\"")
+            .arg(postings.count())
+            .arg(NzbPostings::folderOf(1), NzbPostings::folderOf(postings.count() - 1)));
   }
   if (settings.SortNZBWhileImporting) {
     std::stable_sort(out.Files.begin(), out.Files.end(), [](const auto &a, const auto &b) {

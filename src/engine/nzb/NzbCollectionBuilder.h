@@ -58,7 +58,8 @@ struct TPreparedImport {
   qint64 SlotSum = 0;
   bool SmallPar2Seen = false;
   QString LastGroup;
-  QStringList LogLines; // level-2 lines for the import log ("Exception ...")
+  QStringList LogLines;  // level-2 lines for the import log ("Exception ...")
+  QStringList NoteLines; // level-0 lines for the import log
 };
 
 struct TImportOutcome {

@@ -34,7 +34,7 @@ void NzbImportEntry::QueueNZBImport(const QString &Name, const QString &NzbPath,
                                     const QString &Options, const QString &FileIntoNzbDir,
                                     const QString &DownloadDir, const QString &UnrarDir,
                                     const QString &ExecuteCommand, const QString &Password,
-                                    bool Unpack, bool NoRefund) {
+                                    bool Unpack, bool NoRefund, const QString &ArchivePath) {
   TNZBImportJob job;
   job.Name = Name;
   job.NzbPath = NzbPath;
@@ -46,6 +46,7 @@ void NzbImportEntry::QueueNZBImport(const QString &Name, const QString &NzbPath,
   job.Unpack = Unpack;
   job.Password = Password;
   job.NoRefund = NoRefund;
+  job.ArchivePath = ArchivePath;
   m_jobs.push(std::move(job));
 }
 
@@ -58,11 +59,11 @@ TNzbNaming NzbImportEntry::naming(const QString &name) const {
 }
 
 void NzbImportEntry::QueueOneNzb(const QString &nzbPath, const QString &jobOptions,
-                                 const QString &fileIntoNzbDir) {
+                                 const QString &fileIntoNzbDir, const QString &archivePath) {
   const QString name = Newzbinunderscore(NzbBaseName(nzbPath), settings());
   const TNzbNaming record = naming(name);
   QueueNZBImport(record.Name, nzbPath, jobOptions, fileIntoNzbDir, record.DownloadDir,
-                 record.UnrarDir, QString(), QString(), record.Unpack, false);
+                 record.UnrarDir, QString(), QString(), record.Unpack, false, archivePath);
 }
 
 void NzbImportEntry::ImportFiles(const QStringList &paths, bool paused, bool dropped) {
@@ -73,11 +74,11 @@ void NzbImportEntry::ImportFiles(const QStringList &paths, bool paused, bool dro
     }
     if (nzbArchiveKind(path) != NzbArchiveKind::None) {
       const QStringList extracted = extractArchive(path, QFileInfo(path).absolutePath());
-      if (settings().DeleteNZBAfterImport && !extracted.isEmpty()) {
-        QFile::remove(path);
-      }
-      for (const QString &nzb : extracted) {
-        QueueOneNzb(nzb, jobOptions, QStringLiteral("1"));
+      // The archive goes with the last NZB it held, after its import, as a
+      // plain NZB goes: a crash before the queue is saved still finds it.
+      for (qsizetype i = 0; i < extracted.size(); ++i) {
+        QueueOneNzb(extracted[i], jobOptions, QStringLiteral("1"),
+                    i + 1 == extracted.size() ? path : QString());
       }
     } else if (!dropped || path.endsWith(QLatin1String(".nzb"), Qt::CaseInsensitive)) {
       QueueOneNzb(path, jobOptions, QString());

@@ -33,15 +33,17 @@ public:
 
   // Queues one import job (Password before Unpack here, after it in the
   // job). Options holds the letters "f", "p", "n"; FileIntoNzbDir is "1" to
-  // move the NZB into NZBDir afterwards.
+  // move the NZB into NZBDir afterwards; ArchivePath names the NZB archive
+  // it came from, removed with it (TNZBImportJob::ArchivePath).
   void QueueNZBImport(const QString &Name, const QString &NzbPath, const QString &Options,
                       const QString &FileIntoNzbDir, const QString &DownloadDir,
                       const QString &UnrarDir, const QString &ExecuteCommand,
-                      const QString &Password, bool Unpack, bool NoRefund);
+                      const QString &Password, bool Unpack, bool NoRefund,
+                      const QString &ArchivePath = QString());
 
   // Queues one NZB file: name from the file name, clean-up, naming step.
-  void QueueOneNzb(const QString &nzbPath, const QString &jobOptions,
-                   const QString &fileIntoNzbDir);
+  void QueueOneNzb(const QString &nzbPath, const QString &jobOptions, const QString &fileIntoNzbDir,
+                   const QString &archivePath = QString());
   // Files of the import dialog (dropped false: any other ending is queued as
   // an NZB) or of a drop (only ".nzb" and archives). paused: SHIFT was held.
   void ImportFiles(const QStringList &paths, bool paused, bool dropped);

@@ -19,6 +19,10 @@ struct TNZBImportJob {
   bool Unpack = false;         // extract after download
   QString Password;            // empty: from the file name or the NZB
   bool NoRefund = false;       // never eligible for a refund
+  // The NZB archive (.nzb.gz, .zip, .rar) the file came from, to be removed
+  // with it after the import: it goes only once the saved queue holds what
+  // it brought. Empty: none.
+  QString ArchivePath;
 
   // Takes the options letters: "f" first, "p" paused, "n" play, any case.
   void setOptionLetters(const QString &letters) {

@@ -123,6 +123,9 @@ TImportnzbThread::PendingImport TImportnzbThread::readJob(TNZBImportJob job) {
   for (const QString &line : std::as_const(out.Prepared->LogLines)) {
     logImport(line, 2);
   }
+  for (const QString &line : std::as_const(out.Prepared->NoteLines)) {
+    logImport(path + QStringLiteral(": ") + line, 0);
+  }
   return out;
 }
 
@@ -161,6 +164,9 @@ void TImportnzbThread::disposeOfNzb(const QString &nzbPath, const TNZBImportJob 
   QString path = nzbPath;
   if (m_settings.DeleteNZBAfterImport) {
     removeImported(path);
+    if (!job.ArchivePath.isEmpty()) {
+      removeImported(job.ArchivePath);
+    }
     return;
   }
   QFileInfo info(path);

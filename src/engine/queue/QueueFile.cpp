@@ -230,6 +230,7 @@ void writeFileRecord(RecordWriter &w, const TQueueNodeData &f) {
     w.f64(f.RetryTimes[i]);
   }
   w.u8(f.DecodePending ? 1 : 0);
+  w.str(f.PostingFolder);
 }
 
 bool readCollectionRecord(RecordReader &r, quint8 state, int version, QueueTreeNode &c) {
@@ -253,11 +254,14 @@ bool readCollectionRecord(RecordReader &r, quint8 state, int version, QueueTreeN
   if (version >= 4) {
     c.RefundEligible = r.flag();
   }
-  return r.ok();
+  // Every collection the program writes has its id: a record without one is
+  // no record (zeros where a crash left a file unwritten line up with the
+  // fields as well as anything).
+  return r.ok() && !c.Id.isEmpty();
 }
 
 // `previous`: the file before it in its collection, or none.
-bool readFileRecord(RecordReader &r, quint8 state, QueueTreeNode &f,
+bool readFileRecord(RecordReader &r, quint8 state, int version, QueueTreeNode &f,
                     const QueueTreeNode *previous) {
   // A running state cannot have been written; it is queued again.
   f.State = state == FileRunning ? FileQueued : state;
@@ -299,6 +303,9 @@ bool readFileRecord(RecordReader &r, quint8 state, QueueTreeNode &f,
   f.RetryCounts = QList<qint32>(n, 0);
   f.RetryTimes = QList<double>(n, 0.0);
   f.DecodePending = r.flag();
+  if (version >= 5) {
+    f.PostingFolder = r.strLike(previous ? &previous->PostingFolder : nullptr);
+  }
   return r.ok();
 }
 
@@ -363,7 +370,7 @@ bool readRecords(const char *data, qint64 size, int version, bool upToDamage,
       const QueueTreeNode *collection = read.back().get();
       const QueueTreeNode *previous =
           collection->childCount() > 0 ? collection->child(collection->childCount() - 1) : nullptr;
-      if (!readFileRecord(r, kind, *file, previous)) {
+      if (!readFileRecord(r, kind, version, *file, previous)) {
         damaged = true;
         break;
       }

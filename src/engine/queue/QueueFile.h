@@ -10,11 +10,12 @@
 // The collection files of the queue folder ("<id>.zdk"): one collection
 // record followed by a record per file, raw little-endian values, strings as
 // a signed 32-bit byte count and UTF-8 bytes. The version (of the queue
-// index) decides the collection record's trailing flags: 2 adds
-// CompletionRecorded, 3 HasSmallPar2, 4 RefundEligible.
+// index) decides the trailing fields: 2 adds the collection record's
+// CompletionRecorded, 3 HasSmallPar2, 4 RefundEligible, 5 the file record's
+// PostingFolder.
 namespace QueueFile {
 
-inline constexpr int CurrentVersion = 4;
+inline constexpr int CurrentVersion = 5;
 // Larger files are refused unread.
 inline constexpr qint64 MaxFileSize = qint64(1) << 30;
 

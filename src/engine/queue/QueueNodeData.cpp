@@ -18,3 +18,11 @@ void TQueueNodeData::ResizeParts(int count) {
   RetryCounts.resize(n, 0);
   RetryTimes.resize(n, 0.0);
 }
+
+QString InPostingFolder(const QString &Folder, const QString &PostingFolder) {
+  if (PostingFolder.isEmpty()) {
+    return Folder;
+  }
+  return Folder.endsWith(QLatin1Char('/')) ? Folder + PostingFolder
+                                           : Folder + QLatin1Char('/') + PostingFolder;
+}

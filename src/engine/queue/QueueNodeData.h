@@ -40,6 +40,11 @@ inline bool IsServableFileState(quint8 state) {
 // '2' being fetched, '3' done) and the sizes as numbers; the queue files store
 // both as decimal text.
 //
+// PostingFolder: an NZB may hold several postings whose files share names
+// (each with its own PAR2 set and archives); the files of each one after the
+// first go to a folder of its own below the collection's download and
+// extraction folders. Empty for the first posting.
+//
 // While a node belongs to a QueueModel, change part states, retry data and
 // file or collection states only through the model's operations: the model
 // keeps QueueRemainingBytes and its hand-out index in step with them.
@@ -63,6 +68,7 @@ struct TQueueNodeData {
   QString Groups;                      // F
   QString Poster;                      // F
   QString DownloadDir;                 // C
+  QString PostingFolder;               // F: below DownloadDir, a further posting's (see below)
   QString Id;                          // C, F: 32 lower-case hexadecimal digits
   QString Password;                    // C
   QString UnrarDir;                    // C
@@ -95,3 +101,7 @@ struct TQueueNodeData {
   // message ids in state '0' with size 1 and no retries.
   void ResizeParts(int count);
 };
+
+// Folder (a collection's download or extraction folder), or the posting
+// folder below it when PostingFolder is not empty.
+QString InPostingFolder(const QString &Folder, const QString &PostingFolder);

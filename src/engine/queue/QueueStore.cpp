@@ -366,7 +366,8 @@ QueueSaveResult QueueStore::WriteSnapshot(const QueueSnapshot &Snapshot, QueueDi
     }
   }
 
-  QByteArray index = "4\r\n" + QByteArray::number(Snapshot.TransferredBytes) + "\r\n";
+  QByteArray index = QByteArray::number(QueueFile::CurrentVersion) + "\r\n" +
+                     QByteArray::number(Snapshot.TransferredBytes) + "\r\n";
   for (const QString &id : Snapshot.Ids) {
     index += id.toLatin1() + "\r\n";
   }
@@ -602,7 +603,8 @@ QueueLoadResult QueueStore::JoinLoad(PendingLoad &Load, const QString &tempDir) 
         renamed = renamed || node->Id != ids[f + 1];
         if (node->DecodePending) {
           m_model.DecodeIndex.Add(node->Id, node);
-          result.DecoderJobs.append({tempDir + QLatin1Char('/') + node->Id, c->DownloadDir,
+          result.DecoderJobs.append({tempDir + QLatin1Char('/') + node->Id,
+                                     InPostingFolder(c->DownloadDir, node->PostingFolder),
                                      int(node->PartCount()), node->Name, node->Id});
         }
       }

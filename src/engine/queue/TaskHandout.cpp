@@ -98,8 +98,9 @@ void TaskHandout::takeSegment(QStringList &TaskList, const SegmentAsker &asker) 
   TaskList << (file->HeadOnly ? QStringLiteral("HEAD") : QStringLiteral("MSGID"))
            << QString::fromLatin1(file->MessageIds.value(part))
            << QString::number(file->PartSizes.value(part)) << file->Name
-           << QString::number(part + 1) << QString::number(file->PartCount()) << coll->DownloadDir
-           << file->Id << file->Groups << file->TempDir << coll->Id;
+           << QString::number(part + 1) << QString::number(file->PartCount())
+           << InPostingFolder(coll->DownloadDir, file->PostingFolder) << file->Id << file->Groups
+           << file->TempDir << coll->Id;
   CollectionInProgress = {coll->Name, coll->Size, coll->Remaining};
   if (file->XPATNode && m_queue.services()) {
     m_queue.services()->UpdateXPATNodeStatus(file, file->XPATNode, true, false, false);

@@ -78,10 +78,15 @@ TEST_F(NzbArchive, DialogAndDropQueueByEnding) {
   ASSERT_FALSE(RarWriter::write(path("p"), {{"/abs/y.nzb", SmallNzb}}).isEmpty());
   entry.ImportFiles({path("z.zip"), path("y.nzb"), path("n.txt"), path("gone.nzb"), path("p.rar")},
                     true, true);
-  EXPECT_FALSE(QFileInfo::exists(path("z.zip")));
-  EXPECT_FALSE(QFileInfo::exists(path("p.rar")));
+  // An archive goes with the import of its last NZB (after the next queue
+  // save), not before.
+  EXPECT_TRUE(QFileInfo::exists(path("z.zip")));
+  EXPECT_TRUE(QFileInfo::exists(path("p.rar")));
   const auto jobs = ImportJobs.takeAll();
   ASSERT_EQ(jobs.size(), 3);
+  EXPECT_EQ(jobs[0].ArchivePath, path("z.zip"));
+  EXPECT_TRUE(jobs[1].ArchivePath.isEmpty());
+  EXPECT_EQ(jobs[2].ArchivePath, path("p.rar"));
   const TNZBImportJob &fromRar = jobs[2];
   EXPECT_EQ(fromRar.NzbPath, path("y(1).nzb"));
   EXPECT_EQ(fromRar.Name, "y(1)!");

@@ -190,10 +190,11 @@ TEST(NzbExport, SegmentsLeftOutDoNotChangeTheSlotsOnReimport) {
 
 // A file's key counts the slots it has, which the export writes as its part
 // counter: the exported NZB imports again to the same files under the same
-// keys. Files of one name with as many slots are one posting, dropped as
-// duplicates on both imports alike (counters beyond belief cut to the same
-// slots; a subject without counter beside one whose counter is its slot
-// count); files of one name with other slot counts stay two on both.
+// keys. Files of one name with as many slots and no slot of other articles
+// are one file, dropped as duplicates on both imports alike (counters beyond
+// belief cut to the same slots; a subject without counter beside one whose
+// counter is its slot count; parts of one file in two entries); files of
+// one name with other slot counts stay two on both.
 TEST(NzbExport, ReimportKeepsEveryFileUnderItsKey) {
   struct Case {
     const char *name;
@@ -202,15 +203,13 @@ TEST(NzbExport, ReimportKeepsEveryFileUnderItsKey) {
   };
   const Case cases[] = {
       {"two counters beyond belief, cut to the same slots",
-       nzbFile("a.rar (5/5555)", {"5:10:a@h"}) + nzbFile("a.rar (5/5556)", {"5:10:b@h"}), 1},
+       nzbFile("a.rar (5/5555)", {"5:10:a@h"}) + nzbFile("a.rar (5/5556)", {"5:10:a@h"}), 1},
       {"two counters beyond belief, cut to other slots",
        nzbFile("a.rar (5/5555)", {"5:10:a@h"}) +
            nzbFile("a.rar (5/5556)", {"5:10:b@h", "6:10:c@h"}),
        2},
       {"no counter beside the counter of its slots",
-       nzbFile("a.rar", {"1:10:a@h", "2:10:c@h"}) +
-           nzbFile("a.rar (1/2)", {"1:10:b@h", "2:10:d@h"}),
-       1},
+       nzbFile("a.rar", {"1:10:a@h", "2:10:c@h"}) + nzbFile("a.rar (1/2)", {"1:10:a@h"}), 1},
       {"no counter beside another counter",
        nzbFile("a.rar", {"1:10:a@h", "2:10:c@h"}) +
            nzbFile("a.rar (1/3)", {"1:10:b@h", "3:10:d@h"}),

@@ -47,7 +47,7 @@ TEST_F(NzbImport, BuildsACollectionWithSlotsKeysOrderAndDuplicates) {
       nzbFile("x.part01.rar (1/2)", {"2:70:b2@h", "1:80:b1@h", "1:999:b1dup@h"}) +
       nzbFile("x.part03.rar", {"1:10:c1@h", "2:10:c2@h", "5:10:c5@h"}) +
       nzbFile("x.par2 (1/1)", {"1:5:p1@h"}) + nzbFile("x.vol00+01.par2 (1/1)", {"1:20:v1@h"}) +
-      nzbFile("x.part01.rar (1/2)", {"1:80:b1again@h"});
+      nzbFile("x.part01.rar (1/2)", {"1:80:b1@h"}); // articles of the one above: a duplicate
   writeFileBytes(path("post.nzb"), nzbDocument(files));
   ImportRig rig(options);
   ASSERT_TRUE(rig.run(jobFor(path("post.nzb"))));
@@ -89,6 +89,69 @@ TEST_F(NzbImport, BuildsACollectionWithSlotsKeysOrderAndDuplicates) {
   EXPECT_TRUE(
       anyLineContains(ImportRig::takeLog(), path("post.nzb") + " imported - 5 files/1 dupes"));
   EXPECT_TRUE(QFileInfo::exists(path("post.nzb")));
+}
+
+// Postings of one release in one NZB, listed one after the other: files of
+// a name already taken with other articles are another posting's, each
+// posting after the first in a folder of its own; only a file whose
+// articles an earlier one of its name holds is a duplicate.
+TEST_F(NzbImport, PostingsSharingNamesKeepTheirFilesInFoldersOfTheirOwn) {
+  const auto posting = [](const QString &tag) {
+    return nzbFile("release.par2 (1/1)", {"1:5:par-" + tag + "@h"}) +
+           nzbFile("release.part1.rar (1/1)", {"1:50:one-" + tag + "@h"}) +
+           nzbFile(tag + ".nfo (1/1)", {"1:5:nfo-" + tag + "@h"});
+  };
+  const QByteArray oneAfterTheOther = posting("a") + posting("b") + posting("c") +
+                                      nzbFile("release.part1.rar (1/1)", {"1:50:one-b@h"});
+  struct Case {
+    QByteArray files;
+    QStringList placed; // "name in "folder"", the duplicate left out
+    int postings;
+  };
+  const QList<Case> cases = {
+      {oneAfterTheOther,
+       {"release.par2 in \"\"", "release.part1.rar in \"\"", "a.nfo in \"\"",
+        "release.par2 in \"posting 2\"", "release.part1.rar in \"posting 2\"",
+        "b.nfo in \"posting 2\"", "release.par2 in \"posting 3\"",
+        "release.part1.rar in \"posting 3\"", "c.nfo in \"posting 3\""},
+       3},
+      // Two postings of shared names only.
+      {nzbFile("release.par2 (1/1)", {"1:5:par-a@h"}) +
+           nzbFile("release.part1.rar (1/1)", {"1:50:one-a@h"}) +
+           nzbFile("release.par2 (1/1)", {"1:5:par-b@h"}) +
+           nzbFile("release.part1.rar (1/1)", {"1:50:one-b@h"}),
+       {"release.par2 in \"\"", "release.part1.rar in \"\"", "release.par2 in \"posting 2\"",
+        "release.part1.rar in \"posting 2\""},
+       2},
+  };
+  for (const Case &c : cases) {
+    writeFileBytes(path("three.nzb"), nzbDocument(c.files));
+    options.SortNZBWhileImporting = false;
+    options.SortRARsWhileImporting = false;
+    ImportRig rig(options);
+    ASSERT_TRUE(rig.run(jobFor(path("three.nzb"))));
+    ASSERT_EQ(rig.model.collectionCount(), 1);
+    QueueTreeNode *coll = rig.model.collection(0);
+    // The import puts the small PAR2 files first: compared by name.
+    QStringList placed;
+    for (int i = 0; i < coll->childCount(); ++i) {
+      placed << coll->child(i)->Name + " in \"" + coll->child(i)->PostingFolder + '"';
+    }
+    placed.sort();
+    QStringList expected = c.placed;
+    expected.sort();
+    EXPECT_EQ(placed.join('\n').toStdString(), expected.join('\n').toStdString());
+    const QStringList log = ImportRig::takeLog();
+    const QString files = QString::number(c.placed.size()) + " files";
+    EXPECT_TRUE(anyLineContains(log, path("three.nzb") + " imported - " + files +
+                                         (c.postings == 3 ? "/1 dupes" : "")))
+        << qPrintable(log.join('\n'));
+    EXPECT_TRUE(anyLineContains(log, QString::number(c.postings) +
+                                         " postings share file names: each after the first is "
+                                         "kept in its own folder"))
+        << qPrintable(log.join('\n'));
+    rig.model.DeleteCollection(coll);
+  }
 }
 
 TEST_F(NzbImport, PasswordsFromTheFileNameAndTheNzbAndASafeGroupFolder) {

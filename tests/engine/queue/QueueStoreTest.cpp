@@ -215,16 +215,17 @@ TEST(QueueStore, AFileMadeByHandFromTheFormatLoadsAndIsWrittenTheSame) {
       .i32(0)
       .date(0)
       .i32(0)
-      .date(0) // retry count and time per slot
-      .u8(0);  // DecodePending
+      .date(0)           // retry count and time per slot
+      .u8(0)             // DecodePending
+      .str("posting 2"); // PostingFolder
   ASSERT_EQ(f.bytes().mid(f.bytes().indexOf("/dl/Hand Made/") + 14, 4), QByteArray(4, '\0'));
 
   QTemporaryDir dir;
   writeFileOrFail(dir.filePath(QString::fromLatin1(id) + QStringLiteral(".zdk")), f.bytes());
-  writeFileOrFail(dir.filePath(QStringLiteral("queue.idx")), "4\r\n123456789012\r\n" + id + "\r\n");
+  writeFileOrFail(dir.filePath(QStringLiteral("queue.idx")), "5\r\n123456789012\r\n" + id + "\r\n");
   QueueModel back;
   const QueueLoadResult r = loadInto(back, dir.path());
-  EXPECT_EQ(r.Version, 4);
+  EXPECT_EQ(r.Version, 5);
   EXPECT_EQ(back.TransferredBytes, 123456789012);
   ASSERT_EQ(back.collectionCount(), 1);
   const QueueTreeNode *c = back.collection(0);
@@ -263,6 +264,7 @@ TEST(QueueStore, AFileMadeByHandFromTheFormatLoadsAndIsWrittenTheSame) {
   EXPECT_EQ(file->PartStates, QByteArray("31"));
   EXPECT_EQ(file->PartSizes, (QList<qint64>{1000, 30000}));
   EXPECT_FALSE(file->DecodePending);
+  EXPECT_EQ(file->PostingFolder, QStringLiteral("posting 2"));
   EXPECT_EQ(back.QueueRemainingBytes, 0); // a paused collection counts nothing
 
   EXPECT_EQ(QueueFile::WriteCollection(*c), f.bytes());
@@ -312,7 +314,7 @@ TEST(QueueStore, OnlyDirtyCollectionsAreRewrittenAndDeletedOnesGo) {
   EXPECT_FALSE(d.exists(gone + QStringLiteral(".zdk")));
   EXPECT_TRUE(d.entryList({QStringLiteral("old_*.zdk")}).isEmpty());
   EXPECT_EQ(fileBytes(d.filePath(QStringLiteral("queue.idx"))),
-            "4\r\n0\r\n" + ids(model).join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+            "5\r\n0\r\n" + ids(model).join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
 }
 
 TEST(QueueStore, OlderIndexVersionsLoadAndTriggerAFullRewrite) {
@@ -322,10 +324,12 @@ TEST(QueueStore, OlderIndexVersionsLoadAndTriggerAFullRewrite) {
   c->RefundEligible = true;
   c->HasSmallPar2 = true;
   c->CompletionRecorded = true;
-  // A version 3 file: the collection record ends before RefundEligible.
+  // A version 3 file: the collection record ends before RefundEligible, its
+  // one file record before PostingFolder (an empty string, 4 bytes).
   QByteArray bytes = QueueFile::WriteCollection(*c);
   const qsizetype fileRecord = bytes.indexOf(c->child(0)->Name.toUtf8()) - 4 - 1;
   bytes.remove(fileRecord - 1, 1);
+  bytes.chop(4);
   writeFileOrFail(dir.filePath(c->Id + QStringLiteral(".zdk")), bytes);
   writeFileOrFail(dir.filePath(QStringLiteral("queue.idx")),
                   "3\r\n77\r\n" + c->Id.toLatin1() + "\r\n");
@@ -343,7 +347,7 @@ TEST(QueueStore, OlderIndexVersionsLoadAndTriggerAFullRewrite) {
   EXPECT_FALSE(back.FullSavePending);
   EXPECT_EQ(fileBytes(dir.filePath(c->Id + QStringLiteral(".zdk"))),
             QueueFile::WriteCollection(*back.collection(0)));
-  EXPECT_TRUE(fileBytes(dir.filePath(QStringLiteral("queue.idx"))).startsWith("4\r\n77\r\n"));
+  EXPECT_TRUE(fileBytes(dir.filePath(QStringLiteral("queue.idx"))).startsWith("5\r\n77\r\n"));
 }
 
 TEST(QueueStore, BadOrMissingIndexFallsBackToTheOldOne) {
@@ -358,7 +362,7 @@ TEST(QueueStore, BadOrMissingIndexFallsBackToTheOldOne) {
   model.collection(0)->Dirty = true;
   ASSERT_TRUE(store.downloadtreeSave(dir.path(), false));
 
-  for (const QByteArray &index : {QByteArray("4\r\nnot a number\r\n"), QByteArray()}) {
+  for (const QByteArray &index : {QByteArray("5\r\nnot a number\r\n"), QByteArray()}) {
     if (index.isEmpty()) {
       QFile::remove(d.filePath(QStringLiteral("queue.idx")));
     } else {
@@ -526,7 +530,7 @@ TEST(QueueStore, HostileIdsNeverBecomePaths) {
   QByteArray bytes = QueueFile::WriteCollection(*c);
   bytes.replace(c->child(0)->Id.toLatin1(), QByteArray("../../../../tmp/evil_file_id_xyz"));
   writeFileOrFail(dir.filePath(c->Id + QStringLiteral(".zdk")), bytes);
-  writeFileOrFail(dir.filePath(QStringLiteral("queue.idx")), "4\r\n0\r\n../outside\r\n" +
+  writeFileOrFail(dir.filePath(QStringLiteral("queue.idx")), "5\r\n0\r\n../outside\r\n" +
                                                                  c->Id.toLatin1() + "\r\n" +
                                                                  c->Id.toLatin1() + "\r\n");
   QueueModel back;
