@@ -7,6 +7,7 @@
 #include "foundation/SearchHistory.h"
 #include "foundation/WindowSettings.h"
 #include "foundation/ui/LanguageHook.h"
+#include "foundation/ui/NetworkReasonText.h"
 #include "foundation/ui/ToolbarDock.h"
 #include "search/ui/SearchBoxKeys.h"
 #include "search/ui/SearchResultModel.h"
@@ -311,7 +312,10 @@ void WebSearchTab::abortRequest() {
 }
 
 void WebSearchTab::reportFailure(const SearchHttp::Result &result) {
-  const QString shown = searchFailureWithReason(result);
+  // The network's reason in the window's language; the log keeps Qt's English.
+  SearchHttp::Result inWindow = result;
+  inWindow.Error = NetworkReasonForWindow(result.Error);
+  const QString shown = searchFailureWithReason(inWindow);
   m_statusLabel->setText(shown);
   m_lastFailure = result.Aborted ? QString() : shown;
   transmitmsg(false,
