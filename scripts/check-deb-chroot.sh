@@ -4,7 +4,11 @@
 # debootstrap, the way a user would (apt-get install ./zendrik_*.deb, which
 # fetches its dependencies), and runs the installed program there: its
 # --version, then the demo download (scripts/run-main.sh's job) with the
-# installed /usr/bin/zendrik against the loopback news server. Without a
+# installed /usr/bin/zendrik against the loopback news server, and last the
+# window of the installed program on an X server (this machine's Xvfb): its
+# toolbar must draw its icons (they are SVG, drawn by Qt's SVG plugins that
+# the package depends on), told apart from the same window drawn with those
+# plugins hidden; the picture lands in build/screenshots/. Without a
 # package it makes one from build/ (cpack). Needs root; stays out of CI: it
 # fetches a whole system. Packages come only from the Debian mirror this
 # machine's apt already uses. The system is kept in CHROOT_DIR
@@ -25,19 +29,9 @@ deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")
 echo "package: $deb"
 
 # The machine's own Debian mirror for bookworm main.
-mirror=""
-for f in /etc/apt/sources.list.d/*.sources; do
-  [ -e "$f" ] || continue
-  entry=$(awk 'BEGIN{RS=""} /Suites:[^\n]*[[:space:]]bookworm([[:space:]]|$)/ && /Components:[^\n]*main/ {print; exit}' "$f")
-  if [ -n "$entry" ]; then
-    mirror=$(printf '%s\n' "$entry" | sed -n 's/^URIs:[[:space:]]*//p' | awk '{print $1}')
-    break
-  fi
-done
-if [ -z "$mirror" ] && [ -e /etc/apt/sources.list ]; then
-  mirror=$(awk '$1=="deb" && $3=="bookworm" {print $2; exit}' /etc/apt/sources.list)
-fi
-mirror=${mirror:-http://deb.debian.org/debian}
+source scripts/apt-mirror.sh
+find_debian_mirror
+mirror=${DEBIAN_MIRROR_URIS%% *}
 
 mounts=()
 cleanup() {
@@ -78,3 +72,44 @@ echo "== the demo download with /usr/bin/zendrik"
 bind "$build"
 in_root env QT_QPA_PLATFORM=offscreen "$build/tests/support/demo/zendrik_demo" \
   --zendrik /usr/bin/zendrik --work /tmp/zendrik-demo --fresh --timeout 120
+
+echo "== the installed program's icons on an X server"
+# The window drawn twice during the demo download: as installed, and with the
+# SVG plugins hidden, which draws the toolbar with text only. The toolbar's
+# band of the two pictures must differ: the icons are drawn.
+command -v Xvfb >/dev/null && command -v compare >/dev/null ||
+  { echo "the icon check needs Xvfb and ImageMagick on this machine" >&2; exit 1; }
+display=$((500 + RANDOM % 400))
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; cleanup' EXIT
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+bind /tmp/.X11-unix
+pictures=$build/screenshots
+mkdir -p "$pictures"
+window_picture() {
+  in_root env DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$build/tests/support/demo/zendrik_demo" \
+    --zendrik /usr/bin/zendrik --work /tmp/zendrik-icons --fresh --timeout 120 \
+    --screenshot /tmp/zendrik-icons.png >/dev/null
+  cp "$root/tmp/zendrik-icons.png" "$1"
+}
+window_picture "$pictures/chroot_installed_icons.png"
+plugins=$root/usr/lib/x86_64-linux-gnu/qt6/plugins
+svg=("$plugins/iconengines/libqsvgicon.so" "$plugins/imageformats/libqsvg.so")
+for plugin in "${svg[@]}"; do
+  [ -e "$plugin" ] || { echo "FAIL: the package brought no $plugin" >&2; exit 1; }
+  mount --bind /dev/null "$plugin"
+  mounts+=("$plugin")
+done
+window_picture "$pictures/chroot_installed_without_svg.png"
+for plugin in "${svg[@]}"; do umount "$plugin"; done
+band=800x70+0+0
+for shot in icons without_svg; do
+  convert "$pictures/chroot_installed_$shot.png" -crop "$band" +repage "$root/tmp/band_$shot.png"
+done
+changed=$(compare -metric AE -fuzz 10% "$root/tmp/band_icons.png" "$root/tmp/band_without_svg.png" \
+  null: 2>&1 || true)
+echo "toolbar pixels that the icons change: $changed"
+[ "${changed%%.*}" -ge 2000 ] 2>/dev/null ||
+  { echo "FAIL: the installed program draws no icons" >&2; exit 1; }
+echo "icons drawn: $pictures/chroot_installed_icons.png"

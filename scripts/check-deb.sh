@@ -2,10 +2,11 @@
 # Usage: check-deb.sh BUILD_DIR
 # Makes the Debian package from the build (cpack, into BUILD_DIR/package) and
 # checks it as CI can, without installing it: its name and control fields
-# (the libraries found by dpkg-shlibdeps, par2 and unar as dependencies,
-# unrar as a suggestion), lintian with no error, and the program started
-# from the unpacked package without a display (--version). Installing it on
-# a fresh Debian 12 is scripts/check-deb-chroot.sh's job.
+# (the libraries found by dpkg-shlibdeps; par2, unar, Qt's SVG plugins and
+# Qt's translations as dependencies; unrar as a suggestion), lintian with
+# no error, and the program started from the unpacked package without a
+# display (--version). Installing it on a fresh Debian 12 is
+# scripts/check-deb-chroot.sh's job.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/zendrik-deb-XXXXXX")
@@ -21,7 +22,7 @@ deb=$build/package/zendrik_${version}_amd64.deb
 echo "== $(basename "$deb")"
 dpkg-deb --field "$deb" Package Version Architecture Section Depends Suggests
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in par2 unar libqt6core6 libqt6widgets6 libsqlite3-0 libssl3 libarchive13 libpugixml1v5 libgumbo1 libc6; do
+for needed in par2 unar libqt6svg6 qt6-translations-l10n libqt6core6 libqt6widgets6 libsqlite3-0 libssl3 libarchive13 libpugixml1v5 libgumbo1 libc6; do
   echo "$depends" | grep -Eq "(^|, )$needed( |,|$)" || fail "Depends lacks $needed"
 done
 [ "$(dpkg-deb --field "$deb" Suggests)" = unrar ] || fail "Suggests is not unrar"

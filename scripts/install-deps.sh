@@ -59,23 +59,10 @@ export DEBIAN_FRONTEND=noninteractive
 # (its URIs and key taken from the existing main entry), as a deb822 entry.
 NON_FREE_LIST=/etc/apt/sources.list.d/debian-non-free.sources
 if [ ! -e "$NON_FREE_LIST" ]; then
-  uris="" key=""
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] || continue
-    entry="$(awk 'BEGIN{RS=""} /Suites:[^\n]*[[:space:]]bookworm([[:space:]]|$)/ && /Components:[^\n]*main/ {print; exit}' "$f")"
-    if [ -n "$entry" ]; then
-      uris="$(printf '%s\n' "$entry" | sed -n 's/^URIs:[[:space:]]*//p')"
-      key="$(printf '%s\n' "$entry" | sed -n 's/^Signed-By:[[:space:]]*//p')"
-      break
-    fi
-  done
-  if [ -z "$uris" ] && [ -e /etc/apt/sources.list ]; then
-    uris="$(awk '$1=="deb" && $3=="bookworm" {print $2; exit}' /etc/apt/sources.list)"
-  fi
-  uris="${uris:-http://deb.debian.org/debian}"
-  key="${key:-/usr/share/keyrings/debian-archive-keyring.gpg}"
+  source "$(dirname "$0")/apt-mirror.sh"
+  find_debian_mirror
   printf 'Types: deb\nURIs: %s\nSuites: bookworm\nComponents: non-free\nSigned-By: %s\n' \
-    "$uris" "$key" | $SUDO tee "$NON_FREE_LIST" >/dev/null
+    "$DEBIAN_MIRROR_URIS" "$DEBIAN_MIRROR_KEY" | $SUDO tee "$NON_FREE_LIST" >/dev/null
 fi
 
 echo "Installing: ${missing[*]}"

@@ -8,6 +8,7 @@
 #include "foundation/AppPaths.h"
 #include "foundation/IniFile.h"
 #include "foundation/LangConsts.h"
+#include "foundation/LanguageManager.h"
 #include "foundation/Options.h"
 #include "foundation/SharedState.h"
 #include "newsgroups/ui/NewsgroupTabsWiring.h"
@@ -188,47 +189,65 @@ TEST_F(GlobalSearch, FillAndSearchTheTickedTabs) {
 // listens on, as offline) says so in one box naming each tab with its
 // reason, and each tab shows the reason beside its "Error during
 // transfer!". (One whose services answer shows no box: FillAndSearch.)
+// In German the reasons are Qt's own German texts, and the log keeps Qt's
+// English ones.
 TEST_F(GlobalSearch, FailuresAreShownInOneBoxAndEachTabGivesItsReason) {
-  // The tabs' windows read their files when they are made, at the search.
-  const std::pair<const char *, const char *> files[] = {
-      {"binsearch_tab.zdk", "BSServiceURL=http://127.0.0.1:1"},
-      {"nzbindex_tab.zdk", "NZBidxServiceHost=127.0.0.1:1"},
-      {"nzbclub_tab.zdk", "nzbclubServiceHost=127.0.0.1:1"},
-      {"nzbsearch_tab.zdk", "NZBSrchServiceHost=127.0.0.1:1"},
-      {"NZBKing_tab.zdk", "NZBKingServiceHost=127.0.0.1:1"}};
-  for (const auto &[file, line] : files) {
-    QFile f(misc() + QLatin1Char('/') + QLatin1String(file));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray("[UIMisc]\r\n") + line + "\r\n");
+  struct Case {
+    const char *language;
+    const char *reason; // what Qt says of a refused connection
+  };
+  for (const Case k : {Case{"en", "Connection refused"}, Case{"de", "Verbindung verweigert"}}) {
+    SCOPED_TRACE(k.language);
+    LanguageManager.setProgramFolder(QStringLiteral(ZENDRIK_SOURCE_DIR)); // its lang folder
+    QString errors;
+    ASSERT_TRUE(window->ChangeLanguage(QString::fromLatin1(k.language), &errors))
+        << qPrintable(errors);
+    // The tabs' windows read their files when they are made, at the search.
+    const std::pair<const char *, const char *> files[] = {
+        {"binsearch_tab.zdk", "BSServiceURL=http://127.0.0.1:1"},
+        {"nzbindex_tab.zdk", "NZBidxServiceHost=127.0.0.1:1"},
+        {"nzbclub_tab.zdk", "nzbclubServiceHost=127.0.0.1:1"},
+        {"nzbsearch_tab.zdk", "NZBSrchServiceHost=127.0.0.1:1"},
+        {"NZBKing_tab.zdk", "NZBKingServiceHost=127.0.0.1:1"}};
+    for (const auto &[file, line] : files) {
+      QFile f(misc() + QLatin1Char('/') + QLatin1String(file));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray("[UIMisc]\r\n") + line + "\r\n");
+    }
+    for (const char *sheet : {"binsearch_tabsheet", "nzbindex_tabsheet", "nzbclub_tabsheet",
+                              "nzbsrch_tabsheet", "NZBKing_tabsheet"}) {
+      showTab(sheet, true);
+    }
+    Options.GlobalSearchSites.fill(true);
+    TGlobalsearch *dialog = search->openGlobalSearch();
+    ASSERT_TRUE(dialog);
+    dialog->queryBox()->setEditText(QStringLiteral("offline words"));
+    dialog->searchbuttonClick();
+    const QList<WebSearchTab *> tabs{
+        formOn<TNZBSearchForm>("nzbsrch_tabsheet"), formOn<TBinsearchform>("binsearch_tabsheet"),
+        formOn<TNZBIndexform>("nzbindex_tabsheet"), formOn<TNZBClubForm>("nzbclub_tabsheet"),
+        formOn<TNZBKingform>("NZBKing_tabsheet")};
+    const QString box = failureBox(10000);
+    ASSERT_FALSE(box.isEmpty());
+    const QString error = LangText(LangConst::str_errorduringtransfer);
+    for (const char *caption : {"NZBSearch", "Binsearch", "NZBIndex", "NZBClub", "NZBKing"}) {
+      EXPECT_TRUE(box.contains(QString::fromLatin1(caption) + QStringLiteral(": ") + error + ' ' +
+                               QString::fromUtf8(k.reason)))
+          << caption << qPrintable(box);
+    }
+    for (WebSearchTab *tab : tabs) {
+      ASSERT_NE(tab, nullptr);
+      const QString shown = tab->statusLabel()->text();
+      EXPECT_EQ(shown, error + QLatin1Char(' ') + QString::fromUtf8(k.reason));
+      EXPECT_TRUE(box.contains(shown)) << qPrintable(shown);
+    }
+    closeMessageBoxes();
+    EXPECT_TRUE(spinUntil([&] { return todaysLog().count("Connection refused") >= 5; }, 5000))
+        << "the log keeps Qt's English reason\n"
+        << qPrintable(todaysLog());
   }
-  for (const char *sheet : {"binsearch_tabsheet", "nzbindex_tabsheet", "nzbclub_tabsheet",
-                            "nzbsrch_tabsheet", "NZBKing_tabsheet"}) {
-    showTab(sheet, true);
-  }
-  Options.GlobalSearchSites.fill(true);
-  TGlobalsearch *dialog = search->openGlobalSearch();
-  ASSERT_TRUE(dialog);
-  dialog->queryBox()->setEditText(QStringLiteral("offline words"));
-  dialog->searchbuttonClick();
-  const QList<WebSearchTab *> tabs{
-      formOn<TNZBSearchForm>("nzbsrch_tabsheet"), formOn<TBinsearchform>("binsearch_tabsheet"),
-      formOn<TNZBIndexform>("nzbindex_tabsheet"), formOn<TNZBClubForm>("nzbclub_tabsheet"),
-      formOn<TNZBKingform>("NZBKing_tabsheet")};
-  const QString box = failureBox(10000);
-  ASSERT_FALSE(box.isEmpty());
-  const QString error = LangText(LangConst::str_errorduringtransfer);
-  for (const char *caption : {"NZBSearch", "Binsearch", "NZBIndex", "NZBClub", "NZBKing"}) {
-    EXPECT_TRUE(box.contains(QString::fromLatin1(caption) + QStringLiteral(": ") + error))
-        << caption << qPrintable(box);
-  }
-  for (WebSearchTab *tab : tabs) {
-    ASSERT_NE(tab, nullptr);
-    const QString shown = tab->statusLabel()->text();
-    EXPECT_TRUE(shown.startsWith(error + QLatin1Char(' '))) << qPrintable(shown);
-    EXPECT_GT(shown.size(), error.size() + 5) << qPrintable(shown); // the reason beside it
-    EXPECT_TRUE(box.contains(shown)) << qPrintable(shown);
-  }
-  closeMessageBoxes();
+  window->ChangeLanguage(QStringLiteral("en"), nullptr);
+  LanguageManager.setProgramFolder(QString());
 }
 
 TEST_F(GlobalSearch, ClearHistoryEmptiesEverySearchHistory) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Whether a person reaches a toolbar's buttons: the shown ones of the main
-// toolbar, and whether one lies wholly inside its window where a click at
-// its middle lands on it.
+// toolbar, or every shown control of any bar, and whether one lies wholly
+// inside its window where a click at its middle lands on it.
 #include <QAction>
 #include <QList>
 #include <QToolBar>
@@ -27,19 +27,38 @@ inline QToolButton *extension(const QToolBar *bar) {
   return bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
 }
 
-// The button's whole face lies inside the window, shown, and a click at its
-// middle lands on it.
-inline bool reachable(const QToolBar *bar, QWidget *window, QAction *a) {
-  QWidget *button = bar->widgetForAction(a);
-  if (!button || !button->isVisible() || button->visibleRegion().isEmpty()) {
+// The control's whole face lies inside the window, shown, and a click at
+// its middle lands on it.
+inline bool reachable(QWidget *control, QWidget *window) {
+  if (!control || !control->isVisible() || control->visibleRegion().isEmpty()) {
     return false;
   }
-  const QRect face(button->mapTo(window, QPoint(0, 0)), button->size());
+  const QRect face(control->mapTo(window, QPoint(0, 0)), control->size());
   if (!window->rect().contains(face)) {
     return false;
   }
   QWidget *hit = window->childAt(face.center());
-  return hit == button || (hit && button->isAncestorOf(hit));
+  return hit == control || (hit && control->isAncestorOf(hit));
+}
+
+inline bool reachable(const QToolBar *bar, QWidget *window, QAction *a) {
+  return reachable(bar->widgetForAction(a), window);
+}
+
+// The names of the bar's shown controls (buttons, labels, boxes) that
+// cannot be reached.
+inline QStringList unreachableControls(const QToolBar *bar, QWidget *window) {
+  QStringList names;
+  for (QAction *a : bar->actions()) {
+    QWidget *control = bar->widgetForAction(a);
+    if (a->isSeparator() || !a->isVisible() || !control) {
+      continue;
+    }
+    if (!reachable(control, window)) {
+      names << (control->objectName().isEmpty() ? a->text() : control->objectName());
+    }
+  }
+  return names;
 }
 
 // The names of the buttons that cannot be reached.

@@ -13,6 +13,7 @@
 #include "foundation/Categories.h"
 #include "foundation/FileNames.h"
 #include "foundation/LangConsts.h"
+#include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "foundation/ui/KeyboardState.h"
 #include "foundation/ui/ThemeIcons.h"
@@ -344,10 +345,41 @@ void DownloadQueueView::pauseSelection(bool pause) {
     if (files && node->isFile()) {
       pause ? m_model.PauseFile(node) : m_model.ResumeFile(node);
     } else if (!files && node->isCollection()) {
+      if (!pause && node->State == CollectionActive) {
+        sayWhyFilesStayPaused(node);
+      }
       m_model.PauseResumeCollection(node, false, pause);
     }
   }
   emit queueSizeChanged();
+}
+
+// Unpause on a collection that is not paused changes nothing: its paused
+// files keep their own pause. One line says so and what to do instead.
+void DownloadQueueView::sayWhyFilesStayPaused(const QueueTreeNode *collection) {
+  int paused = 0;
+  int volumes = 0;
+  for (int i = 0; i < collection->childCount(); ++i) {
+    const QueueTreeNode *file = collection->child(i);
+    if (file->State == FilePaused) {
+      ++paused;
+      volumes += file->Name.contains(QLatin1String(".par2"), Qt::CaseInsensitive) ? 1 : 0;
+    }
+  }
+  if (paused == 0) {
+    return;
+  }
+  const QString which = volumes == paused
+                            ? QStringLiteral("PAR2 recovery volumes, which wait until a repair "
+                                             "needs them")
+                            : QStringLiteral("paused each on its own");
+  transmitmsg(false,
+              QStringLiteral("Unpause: %1 is not paused; its %2 paused files are %3: expand it, "
+                             "select them and press Unpause to fetch them")
+                  .arg(collection->Name)
+                  .arg(paused)
+                  .arg(which),
+              0);
 }
 
 void DownloadQueueView::dq_unpausebuttonClick() {

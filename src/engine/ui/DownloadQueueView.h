@@ -133,6 +133,7 @@ private:
   void filterCollection(QueueTreeNode *coll);
   void filterInsertedRows(const QModelIndex &parent, int first, int last);
   void pauseSelection(bool pause);
+  void sayWhyFilesStayPaused(const QueueTreeNode *collection);
 
   QueueModel &m_model;
   TOptions &m_options;

@@ -134,9 +134,16 @@ bool QtWidgetTranslations::WidgetContext(const char *context) {
   return contexts.contains(QByteArray(context));
 }
 
+namespace {
+QtWidgetTranslations *qtTexts = nullptr; // the application owns it
+} // namespace
+
+QString QtOwnTranslation(const char *context, const char *sourceText) {
+  return qtTexts ? qtTexts->qtText(context, sourceText) : QString();
+}
+
 void InstallQtTextTranslator() {
   static QtTextTranslator *translator = nullptr;
-  static QtWidgetTranslations *qtTexts = nullptr;
   if (!QCoreApplication::instance()) {
     return;
   }

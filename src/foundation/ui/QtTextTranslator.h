@@ -31,6 +31,10 @@ public:
   QString translate(const char *context, const char *sourceText, const char *disambiguation,
                     int n) const override;
   bool isEmpty() const override { return !m_qt; }
+  // Qt's translation of one of its texts in any context (empty: none).
+  QString qtText(const char *context, const char *sourceText) const {
+    return m_qt ? m_qt->translate(context, sourceText) : QString();
+  }
 
   static bool WidgetContext(const char *context);
 
@@ -42,3 +46,8 @@ private:
 // the program's texts above them) into the application once; later calls install it
 // again, so that open windows re-read Qt's texts after a language change.
 void InstallQtTextTranslator();
+
+// Qt's own translation, for the loaded language, of a text of its own in
+// any context (the network's too, which the installed translators leave
+// English for the log); empty when Qt has none.
+QString QtOwnTranslation(const char *context, const char *sourceText);

@@ -17,7 +17,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QSaveFile>
 #include <QTimer>
 #include <QToolBar>
@@ -62,28 +61,6 @@ QComboBox *combo(QToolBar *bar, const QString &name, const QStringList &items, b
   c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   bar->addWidget(c);
   return c;
-}
-
-void growDockWhileExpanded(QMainWindow *dock, QToolBar *bar) {
-  auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
-  if (!extension) {
-    return;
-  }
-  const int usual = dock->minimumHeight();
-  QObject::connect(extension, &QToolButton::toggled, dock, [dock, bar, usual](bool expanded) {
-    if (!expanded) {
-      dock->setMinimumHeight(usual);
-      return;
-    }
-    // The dock lays the expanded toolbar out once the button has changed,
-    // reaching below the dock's lower edge.
-    QTimer::singleShot(0, dock, [dock, bar] {
-      const int needed = bar->geometry().bottom() + 1;
-      if (needed > dock->height()) {
-        dock->setMinimumHeight(needed);
-      }
-    });
-  });
 }
 
 QStringList items(const QComboBox *box) {

@@ -19,7 +19,6 @@ class QWidget;
 class QVariant;
 class QIcon;
 class QAction;
-class QMainWindow;
 
 // Pieces every search tab's window uses alike.
 namespace SearchTabControls {
@@ -33,10 +32,6 @@ QLabel *label(QToolBar *bar, const QString &name, const QString &text);
 QComboBox *combo(QToolBar *bar, const QString &name, const QStringList &items, bool editable,
                  int width);
 QStringList items(const QComboBox *box);
-// A toolbar in a dock that its layout keeps as low as its rows: while the
-// toolbar's ">>" extension shows the buttons a narrow tab has no room for,
-// the dock grows to hold them, and shrinks back when they fold away.
-void growDockWhileExpanded(QMainWindow *dock, QToolBar *bar);
 // The search history before a search (the text stays in the box).
 void rememberSearch(QComboBox *box, int limit);
 

@@ -7,6 +7,7 @@
 #include "foundation/SearchHistory.h"
 #include "foundation/WindowSettings.h"
 #include "foundation/ui/LanguageHook.h"
+#include "foundation/ui/NetworkReasonText.h"
 #include "foundation/ui/ToolbarDock.h"
 #include "search/ui/SearchBoxKeys.h"
 #include "search/ui/SearchResultModel.h"
@@ -57,7 +58,6 @@ void WebSearchTab::finishConstruction() {
 QList<QToolBar *> WebSearchTab::addToolbarDock(QBoxLayout *layout, const QString &prefix,
                                                const QList<int> &rowOfBar) {
   QMainWindow *dock = NewToolbarDock(this, prefix + QStringLiteral("Dock"));
-  dock->setAnimated(false); // an expanded toolbar is measured at once
   QList<QToolBar *> bars;
   for (int i = 0; i < rowOfBar.size(); ++i) {
     auto *bar = new QToolBar(dock);
@@ -65,7 +65,6 @@ QList<QToolBar *> WebSearchTab::addToolbarDock(QBoxLayout *layout, const QString
     bar->setIconSize(QSize(16, 16));
     bar->setFloatable(false);
     bar->setAllowedAreas(Qt::TopToolBarArea);
-    SearchTabControls::growDockWhileExpanded(dock, bar);
     bars << bar;
   }
   for (int row = 0, placed = 0; placed < bars.size(); ++row) {
@@ -101,9 +100,21 @@ void WebSearchTab::RestoreToolbarDock(const IniFile &ini, const QString &Section
     bars << bar;
   }
   PlaceDockedToolbars(bars, rows, positions);
+  m_placedRows = rows;
+  m_placedPositions = positions;
 }
 
 void WebSearchTab::saveToolbarDock(IniFile &ini, const QString &Section, int Count) const {
+  // Made (by the global search) but never shown, the dock never laid its
+  // bars out: all of them stand at 0,0, which would read as one row.
+  if (!m_dock->testAttribute(Qt::WA_WState_Created) && m_placedRows.size() >= Count) {
+    for (int n = 1; n <= Count; ++n) {
+      const QString name = Section + QString::number(n);
+      ini.writeInteger(Section, name + QStringLiteral("DockPos"), m_placedPositions.at(n - 1));
+      ini.writeInteger(Section, name + QStringLiteral("DockRow"), m_placedRows.at(n - 1));
+    }
+    return;
+  }
   SaveToolbarDockPositions(ini, this, Section, Count);
 }
 
@@ -311,7 +322,10 @@ void WebSearchTab::abortRequest() {
 }
 
 void WebSearchTab::reportFailure(const SearchHttp::Result &result) {
-  const QString shown = searchFailureWithReason(result);
+  // The network's reason in the window's language; the log keeps Qt's English.
+  SearchHttp::Result inWindow = result;
+  inWindow.Error = NetworkReasonForWindow(result.Error);
+  const QString shown = searchFailureWithReason(inWindow);
   m_statusLabel->setText(shown);
   m_lastFailure = result.Aborted ? QString() : shown;
   transmitmsg(false,

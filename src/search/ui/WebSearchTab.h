@@ -102,7 +102,8 @@ protected:
   QList<QToolBar *> addToolbarDock(QBoxLayout *layout, const QString &prefix,
                                    const QList<int> &rowOfBar);
   // Orders the dock's toolbars by the rows and positions saved in Section
-  // (<prefix><n>DockRow, <prefix><n>DockPos); saveToolbarDock writes them.
+  // (<prefix><n>DockRow, <prefix><n>DockPos); saveToolbarDock writes them
+  // (those it was placed at while the dock was never shown).
   void RestoreToolbarDock(const IniFile &ini, const QString &Section, int Count);
   void saveToolbarDock(IniFile &ini, const QString &Section, int Count) const;
 
@@ -176,6 +177,10 @@ protected:
   QMainWindow *m_dock = nullptr;
   QList<QToolBar *> m_dockBars;
   QList<int> m_dockRows; // the row each bar was put in when the dock was made
+  // The rows and positions the settings placed the bars at, written again by
+  // a tab closed before its dock was ever laid out (its bars stand at 0,0).
+  QList<int> m_placedRows;
+  QList<int> m_placedPositions;
   SearchResultModel *m_model = nullptr;
   SearchResultProxy *m_proxy = nullptr;
   QMenu *m_popup = nullptr;

@@ -243,7 +243,8 @@ void Tsetupwizardform::TestRequestDone(ProviderLoginTest::Outcome outcome) {
     setStatus(Status::UnableToAuth, 1);
     break;
   }
-  transmitmsg(true, QStringLiteral("Server wizard: ") + statusText(), 1);
+  // The dialog shows it in its language, the log in English.
+  transmitmsg(true, QStringLiteral("Server wizard: ") + statusText(true), 1);
   UnlockControls();
   AbortTest();
 }
@@ -310,36 +311,37 @@ void Tsetupwizardform::setStatus(Status status, int image, const QString &detail
   showStatus();
 }
 
-QString Tsetupwizardform::statusText() const {
+QString Tsetupwizardform::statusText(bool english) const {
+  const auto words = [english](LangConst id) { return english ? LangEnglish(id) : LangText(id); };
   QString text;
   switch (m_status) {
   case Status::None:
     break;
   case Status::NoUserName:
-    text = LangText(LangConst::swiz_no_username);
+    text = words(LangConst::swiz_no_username);
     break;
   case Status::NoPassword:
-    text = LangText(LangConst::swiz_no_pass);
+    text = words(LangConst::swiz_no_pass);
     break;
   case Status::Checking:
-    text = LangText(LangConst::swiz_checking_up);
+    text = words(LangConst::swiz_checking_up);
     break;
   case Status::UnableToConnect:
-    text = LangText(LangConst::swiz_unable_to_connect);
+    text = words(LangConst::swiz_unable_to_connect);
     break;
   case Status::UnableToAuth:
-    text = LangText(LangConst::swiz_unable_to_auth);
+    text = words(LangConst::swiz_unable_to_auth);
     break;
   case Status::NoVolume:
-    text = LangText(LangConst::swiz_no_volume) + QLatin1Char(' ') +
+    text = words(LangConst::swiz_no_volume) + QLatin1Char(' ') +
            m_host.provider().ProviderUserPortal + QLatin1Char(' ') +
-           LangText(LangConst::swiz_no_volume_tail);
+           words(LangConst::swiz_no_volume_tail);
     break;
   case Status::NotResponding:
-    text = LangText(LangConst::swiz_server_not_responding);
+    text = words(LangConst::swiz_server_not_responding);
     break;
   case Status::AllGood:
-    text = LangText(LangConst::swiz_aok);
+    text = words(LangConst::swiz_aok);
     break;
   }
   if (!m_statusDetail.isEmpty()) {

@@ -35,7 +35,8 @@ public:
 
   // The status image: -1 none, 0 success, 1 failure.
   int statusImage() const { return m_statusImage; }
-  QString statusText() const;
+  // The status line in the window's language, or in English for the log.
+  QString statusText(bool english = false) const;
 
   void ok_buttonClick();
   void cancel_buttonClick();

@@ -3,6 +3,7 @@
 #include "foundation/LangConsts.h"
 #include "foundation/Options.h"
 #include "foundation/TextFormat.h"
+#include "foundation/ui/NetworkReasonText.h"
 #include "shell/VersionCheck.h"
 #include "shell/ui/ErrorBox.h"
 
@@ -45,7 +46,8 @@ void VersionButton::showAnswer(const VersionAnswer &answer) {
   case VersionAnswer::NoAnswer:
     m_button->setText(LangText(LangConst::str_version));
     if (clicked) {
-      showFailure(FormatText(LangText(LangConst::main_version_failed), {answer.failure}));
+      showFailure(FormatText(LangText(LangConst::main_version_failed),
+                             {NetworkReasonForWindow(answer.failure)}));
     }
     return;
   case VersionAnswer::Unreadable:
