@@ -4,9 +4,9 @@
 // parts in it stay, so that after the unpause the assembly goes on after
 // them: the news server serves no article twice, and the file comes out
 // whole.
+#include "FollowedPosting.h"
 #include "ProgramFixture.h"
 #include "engine/queue/QueueModel.h"
-#include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
 #include "support/TestWaits.h"
 
@@ -22,31 +22,25 @@ using FollowedAssemblyPause = ProgramFixture;
 constexpr int PauseMs = 5000;
 
 TEST_F(FollowedAssemblyPause, APausedDownloadFetchesNoArticleTwice) {
-  testsupport::GeneratedPosting posting;
-  posting.seed = 59;
-  posting.fileSize = 73 * 100'000 - 40'000;
-  posting.partSize = 100'000;
-  posting.name = "followed.bin";
+  if (!testsupport::Par2ProgramAvailable()) {
+    GTEST_SKIP() << "par2 is not installed";
+  }
+  FollowedPosting posting;
+  QString error;
+  ASSERT_TRUE(posting.write(home.filePath("posting"), &error)) << qPrintable(error);
   NewsServerProcess server;
-  server.setCountServed(true);
-  server.addPosting(posting, QStringLiteral("alt.binaries.zendrik.test"));
-  // 4 connections at 200 KB/s each: the download takes about 9 s.
-  server.addFault(QStringLiteral("slow rate=200000"));
+  // 4 connections at 20 KB/s each: the download takes about 15 s.
+  posting.serve(server, 20'000);
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
   writeServers(server.port(), {4});
   writeSettings("[Basic]\r\nArticleCacheSize=50000000\r\n");
   start();
-  const QString nzb = home.filePath("followed.nzb");
-  QFile file(nzb);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(
-      QByteArray::fromStdString(testsupport::generatedNzb({posting}, "alt.binaries.zendrik.test")));
-  file.close();
+  const QString nzb = posting.nzbPath();
   runtime->processcmdlineparametars({"zendrik", nzb, "/connect"});
   QueueModel &queue = runtime->engine().queue();
   ASSERT_TRUE(spinUntil([&] { return queue.collectionCount() == 1; }, 10000));
 
-  const int parts = int(posting.partCount());
+  const int parts = FollowedPosting::Parts;
   // The moments (articles served) and what is paused: the collection, the
   // file, the collection once most of the file is in.
   struct Pause {
@@ -56,11 +50,15 @@ TEST_F(FollowedAssemblyPause, APausedDownloadFetchesNoArticleTwice) {
   const Pause pauses[] = {{parts / 4, true}, {parts / 2, false}, {parts * 9 / 10, true}};
   for (const Pause &pause : pauses) {
     SCOPED_TRACE(pause.servedParts);
-    ASSERT_TRUE(
-        spinUntil([&] { return server.servedCounts().size() >= pause.servedParts; }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return FollowedPosting::servedParts(server) >= pause.servedParts; },
+                          60000));
     ASSERT_EQ(queue.collectionCount(), 1);
     QueueTreeNode *coll = queue.collection(0);
-    QueueTreeNode *followed = coll->child(0);
+    QueueTreeNode *followed = nullptr;
+    for (int f = 0; f < coll->childCount(); ++f)
+      if (coll->child(f)->Name.contains(QStringLiteral("followed.bin")))
+        followed = coll->child(f);
+    ASSERT_NE(followed, nullptr);
     if (pause.wholeCollection) {
       queue.PauseResumeCollection(coll, false, true);
     } else {
@@ -73,13 +71,16 @@ TEST_F(FollowedAssemblyPause, APausedDownloadFetchesNoArticleTwice) {
       queue.ResumeFile(followed);
     }
   }
-  ASSERT_TRUE(spinUntil([&] { return queue.collectionCount() == 0; }, 60000));
-  const std::vector<std::uint8_t> original =
-      testsupport::generatedBytes(posting.seed, 0, size_t(posting.fileSize));
-  EXPECT_EQ(
-      fileBytes(findFile(downloads(), QString::fromStdString(posting.fileName()))),
-      QByteArray(reinterpret_cast<const char *>(original.data()), qsizetype(original.size())));
-  EXPECT_EQ(server.servedCounts().size(), parts);
+  // The file decoded and checked: its parts leave the queue.
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        return queue.collectionCount() == 0 ||
+               fileBytesOrMissing(findFile(downloads(), QStringLiteral("followed.bin"))) ==
+                   posting.original();
+      },
+      60000));
+  EXPECT_EQ(fileBytes(findFile(downloads(), QStringLiteral("followed.bin"))), posting.original());
+  EXPECT_EQ(FollowedPosting::servedParts(server), parts);
   EXPECT_EQ(server.servedTwice(), QStringList()) << "fetched twice";
 }
 
