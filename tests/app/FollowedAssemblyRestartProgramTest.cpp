@@ -6,9 +6,9 @@
 // name when it was killed (the queue not yet saved with it) is taken as the
 // download's own, never dropped as someone else's ("Skipping file"). Every
 // run ends with the file whole, one "Download complete" and exit 0.
+#include "FollowedPosting.h"
 #include "ProgramFiles.h"
 #include "ProgramHome.h"
-#include "support/GeneratedPosting.h"
 #include "support/NewsServerProcess.h"
 #include "support/TestWaits.h"
 
@@ -24,14 +24,15 @@
 
 namespace {
 
-// The stop: the signal, and when it comes (the share of the articles served,
-// or 0 for the moment the first file is renamed to its name).
+// The stop: the signal, and when it comes (the share of the file's articles
+// served, or 0 for the moment the file is renamed to its name).
 struct TStop {
   int Signal;
   int PercentServed;
 };
 
-// The parts the record in a home's part folders names as in a work file.
+// The parts the record of followed.bin (in the home's part folders) names
+// as in its work file.
 int recordedParts(const QString &home) {
   int parts = 0;
   QDirIterator it(home, {QStringLiteral("part.assembled")}, QDir::Files | QDir::Hidden,
@@ -40,7 +41,11 @@ int recordedParts(const QString &home) {
     QFile record(it.next());
     if (!record.open(QIODevice::ReadOnly))
       continue;
-    for (const QByteArray &line : record.readAll().split('\n'))
+    const QList<QByteArray> lines = record.readAll().split('\n');
+    // The first line names the file (Base64): "Z1 work encoding name safe-name size".
+    if (QByteArray::fromBase64(lines.front().split(' ').value(4)) != "followed.bin")
+      continue;
+    for (const QByteArray &line : lines)
       if (line.startsWith("P "))
         parts = std::max(parts, line.split(' ').value(1).toInt());
   }
@@ -57,6 +62,9 @@ protected:
 // CI runs each shape once; scripts/stress-followed-restart.sh runs
 // ZENDRIK_FOLLOW_RUNS of each, the later ones at random moments.
 TEST_P(FollowedAssemblyRestartProgram, TheNextStartFetchesNothingTheWorkFileHeld) {
+  if (!testsupport::Par2ProgramAvailable()) {
+    GTEST_SKIP() << "par2 is not installed";
+  }
   bool ok = false;
   const int runs = std::max(1, qEnvironmentVariableIntValue("ZENDRIK_FOLLOW_RUNS", &ok));
   int twice = 0;
@@ -67,8 +75,11 @@ TEST_P(FollowedAssemblyRestartProgram, TheNextStartFetchesNothingTheWorkFileHeld
       stop.PercentServed = 5 + int(QRandomGenerator::global()->bounded(91));
     SCOPED_TRACE(
         QStringLiteral("run %1, stopped at %2 %").arg(run).arg(stop.PercentServed).toStdString());
-    twice += runOnce(stop);
-    failed += HasFailure() ? 1 : 0;
+    const ::testing::TestResult &result =
+        *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    const int partsBefore = result.total_part_count();
+    twice += std::max(0, runOnce(stop));
+    failed += result.total_part_count() > partsBefore ? 1 : 0;
   }
   std::printf("follow shape %s: runs %d, failed %d, articles fetched twice %d\n",
               ::testing::UnitTest::GetInstance()->current_test_info()->name(), runs, failed, twice);
@@ -77,26 +88,20 @@ TEST_P(FollowedAssemblyRestartProgram, TheNextStartFetchesNothingTheWorkFileHeld
 int FollowedAssemblyRestartProgram::runOnce(const TStop &stop) {
   QTemporaryDir folder;
   EXPECT_TRUE(folder.isValid());
-  testsupport::GeneratedPosting posting;
-  posting.seed = 57;
-  posting.fileSize = 73 * 100'000 - 40'000;
-  posting.partSize = 100'000;
-  posting.name = "followed.bin";
+  FollowedPosting posting;
+  QString error;
+  if (!posting.write(folder.path(), &error)) {
+    ADD_FAILURE() << qPrintable(error);
+    return -1;
+  }
   NewsServerProcess server;
-  server.setCountServed(true);
-  server.addPosting(posting, QStringLiteral("alt.binaries.zendrik.test"));
-  // 4 connections at 250 KB/s each: the download takes about 7 s.
-  server.addFault(QStringLiteral("slow rate=250000"));
-  if (!(server.start())) {
-    ADD_FAILURE() << "failed: " << qPrintable(server.errorString());
+  // 4 connections at 20 KB/s each: the download takes about 15 s.
+  posting.serve(server, 20'000);
+  if (!server.start()) {
+    ADD_FAILURE() << qPrintable(server.errorString());
     return -1;
   }
-  const QString nzb = folder.filePath("followed.nzb");
-  if (!(writeFileBytes(nzb, QByteArray::fromStdString(testsupport::generatedNzb(
-                                {posting}, "alt.binaries.zendrik.test"))))) {
-    ADD_FAILURE() << "failed: ";
-    return -1;
-  }
+  const QString nzb = posting.nzbPath();
 
   ProgramHome home(folder.filePath("home"));
   if (!(home.writeServers(server.port(), {4}).isEmpty())) {
@@ -110,21 +115,23 @@ int FollowedAssemblyRestartProgram::runOnce(const TStop &stop) {
     return -1;
   }
   ProgramProcess &program = home.process();
-  home.setPhaseLog(true);
   if (!(home.start({"/connect", nzb}))) {
     ADD_FAILURE() << "failed: ";
     return -1;
   }
-  const int parts = int(posting.partCount());
+  const int parts = FollowedPosting::Parts;
   if (stop.PercentServed > 0) {
     if (!(spinUntil(
-            [&] { return server.servedCounts().size() * 100 >= stop.PercentServed * parts; },
+            [&] {
+              return FollowedPosting::servedParts(server) * 100 >= stop.PercentServed * parts;
+            },
             60000))) {
-      ADD_FAILURE() << "failed: " << qPrintable(program.output());
+      ADD_FAILURE() << "the download did not get there: " << qPrintable(program.output())
+                    << qPrintable(home.log());
       return -1;
     }
   } else {
-    if (!(home.waitForPhase("article-received", "file-assembled", 60000))) {
+    if (!spinUntil([&] { return !findFile(home.downloads(), "followed.bin").isEmpty(); }, 60000)) {
       ADD_FAILURE() << "failed: " << qPrintable(program.output());
       return -1;
     }
@@ -140,11 +147,13 @@ int FollowedAssemblyRestartProgram::runOnce(const TStop &stop) {
     EXPECT_EQ(program.exitCode(), 0) << qPrintable(program.output());
   }
   const int recorded = recordedParts(folder.filePath("home"));
+  // The articles the first start fetched twice (none but a repair's).
+  const QStringList twiceBefore = server.servedTwice();
+  EXPECT_EQ(twiceBefore, QStringList()) << "before the restart";
   QSet<QString> inWorkFile;
   for (int n = 1; n <= recorded; ++n)
-    inWorkFile.insert(QString::fromStdString(posting.messageId(std::uint32_t(n))));
+    inWorkFile.insert(FollowedPosting::partId(n));
 
-  home.setPhaseLog(false);
   if (!(home.start({"/connect", "/quitwhendone"}))) {
     ADD_FAILURE() << "failed: ";
     return -1;
@@ -157,10 +166,8 @@ int FollowedAssemblyRestartProgram::runOnce(const TStop &stop) {
   EXPECT_EQ(program.exitCode(), 0) << qPrintable(program.output()) << qPrintable(log);
   EXPECT_EQ(log.count(QLatin1String("Download complete")), 1) << qPrintable(log);
   EXPECT_FALSE(log.contains(QLatin1String("Skipping file"))) << qPrintable(log);
-  const std::vector<std::uint8_t> original =
-      testsupport::generatedBytes(posting.seed, 0, size_t(posting.fileSize));
   EXPECT_EQ(fileBytes(findFile(home.downloads(), QStringLiteral("followed.bin"))),
-            QByteArray(reinterpret_cast<const char *>(original.data()), qsizetype(original.size())))
+            posting.original())
       << qPrintable(log);
 
   // Nothing the work file held is fetched again; a close lets go of at most
@@ -168,7 +175,8 @@ int FollowedAssemblyRestartProgram::runOnce(const TStop &stop) {
   // only in memory.
   const QStringList twice = server.servedTwice();
   for (const QString &id : twice)
-    EXPECT_FALSE(inWorkFile.contains(id)) << qPrintable(id) << " was in the work file";
+    EXPECT_FALSE(inWorkFile.contains(id)) << qPrintable(id) << " was in the work file\n"
+                                          << qPrintable(log);
   if (stop.Signal == SIGTERM)
     EXPECT_LE(twice.size(), 4) << qPrintable(twice.join(' '));
   return int(twice.size());
