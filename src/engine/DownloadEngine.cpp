@@ -135,7 +135,10 @@ void DownloadEngine::startThreads(NzbNamingStep naming, int decodePriority, bool
   m_cache.setFollows(m_follows.get());
   const int followLimit = std::max(1, threads - 1);
   m_results->setAssemblyFollows(m_follows.get(), followLimit);
-  if (follows) {
+  {
+    // Also without the cache at the start: Setup may switch it on while
+    // the program runs, and the files are followed from then on (by the
+    // pool sized at the start).
     // A pause or a deletion reaches the followed files' decoders within a
     // second; results reach them at once.
     m_followWatch = std::make_unique<QTimer>();

@@ -86,6 +86,9 @@ bool NewsServerProcess::start(int timeoutMs) {
   if (m_logCommands) {
     arguments << QStringLiteral("--log-commands");
   }
+  if (m_countServed) {
+    arguments << QStringLiteral("--served-log") << m_dir.filePath(QStringLiteral("served.log"));
+  }
   arguments << QStringLiteral("--exit-on-stdin-eof");
 
   m_process = std::make_unique<QProcess>();
@@ -181,4 +184,30 @@ void NewsServerProcess::stop() {
   m_listening = false;
   m_port = m_tlsPort = m_socksPort = 0;
   m_pending.clear();
+}
+
+QHash<QString, int> NewsServerProcess::servedCounts() const {
+  QHash<QString, int> counts;
+  QFile log(m_dir.filePath(QStringLiteral("served.log")));
+  if (!log.open(QIODevice::ReadOnly)) {
+    return counts;
+  }
+  for (const QByteArray &line : log.readAll().split('\n')) {
+    if (line.size() > 2 && line.startsWith('<') && line.endsWith('>')) {
+      ++counts[QString::fromUtf8(line.mid(1, line.size() - 2))];
+    }
+  }
+  return counts;
+}
+
+QStringList NewsServerProcess::servedTwice() const {
+  QStringList twice;
+  const QHash<QString, int> counts = servedCounts();
+  for (auto it = counts.begin(); it != counts.end(); ++it) {
+    if (it.value() > 1) {
+      twice << it.key();
+    }
+  }
+  twice.sort();
+  return twice;
 }

@@ -2,6 +2,7 @@
 
 #include "support/GeneratedPosting.h"
 
+#include <QHash>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -48,6 +49,8 @@
 //   --timing-log FILE             appends "<monotonic us> <conn> OPEN|REQ <line>|SENT
 //   <bytes>|CLOSE"
 //                                 (benchmarks; tests/support/newsserver/TimingLog.h)
+//   --served-log FILE             appends "<message id>" for each article sent whole
+//                                 (BODY, ARTICLE); see servedCounts()
 //   --exit-on-stdin-eof           exit when stdin closes (the launcher always sets it,
 //                                 so a crashed test leaves no server behind)
 //   --no-posting                  banner 201 instead of 200
@@ -74,6 +77,8 @@ public:
   void enableTls() { m_tls = true; }
   void enableSocks(const QString &requiredUser = QString());
   void setLogCommands(bool on) { m_logCommands = on; }
+  // Counts the articles served whole (--served-log), for servedCounts().
+  void setCountServed(bool on) { m_countServed = on; }
 
   // Waits until the server listens; false after timeoutMs (scaled).
   bool start(int timeoutMs = 10000);
@@ -87,6 +92,11 @@ public:
   QString errorString() const { return m_error; }
   // A folder that lives as long as this object (certificates, NZBs, spools).
   QString temporaryPath() const { return m_dir.path(); }
+
+  // With setCountServed: how often each message id (without its angle
+  // brackets) was served whole so far, and the ids served more than once.
+  QHash<QString, int> servedCounts() const;
+  QStringList servedTwice() const;
 
   // The report lines ("CONN ...", "CMD ...") received so far.
   QStringList commandLog();
@@ -105,6 +115,7 @@ private:
   QStringList m_arguments;
   bool m_tls = false;
   bool m_logCommands = false;
+  bool m_countServed = false;
   std::unique_ptr<QProcess> m_process;
   QByteArray m_pending;
   QStringList m_log;

@@ -38,7 +38,7 @@ void TDecodeClaims::beginWorkFile(const QString &Path) {
   const QDir folder = target.absoluteDir();
   for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
     const QString path = folder.filePath(name);
-    if (IsDecoderWorkFileName(name) && name != target.fileName() && !m_workFiles.contains(path))
+    if (IsSlotWorkFileName(name) && name != target.fileName() && !m_workFiles.contains(path))
       QFile::remove(path);
   }
   m_workFiles.insert(folder.filePath(target.fileName()));

@@ -22,7 +22,9 @@ public:
   // A thread is about to write its work file at Path. Work files of the pool
   // that no thread writes now, left in that folder by a run that ended in the
   // middle of an assembly, are removed first: each thread overwrites only its
-  // own name, so nothing else would ever remove them.
+  // own name, so nothing else would ever remove them. A followed file's work
+  // file is kept: its record says what it holds, and the queue's clean-up of
+  // the file's part folder removes it.
   void beginWorkFile(const QString &Path);
   void endWorkFile(const QString &Path);
 

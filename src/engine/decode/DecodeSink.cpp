@@ -37,6 +37,17 @@ bool TFileSink::create(const QString &Path) {
   return true;
 }
 
+bool TFileSink::openExisting(const QString &Path) {
+  close();
+  m_fd = ::open(QFile::encodeName(Path).constData(), O_RDWR | O_CLOEXEC);
+  m_runStart = m_runEnd = 0;
+  if (m_fd < 0) {
+    setError(errno);
+    return false;
+  }
+  return true;
+}
+
 bool TFileSink::preallocate(qint64 Size) {
   if (m_fd < 0 || Size < 0)
     return false;

@@ -53,6 +53,8 @@ public:
 
   // Creates the file, replacing an existing one.
   bool create(const QString &Path);
+  // Opens an existing file to write on in it.
+  bool openExisting(const QString &Path);
   // Reserves Size bytes (bounded by the caller); falls back to a sparse size.
   bool preallocate(qint64 Size);
   // Cuts or extends the file to Size bytes.

@@ -14,7 +14,17 @@ QString DecoderWorkFileNameFor(int Slot) {
   return Slot <= 0 ? DecoderWorkFileName : QStringLiteral("zendrik.%1.temp").arg(Slot);
 }
 
+QString FollowWorkFileName(const QString &FileId) {
+  return QStringLiteral("zendrik.%1.temp").arg(FileId.toLower());
+}
+
 bool IsDecoderWorkFileName(const QString &Name) {
+  static const QRegularExpression followed(QStringLiteral("^zendrik\\.[0-9a-f]{32}\\.temp$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  return IsSlotWorkFileName(Name) || followed.match(Name).hasMatch();
+}
+
+bool IsSlotWorkFileName(const QString &Name) {
   static const QRegularExpression work(QStringLiteral("^zendrik(\\.[0-9]+)?\\.temp$"),
                                        QRegularExpression::CaseInsensitiveOption);
   return work.match(Name).hasMatch();

@@ -12,8 +12,14 @@ inline const QString DecoderWorkFileName = QStringLiteral("zendrik.temp");
 // for the first, "zendrik.<Slot>.temp" for the others, so that threads that
 // assemble into the same folder never share one.
 QString DecoderWorkFileNameFor(int Slot);
-// Whether Name (a bare file name) is one of the decoders' work files.
+// The work file of a file assembled while it downloads,
+// "zendrik.<file id>.temp": it outlives a pause, a close and a kill with the
+// record of the parts in it (AssemblyRecord.h), so no thread's slot names it.
+QString FollowWorkFileName(const QString &FileId);
+// Whether Name (a bare file name) is one of the decoders' work files, and
+// whether it is a slot's (one no record keeps).
 bool IsDecoderWorkFileName(const QString &Name);
+bool IsSlotWorkFileName(const QString &Name);
 
 // The longest path a decoded file may have, in characters.
 inline constexpr int MaxDecodedPathChars = 250;

@@ -65,6 +65,16 @@ public:
   // written in the order of the file.
   qint64 end() const { return m_end; }
   bool inOrder() const { return m_inOrder; }
+  // Goes on from a file whose first End bytes an earlier run wrote (the
+  // digest is then read back from the file).
+  void resumeAt(qint64 End, bool InOrder) {
+    m_end = End;
+    m_inOrder = InOrder;
+  }
+  // The count of writes handed over so far, and whether the first Count
+  // are in the file.
+  quint64 handedOver() const { return m_writes.queued(); }
+  bool written(quint64 Count) const { return m_writes.written(Count); }
 
 private:
   bool follow(qint64 Offset, qint64 Len);

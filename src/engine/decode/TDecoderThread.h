@@ -15,6 +15,7 @@
 #include <mutex>
 
 class TArticleCache;
+struct TAssemblyRecord;
 class TAssemblyFollows;
 class TArticleDecoder;
 class TDecodeClaims;
@@ -39,7 +40,8 @@ struct TDecoderTimings {
   int SpaceRetryMaxMs = 60000;
   // A job that follows a download gives the file up once its download has
   // not gone on for this long (a paused or deleted file), so that its
-  // thread is free again; the file then gets a job of its own once complete.
+  // thread is free again; its work file and the record of the parts in it
+  // stay, and the file's next job goes on from there.
   int FollowIdleMs = 3000;
   // Its look for a part that a worker wrote to a part file, which wakes
   // nothing.
@@ -107,12 +109,21 @@ private:
   enum class TFirst { Found, None, PutBack, Stopped, GivenUp };
   // Where a part stands for a job that follows its file's download.
   enum class TArrival { Here, Missing, Stopped, GivenUp };
+  // How a job takes up the record an earlier job of its file left: none,
+  // its work file goes on, the file was finished from it, or its parts are
+  // lost with the work file.
+  enum class TTakeUp { Fresh, Resumed, Finished, Lost };
   struct TPart;
   struct TJobRun;
   struct TFailure;
+  class TPendingRecord;
 
   void DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder, TMd5Pipeline &Md5);
   TAttempt decodeParts(TJobRun &Run, TArticleDecoder &Decoder, TMd5Pipeline &Md5);
+  // The parts into the work file, from the first not recorded.
+  TAttempt assemble(TJobRun &Run, TArticleDecoder &Decoder, TMd5Pipeline &Md5);
+  TTakeUp takeUpRecord(TJobRun &Run);
+  void takeFinished(TJobRun &Run, const TAssemblyRecord &Record, const QString &Finished);
   TFirst findFirstPart(TJobRun &Run);
   void prepareDestination(TJobRun &Run);
   void addUpSizes(TJobRun &Run);

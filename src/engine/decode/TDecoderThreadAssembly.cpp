@@ -4,6 +4,7 @@
 #include "engine/decode/ArticleDecoder.h"
 #include "engine/decode/ArticleFileName.h"
 #include "engine/decode/AssemblyFollows.h"
+#include "engine/decode/AssemblyRecord.h"
 #include "engine/decode/DecodeClaims.h"
 #include "engine/decode/DecodeSink.h"
 #include "engine/decode/DecodedFileName.h"
@@ -24,6 +25,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -109,6 +111,36 @@ struct TDecoderThread::TJobRun {
   // A followed file: the cached parts written into the work file and let
   // go from the memory.
   QList<int> Dropped;
+  // A followed file's record of the parts in its work file, which keeps
+  // the file and them when the job ends unfinished (AssemblyRecord.h).
+  TAssemblyRecorder Recorder;
+  std::optional<TAssemblyRecord> Resumed; // the record an earlier job left
+  int Recorded = 0;                       // the parts the record names
+  QList<int> Lost;                        // recorded parts whose work file is gone, to fetch again
+};
+
+// The parts decoded whose record line waits for their bytes to be in the
+// work file (the write pipeline writes them beside the decoding).
+class TDecoderThread::TPendingRecord {
+public:
+  void add(const TAssemblyProgress &Progress, quint64 Writes) {
+    m_waiting.push_back({Progress, Writes});
+  }
+  // Records the parts whose writes are done.
+  void flush(TJobRun &Run, const TDigestingSink &Sink) {
+    while (!m_waiting.empty() && Sink.written(m_waiting.front().Writes)) {
+      Run.Recorder.add(m_waiting.front().Progress);
+      Run.Recorded = m_waiting.front().Progress.Parts;
+      m_waiting.pop_front();
+    }
+  }
+
+private:
+  struct TWaiting {
+    TAssemblyProgress Progress;
+    quint64 Writes = 0;
+  };
+  std::deque<TWaiting> m_waiting;
 };
 
 void TDecoderThread::DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder, TMd5Pipeline &Md5) {
@@ -126,7 +158,8 @@ void TDecoderThread::DecodeJob(TDecoderJob Job, TArticleDecoder &Decoder, TMd5Pi
     } catch (const std::exception &e) {
       failure = TFailure{QString::fromUtf8(e.what()), false};
     }
-    if (run.OutputCreated)
+    // A recorded work file outlives the job: the next one goes on with it.
+    if (run.OutputCreated && !run.Recorder.isOpen())
       QFile::remove(run.OutputPath);
     if (run.CachedParts > 0)
       m_cache.ReleaseCachedArticles(run.Job.FileId);
@@ -197,6 +230,16 @@ bool TDecoderThread::afterFailure(const TJobRun &Run, const TFailure &Failure, i
 
 TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecoder &Decoder,
                                                      TMd5Pipeline &Md5) {
+  switch (takeUpRecord(Run)) {
+  case TTakeUp::Fresh:
+    break;
+  case TTakeUp::Resumed:
+    return assemble(Run, Decoder, Md5);
+  case TTakeUp::Finished:
+    return TAttempt::Done;
+  case TTakeUp::Lost:
+    return TAttempt::GivenUp;
+  }
   const TFirst first = findFirstPart(Run);
   if (first == TFirst::PutBack)
     return TAttempt::PutBack;
@@ -211,48 +254,102 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
     return TAttempt::Done;
   }
   prepareDestination(Run);
+  return assemble(Run, Decoder, Md5);
+}
+
+TDecoderThread::TAttempt TDecoderThread::assemble(TJobRun &Run, TArticleDecoder &Decoder,
+                                                  TMd5Pipeline &Md5) {
   addUpSizes(Run);
   if (!waitForSpace(Run))
     return TAttempt::Stopped;
 
-  Run.OutputPath = Run.DestDir + QLatin1Char('/') + DecoderWorkFileNameFor(m_slot);
+  // A followed file's work file is its own, kept with its record when the
+  // job ends before the file is complete.
+  const bool recorded = Run.Job.Follows || Run.Resumed;
+  Run.OutputPath = Run.DestDir + QLatin1Char('/') +
+                   (recorded ? FollowWorkFileName(Run.Job.FileId) : DecoderWorkFileNameFor(m_slot));
   const TWorkFileClaim workFile(m_claims, Run.OutputPath);
   TFileSink file;
   // A followed file is written at the pace of its download; its digest,
   // slower than that, is taken from the file afterwards, so that the
   // bodies leave the memory at once instead of waiting for it.
-  TDigestingSink sink(file, Md5, !Run.Job.Follows);
+  TDigestingSink sink(file, Md5, !recorded);
   TReadBackDigest readBack(Run.OutputPath, Md5);
+  TPendingRecord pending;
   // While a followed file waits for its next part, the digest catches up
-  // with the bytes written in order so far.
+  // with the bytes written in order so far, and the record with the parts.
   const auto digestWhileWaiting = [&] {
-    return sink.inOrder() && sink.drain() && readBack.step(sink.end());
+    if (!sink.drain())
+      return false;
+    pending.flush(Run, sink);
+    return sink.inOrder() && readBack.step(sink.end());
   };
-  if (!file.create(Run.OutputPath))
-    failOutput("create", file);
-  Run.OutputCreated = true;
-  file.preallocate(Run.TotalSize);
-
+  // An unfinished job records every part written before it ends.
+  const auto settleRecord = [&](TAttempt Attempt) {
+    if (sink.drain())
+      pending.flush(Run, sink);
+    return Attempt;
+  };
   TDecodeParams params;
   params.CorrectPartOffset = m_settings.CorrectPartOffset && Run.Encoding == TArticleEncoding::Yenc;
+  TFileDecodeState state;
+  int firstPart = 1;
+  if (Run.Resumed) {
+    if (!file.openExisting(Run.OutputPath))
+      failOutput("open", file);
+    Run.OutputCreated = true;
+    Run.Recorder.resume(Run.Job.PartFolder);
+    const TAssemblyProgress &p = Run.Resumed->Progress;
+    state.Written = p.Written;
+    state.HighestEnd = p.HighestEnd;
+    state.HeaderSize = p.StateHeaderSize;
+    state.LargestPart = p.StateLargestPart;
+    state.MissingParts = p.MissingParts;
+    state.Broken = p.Broken;
+    state.FileCRC = p.FileCRC;
+    state.FileName = p.StateFileName;
+    sink.resumeAt(p.SinkEnd, p.InOrder);
+    Run.Recorded = p.Parts;
+    firstPart = p.Parts + 1;
+    Log(QString::number(p.Parts) + QStringLiteral(" parts of ") + Run.Job.Name +
+            QStringLiteral(" are in its work file already; its assembly goes on from there"),
+        1);
+  } else {
+    if (!file.create(Run.OutputPath))
+      failOutput("create", file);
+    Run.OutputCreated = true;
+    if (Run.Job.Follows)
+      Run.Recorder.begin(Run.Job.PartFolder, {Run.OutputPath, int(Run.Encoding), Run.HeaderName,
+                                              Run.FileName, Run.HeaderSize});
+  }
+  file.preallocate(Run.TotalSize);
+  const auto recordPart = [&](int N) {
+    if (!Run.Recorder.isOpen())
+      return;
+    pending.add({N, state.Written, state.HighestEnd, state.HeaderSize, state.LargestPart,
+                 state.MissingParts, state.Broken, state.FileCRC, state.FileName, sink.end(),
+                 sink.inOrder(), Run.LargestPart},
+                sink.handedOver());
+    pending.flush(Run, sink);
+  };
+
   params.FileSizeLimit = Run.TotalSize;
   params.SleepLines = m_settings.SleepLines;
   params.SleepMs = m_settings.SleepMs;
   params.UpdateMD5 = false; // the sink feeds the MD5 pipeline
-  TFileDecodeState state;
   QElapsedTimer lastReport;
   lastReport.start();
 
-  for (int n = 1; n <= Run.PartCount; ++n) {
+  for (int n = firstPart; n <= Run.PartCount; ++n) {
     if (terminating())
-      return TAttempt::Stopped;
+      return settleRecord(TAttempt::Stopped);
     TPart part;
     if (Run.Job.Follows) {
       const TArrival arrival = awaitPart(Run, n, digestWhileWaiting);
       if (arrival == TArrival::Stopped)
-        return TAttempt::Stopped;
+        return settleRecord(TAttempt::Stopped);
       if (arrival == TArrival::GivenUp)
-        return TAttempt::GivenUp;
+        return settleRecord(TAttempt::GivenUp);
       if (arrival == TArrival::Here)
         part = fetchPart(Run, n);
       else
@@ -309,6 +406,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
               2);
       }
     }
+    recordPart(n);
     // A followed file shows its download's progress until it is complete.
     if (lastReport.elapsed() > m_timings.ProgressEveryMs &&
         (!Run.Job.Follows || !m_follows || m_follows->isSealed(Run.Job.FileId))) {
@@ -322,12 +420,13 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   if (Run.Job.Follows) {
     const TArrival sealed = awaitSeal(Run, digestWhileWaiting);
     if (sealed == TArrival::Stopped)
-      return TAttempt::Stopped;
+      return settleRecord(TAttempt::Stopped);
     if (sealed == TArrival::GivenUp)
-      return TAttempt::GivenUp;
+      return settleRecord(TAttempt::GivenUp);
   }
   if (!sink.drain())
     failOutput("write", file);
+  pending.flush(Run, sink);
   const qint64 finalSize = state.FinalSize(params.CorrectPartOffset);
   if (!file.resize(finalSize))
     failOutput("size", file);
@@ -336,7 +435,7 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
     crc = DecoderCombineCRC32(crc, zerosCRC32(finalSize - sink.end()), finalSize - sink.end());
     sink.fillTo(finalSize);
   }
-  QByteArray md5 = Run.Job.Follows ? QByteArray() : Md5.finish();
+  QByteArray md5 = recorded ? QByteArray() : Md5.finish();
   if (!file.close())
     failOutput("close", file);
   // The running digests describe the file when every part lay at or after
@@ -428,6 +527,64 @@ TDecoderThread::TAttempt TDecoderThread::decodeParts(TJobRun &Run, TArticleDecod
   return TAttempt::Done;
 }
 
+TDecoderThread::TTakeUp TDecoderThread::takeUpRecord(TJobRun &Run) {
+  const std::optional<TAssemblyRecord> record = ReadAssemblyRecord(Run.Job.PartFolder);
+  if (!record)
+    return TTakeUp::Fresh;
+  const TAssemblyHeader &header = record->Header;
+  const QFileInfo work(header.WorkFile);
+  if (work.isFile()) {
+    prepareDestination(Run);
+    // The work file in the collection's folder (not one left where the
+    // collection was before a move) that reaches as far as the record says.
+    if (work.size() >= record->Progress.SinkEnd &&
+        work.absolutePath() == QFileInfo(Run.DestDir).absoluteFilePath() &&
+        work.fileName() == FollowWorkFileName(Run.Job.FileId)) {
+      Run.Resumed = record;
+      Run.Encoding = TArticleEncoding(header.Encoding);
+      Run.HeaderName = header.HeaderName;
+      Run.FileName = header.FileName;
+      Run.HeaderSize = header.HeaderSize;
+      return TTakeUp::Resumed;
+    }
+  } else if (const QString finished = FinishedAssembly(Run.Job.PartFolder); !finished.isEmpty()) {
+    takeFinished(Run, *record, finished);
+    return TTakeUp::Finished;
+  }
+  // The parts recorded are in no file any more: the queue fetches again
+  // those that are not stored otherwise.
+  for (int n = 1; n <= std::min(record->Progress.Parts, Run.PartCount); ++n)
+    if (!partStored(Run, n))
+      Run.Lost.append(n);
+  DiscardAssembly(Run.Job.PartFolder);
+  return Run.Lost.isEmpty() ? TTakeUp::Fresh : TTakeUp::Lost;
+}
+
+void TDecoderThread::takeFinished(TJobRun &Run, const TAssemblyRecord &Record,
+                                  const QString &Finished) {
+  // The program was stopped after it had renamed the file, before the queue
+  // heard of it: the file is this download's, and only its digest is
+  // taken.
+  const QFileInfo info(Finished);
+  quint32 crc = 0;
+  QByteArray md5;
+  QString error;
+  if (!DigestOfFile(Finished, info.size(), crc, md5, error))
+    throw TAssemblyError(QStringLiteral("cannot read the output back: ") + error, 0);
+  Run.Encoding = TArticleEncoding(Record.Header.Encoding);
+  Run.DestDir = info.absolutePath();
+  Run.DecodedPath = info.absoluteFilePath();
+  Run.NoPostProcessing = Run.Encoding == TArticleEncoding::Unknown;
+  Run.FileMD5 = Run.NoPostProcessing ? QByteArray() : md5;
+  Run.CRCHex = Run.NoPostProcessing
+                   ? QStringLiteral("0")
+                   : QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')).toUpper();
+  Log(EncodingName(Run.Encoding) + QStringLiteral(" file ") + info.fileName() +
+          QStringLiteral(" was assembled whole before the program stopped"),
+      0);
+  cleanUpParts(Run);
+}
+
 QString TDecoderThread::partFile(const TJobRun &Run, int N) const {
   return Run.Job.PartFolder + QStringLiteral("/part.") + QString::number(N);
 }
@@ -508,7 +665,7 @@ void TDecoderThread::prepareDestination(TJobRun &Run) {
 }
 
 void TDecoderThread::addUpSizes(TJobRun &Run) {
-  if (Run.Job.Follows) {
+  if (Run.Job.Follows || Run.Resumed) {
     // Most parts are still to come: the NZB's segments and the first part
     // measure them.
     Run.LargestPart = Run.Job.SegmentBytes;
@@ -523,6 +680,8 @@ void TDecoderThread::addUpSizes(TJobRun &Run) {
         break;
       }
     }
+    if (Run.Resumed)
+      Run.LargestPart = std::max(Run.LargestPart, Run.Resumed->Progress.LargestPart);
     boundFollowedSize(Run);
     return;
   }
@@ -599,9 +758,10 @@ TDecoderThread::TArrival TDecoderThread::awaitFollowed(TJobRun &Run,
 }
 
 void TDecoderThread::giveUpFollow(TJobRun &Run) {
-  QList<int> lost;
+  // The parts its record names stay in the kept work file.
+  QList<int> lost = Run.Lost;
   for (int n : std::as_const(Run.Dropped))
-    if (!QFileInfo::exists(partFile(Run, n)))
+    if (n > Run.Recorded && !QFileInfo::exists(partFile(Run, n)))
       lost.append(n);
   if (!lost.isEmpty())
     Log(QString::number(lost.size()) + QStringLiteral(" parts of ") + Run.Job.Name +
@@ -674,7 +834,7 @@ void TDecoderThread::cleanUpParts(TJobRun &Run) {
   for (int n = 1; n <= Run.PartCount; ++n)
     if (!Run.Unreadable.contains(n))
       spent << partFile(Run, n);
-  spent << OwnOutputMarkPath(Run.Job.PartFolder);
+  spent << OwnOutputMarkPath(Run.Job.PartFolder) << AssemblyRecordPath(Run.Job.PartFolder);
   sync([&] { m_host.DisposeOfParts(Run.Job.FileId, Run.Job.PartFolder, spent); });
   if (Run.CachedParts > 0) {
     m_cache.ReleaseCachedArticles(Run.Job.FileId);

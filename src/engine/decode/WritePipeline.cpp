@@ -37,6 +37,7 @@ bool TWritePipeline::write(qint64 Offset, const QByteArray &Buffer, qint64 Len) 
     return false;
   if (Len > 0) {
     m_pending.push_back({Offset, Buffer, Len});
+    ++m_queued;
     m_changed.notify_all();
   }
   return true;
@@ -46,6 +47,16 @@ bool TWritePipeline::drain() {
   std::unique_lock lock(m_lock);
   m_changed.wait(lock, [&] { return m_pending.empty() && !m_writing; });
   return !m_failed;
+}
+
+quint64 TWritePipeline::queued() const {
+  std::lock_guard guard(m_lock);
+  return m_queued;
+}
+
+bool TWritePipeline::written(quint64 Count) const {
+  std::lock_guard guard(m_lock);
+  return !m_failed && m_written >= Count;
 }
 
 QByteArray TWritePipeline::freeBuffer(qsizetype AtLeast) {
@@ -79,6 +90,8 @@ void TWritePipeline::run() {
     if (!ok) {
       m_failed = true;
       m_pending.clear();
+    } else {
+      ++m_written;
     }
     // Kept for the decoder when nobody else reads it; otherwise the reader
     // that holds it last lets it go.

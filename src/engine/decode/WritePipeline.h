@@ -38,6 +38,11 @@ public:
   bool write(qint64 Offset, const QByteArray &Buffer, qint64 Len);
   // Waits until every queued write is done; false when one failed.
   bool drain();
+  // The count of writes queued so far, and whether the first Count of them
+  // are done (without a wait; false once one failed): a record of what the
+  // file holds may name them then.
+  quint64 queued() const;
+  bool written(quint64 Count) const;
   // An unshared buffer of at least AtLeast bytes: one that was written, or a
   // new one.
   QByteArray freeBuffer(qsizetype AtLeast);
@@ -51,11 +56,13 @@ private:
   void run();
 
   TDecodeSink &m_target;
-  std::mutex m_lock;
+  mutable std::mutex m_lock;
   std::condition_variable m_changed;
   std::deque<Write> m_pending;
   std::vector<QByteArray> m_free;
   bool m_writing = false; // a write taken from m_pending is under way
+  quint64 m_queued = 0;
+  quint64 m_written = 0;
   bool m_failed = false;
   bool m_quit = false;
   std::thread m_thread;

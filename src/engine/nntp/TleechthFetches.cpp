@@ -1,5 +1,6 @@
 // The download worker's tasks: articles, headers, the newsgroup list, XPAT
 // searches and XOVER ranges.
+#include "engine/decode/OwnOutputMark.h"
 #include "engine/nntp/ProtocolText.h"
 #include "engine/nntp/TNntpCli.h"
 #include "engine/nntp/Tleechth.h"
@@ -392,8 +393,10 @@ void Tleechth::lookForName(QByteArrayView line) {
   // line that merely starts with "begin" does not.
   if (m_skipFileIfExists && realHeader) {
     const QString bare = SafeFileName(name);
-    if (!bare.isEmpty() &&
-        QFileInfo::exists(m_current.download.DownloadDir + QLatin1Char('/') + bare)) {
+    const QString existing = m_current.download.DownloadDir + QLatin1Char('/') + bare;
+    // A file this download's decoder wrote itself (stopped before the queue
+    // heard of it) is not someone else's: its decoder takes it up.
+    if (!bare.isEmpty() && QFileInfo::exists(existing) && !IsOwnOutput(partFolder(), existing)) {
       Log(true,
           m_current.download.DownloadDir + QLatin1Char('/') + name +
               QStringLiteral(" already exists."),

@@ -1,4 +1,5 @@
 // Pause, resume, delete and merge on the download queue.
+#include "engine/decode/AssemblyRecord.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueueServices.h"
 #include "engine/queue/QueueTime.h"
@@ -362,6 +363,8 @@ bool QueueModel::DeleteTempFolder(const QString &Folder) {
   if (!dir.exists()) {
     return true;
   }
+  // A followed assembly's work file goes with the record that keeps it.
+  DiscardAssembly(Folder);
   const QStringList parts =
       dir.entryList({QStringLiteral("part.*")}, QDir::Files | QDir::Hidden | QDir::System);
   for (const QString &name : parts) {

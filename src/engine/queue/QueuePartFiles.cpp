@@ -1,5 +1,6 @@
 #include "engine/queue/QueuePartFiles.h"
 
+#include "engine/decode/AssemblyRecord.h"
 #include "engine/nntp/TaskRecords.h"
 #include "engine/queue/LostCachedParts.h"
 #include "engine/queue/QueueModel.h"
@@ -61,9 +62,13 @@ TPartFilesFound ReconcilePartFiles(QueueModel &Queue, const QString &TempDir,
       QueueTreeNode *file = coll->child(f);
       const QString folder = TempDir + QLatin1Char('/') + file->Id;
       const QSet<int> onDisk = folders.contains(file->Id) ? partNumbersIn(folder) : QSet<int>();
+      // The parts a followed assembly wrote into its work file are stored
+      // there, whether or not the queue was saved after them.
+      const int assembled = folders.contains(file->Id) ? AssembledParts(folder) : 0;
       const auto whole = [&](int n) {
-        return onDisk.contains(n) &&
-               IsWholePartFile(folder + QLatin1Char('/') + PartPrefix + QString::number(n));
+        return n <= assembled ||
+               (onDisk.contains(n) &&
+                IsWholePartFile(folder + QLatin1Char('/') + PartPrefix + QString::number(n)));
       };
       for (int i = 0; i < file->PartCount(); ++i) {
         const char state = file->PartStates[i];

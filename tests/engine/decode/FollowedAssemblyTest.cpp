@@ -1,10 +1,11 @@
 // A file assembled while it downloads: the decoder writes each part as soon
 // as the parts before it are stored, lets its body go from the cache, and
 // reports the file only once the queue has sealed it; given up (no part for
-// a while, a stop), it names the parts that left the memory without a part
-// file so that the queue fetches them again.
+// a while, a stop), it keeps its work file and the record of the parts in
+// it for the file's next job.
 #include "DecoderThreadFixture.h"
 #include "engine/decode/AssemblyFollows.h"
+#include "engine/decode/DecodedFileName.h"
 #include "support/ArticleEncoder.h"
 
 #include <QCryptographicHash>
@@ -152,13 +153,16 @@ TEST_F(FollowedAssembly, APartThatNeverComesIsMissingOnlyAfterTheSeal) {
 }
 
 // A download that no longer goes on (a paused file) or a stop: the follow is
-// given up, the work file goes, nothing is reported, and the parts that left
-// the memory without a part file are named for a new fetch; those on disk
-// are not.
-TEST_F(FollowedAssembly, AFollowGivenUpNamesThePartsToFetchAgain) {
+// given up and nothing is reported, but the work file and the record of the
+// parts in it stay, so no part is named for a new fetch; the file's next job
+// (a whole one here) goes on after the recorded parts, and the file and its
+// digest come out as if nothing had stopped it.
+TEST_F(FollowedAssembly, AFollowGivenUpKeepsItsWorkFileAndTheNextJobGoesOn) {
+  quint32 seed = 11;
   for (const bool byStop : {false, true}) {
     SCOPED_TRACE(byStop ? "stopped" : "paused");
-    const QList<QByteArray> articles = post(8, 30'000, 11);
+    const int reportedBefore = int(m_host.reports().size());
+    const QList<QByteArray> articles = post(8, 30'000, ++seed);
     start();
     queueFollowed(int(articles.size()));
     cachePart(FileId, 1, articles[0]);
@@ -176,16 +180,32 @@ TEST_F(FollowedAssembly, AFollowGivenUpNamesThePartsToFetchAgain) {
     const auto ended = m_host.endedFollows();
     ASSERT_EQ(ended.size(), endedBefore + 1);
     EXPECT_EQ(ended.back().first, FileId);
-    EXPECT_EQ(ended.back().second, (QList<int>{1, 3}));
-    EXPECT_TRUE(m_host.reports().empty());
-    EXPECT_TRUE(destFiles().isEmpty()) << qPrintable(destFiles().join(", "));
+    EXPECT_EQ(ended.back().second, QList<int>()); // nothing to fetch again
+    EXPECT_EQ(int(m_host.reports().size()), reportedBefore);
+    EXPECT_EQ(destFiles(), QStringList{FollowWorkFileName(FileId)});
     m_follows.end(FileId);
-    QDir(partFolder(FileId)).removeRecursively();
     if (byStop) {
       m_thread = std::make_unique<TDecoderThread>(m_host, m_jobs, m_cache);
       m_thread->setFollows(&m_follows);
       m_thread->setTimings(m_timings);
+      start();
     }
+    for (int n = 4; n <= articles.size(); ++n)
+      cachePart(FileId, n, articles[n - 1]);
+    queue(FileId, int(articles.size()));
+    ASSERT_TRUE(m_host.waitReports(reportedBefore + 1));
+    const TDecodedReport r = m_host.reports().back();
+    EXPECT_EQ(fileBytes(r.Path), m_original);
+    EXPECT_EQ(r.Md5, expectedMd5());
+    EXPECT_TRUE(
+        anyContains(logLines(), QStringLiteral("3 parts of s are in its work file already")));
+    EXPECT_EQ(destFiles(), QStringList{QStringLiteral("followed.bin")});
+    QFile::remove(r.Path);
+    QDir(partFolder(FileId)).removeRecursively();
+    m_thread->stop(10000);
+    m_thread = std::make_unique<TDecoderThread>(m_host, m_jobs, m_cache);
+    m_thread->setFollows(&m_follows);
+    m_thread->setTimings(m_timings);
   }
 }
 

@@ -426,11 +426,15 @@ void NntpSession::article(std::string_view command, std::string_view argument) {
     m_connection.holdNextFor(std::chrono::milliseconds(rule->ms));
   }
   const std::uint64_t replyLength = status.size() + content.size() + terminator.size();
+  // A reply cut or stalled on purpose is not the article served.
+  bool whole = true;
   if (const auto rule = m_context.faults.fire(FaultKind::Cut, articleEvent)) {
+    whole = false;
     m_connection.cutAfter(
         std::min<std::uint64_t>(static_cast<std::uint64_t>(rule->bytes), replyLength));
     m_closing = true;
   } else if (const auto stall = m_context.faults.fire(FaultKind::Stall, articleEvent)) {
+    whole = false;
     m_connection.stallAfter(
         std::min<std::uint64_t>(static_cast<std::uint64_t>(stall->bytes), replyLength));
     m_closing = true;
@@ -444,6 +448,9 @@ void NntpSession::article(std::string_view command, std::string_view argument) {
   }
   if (!terminator.empty()) {
     m_connection.queueShared(nullptr, terminator);
+  }
+  if (whole && command != "HEAD") {
+    m_context.served.served(found->messageId);
   }
 }
 

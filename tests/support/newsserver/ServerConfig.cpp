@@ -142,6 +142,8 @@ bool applyOption(std::string_view name, std::string_view value, ServerConfig &co
     config.cacheBytes = static_cast<std::size_t>(number) << 20;
   } else if (name == "timing-log") {
     config.timingLog = std::string(value);
+  } else if (name == "served-log") {
+    config.servedLog = std::string(value);
   } else if (name == "log-commands") {
     config.logCommands = true;
   } else if (name == "exit-on-stdin-eof") {

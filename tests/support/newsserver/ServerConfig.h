@@ -36,6 +36,7 @@ struct ServerConfig {
   int maxConnections = 0; // 0: unlimited
   bool logCommands = false;
   std::string timingLog; // --timing-log FILE: request and reply times (TimingLog.h)
+  std::string servedLog; // --served-log FILE: the articles sent whole (ServedLog.h)
   bool exitOnStdinEof = false;
   bool postingAllowed = true;
   std::size_t cacheBytes = std::size_t(512) << 20;

@@ -2,6 +2,7 @@
 
 #include "ArticleStore.h"
 #include "FaultTable.h"
+#include "ServedLog.h"
 #include "ServerConfig.h"
 #include "TimingLog.h"
 
@@ -22,6 +23,7 @@ public:
   ArticleStore store;
   FaultTable faults;
   TimingLog timing;
+  ServedLog served;
   std::atomic<int> acceptedConnections{0};
   std::atomic<int> activeConnections{0};
 

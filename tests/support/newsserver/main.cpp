@@ -124,6 +124,11 @@ int main(int argc, char **argv) {
     return 2;
   }
 
+  if (!config.servedLog.empty() && !context.served.open(config.servedLog)) {
+    std::fprintf(stderr, "zendrik_newsserver: cannot write %s\n", config.servedLog.c_str());
+    return 2;
+  }
+
   SSL_CTX *tls = nullptr;
   if (config.tlsPort >= 0 && (tls = makeTlsContext(config)) == nullptr) {
     return 2;
