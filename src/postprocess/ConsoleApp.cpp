@@ -64,11 +64,10 @@ ConsoleApp::Result ConsoleApp::RunConsoleApp(const QString &exeName, const QStri
       lines.feed(block.constData(), n);
     }
   };
-  bool outputClosed = false;
-  QObject::connect(&process, &QProcess::readChannelFinished, [&] { outputClosed = true; });
-  // Reads until the program closes its output; a stop request ends it from
-  // here, so only our own child is ever signalled.
-  while (process.state() != QProcess::NotRunning && !outputClosed) {
+  // Reads until the program ends (Qt tells of its output's end only then, so
+  // a program that closed its output is waited for here); a stop request
+  // ends it from here, so only our own child is ever signalled.
+  while (process.state() != QProcess::NotRunning) {
     if (m_stopRequested && !result.stopped) {
       result.stopped = true;
       process.terminate();
@@ -81,17 +80,6 @@ ConsoleApp::Result ConsoleApp::RunConsoleApp(const QString &exeName, const QStri
     if (process.waitForReadyRead(PollMs)) {
       drain();
     }
-  }
-  drain();
-  // A program that closed its output gets a little time to end.
-  const QDeadlineTimer finishBy(FinishWaitMs);
-  while (process.state() != QProcess::NotRunning && !finishBy.hasExpired() && !m_stopRequested) {
-    process.waitForFinished(PollMs);
-  }
-  if (process.state() != QProcess::NotRunning) {
-    result.stopped = result.stopped || m_stopRequested;
-    process.kill();
-    process.waitForFinished();
   }
   drain();
   lines.finish();

@@ -22,8 +22,6 @@ public:
     QString error;        // why it did not start
   };
 
-  // Time the program may keep running once its output is seen closed.
-  static constexpr int FinishWaitMs = 5000;
   static constexpr int ReadBlockSize = 65281;
 
   // The program file for `exeName`: a path to an executable file, or a bare

@@ -65,7 +65,6 @@ void LogindStandbyBlocker::answered(QDBusPendingCallWatcher *call) {
 }
 
 void LogindStandbyBlocker::failed(const QString &error) {
-  m_error = error;
   if (!m_failureLogged) {
     m_failureLogged = true;
     transmitmsg(false, QStringLiteral("Standby cannot be blocked: ") + error, 2);

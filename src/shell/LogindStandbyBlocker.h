@@ -22,9 +22,6 @@ public:
   ~LogindStandbyBlocker() override;
 
   bool SetStandbyBlock(bool block) override;
-  QString lastError() const { return m_error; }
-  // A call is out and its answer not yet in.
-  bool asking() const { return m_pending != nullptr; }
 
 private:
   void answered(QDBusPendingCallWatcher *call);
@@ -34,7 +31,6 @@ private:
   int m_timeoutMs;
   int m_fd = -1;
   bool m_wanted = false;
-  std::unique_ptr<QDBusPendingCallWatcher> m_pending;
-  QString m_error;
+  std::unique_ptr<QDBusPendingCallWatcher> m_pending; // a call whose answer is not yet in
   bool m_failureLogged = false;
 };

@@ -43,19 +43,26 @@ TEST_P(LogindStandby, AsksWithoutWaitingAndLogsAFailureOnce) {
     ASSERT_TRUE(connection.isConnected());
     LogindStandbyBlocker blocker(connection, 1000);
     // Three minutes of the main timer: each asks again while not blocked.
+    // A refused or unanswered call is asked again only once its answer (or
+    // its time-out) came, so a minute's call reaches logind meanwhile.
     bool blocked = false;
     for (int minute = 0; minute < 3; ++minute) {
       QElapsedTimer call;
       call.start();
       blocked = blocker.SetStandbyBlock(true);
       EXPECT_LT(call.elapsed(), testWaitMs(500)) << "the call waited for logind";
-      if (!blocked) {
-        // The answer, or the time-out of a silent logind, comes meanwhile.
-        EXPECT_TRUE(spinUntil([&] { return !blocker.asking(); }, 10000));
+      if (c.blocks) {
+        EXPECT_TRUE(spinUntil([&] { return blocked = blocker.SetStandbyBlock(true); }, 10000));
+      } else {
+        EXPECT_TRUE(spinUntil(
+            [&] {
+              blocked = blocked || blocker.SetStandbyBlock(true);
+              return bus.calls().size() == minute + 1;
+            },
+            10000));
       }
     }
     EXPECT_EQ(blocked, c.blocks);
-    EXPECT_EQ(blocker.lastError().isEmpty(), c.blocks) << qPrintable(blocker.lastError());
     EXPECT_FALSE(blocker.SetStandbyBlock(false));
   }
   QDBusConnection::disconnectFromBus(name);
@@ -85,7 +92,8 @@ TEST(LogindStandbyBlocker, ReleasedBeforeTheAnswerCameTheBlockIsNotKept) {
     EXPECT_FALSE(blocker.SetStandbyBlock(true));
     EXPECT_FALSE(blocker.SetStandbyBlock(false));
     ASSERT_TRUE(spinUntil([&] { return !bus.calls().isEmpty(); }, 10000));
-    ASSERT_TRUE(spinUntil([&] { return !blocker.asking(); }, 10000));
+    // The answer came after the release: logind sees its block let go.
+    ASSERT_TRUE(spinUntil([&] { return bus.releases().size() == 1; }, 10000));
     // Not blocked: the next take asks logind again.
     EXPECT_FALSE(blocker.SetStandbyBlock(true));
     ASSERT_TRUE(spinUntil([&] { return bus.calls().size() == 2; }, 10000));
@@ -139,7 +147,8 @@ TEST_P(MainTimerStandby, TheBlockIsLetGoAtTheFirstIdleMinute) {
     for (int m = 0; m < c.minutesOfWork; ++m) {
       minute();
       if (c.answerMeanwhile) {
-        ASSERT_TRUE(spinUntil([&] { return !blocker.asking(); }, 10000));
+        // The take of the work's next minute finds the block held.
+        ASSERT_TRUE(spinUntil([&] { return blocker.SetStandbyBlock(true); }, 10000));
       }
     }
     ASSERT_TRUE(spinUntil([&] { return !bus.calls().isEmpty(); }, 10000));
