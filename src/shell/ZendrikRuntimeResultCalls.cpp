@@ -34,6 +34,11 @@ void ZendrikRuntime::AnnounceFinishedCollection(QueueTreeNode *collection) {
   if (m_windowServices) {
     m_windowServices->AnnounceFinishedCollection(collection);
   }
+  // The report is given once: its line reaches the log file now, not at the
+  // next tick, which a kill may never see.
+  if (m_log) {
+    m_log->Updatelog();
+  }
 }
 
 void ZendrikRuntime::ShowHeaderText(const QString &caption, const QString &text) {
