@@ -577,11 +577,14 @@ void DownloadResults::CollectionEnded(const QString &collectionId, bool Well) {
       }
     }
   }
+  // The row and the line first, the settlement last: the row's write has
+  // the time of the line's to reach the disk, and a stop between them and
+  // the settlement (a few milliseconds) gives the report again rather than
+  // never.
   const TOwedReport report = *owed;
   if (m_settings().DownloadHistory) {
     m_services->AddDownloadHistoryRecord(historyRowOf({report.Name, report.Files}));
   }
-  m_reports.settle(collectionId);
   if (Well && !report.Damaged && report.Files.isEmpty()) {
     // The collection as it was when its download ended: it may have left
     // the queue since.
@@ -591,6 +594,7 @@ void DownloadResults::CollectionEnded(const QString &collectionId, bool Well) {
     finished.DownloadDir = report.DownloadDir;
     announceFinished(finished);
   }
+  m_reports.settle(collectionId);
 }
 
 void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,

@@ -34,10 +34,12 @@ void ZendrikRuntime::AnnounceFinishedCollection(QueueTreeNode *collection) {
   if (m_windowServices) {
     m_windowServices->AnnounceFinishedCollection(collection);
   }
-  // The report is given once: its line reaches the log file now, not at the
-  // next tick, which a kill may never see.
+  // The report is given once: its line is in the log file before the report
+  // is settled, not at a later tick that a kill may never see. Once per
+  // collection, so the wait for the disk is short and rare.
   if (m_log) {
     m_log->Updatelog();
+    m_log->waitForFile();
   }
 }
 
