@@ -96,6 +96,9 @@ const KillShape Shapes[] = {
     // up, announced once it ended.
     {"after_the_unpause", Posting::Repairable, "", "postprocess-unpaused", 20, 0, SIGTERM},
     {"in_the_extraction", Posting::Archive, "", "postprocess-extract-begin", 250, 0, SIGTERM},
+    // Closed as the entries are moved into place: an archive that came out
+    // whole before the close is not extracted a second time beside them.
+    {"while_placing", Posting::ManyFiles, "", "unrar-placing", 8, 0, SIGTERM},
 };
 
 // The signal of the run: the stress script's mode, else the shape's.
