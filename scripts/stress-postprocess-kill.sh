@@ -3,7 +3,7 @@
 # starts it again, many times per step and mode:
 #   scripts/stress-postprocess-kill.sh [RUNS] [SHAPE] [MODES]
 # RUNS: runs per shape and mode (default 20); SHAPE: after_the_unpause, in_par2,
-# after_par2, in_the_extraction, while_saving, while_placing, or all (the
+# after_par2, in_the_extraction, while_saving, while_placing, parts_missing, or all (the
 # default). MODES: a list of SIGNAL/CACHE/PACE words, SIGNAL kill (SIGKILL) or
 # term (SIGTERM, a normal close), CACHE 0 or 1 (the article cache off or on),
 # PACE the news server's delay per article in ms; default every one of

@@ -52,8 +52,11 @@ using testsupport::Par2Damage;
 
 enum class Posting {
   Repairable, // a data file a byte short; recovery volumes paused in the queue
-  Archive,    // RAR volumes with their PAR2 set, extracted and deleted
-  ManyFiles,  // RAR volumes of many small files with their PAR2 set, kept
+  // Articles of data files never posted: decoded without all their parts,
+  // the collection's history row waits for the repair.
+  PartsMissing,
+  Archive,   // RAR volumes with their PAR2 set, extracted and deleted
+  ManyFiles, // RAR volumes of many small files with their PAR2 set, kept
 };
 
 struct KillShape {
@@ -67,7 +70,7 @@ struct KillShape {
 };
 
 bool isArchive(Posting posting) {
-  return posting != Posting::Repairable;
+  return posting != Posting::Repairable && posting != Posting::PartsMissing;
 }
 
 // The volumes stay after their extraction (volume deletion off).
@@ -91,10 +94,16 @@ const KillShape Shapes[] = {
     {"while_saving", Posting::Archive, "queue-saved", "postprocess-state-save", 40, 1500},
     // The extracted entries moved from unrar's private folder into place.
     {"while_placing", Posting::ManyFiles, "", "unrar-placing", 8},
+    // Files decoded without all their parts: the history row names them
+    // until the repair, which the next start does.
+    {"parts_missing", Posting::PartsMissing, "", "postprocess-unpaused", 20},
     // A normal close: the history row waits for the verdict, which the next
     // start gives after its repair; the extraction cut by the close is taken
     // up, announced once it ended.
     {"after_the_unpause", Posting::Repairable, "", "postprocess-unpaused", 20, 0, SIGTERM},
+    // The row written at the close said "incomplete", and the repair of the
+    // next start left it so: the row waits for the verdict.
+    {"parts_missing", Posting::PartsMissing, "", "postprocess-unpaused", 20, 0, SIGTERM},
     {"in_the_extraction", Posting::Archive, "", "postprocess-extract-begin", 250, 0, SIGTERM},
     // Closed as the entries are moved into place: an archive that came out
     // whole before the close is not extracted a second time beside them.
@@ -193,16 +202,18 @@ protected:
         makeArchivePosting(1, 12 * 1024 * 1024);
       }
     } else {
-      makeRepairablePosting();
+      makeRepairablePosting(GetParam().posting == Posting::PartsMissing
+                                ? Par2Damage::ArticlesMissing
+                                : Par2Damage::FirstByteRemoved);
     }
   }
 
-  void makeRepairablePosting() {
+  void makeRepairablePosting(Par2Damage damage) {
     nzb = folder.filePath("repairable.nzb");
     spool = folder.filePath("repairable-spool");
     QString error;
-    ASSERT_TRUE(testsupport::WritePar2Posting(corpus.posting(Par2Damage::FirstByteRemoved), spool,
-                                              nzb, SamplePosting::Group, &error))
+    ASSERT_TRUE(testsupport::WritePar2Posting(corpus.posting(damage), spool, nzb,
+                                              SamplePosting::Group, &error))
         << qPrintable(error);
   }
 
@@ -304,7 +315,7 @@ protected:
     expect(!output.contains("Not done") && !output.contains("Damaged"), "a set was not done");
     const QStringList leftovers = namesBelowStartingWith(home.downloads(), ".zendrik-");
     expect(leftovers.isEmpty(), "left behind: " + leftovers.join(", "));
-    if (GetParam().posting == Posting::Repairable) {
+    if (!isArchive(GetParam().posting)) {
       for (const QString &name : corpus.dataNames()) {
         QFile file(findFile(home.downloads(), name));
         expect(file.open(QIODevice::ReadOnly) && file.readAll() == corpus.original(name),
@@ -377,6 +388,11 @@ TEST_P(PostProcessKillProgram, ASecondStartFinishesTheWorkAsARunWithoutTheKill) 
       killed += home.process().running() ? 1 : 0;
       if (signal == SIGTERM) {
         ASSERT_TRUE(home.process().terminate(120000));
+        // A close writes no row while the verdict is open; the row it may
+        // write is the final one.
+        const QStringList closed = historyNames(home.dataFolder());
+        EXPECT_TRUE(closed.isEmpty() || closed == uninterrupted.history)
+            << "the close wrote: " << qPrintable(closed.join(" | "));
       } else {
         home.process().kill();
       }
@@ -464,6 +480,9 @@ TEST_P(PostProcessFullDisk, TheFullDiskIsNamedAndTheNextStartTakesTheStepUp) {
   EXPECT_FALSE((output + log).contains("Inappropriate ioctl")) << qPrintable(log);
   EXPECT_FALSE(log.contains("unrar finished") || log.contains("Par2 repair successful"))
       << qPrintable(log);
+  // The verdict waits for room: nothing is reported yet.
+  EXPECT_FALSE(log.contains("Download complete")) << qPrintable(log);
+  EXPECT_EQ(historyNames(home.dataFolder()), QStringList());
   if (extraction) {
     const QStringList kept = filesBelow(home.downloads()).filter(".rar");
     EXPECT_EQ(kept.size(), QDir(folder.filePath("volumes")).entryList(QDir::Files).size())
