@@ -552,41 +552,53 @@ void DownloadResults::announceFinished(QueueTreeNode &collection) {
 
 void DownloadResults::CollectionJudged(const QString &collectionId, bool repaired,
                                        const QStringList &setFiles) {
-  bool whole = repaired;
-  const auto pending = m_pendingHistory.find(collectionId);
-  if (pending != m_pendingHistory.end()) {
-    if (repaired) {
-      pending->Files.removeIf(
-          [&](const TIncompleteFile &f) { return setFiles.contains(f.Name, Qt::CaseInsensitive); });
-    }
-    whole = repaired && pending->Files.isEmpty();
-    if (m_settings().DownloadHistory) {
-      m_services->AddDownloadHistoryRecord(historyRowOf(*pending));
-    }
-    m_pendingHistory.erase(pending);
+  const TOwedReport *owed = m_reports.find(collectionId);
+  if (!owed) {
+    return;
   }
-  const auto announcement = m_pendingAnnouncements.constFind(collectionId);
-  if (announcement != m_pendingAnnouncements.cend()) {
+  TOwedReport report = *owed;
+  if (repaired) {
+    report.Files.removeIf(
+        [&](const TIncompleteFile &f) { return setFiles.contains(f.Name, Qt::CaseInsensitive); });
+  } else {
+    report.Damaged = true;
+  }
+  m_reports.owe(collectionId, report);
+}
+
+void DownloadResults::CollectionEnded(const QString &collectionId, bool Well) {
+  const TOwedReport *owed = m_reports.find(collectionId);
+  if (!owed) {
+    return;
+  }
+  if (const QueueTreeNode *collection = m_queue.FindCollectionById(collectionId)) {
+    if (collection->State == CollectionPaused && !owed->Damaged) {
+      return; // its verdict waits for the user (a password)
+    }
+    for (int f = 0; f < collection->childCount(); ++f) {
+      if (collection->child(f)->State != FilePaused) {
+        return; // files still to come
+      }
+    }
+  }
+  // The row and the line first, the settlement last: the row's write has
+  // the time of the line's to reach the disk, and a stop between them and
+  // the settlement (a few milliseconds) gives the report again rather than
+  // never.
+  const TOwedReport report = *owed;
+  if (m_settings().DownloadHistory) {
+    m_services->AddDownloadHistoryRecord(historyRowOf({report.Name, report.Files}));
+  }
+  if (Well && !report.Damaged && report.Files.isEmpty()) {
     // The collection as it was when its download ended: it may have left
     // the queue since.
     QueueTreeNode finished;
     finished.Id = collectionId;
-    finished.Name = announcement->Name;
-    finished.DownloadDir = announcement->DownloadDir;
-    m_pendingAnnouncements.erase(announcement);
-    if (whole) {
-      announceFinished(finished);
-    }
+    finished.Name = report.Name;
+    finished.DownloadDir = report.DownloadDir;
+    announceFinished(finished);
   }
-}
-
-void DownloadResults::RecordPendingHistory() {
-  for (const TIncompleteCollection &collection : std::as_const(m_pendingHistory)) {
-    if (m_settings().DownloadHistory) {
-      m_services->AddDownloadHistoryRecord(historyRowOf(collection));
-    }
-  }
-  m_pendingHistory.clear();
+  m_reports.settle(collectionId);
 }
 
 void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
@@ -653,9 +665,6 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
       // a body without a checksum of its own (not yEnc) may still be damaged.
       // Whatever the last file was, also a text without any encoding.
       const bool awaitsSet = hasPar2 && settings.PAR2checking;
-      if (awaitsSet && !coll->CompletionRecorded) {
-        m_pendingAnnouncements.insert(coll->Id, {coll->Name, coll->DownloadDir});
-      }
       if (row.Files.isEmpty() && !awaitsSet) {
         announceFinished(*coll);
       } else if (!row.Files.isEmpty()) {
@@ -664,10 +673,12 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
             QStringLiteral("Download incomplete: %1: %2").arg(coll->Name, filesText(row.Files)), 2);
       }
       if (!coll->CompletionRecorded) {
-        // A PAR2 set may still repair what the collection lacks: its verdict
-        // writes the row.
-        if (settings.DownloadHistory && awaitsSet && !row.Files.isEmpty()) {
-          m_pendingHistory.insert(coll->Id, row);
+        // A PAR2 set may still repair what the collection lacks, and its
+        // archives are still to extract: the report comes at the end of the
+        // post-processing, owed until then (recorded before the queue can
+        // be saved with the collection's completion).
+        if (awaitsSet) {
+          m_reports.owe(coll->Id, {coll->Name, coll->DownloadDir, row.Files, false});
         } else if (settings.DownloadHistory) {
           m_services->AddDownloadHistoryRecord(historyRowOf(row));
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CollectionReports.h"
 #include "engine/DownloadResultServices.h"
 #include "engine/IncompleteFile.h"
 #include "engine/decode/TDecoderJob.h"
@@ -107,14 +108,22 @@ public:
   // "Download complete".
   QHash<QString, TIncompleteCollection> IncompleteCollections;
 
+  // Where the reports still owed are kept (the data folder's misc folder);
+  // read now, so that a report a crash, a kill or a full disk left owed is
+  // given at the collection's end in this run.
+  void loadReports(const QString &path) { m_reports.load(path); }
   // The post-processing's verdict on a set of the collection that lists
-  // those files: a collection with a PAR2 set is announced "Download
-  // complete" only now, when the set is whole or repaired; an incomplete one
-  // gets its history row only now, its plain name when every incomplete
-  // file was repaired, else the row that names the files still incomplete.
+  // those files: the incomplete files a whole or repaired set covers are
+  // incomplete no more; a set beyond repair makes the collection damaged.
+  // Nothing is reported yet: the collection's post-processing may go on
+  // (an extraction, another set).
   void CollectionJudged(const QString &collectionId, bool repaired, const QStringList &setFiles);
-  // Writes the rows still waiting for a verdict (at the end of a run).
-  void RecordPendingHistory();
+  // The collection's post-processing ended, Well when every set is whole and
+  // extracted: its owed report is given now, once. "Download complete" only
+  // when it ended well with no file still incomplete; the history row, with
+  // the files still incomplete, in any case. A collection with files still
+  // to come, or paused as a whole (a password asked for), waits.
+  void CollectionEnded(const QString &collectionId, bool Well);
 
 private:
   void showQuota();
@@ -144,17 +153,9 @@ private:
   void updateXpat(QueueTreeNode *file, bool inQueue, bool downloaded, bool finished);
   void discardVanishedPart(const TDownloadResult &r);
 
-  // Incomplete collections with a PAR2 set whose history row waits for the
-  // set's verdict, by id.
-  QHash<QString, TIncompleteCollection> m_pendingHistory;
   void announceFinished(QueueTreeNode &collection);
-  // Downloaded collections with a PAR2 set whose "Download complete" waits
-  // for the set's verdict, by id.
-  struct PendingAnnouncement {
-    QString Name;
-    QString DownloadDir;
-  };
-  QHash<QString, PendingAnnouncement> m_pendingAnnouncements;
+  // Collections with a PAR2 set whose report waits for their verdict.
+  CollectionReports m_reports;
   QSet<QString> m_withPar2; // collections, by id, that had a PAR2 file decoded
 
   QueueModel &m_queue;

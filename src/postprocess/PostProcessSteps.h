@@ -80,6 +80,10 @@ public:
   // The set's verdict: whole or repaired (true), or damaged for good
   // (synchronised).
   virtual void SetJudged(TPar2thread &Thread, const TPar2 &Set, bool Repaired) = 0;
+  // The collection's post-processing ended (every set judged, extracted
+  // when it holds archives); Well when each set is whole and its extraction
+  // succeeded. Its report is given now (synchronised).
+  virtual void CollectionEnded(TPar2thread &Thread, const QString &CollectionId, bool Well) = 0;
   // Writes the download queue now and waits for it, a bounded time: before a
   // step changes a collection's files, what the queue says of them is on the
   // disk, so that a start after a crash neither fetches nor decodes them
@@ -107,5 +111,6 @@ public:
   bool CollectionStillComing(TPar2thread &, const QString &) override { return false; }
   bool RefundWhenBeyondRepair(TPar2thread &, const TPar2 &, qint64) override { return false; }
   void SetJudged(TPar2thread &, const TPar2 &, bool) override {}
+  void CollectionEnded(TPar2thread &, const QString &, bool) override {}
   bool SaveQueue(TPar2thread &) override { return true; }
 };

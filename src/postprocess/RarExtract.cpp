@@ -418,7 +418,10 @@ RarExtractor::Result RarExtractor::ExtractSet(const RarExtractJob &job) {
     }
     failure = !extractVolume(job, volume) || failure;
   }
-  if (m_hooks.StopRequested()) {
+  // A stop that came once every archive was out whole stops nothing: the
+  // entries are in place and known as a whole extraction's, and one done
+  // again would find them in its way.
+  if (m_hooks.StopRequested() && failure) {
     return Result::Stopped;
   }
   if (failure) {

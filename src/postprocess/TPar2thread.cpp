@@ -173,6 +173,7 @@ void TPar2thread::run() {
     try {
       refreshBeforeItem();
       ProcessJob(*job);
+      reportAfterJob(*job);
     } catch (const std::exception &e) {
       LogException(QString::fromUtf8(e.what()));
     }
@@ -208,6 +209,7 @@ bool TPar2thread::RunPass() {
       worked = true;
       markPhase("par2-job-begin");
       ProcessJob(*job);
+      reportAfterJob(*job);
       markPhase("par2-job-end");
     }
   } catch (const std::exception &e) {

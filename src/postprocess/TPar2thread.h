@@ -163,6 +163,13 @@ private:
   // True while Par2Jobs holds a job (other than an end-of-collection one)
   // whose collection id is one of Ids.
   bool jobsWaitFor(const QStringList &Ids) const;
+  // The collection's report, once its post-processing ended: every set of
+  // it judged, none repairing, waiting for volumes, for room or for its
+  // extraction, and no job of it queued. Asked only for collections whose
+  // verdict was taken (m_judged); one that ended leaves them.
+  void reportWhenEnded(const QString &CollectionId);
+  // After a job: the collections it concerned (its own, its set's).
+  void reportAfterJob(const TPar2Job &Job);
   void copyJobIntoSet(TPar2 &Set);
   void refreshAfterScanRows(bool FirstOnly);
   void completionRules(TPar2 &Set, bool Par2FormOnly);
@@ -223,4 +230,7 @@ private:
   // their collection when its files were still to come; true: it was cut
   // short.
   std::vector<std::pair<TPar2 *, bool>> m_extractionsToTakeUp;
+  // Collections (by id) whose verdict was taken and whose report waits for
+  // the end of their post-processing.
+  QSet<QString> m_judged;
 };

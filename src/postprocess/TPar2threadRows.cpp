@@ -269,6 +269,10 @@ void TPar2thread::extractSet(TPar2 &Set) {
   if (Set.UnrarState == 3 && m_settings.DeletePar2OfCompleteSets) {
     deletePar2Files(Set.Folder, Set.SetFileName);
   }
+  // The extraction may end the collection's post-processing, also one
+  // taken up again later (after a password was given).
+  m_judged.insert(Set.CollectionId);
+  reportWhenEnded(Set.CollectionId);
 }
 
 void TPar2thread::saveSteps() {

@@ -105,6 +105,18 @@ void TPar2thread::takeUpSteps() {
       m_queues.Par2Jobs.push(std::move(verdict));
     }
   }
+  // A report the last run still owed: given now when the collection's
+  // post-processing ended before the stop, otherwise when it ends.
+  QStringList all;
+  for (const auto &set : m_sets) {
+    if (!set->CollectionId.isEmpty() && !all.contains(set->CollectionId)) {
+      all << set->CollectionId;
+    }
+  }
+  for (const QString &id : all) {
+    m_judged.insert(id);
+    reportWhenEnded(id);
+  }
 }
 
 void TPar2thread::takeUpExtraction(int Index, bool CutShort) {

@@ -2,6 +2,8 @@
 // once every file of the collection's sets is in, then each set is repaired
 // or reported damaged.
 #include "postprocess/PostProcessSteps.h"
+#include "postprocess/RarExtract.h"
+#include "postprocess/TPar2RowModel.h"
 #include "postprocess/TPar2thread.h"
 
 #include <algorithm>
@@ -122,4 +124,77 @@ void TPar2thread::endOfCollection() {
     }
   }
   takeUpWaitingExtractions(collectionId);
+  m_judged.insert(collectionId);
+  reportWhenEnded(collectionId);
+}
+
+void TPar2thread::reportWhenEnded(const QString &CollectionId) {
+  if (CollectionId.isEmpty() || !m_judged.contains(CollectionId)) {
+    return;
+  }
+  QStringList ids{CollectionId};
+  for (const auto &set : m_sets) {
+    if (set->CollectionId == CollectionId) {
+      ids << Par2DigestHex(set->SetId);
+    }
+  }
+  const bool jobsWaiting = m_queues.Par2Jobs.withLock([&](const std::deque<TPar2Job> &jobs) {
+    for (const TPar2Job &job : jobs) {
+      if (ids.contains(job.CollectionId)) {
+        return true;
+      }
+    }
+    return false;
+  });
+  if (jobsWaiting) {
+    return;
+  }
+  enum class End { Open, Well, Otherwise };
+  End end = End::Well;
+  Sync([&] {
+    for (const auto &set : m_sets) {
+      if (set->CollectionId != CollectionId) {
+        continue;
+      }
+      // The row holds what the user and the extraction chose last.
+      const TPar2Row *row = m_ctx.Rows ? m_ctx.Rows->RowOfSet(set.get()) : nullptr;
+      const qint32 unrar = row ? row->UnrarState : set->UnrarState;
+      const qint32 status = row ? (row->Status < 0 ? ~row->Status : row->Status) : set->Status();
+      const bool waits = set->FetchingMoreBlocks || status == 3 || unrar == 1 || unrar == 2 ||
+                         !set->RepairFailure.isEmpty() ||
+                         (unrar == 4 && WaitsForDiskSpace(set->UnrarFailure));
+      if (waits) {
+        end = End::Open;
+        return;
+      }
+      if (unrar == 4 || !set->AllIntact()) {
+        end = End::Otherwise;
+      }
+    }
+  });
+  if (end == End::Open) {
+    return;
+  }
+  m_judged.remove(CollectionId);
+  m_steps->CollectionEnded(*this, CollectionId, end == End::Well);
+}
+
+void TPar2thread::reportAfterJob(const TPar2Job &Job) {
+  if (m_judged.isEmpty()) {
+    return;
+  }
+  // A check job names its set by the set's id.
+  QStringList collections{Job.CollectionId};
+  for (const auto &set : m_sets) {
+    if (Par2DigestHex(set->SetId) == Job.CollectionId) {
+      collections << set->CollectionId;
+    }
+  }
+  if (const TPar2 *set = CurrentSet()) {
+    collections << set->CollectionId;
+  }
+  collections.removeDuplicates();
+  for (const QString &id : collections) {
+    reportWhenEnded(id);
+  }
 }

@@ -390,3 +390,10 @@ void TPostProcessSteps::SetJudged(TPar2thread &Thread, const TPar2 &Set, bool Re
     m_services.SetJudged(id, Repaired, files);
   });
 }
+
+void TPostProcessSteps::CollectionEnded(TPar2thread &Thread, const QString &CollectionId,
+                                        bool Well) {
+  if (m_services.CollectionEnded) {
+    Thread.Sync([this, &CollectionId, Well] { m_services.CollectionEnded(CollectionId, Well); });
+  }
+}

@@ -34,6 +34,8 @@ public:
     // names of its files.
     std::function<void(const QString &CollectionId, bool Repaired, const QStringList &Files)>
         SetJudged;
+    // Hears the end of a collection's post-processing (main thread).
+    std::function<void(const QString &CollectionId, bool Well)> CollectionEnded;
     // Starts a save of the download queue and calls Done with its result
     // when it ended (main thread). Null: nothing is saved.
     std::function<void(std::function<void(bool Ok)> Done)> SaveQueue;
@@ -62,6 +64,7 @@ public:
   bool CollectionStillComing(TPar2thread &Thread, const QString &CollectionId) override;
   bool RefundWhenBeyondRepair(TPar2thread &Thread, const TPar2 &Set, qint64 Missing) override;
   void SetJudged(TPar2thread &Thread, const TPar2 &Set, bool Repaired) override;
+  void CollectionEnded(TPar2thread &Thread, const QString &CollectionId, bool Well) override;
   bool SaveQueue(TPar2thread &Thread) override;
 
   // What the volume decisions read of a set.

@@ -34,6 +34,13 @@ void ZendrikRuntime::AnnounceFinishedCollection(QueueTreeNode *collection) {
   if (m_windowServices) {
     m_windowServices->AnnounceFinishedCollection(collection);
   }
+  // The report is given once: its line is in the log file before the report
+  // is settled, not at a later tick that a kill may never see. Once per
+  // collection, so the wait for the disk is short and rare.
+  if (m_log) {
+    m_log->Updatelog();
+    m_log->waitForFile();
+  }
 }
 
 void ZendrikRuntime::ShowHeaderText(const QString &caption, const QString &text) {

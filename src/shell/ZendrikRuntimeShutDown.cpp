@@ -137,7 +137,8 @@ void ZendrikRuntime::shutDown() {
     m_log->Updatelog();
   }
   m_engine->results().updatefinishlist();
-  m_engine->results().RecordPendingHistory();
+  // A collection whose verdict is still open keeps its report owed (in
+  // its own file): the next start writes its row once, with the verdict.
   // The article cache goes to its part files before the queue is saved, so
   // that a part the flush could not write is saved as waiting, not as done.
   RequeueLostParts(m_engine->queue(), m_engine->cache().FlushArticleCache());

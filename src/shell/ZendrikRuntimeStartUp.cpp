@@ -328,6 +328,10 @@ void ZendrikRuntime::showDamageNotices() {
 }
 
 void ZendrikRuntime::startThreads() {
+  if (!DataDir.isEmpty()) {
+    // Before any collection can end: the reports a stop left owed.
+    m_engine->results().loadReports(miscFile(QStringLiteral("reports.zdk")));
+  }
   // The import thread starts once the saved queue is in (joinSavedQueue).
   m_engine->startThreads(autoNaming, Options.DecodeThreadPriority, false);
   TDecoderMainHost &decoderHost = *m_engine->decoderHost();
@@ -363,6 +367,9 @@ void ZendrikRuntime::startThreads() {
   services.SetJudged = [this](const QString &collectionId, bool repaired,
                               const QStringList &files) {
     m_engine->results().CollectionJudged(collectionId, repaired, files);
+  };
+  services.CollectionEnded = [this](const QString &collectionId, bool well) {
+    m_engine->results().CollectionEnded(collectionId, well);
   };
   services.SaveQueue = [this](std::function<void(bool)> done) {
     m_engine->saver().saveNowThen(std::move(done));

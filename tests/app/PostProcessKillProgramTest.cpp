@@ -13,10 +13,19 @@
 // for its step, the full disk named on standard error, and the next start
 // with room again takes it up.
 //
+// Whatever stopped the first start, the collection is reported exactly once
+// over both starts: one "Download complete" in the log, one row in the
+// download history with the final verdict (a close writes none while the
+// verdict is open), as the run without the kill.
+//
 // Each shape runs ZENDRIK_KILL_RUNS times (1 by default; the stress script
-// scripts/stress-postprocess-kill.sh runs many) and prints its figures as
-// "kill shape NAME: N runs, M killed in the step, K gave the verdict of the
-// run without the kill".
+// scripts/stress-postprocess-kill.sh runs many), stopped by SIGKILL or, as
+// its mode says, by SIGTERM (a normal close); the stress script sets the
+// mode of every shape (ZENDRIK_KILL_SIGNAL=kill|term), the article cache
+// (ZENDRIK_KILL_CACHE=1) and the server's pace (ZENDRIK_KILL_PACE_MS, per
+// article). Each prints its figures as "kill shape NAME MODE: N runs, M
+// killed in the step, K gave the verdict of the run without the kill".
+#include "HistoryNames.h"
 #include "ProgramFiles.h"
 #include "ProgramRuns.h"
 #include "engine/archive/UnrarProgram.h"
@@ -32,6 +41,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -42,21 +52,25 @@ using testsupport::Par2Damage;
 
 enum class Posting {
   Repairable, // a data file a byte short; recovery volumes paused in the queue
-  Archive,    // RAR volumes with their PAR2 set, extracted and deleted
-  ManyFiles,  // RAR volumes of many small files with their PAR2 set, kept
+  // Articles of data files never posted: decoded without all their parts,
+  // the collection's history row waits for the repair.
+  PartsMissing,
+  Archive,   // RAR volumes with their PAR2 set, extracted and deleted
+  ManyFiles, // RAR volumes of many small files with their PAR2 set, kept
 };
 
 struct KillShape {
   const char *name;
   Posting posting;
-  const char *after;  // the phase log's event that must come first; empty: none
-  const char *phase;  // the event after which the kill comes
-  int maxDelayMs;     // the kill comes at a random moment this long after it
-  int par2LateMs = 0; // the PAR2 files' articles come this late
+  const char *after;    // the phase log's event that must come first; empty: none
+  const char *phase;    // the event after which the kill comes
+  int maxDelayMs;       // the kill comes at a random moment this long after it
+  int par2LateMs = 0;   // the PAR2 files' articles come this late
+  int signal = SIGKILL; // what stops the first start (unless the mode says)
 };
 
 bool isArchive(Posting posting) {
-  return posting != Posting::Repairable;
+  return posting != Posting::Repairable && posting != Posting::PartsMissing;
 }
 
 // The volumes stay after their extraction (volume deletion off).
@@ -80,19 +94,49 @@ const KillShape Shapes[] = {
     {"while_saving", Posting::Archive, "queue-saved", "postprocess-state-save", 40, 1500},
     // The extracted entries moved from unrar's private folder into place.
     {"while_placing", Posting::ManyFiles, "", "unrar-placing", 8},
+    // Files decoded without all their parts: the history row names them
+    // until the repair, which the next start does.
+    {"parts_missing", Posting::PartsMissing, "", "postprocess-unpaused", 20},
+    // A normal close: the history row waits for the verdict, which the next
+    // start gives after its repair; the extraction cut by the close is taken
+    // up, announced once it ended.
+    {"after_the_unpause", Posting::Repairable, "", "postprocess-unpaused", 20, 0, SIGTERM},
+    // The row written at the close said "incomplete", and the repair of the
+    // next start left it so: the row waits for the verdict.
+    {"parts_missing", Posting::PartsMissing, "", "postprocess-unpaused", 20, 0, SIGTERM},
+    {"in_the_extraction", Posting::Archive, "", "postprocess-extract-begin", 250, 0, SIGTERM},
+    // Closed as the entries are moved into place: an archive that came out
+    // whole before the close is not extracted a second time beside them.
+    {"while_placing", Posting::ManyFiles, "", "unrar-placing", 8, 0, SIGTERM},
 };
 
-// What a run reported, counted in its log, and the files it left.
+// The signal of the run: the stress script's mode, else the shape's.
+int stopSignal(const KillShape &shape) {
+  const QByteArray mode = qgetenv("ZENDRIK_KILL_SIGNAL");
+  return mode == "term" ? SIGTERM : mode == "kill" ? SIGKILL : shape.signal;
+}
+
+const char *signalName(int signal) {
+  return signal == SIGTERM ? "SIGTERM" : "SIGKILL";
+}
+
+std::string shapeName(const ::testing::TestParamInfo<KillShape> &info) {
+  return std::string(info.param.name) + (info.param.signal == SIGTERM ? "_closed" : "");
+}
+
+// What a home's runs reported, counted in its log and its download
+// history, and the files they left.
 struct Reports {
   int downloadComplete = 0;
   int unrarComplete = 0;
-  QStringList files; // below the download folder, sorted
+  QStringList history; // the download history's rows, newest first
+  QStringList files;   // below the download folder, sorted
 };
 
 Reports reportsIn(ProgramHome &home) {
   const QString log = home.log();
   return {int(log.count("Download complete")), int(log.count("Unrar complete")),
-          filesBelow(home.downloads())};
+          historyNames(home.dataFolder()), filesBelow(home.downloads())};
 }
 
 int runsPerShape() {
@@ -158,16 +202,18 @@ protected:
         makeArchivePosting(1, 12 * 1024 * 1024);
       }
     } else {
-      makeRepairablePosting();
+      makeRepairablePosting(GetParam().posting == Posting::PartsMissing
+                                ? Par2Damage::ArticlesMissing
+                                : Par2Damage::FirstByteRemoved);
     }
   }
 
-  void makeRepairablePosting() {
+  void makeRepairablePosting(Par2Damage damage) {
     nzb = folder.filePath("repairable.nzb");
     spool = folder.filePath("repairable-spool");
     QString error;
-    ASSERT_TRUE(testsupport::WritePar2Posting(corpus.posting(Par2Damage::FirstByteRemoved), spool,
-                                              nzb, SamplePosting::Group, &error))
+    ASSERT_TRUE(testsupport::WritePar2Posting(corpus.posting(damage), spool, nzb,
+                                              SamplePosting::Group, &error))
         << qPrintable(error);
   }
 
@@ -216,6 +262,11 @@ protected:
   // The server's rules that make the PAR2 files' articles late.
   QStringList lateRules() const {
     QStringList rules;
+    // The stress script's pace: every article this late.
+    const int pace = qEnvironmentVariableIntValue("ZENDRIK_KILL_PACE_MS");
+    if (pace > 0) {
+      rules << QStringLiteral("delay ms=%1").arg(pace);
+    }
     const int late = GetParam().par2LateMs;
     const QString text = QString::fromUtf8(fileBytes(nzb));
     static const QRegularExpression segment(QStringLiteral("<segment [^>]*>([^<]+)</segment>"));
@@ -236,10 +287,12 @@ protected:
     const Run run = addRun(spool, lateRules());
     EXPECT_TRUE(run.home.writeServers(run.port, {2}).isEmpty());
     const QByteArray deleteVolumes = keepsVolumes(GetParam().posting) ? "0" : "1";
+    const QByteArray cache = qgetenv("ZENDRIK_KILL_CACHE") == "1" ? "50000000" : "0";
     EXPECT_TRUE(run.home
                     .writeSettings("[PAR2]\r\nDeleteSmallPAR2file=1\r\n"
                                    "[Unrar]\r\nDeleteUnraredFiles=" +
-                                   deleteVolumes + "\r\n" + extraSettings)
+                                   deleteVolumes + "\r\n[Basic]\r\nArticleCacheSize=" + cache +
+                                   "\r\n" + extraSettings)
                     .isEmpty());
     return run.home;
   }
@@ -262,7 +315,7 @@ protected:
     expect(!output.contains("Not done") && !output.contains("Damaged"), "a set was not done");
     const QStringList leftovers = namesBelowStartingWith(home.downloads(), ".zendrik-");
     expect(leftovers.isEmpty(), "left behind: " + leftovers.join(", "));
-    if (GetParam().posting == Posting::Repairable) {
+    if (!isArchive(GetParam().posting)) {
       for (const QString &name : corpus.dataNames()) {
         QFile file(findFile(home.downloads(), name));
         expect(file.open(QIODevice::ReadOnly) && file.readAll() == corpus.original(name),
@@ -279,20 +332,25 @@ protected:
       expect(keepsVolumes(GetParam().posting) || left.filter(".rar").isEmpty(),
              "volumes kept: " + left.join(", "));
     }
-    // Reported no more often than without the kill (lines the kill kept
-    // from the log are not counted), and the download leaves the same files.
+    // Reported exactly once over both starts, as without the kill: one
+    // "Download complete", one history row with the final verdict; and the
+    // download leaves the same files.
     const Reports reports = reportsIn(home);
     expect(reports.files == uninterrupted.files,
            "left: " + reports.files.join(", ") +
                "\nwithout the kill: " + uninterrupted.files.join(", "));
-    expect(reports.unrarComplete <= uninterrupted.unrarComplete,
-           QStringLiteral("\"Unrar complete\" %1 times, %2 without the kill")
-               .arg(reports.unrarComplete)
-               .arg(uninterrupted.unrarComplete));
-    expect(reports.downloadComplete <= uninterrupted.downloadComplete,
+    expect(reports.downloadComplete == 1 &&
+               reports.downloadComplete == uninterrupted.downloadComplete,
            QStringLiteral("\"Download complete\" %1 times, %2 without the kill")
                .arg(reports.downloadComplete)
                .arg(uninterrupted.downloadComplete));
+    expect(reports.history.size() == 1 && reports.history == uninterrupted.history,
+           QStringLiteral("history rows: %1; without the kill: %2")
+               .arg(reports.history.join(" | "), uninterrupted.history.join(" | ")));
+    expect(reports.unrarComplete == uninterrupted.unrarComplete,
+           QStringLiteral("\"Unrar complete\" %1 times, %2 without the kill")
+               .arg(reports.unrarComplete)
+               .arg(uninterrupted.unrarComplete));
     const QStringList tools = toolsWorkingIn(home.downloads());
     expect(tools.isEmpty(), "still running: " + tools.join("; "));
     return same;
@@ -306,6 +364,7 @@ protected:
 
 TEST_P(PostProcessKillProgram, ASecondStartFinishesTheWorkAsARunWithoutTheKill) {
   const KillShape &shape = GetParam();
+  const int signal = stopSignal(shape);
   const int runsWanted = runsPerShape();
   const quint32 seed = QRandomGenerator::global()->generate();
   QRandomGenerator random(seed);
@@ -327,26 +386,38 @@ TEST_P(PostProcessKillProgram, ASecondStartFinishesTheWorkAsARunWithoutTheKill) 
     if (inStep) {
       QThread::usleep(ulong(random.bounded(shape.maxDelayMs * 1000 + 1)));
       killed += home.process().running() ? 1 : 0;
-      home.process().kill();
+      if (signal == SIGTERM) {
+        ASSERT_TRUE(home.process().terminate(120000));
+        // A close writes no row while the verdict is open; the row it may
+        // write is the final one.
+        const QStringList closed = historyNames(home.dataFolder());
+        EXPECT_TRUE(closed.isEmpty() || closed == uninterrupted.history)
+            << "the close wrote: " << qPrintable(closed.join(" | "));
+      } else {
+        home.process().kill();
+      }
     } else {
       ASSERT_TRUE(home.process().waitForExit(120000));
     }
     home.setPhaseLog(false);
+    const qsizetype logBefore = home.log().size();
     ASSERT_TRUE(home.start({"/connect", "/quitwhendone"}));
     ASSERT_TRUE(home.process().waitForExit(180000)) << qPrintable(home.log());
     matched += sameAsUninterrupted(home, home.process().exitCode(), uninterrupted) ? 1 : 0;
+    // The start that announced the collection names its folder at the end.
+    if (home.log().mid(logBefore).contains("Download complete")) {
+      EXPECT_TRUE(home.process().output().contains("Downloaded: "))
+          << qPrintable(home.process().output());
+    }
   }
-  std::printf("kill shape %s: %d runs, %d killed in the step, %d gave the verdict of the run "
+  std::printf("kill shape %s %s: %d runs, %d killed in the step, %d gave the verdict of the run "
               "without the kill\n",
-              shape.name, runsWanted, killed, matched);
+              shape.name, signalName(signal), runsWanted, killed, matched);
   // The kill must land in the step, or the shape tests nothing.
   EXPECT_GT(killed, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, PostProcessKillProgram, ::testing::ValuesIn(Shapes),
-                         [](const ::testing::TestParamInfo<KillShape> &info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Steps, PostProcessKillProgram, ::testing::ValuesIn(Shapes), shapeName);
 
 } // namespace
 
@@ -409,6 +480,9 @@ TEST_P(PostProcessFullDisk, TheFullDiskIsNamedAndTheNextStartTakesTheStepUp) {
   EXPECT_FALSE((output + log).contains("Inappropriate ioctl")) << qPrintable(log);
   EXPECT_FALSE(log.contains("unrar finished") || log.contains("Par2 repair successful"))
       << qPrintable(log);
+  // The verdict waits for room: nothing is reported yet.
+  EXPECT_FALSE(log.contains("Download complete")) << qPrintable(log);
+  EXPECT_EQ(historyNames(home.dataFolder()), QStringList());
   if (extraction) {
     const QStringList kept = filesBelow(home.downloads()).filter(".rar");
     EXPECT_EQ(kept.size(), QDir(folder.filePath("volumes")).entryList(QDir::Files).size())

@@ -6,7 +6,8 @@
 // a byte longer, cut short, never posted, a byte changed, files posted under
 // other names or each other's, articles lost, a body uuencoded or of plain
 // text, a plain text beside the set, yEnc lines of a second encoder) ends
-// repaired, exit 0, "Download complete" once and only after the repair, no
+// repaired, exit 0, "Download complete" once and only after the repair and
+// the extraction, no
 // empty checksum line in its log, its history row its plain name, and never
 // asks the provider for a refund; a posting beyond repair asks once and
 // ends "Damaged", exit 3; a RAR set locked by a password nobody gave waits
@@ -22,10 +23,10 @@
 // many times (ZENDRIK_VERDICT_RUNS runs of each shape, ZENDRIK_VERDICT_SHAPES
 // a filter of shape names, ZENDRIK_VERDICT_SIDE_BY_SIDE runs at once) and
 // reads the "shape ...: N runs, M gave the expected verdict" lines.
+#include "HistoryNames.h"
 #include "ProgramFiles.h"
 #include "ProgramRuns.h"
 #include "ProviderRefunds.h"
-#include "stats/DownloadHistory.h"
 #include "support/RarVolumeSet.h"
 #include "support/SamplePosting.h"
 #include "support/SecondYencEncoder.h"
@@ -267,18 +268,6 @@ QList<Shape> shapesOfThisRun(bool stress) {
   return shapes;
 }
 
-// The names in a data folder's download history, newest first.
-QStringList historyNames(const QString &dataFolder) {
-  QStringList names;
-  const QString path = dataFolder + QStringLiteral("/misc/dwnld_history.zdk");
-  if (QFile::exists(path)) {
-    for (const THistoryNodeData &row : DownloadHistory(path).page(0, 50)) {
-      names << row.Name;
-    }
-  }
-  return names;
-}
-
 class PostingVerdictsProgram : public ProgramRuns {
 protected:
   PostingVerdictsProgram() : ProgramRuns(100, 7) {}
@@ -410,6 +399,11 @@ protected:
     }
     if (complete >= 0 && complete < log.indexOf(QLatin1String("Par2 repair successful"))) {
       out << QStringLiteral("said before the repair: Download complete");
+    }
+    // Nor before the extraction of its sets: it comes once the collection's
+    // post-processing ended well.
+    if (complete >= 0 && complete < log.lastIndexOf(QLatin1String("Unrar complete"))) {
+      out << QStringLiteral("said before the extraction: Download complete");
     }
     if (expected.exitStatus == 0 && complete < 0) {
       out << QStringLiteral("not said: Download complete");

@@ -6,9 +6,9 @@
 // standard error and in the log that names the file or the collection and
 // why, and no "Download complete"; the download history marks an incomplete
 // collection as such. The cases run side by side, each in a home of its own.
+#include "HistoryNames.h"
 #include "ProgramFiles.h"
 #include "ProgramRuns.h"
-#include "stats/DownloadHistory.h"
 #include "support/RarCorpus.h"
 #include "support/SamplePosting.h"
 #include "support/TestFiles.h"
@@ -22,19 +22,6 @@ namespace {
 using testsupport::Par2Corpus;
 using testsupport::Par2Damage;
 using testsupport::Par2PostedFile;
-
-// The names in a data folder's download history, newest first.
-QStringList historyNames(const QString &dataFolder) {
-  QStringList names;
-  const QString path = dataFolder + QStringLiteral("/misc/dwnld_history.zdk");
-  if (!QFile::exists(path)) {
-    return names;
-  }
-  for (const THistoryNodeData &row : DownloadHistory(path).page(0, 50)) {
-    names << row.Name;
-  }
-  return names;
-}
 
 struct VerdictCase {
   const char *name;
