@@ -36,7 +36,7 @@ void TDecoderMainHost::FileDecoded(const QString &FileId, bool NoPostProcessing,
   // Only now that the queue struck the file off may a save without it
   // let its parts go.
   if (const auto held = m_heldParts.constFind(FileId); held != m_heldParts.cend()) {
-    m_partDisposal(held->second, held->first);
+    m_partDisposal(held->second, held->first, DecodedPath);
     m_heldParts.erase(held);
   }
 }

@@ -47,9 +47,11 @@ public:
   };
   void setPauseButton(TPauseButton Button) { m_pause = std::move(Button); }
   // Takes the part files of decoded files (and then their folder) once the
-  // file was reported decoded, to delete them when the queue is saved
-  // without it; unset, they are deleted at once.
-  using TPartDisposal = std::function<void(const QStringList &Files, const QString &Folder)>;
+  // file was reported decoded, with the decoded file, to delete them when
+  // the queue is saved without it and the decoded file is on stable
+  // storage; unset, they are deleted at once.
+  using TPartDisposal =
+      std::function<void(const QStringList &Files, const QString &Folder, const QString &Decoded)>;
   void setPartDisposal(TPartDisposal Disposal) { m_partDisposal = std::move(Disposal); }
   // Told each time the thread finds its job list empty.
   void setIdleNotice(std::function<void()> Notice) { m_idleNotice = std::move(Notice); }

@@ -101,13 +101,13 @@ void IniFile::setData(const QByteArray &data) {
   m_sections.push_back(Section{{}, {}, true, false, {}});
   m_bom = data.startsWith(kBom);
   const QString text = decode(m_bom ? data.mid(kBom.size()) : data);
-  m_finalNewline = text.isEmpty() || text.endsWith(QLatin1Char('\n'));
+  const bool finalNewline = text.isEmpty() || text.endsWith(QLatin1Char('\n'));
   const qsizetype firstBreak = text.indexOf(QLatin1Char('\n'));
   m_eol = firstBreak > 0 && text.at(firstBreak - 1) == QLatin1Char('\r') ? QStringLiteral("\r\n")
                                                                          : QStringLiteral("\n");
 
   QStringList lines = text.split(QLatin1Char('\n'));
-  if (m_finalNewline) {
+  if (finalNewline) {
     lines.removeLast(); // the empty text after the last line break
   }
   for (QString &raw : lines) {
@@ -161,7 +161,9 @@ QByteArray IniFile::toData() const {
       emitLine(line.edited ? line.key + QLatin1Char('=') + line.value : line.text);
     }
   }
-  if (!first && m_finalNewline) {
+  // Every line written ends with its line end, the last one too (the start
+  // takes a config.zdk whose last line has none for one cut short).
+  if (!first) {
     out += m_eol;
   }
   QByteArray bytes = out.toUtf8();

@@ -72,6 +72,5 @@ private:
 
   std::vector<Section> m_sections;
   bool m_bom = false;
-  bool m_finalNewline = true;
   QString m_eol = QStringLiteral("\n");
 };

@@ -1,6 +1,7 @@
 #include "foundation/LogFileWriter.h"
 
 #include "foundation/Log.h"
+#include "foundation/WriteFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,11 +114,20 @@ void LogFileWriter::run() {
     const qint64 lost = ok ? std::exchange(m_droppedLines, 0) : 0;
     // Reported outside the lock (the log has a lock of its own), and before
     // the try counts as done, so a waiter finds the report queued.
-    if ((!ok && !wasFailing) || lost > 0) {
+    const bool recovered = ok && wasFailing && !batch.isEmpty();
+    if ((!ok && !wasFailing) || lost > 0 || recovered) {
       lock.unlock();
+      if (recovered) {
+        ReportWriteRecovered(QStringLiteral("log"), QStringLiteral("The log file ") + path +
+                                                        QStringLiteral(" is written again."));
+      }
       if (!ok) {
+        ReportWriteFault(QStringLiteral("log"),
+                         QStringLiteral("Error while writing log file ") + path +
+                             QStringLiteral("; its lines wait in memory and are written once it "
+                                            "can be."));
         transmitmsg(false, QStringLiteral("Error while writing log file"), 2);
-      } else {
+      } else if (lost > 0) {
         transmitmsg(false,
                     QStringLiteral("%1 log lines were lost while the log file could not be written")
                         .arg(lost),

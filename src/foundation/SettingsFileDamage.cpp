@@ -45,9 +45,23 @@ TSettingsDamage KeepDamagedSettingsFile(const QString &path) {
   const QByteArray data = file.readAll();
   file.close();
   QList<QByteArray> lines = data.split('\n');
-  const bool finalBreak = data.endsWith('\n');
-  if (finalBreak) {
-    lines.removeLast();
+  // The program ends every line it writes with its line end: text after
+  // the last one is a line cut short, whose value may be cut too (a shorter
+  // number, a folder's parent), and whatever followed it is gone. It is not
+  // read; the whole file is kept aside, so nothing of a file written by hand
+  // without a last line end is lost either. A line whose CR came is whole.
+  const QByteArray tail = lines.takeLast();
+  QString cut;
+  if (data.isEmpty()) {
+    cut = QStringLiteral("it is empty");
+  } else if (!tail.isEmpty() && !tail.endsWith('\r')) {
+    const QByteArray key = tail.left(std::max<qsizetype>(tail.indexOf('='), 0)).trimmed();
+    cut = QStringLiteral("it ends inside line %1, which was not read").arg(lines.size() + 1);
+    if (!key.isEmpty() && !holdsControlCharacter(key)) {
+      cut += QStringLiteral(" (its setting %1)").arg(QString::fromUtf8(key));
+    }
+  } else if (!tail.isEmpty()) {
+    lines.append(tail);
   }
   const QByteArray eol =
       data.contains("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
@@ -72,11 +86,14 @@ TSettingsDamage KeepDamagedSettingsFile(const QString &path) {
     }
     readable += line + eol;
   }
-  if (!result.damaged()) {
-    return result;
-  }
   if (damagedLines > 1) {
     result.Damage += QStringLiteral(", %1 lines in all").arg(damagedLines);
+  }
+  if (!cut.isEmpty()) {
+    result.Damage = result.Damage.isEmpty() ? cut : result.Damage + QStringLiteral("; ") + cut;
+  }
+  if (!result.damaged()) {
+    return result;
   }
   result.KeptAs = KeepSpoiledFile(path, SpoiledKeep::Copy, &result.NotKept);
   // Without a copy the damaged file stays as it is: nothing of it is lost.

@@ -21,6 +21,7 @@
 #include "foundation/ProxySettings.h"
 #include "foundation/SharedState.h"
 #include "foundation/TextFormat.h"
+#include "foundation/WriteFaults.h"
 #include "postprocess/CollectionFolderMoves.h"
 #include "postprocess/ExtractionPlacements.h"
 #include "postprocess/NzbPlayControl.h"
@@ -41,6 +42,8 @@
 
 ZendrikRuntime::ZendrikRuntime(const QString &programFolder, QObject *parent)
     : QObject(parent), m_programFolder(programFolder) {
+  // A file of the data folder that cannot be written is said in a box too.
+  SetWriteFaultNotice([this](const QString &text) { emit warningRequested(text); });
   m_engine = std::make_unique<DownloadEngine>(*this, *this, this);
   m_engine->results().setPar2Jobs(&m_par2Queues->Par2Jobs);
   // The engine reads the settings record only through these copies, so every
@@ -103,6 +106,7 @@ ZendrikRuntime::~ZendrikRuntime() {
   if (!ShutdownDone) {
     shutDown();
   }
+  SetWriteFaultNotice(nullptr);
   // A thread that did not end within the shut-down's wait is left to the
   // end of the process: destroying a running thread would abort it.
   if (m_par2 && m_par2->isRunning()) {

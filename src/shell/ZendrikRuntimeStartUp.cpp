@@ -260,6 +260,13 @@ void ZendrikRuntime::joinSavedQueue() {
                     .arg(loaded.Collections)
                     .arg(joining.elapsed()),
                 0);
+    if (loaded.Unlisted > 0) {
+      transmitmsg(false,
+                  QStringLiteral("%1 collections the queue index did not list yet were loaded from "
+                                 "their files (the last save was cut short).")
+                      .arg(loaded.Unlisted),
+                  1);
+    }
     const int collections = m_engine->queue().collectionCount();
     const QStringList damage = QueueDamageTexts(loaded, collections, true);
     if (!damage.isEmpty()) {
@@ -342,10 +349,12 @@ void ZendrikRuntime::startThreads() {
                                   setPauseDown(down);
                                 }
                               }});
-  // Parts of decoded files go once the saved queue no longer lists them.
-  decoderHost.setPartDisposal([this](const QStringList &files, const QString &folder) {
-    m_engine->saver().removeAfterNextSave(files, folder);
-  });
+  // Parts of decoded files go once the saved queue no longer lists them
+  // and the decoded file is on stable storage.
+  decoderHost.setPartDisposal(
+      [this](const QStringList &files, const QString &folder, const QString &decoded) {
+        m_engine->saver().removeAfterNextSave(files, folder, decoded);
+      });
   // Inside the thread's synchronised call: the look comes after it returns.
   decoderHost.setIdleNotice([this] {
     QMetaObject::invokeMethod(this, &ZendrikRuntime::checkQuitWhenDone, Qt::QueuedConnection);

@@ -247,27 +247,48 @@ INSTANTIATE_TEST_SUITE_P(Spoils, DamagedQueueFolder, ::testing::ValuesIn(QueueSp
                          });
 
 // What a spoil does to config.zdk (the settings of the fixture, whose
-// download folder is the test's own), and whether it is damage.
+// download folder is the test's own), and whether it is damage: then the
+// log names it so, and the file read afterwards no longer holds `gone`.
 struct SettingsSpoil {
   const char *name;
   std::function<QByteArray(const QByteArray &whole)> spoil;
   bool damaged;
+  const char *damage = nullptr; // in the log's damage text
+  QByteArray gone;
 };
+
+// Settings after the fixture's, the last one cut inside its value: a
+// shorter number read as whole would be a wrong value, not a lost one.
+const QByteArray SettingsAfter = "[Future]\r\nKept=1\r\nCutShort=12345\r\n";
 
 const SettingsSpoil SettingsSpoils[] = {
     {"AStretchOfZeros",
-     [](QByteArray whole) { return whole.replace("[Dialogs]", QByteArray(40, '\0')); }, true},
+     [](QByteArray whole) { return whole.replace("[Dialogs]", QByteArray(40, '\0')); }, true,
+     "binary data", QByteArray(1, '\0')},
     {"BytesOfAnotherFile",
      [](const QByteArray &whole) { return whole + QByteArray("\x89PNG\r\n\x1a\n\x7f\xff", 10); },
-     true},
+     true, "not a setting", "PNG"},
     {"ALineThatIsNoSetting",
-     [](const QByteArray &whole) { return whole + "this line lost its key\r\n"; }, true},
-    // No damage: comments, blank lines, a section of another version.
+     [](const QByteArray &whole) { return whole + "this line lost its key\r\n"; }, true,
+     "not a setting", "this line lost its key"},
+    // Cut inside its last line, as a disk that filled up or a crash leaves
+    // it: the line is not read, the file is kept whole.
+    {"CutInsideALine", [](const QByteArray &whole) { return whole + SettingsAfter.chopped(5); },
+     true, "which was not read (its setting CutShort)", "CutShort"},
+    // Written by hand without a last line end: the program cannot tell it
+    // from a cut one, so it is said and kept the same way.
+    {"WithoutItsLastLineEnd",
+     [](const QByteArray &whole) { return whole + SettingsAfter.chopped(2); }, true,
+     "which was not read (its setting CutShort)", "CutShort"},
+    // No damage: comments, blank lines, a section of another version; the
+    // last line's LF alone missing (its CR came, so the line is whole).
     {"CommentsBlankLinesAndUnknownSections",
      [](const QByteArray &whole) {
        return "; written by hand\r\n\r\n" + whole + "\r\n# more\r\n[Future]\r\nKey=1\r\n";
      },
      false},
+    {"OnlyTheLastLineFeedMissing",
+     [](const QByteArray &whole) { return whole + "[Future]\r\nKey=1\r"; }, false},
 };
 
 void PrintTo(const SettingsSpoil &c, std::ostream *os) {
@@ -308,11 +329,16 @@ TEST_P(DamagedSettingsFile, IsKeptAndEverySettingItStillHoldsIsRead) {
     EXPECT_TRUE(
         log.contains(QStringLiteral("The settings file ") + config + QStringLiteral(" is damaged")))
         << qPrintable(log);
+    EXPECT_TRUE(log.contains(QString::fromLatin1(c.damage))) << qPrintable(log);
     EXPECT_TRUE(log.contains(QStringLiteral("was kept as ") + config + QStringLiteral(".bad")))
         << qPrintable(log);
     EXPECT_EQ(bytesOf(config + ".bad"), spoiled);
-    EXPECT_FALSE(saved.contains('\0'));
-    EXPECT_FALSE(saved.contains("this line lost its key"));
+    EXPECT_FALSE(saved.contains(c.gone)) << saved.constData();
+    if (spoiled.contains(SettingsAfter.left(20))) {
+      EXPECT_TRUE(saved.contains("Kept=1")) << saved.constData();
+    }
+    // What the program wrote back is whole: the next start says nothing.
+    EXPECT_TRUE(saved.endsWith("\r\n"));
   } else {
     EXPECT_FALSE(log.contains(QStringLiteral("damaged"))) << qPrintable(log);
     EXPECT_TRUE(keptFiles(misc()).isEmpty());

@@ -47,7 +47,7 @@ TEST_F(DecoderMainHostTest, AThreadInTheMiddleOfAFileKeepsTheDecoderBusy) {
 TEST_F(DecoderMainHostTest, PartsOfADecodedFileGoOnlyAfterTheQueueStruckItOff) {
   QStringList handed;
   bool fileStillQueued = true;
-  m_host.setPartDisposal([&](const QStringList &files, const QString &folder) {
+  m_host.setPartDisposal([&](const QStringList &files, const QString &folder, const QString &) {
     fileStillQueued = m_model.FindFileById(m_fileId) != nullptr;
     handed = files;
     handed << folder;

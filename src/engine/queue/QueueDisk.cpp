@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <thread>
@@ -94,15 +95,15 @@ bool QueueDisk::writeFileAtomically(const QString &path, const QByteArray &data)
   // Without commit() the writer drops its temporary file; a real crash would
   // leave it behind, which makes no difference to the reader.
   AtomicFileWriter out(path);
-  if (!out.open()) {
-    return false;
+  bool ok = out.open();
+  for (qint64 done = 0; ok && done < data.size(); done += BlockSize) {
+    ok = step() && out.write(data.mid(done, BlockSize));
   }
-  for (qint64 done = 0; done < data.size(); done += BlockSize) {
-    if (!step() || !out.write(data.mid(done, BlockSize))) {
-      return false;
-    }
+  ok = ok && step() && out.commit();
+  if (!ok && !out.errorString().isEmpty()) {
+    m_lastError = out.errorString();
   }
-  return step() && out.commit();
+  return ok;
 }
 
 std::vector<bool>
@@ -118,12 +119,16 @@ QueueDisk::writeFilesAtomically(const std::vector<std::pair<QString, QByteArray>
     temp.path = nativePath(files[i].first) + ".XXXXXX";
     temp.fd = ::mkostemp(temp.path.data(), O_CLOEXEC);
     if (temp.fd < 0) {
+      m_lastError = QString::fromLocal8Bit(::strerror(errno));
       continue;
     }
     temp.ok = true;
     for (qint64 done = 0; done < data.size() && temp.ok; done += BlockSize) {
       temp.ok = step() &&
                 writeAll(temp.fd, data.constData() + done, std::min(BlockSize, data.size() - done));
+      if (!temp.ok && !m_crashed) {
+        m_lastError = QString::fromLocal8Bit(::strerror(errno));
+      }
     }
     if (temp.ok) {
       // Starts the write-back now, so the syncs below mostly wait for I/O

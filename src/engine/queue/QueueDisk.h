@@ -36,10 +36,14 @@ public:
 
   void setStepBudget(qint64 steps) { m_budget = steps; }
   bool crashed() const { return m_crashed; }
+  // Why the last write that failed failed (the system's words); empty when
+  // none failed. Read once the save is over.
+  QString lastError() const { return m_lastError; }
 
 private:
   bool step();
 
   qint64 m_budget = -1; // -1: unlimited
   bool m_crashed = false;
+  QString m_lastError;
 };

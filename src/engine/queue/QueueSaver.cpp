@@ -3,6 +3,8 @@
 #include "engine/queue/QueueDisk.h"
 #include "foundation/Log.h"
 #include "foundation/PhaseMarks.h"
+#include "foundation/SyncFiles.h"
+#include "foundation/WriteFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +65,7 @@ void QueueSaver::check() {
     return;
   }
   m_requested = false;
-  Job job{m_store.TakeSnapshot(m_folder, m_store.FullSavePending()), std::move(m_removals)};
+  Job job{m_store.TakeSnapshot(m_folder, m_store.FullSavePending()), std::move(m_removals), {}};
   m_removals.clear();
   m_running = true;
   {
@@ -94,7 +96,18 @@ void QueueSaver::run() {
     lock.unlock();
     QElapsedTimer took;
     took.start();
-    QueueSaveResult result = QueueStore::WriteSnapshot(job.Snapshot, m_disk);
+    // The decoded files this save strikes off go to stable storage first:
+    // where one cannot, the queue that still lists it stays as it was (the
+    // save counts as failed and is tried again), and so do its parts.
+    job.Unsynced = syncDecoded(job.Removals);
+    QueueSaveResult result;
+    if (job.Unsynced.isEmpty()) {
+      result = QueueStore::WriteSnapshot(job.Snapshot, m_disk);
+    } else {
+      for (const QueueSnapshot::Collection &coll : job.Snapshot.Written) {
+        result.FailedIds.append(coll.Record.Id);
+      }
+    }
     const qint64 ms = took.elapsed();
     if (result.ok()) {
       markPhase("queue-saved");
@@ -112,13 +125,51 @@ void QueueSaver::run() {
   }
 }
 
-void QueueSaver::removeAfterNextSave(const QStringList &files, const QString &folder) {
-  m_removals.push_back({files, folder});
+void QueueSaver::removeAfterNextSave(const QStringList &files, const QString &folder,
+                                     const QString &durableFirst) {
+  m_removals.push_back({files, folder, durableFirst});
 }
 
 void QueueSaver::removeHeldFiles() {
-  remove(m_removals);
-  m_removals.clear();
+  const QStringList unsynced = syncDecoded(m_removals);
+  logUnsynced(unsynced);
+  std::vector<Removal> kept;
+  std::vector<Removal> removals;
+  for (Removal &removal : m_removals) {
+    (unsynced.contains(removal.DurableFirst) ? kept : removals).push_back(std::move(removal));
+  }
+  remove(removals);
+  m_removals = std::move(kept);
+}
+
+void QueueSaver::logUnsynced(const QStringList &unsynced) {
+  for (const QString &path : unsynced) {
+    if (!m_unsyncedLogged.contains(path)) {
+      m_unsyncedLogged.insert(path);
+      transmitmsg(false,
+                  QStringLiteral("The decoded file ") + path +
+                      QStringLiteral(" could not be written to the disk for good; the queue keeps "
+                                     "it and its downloaded parts."),
+                  2);
+    }
+  }
+}
+
+QStringList QueueSaver::syncDecoded(const std::vector<Removal> &removals) {
+  QStringList durable;
+  for (const Removal &removal : removals) {
+    if (!removal.DurableFirst.isEmpty()) {
+      durable.append(removal.DurableFirst);
+    }
+  }
+  const std::vector<bool> synced = SyncFilesTogether(durable);
+  QStringList unsynced;
+  for (qsizetype i = 0; i < durable.size(); ++i) {
+    if (!synced[size_t(i)]) {
+      unsynced.append(durable[i]);
+    }
+  }
+  return unsynced;
 }
 
 void QueueSaver::remove(const std::vector<Removal> &removals) {
@@ -161,8 +212,10 @@ void QueueSaver::collect() {
   }
   m_running = false;
   m_store.FinishSave(job->Snapshot, result);
-  // Not saved: what waited for the save waits for the next one.
+  // Not saved, or its decoded file not synced: what waited for the save
+  // waits for the next one.
   m_removals.insert(m_removals.end(), job->Removals.begin(), job->Removals.end());
+  logUnsynced(job->Unsynced);
   ++m_saves;
   m_sinceLastSave.start();
   const bool ok = result.ok();
@@ -170,6 +223,7 @@ void QueueSaver::collect() {
     m_waitMs = MinimumGapMs;
     if (m_failed) {
       transmitmsg(false, QStringLiteral("Download queue saved again."), 1);
+      ReportWriteRecovered(QStringLiteral("queue"), QStringLiteral("Download queue saved again."));
     }
     if (m_logNext) {
       transmitmsg(true, QStringLiteral("Download queue autosaved in %1ms.").arg(ms), 0);
@@ -177,10 +231,18 @@ void QueueSaver::collect() {
   } else {
     m_waitMs = RetryDelayMs;
     if (!m_failed) {
-      transmitmsg(false,
-                  QStringLiteral("Download queue could not be saved to ") + job->Snapshot.Folder +
-                      QStringLiteral("; trying again."),
-                  2);
+      // Said once per fault; every collection added meanwhile stays marked
+      // and is written by the first save that succeeds.
+      const QString why = !job->Unsynced.isEmpty()
+                              ? QStringLiteral("the decoded file ") + job->Unsynced.first() +
+                                    QStringLiteral(" could not be synced")
+                              : m_disk.lastError();
+      const QString text =
+          QStringLiteral("Download queue could not be saved to ") + job->Snapshot.Folder +
+          (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QStringLiteral(")")) +
+          QStringLiteral("; trying again every %1 s.").arg(RetryDelayMs / 1000);
+      transmitmsg(false, text, 2);
+      ReportWriteFault(QStringLiteral("queue"), text);
     }
   }
   m_logNext = false;

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -56,9 +57,15 @@ public:
   void saveNowThen(std::function<void(bool ok)> done);
   // Files (then their folder, when empty) that may go once the queue is
   // saved without what needed them: the part files of a decoded file. They
-  // are deleted after the next save that succeeds.
-  void removeAfterNextSave(const QStringList &files, const QString &folder);
-  // Deletes them now (after the shut-down's own save).
+  // are deleted after the next save that succeeds. `durableFirst` (the
+  // decoded file they made, which that save strikes off) is put on stable
+  // storage before the save, with the others of that save: where that fails
+  // (a disk error) the save does not happen, so the saved queue still lists
+  // the file and its parts stay, and it is tried again.
+  void removeAfterNextSave(const QStringList &files, const QString &folder,
+                           const QString &durableFirst = QString());
+  // Deletes them now (after the shut-down's own save), those whose decoded
+  // file could be synced.
   void removeHeldFiles();
   // One check now (the timer's work; tests call it directly).
   void check();
@@ -77,12 +84,18 @@ private:
   struct Removal {
     QStringList Files;
     QString Folder;
+    QString DurableFirst;
   };
   struct Job {
     QueueSnapshot Snapshot;
-    std::vector<Removal> Removals;
+    std::vector<Removal> Removals; // after the save: those kept for the next
+    QStringList Unsynced;          // decoded files whose sync failed
   };
+  // Puts the removals' decoded files on stable storage, together; returns
+  // those that could not be.
+  static QStringList syncDecoded(const std::vector<Removal> &removals);
   static void remove(const std::vector<Removal> &removals);
+  void logUnsynced(const QStringList &unsynced);
   void run();
   void collect();
 
@@ -98,6 +111,7 @@ private:
   bool m_failed = false;
   int m_saves = 0;
   std::vector<Removal> m_removals; // for the next save
+  QSet<QString> m_unsyncedLogged;  // each decoded file is named once
   // Called once m_saves reaches the count (saveNowThen).
   std::vector<std::pair<int, std::function<void(bool)>>> m_afterSaves;
 

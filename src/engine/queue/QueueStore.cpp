@@ -334,24 +334,29 @@ QueueSaveResult QueueStore::WriteSnapshot(const QueueSnapshot &Snapshot, QueueDi
   const auto at = [&](const QString &name) { return dir.filePath(name); };
   QDir().mkpath(Snapshot.Folder);
 
+  // Files of collections removed before the last save go: listed in
+  // old_queue.idx and no longer in queue.idx, nor in this save. A file no
+  // index lists is kept while old_queue.idx is there, so it goes first: the
+  // start loads a file that neither index lists (a save cut before its
+  // index) and leaves one that only old_queue.idx lists. The last index
+  // stays in place (and is kept as old_queue.idx) until the new one
+  // replaces it.
+  IndexContent previous;
+  if (readIndex(at(IndexName), previous) == IndexState::Whole) {
+    QSet<QString> kept(previous.ids.begin(), previous.ids.end());
+    kept.unite(QSet<QString>(Snapshot.Ids.begin(), Snapshot.Ids.end()));
+    for (const QString &name : currentCollectionFiles(dir)) {
+      if (!kept.contains(name.chopped(4))) {
+        disk.remove(at(name));
+      }
+    }
+  }
+
   // The copies of the save before the last one go.
   disk.remove(at(OldIndexName));
   for (const QString &name :
        dir.entryList({OldPrefix + QStringLiteral("*.zdk")}, QDir::Files | QDir::Hidden)) {
     disk.remove(at(name));
-  }
-
-  // Files of collections removed before the last save go; the last index
-  // stays in place (and is kept as old_queue.idx) until the new one replaces
-  // it.
-  IndexContent previous;
-  if (readIndex(at(IndexName), previous) == IndexState::Whole) {
-    const QSet<QString> listed(previous.ids.begin(), previous.ids.end());
-    for (const QString &name : currentCollectionFiles(dir)) {
-      if (!listed.contains(name.chopped(4))) {
-        disk.remove(at(name));
-      }
-    }
   }
   if (QFile::exists(at(IndexName))) {
     disk.keepCopy(at(IndexName), at(OldIndexName));
@@ -477,6 +482,28 @@ void rebuildIndex(QueueStore::PendingLoad &Load, const QDir &dir, IndexContent &
   damaged = std::move(rebuilt);
 }
 
+// The collection files that neither index lists, sorted: a save writes its
+// collection files before its index, so these are the collections a save
+// cut short had added (the first save leaves no index at all). A collection
+// removed by the last save is still listed in old_queue.idx until the next
+// save deletes its file.
+QStringList unlistedCollections(const QDir &dir, const IndexContent &index) {
+  QSet<QString> listed(index.ids.begin(), index.ids.end());
+  IndexContent old;
+  if (readIndex(dir.filePath(OldIndexName), old) == IndexState::Whole) {
+    listed.unite(QSet<QString>(old.ids.begin(), old.ids.end()));
+  }
+  QStringList found;
+  for (const QString &name : currentCollectionFiles(dir)) {
+    const QString id = name.chopped(4);
+    if (QueueModel::IsValidNodeId(id) && !listed.contains(id)) {
+      found.append(id);
+    }
+  }
+  found.sort();
+  return found;
+}
+
 } // namespace
 
 std::unique_ptr<QueueStore::PendingLoad> QueueStore::BeginLoad(const QString &Folder) {
@@ -488,15 +515,28 @@ std::unique_ptr<QueueStore::PendingLoad> QueueStore::BeginLoad(const QString &Fo
     load->Result.IndexRead = true;
   } else if (state == IndexState::Missing) {
     // A save that stopped before its index was in place still leaves the
-    // one before.
-    if (readIndex(dir.filePath(OldIndexName), index) != IndexState::Whole) {
-      return nullptr;
+    // one before; the first save, none.
+    if (readIndex(dir.filePath(OldIndexName), index) == IndexState::Whole) {
+      load->Result.IndexRead = true;
+      load->Result.UsedOldIndex = true;
+      load->OldFirst = index.ids.size();
+    } else {
+      index = IndexContent{};
+      index.version = QueueFile::CurrentVersion;
     }
-    load->Result.IndexRead = true;
-    load->Result.UsedOldIndex = true;
-    load->OldFirst = index.ids.size();
   } else {
     rebuildIndex(*load, dir, index);
+  }
+  if (load->Result.IndexDamage.isEmpty()) {
+    // Written by this program's save: in its own format.
+    load->UnlistedFrom = index.ids.size();
+    const QStringList unlisted = unlistedCollections(dir, index);
+    index.ids.append(unlisted);
+    load->Result.Unlisted = int(unlisted.size());
+    load->Result.IndexRead = load->Result.IndexRead || !unlisted.isEmpty();
+  }
+  if (!load->Result.IndexRead) {
+    return nullptr; // no queue saved yet
   }
   load->Folder = Folder;
   load->Result.Version = index.version;
@@ -515,11 +555,12 @@ void QueueStore::ReadFiles(PendingLoad &Load) {
   // the index's order.
   const QDir dir(Load.Folder);
   const auto at = [&](const QString &name) { return dir.filePath(name); };
-  const int version = Load.Result.Version;
   Load.Files.clear();
   Load.Files.resize(size_t(Load.Ids.size()));
   forEachCollectionFile(Load.Files.size(), [&](size_t i, QByteArray &buffer) {
     const QString &id = Load.Ids[qsizetype(i)];
+    const int version =
+        qsizetype(i) < Load.UnlistedFrom ? Load.Result.Version : QueueFile::CurrentVersion;
     const QString current = at(id + Suffix);
     const QString old = at(OldPrefix + id + Suffix);
     PendingLoad::File &out = Load.Files[i];
@@ -626,7 +667,7 @@ QueueLoadResult QueueStore::JoinLoad(PendingLoad &Load, const QString &tempDir) 
   for (int i = 0; i < m_model.collectionCount(); ++i) {
     m_savedIds.append(m_model.collection(i)->Id);
   }
-  if (result.UsedOldIndex || !result.Rejected.isEmpty()) {
+  if (result.UsedOldIndex || result.Unlisted > 0 || !result.Rejected.isEmpty()) {
     m_savedIds.clear(); // the index on disk is not what was loaded
   }
   return result;

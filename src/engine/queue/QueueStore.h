@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -54,6 +55,9 @@ struct QueueLoadResult {
   QString IndexKeptAs;
   QString IndexNotKept;
   int IndexFound = 0;
+  // Collection files that neither index listed, loaded behind the others: a
+  // save was cut before its index was in place.
+  int Unlisted = 0;
   // Every collection file (or old_ copy) that could not be read, kept aside.
   struct DamagedFile {
     QString Id;
@@ -121,11 +125,14 @@ public:
       QString PartlyReadFrom; // the damaged copy read up to its damage
     };
     QString Folder;
-    QueueLoadResult Result;   // the index's part; the rest comes with the join
-    QStringList Ids;          // the index's collections, in queue order
-    QDateTime Now;            // of the age texts
-    std::vector<File> Files;  // one per id, after ReadFiles
-    qsizetype OldFirst = 0;   // the first ids, of old_queue.idx: old_ copy first
+    QueueLoadResult Result;  // the index's part; the rest comes with the join
+    QStringList Ids;         // the index's collections, in queue order
+    QDateTime Now;           // of the age texts
+    std::vector<File> Files; // one per id, after ReadFiles
+    qsizetype OldFirst = 0;  // the first ids, of old_queue.idx: old_ copy first
+    // The ids from here on no index listed (their files are of this
+    // program's own format).
+    qsizetype UnlistedFrom = std::numeric_limits<qsizetype>::max();
     bool VersionKnown = true; // else every format version is tried
   };
   // Null when neither index can be read (the queue stays empty).

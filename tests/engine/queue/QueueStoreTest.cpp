@@ -374,10 +374,14 @@ TEST(QueueStore, BadOrMissingIndexFallsBackToTheOldOne) {
     // The old index comes with the old_ copies of the collection files.
     EXPECT_EQ(dump(back), first);
   }
+  // Without either index (as a first save cut before its index leaves the
+  // folder) the queue is made of the collection files themselves.
   QFile::remove(d.filePath(QStringLiteral("old_queue.idx")));
-  QueueModel none;
-  EXPECT_FALSE(loadInto(none, dir.path()).IndexRead);
-  EXPECT_EQ(none.collectionCount(), 0);
+  QueueModel unlisted;
+  const QueueLoadResult r = loadInto(unlisted, dir.path());
+  EXPECT_TRUE(r.IndexRead);
+  EXPECT_EQ(r.Unlisted, unlisted.collectionCount());
+  EXPECT_EQ(unlisted.collectionCount(), int(first.size()));
 }
 
 TEST(QueueStore, DamagedCollectionFilesAreRefusedAndTheRestLoads) {
@@ -584,7 +588,14 @@ TEST(QueueStore, InterruptedSaveAlwaysLeavesAReadableQueue) {
     const QueueLoadResult r = loadInto(back, work);
     ASSERT_TRUE(r.IndexRead);
     const QStringList got = ids(back);
-    ASSERT_TRUE(got == idsBefore || got == idsAfter);
+    // Cut before its index: the index before, and behind it the new
+    // collections whose files the save had written.
+    QStringList listed = got;
+    while (!listed.isEmpty() && !idsBefore.contains(listed.last()) &&
+           idsAfter.contains(listed.last())) {
+      listed.removeLast();
+    }
+    ASSERT_TRUE(listed == idsBefore || got == idsAfter);
     for (const auto &[id, bytes] : dump(back)) {
       const bool isBefore = before.count(id) && before.at(id) == bytes;
       const bool isAfter = after.count(id) && after.at(id) == bytes;
