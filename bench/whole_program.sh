@@ -1,29 +1,38 @@
 #!/usr/bin/env bash
 # The whole-program benchmark: Zendrik and NZBGet do the same work against the
 # project's loopback news server, as fresh processes with fresh data folders,
-# medians of 3 runs:
+# both pinned to the same 8 cores (taskset; the news server on the others), in
+# turns, 3 rounds, medians. Each scenario runs each program at its settings:
+# Zendrik's defaults (and, for the 1 GB posting, with a 256 MiB article
+# cache); NZBGet as its users run it, a daemon (`nzbget -D`) with its own
+# config and the NZBs queued through its control interface, at its fast settings
+# (ArticleCache=256, WriteBuffer=1024, DirectWrite=yes, ParCheck=auto,
+# ParQuick=yes) and at Debian's shipped ones (ParCheck=auto, its default):
 # - large: a generated 1 GB posting (10 files of 100,000,000 bytes and a 5 %
-#   PAR2 set made by `par2 create`, 1,475 yEnc articles of 700 KiB), 8 and 20
-#   connections, until they exit on their own;
+#   PAR2 set made by `par2 create`, 1,475 yEnc articles of 700 KiB), 8
+#   connections, until the work is done;
 # - repair: the same posting with 1 % of its data articles missing (the news
-#   server answers "no such article"), so both repair it, 8 connections;
-# - cache: the same posting, both with a 256 MiB article memory cache
-#   (Zendrik's ArticleCacheSize, NZBGet's ArticleCache), 8 connections;
-# - many: 30 and 300 small NZBs at once (3 files of 1,000,000 bytes and a 5 %
-#   PAR2 set each), 8 connections, until every file is checked;
+#   server answers "no such article"), so both repair;
+# - large4: a 4 GB posting (20 files of 200,000,000 bytes, the same parts),
+#   for the CPU per gigabyte as postings grow;
+# - many: 300 small NZBs at once (3 files of 1,000,000 bytes and a 5 % PAR2
+#   set each), 8 connections, until every file is downloaded;
 # - queue: 2,000 paused NZBs (160,000 segments) added, then a start with
 #   them in the saved queue, until the program answers and until it is idle.
 # It prints wall time, CPU time (user + sys), peak RSS, the news server's
 # sending time and rate, and Zendrik's phases from its own timestamps, side
-# by side with the ratios Zendrik/NZBGet, and checks every download byte for
-# byte.
+# by side with the ratios Zendrik/NZBGet, the date, the cores and the load
+# average before and after each scenario, last the summary against the goals
+# (build/bench-whole-program/summary.md), and checks every download of every
+# run byte for byte.
 #
-#   bash bench/whole_program.sh                       # the tables (about half an hour)
+#   bash bench/whole_program.sh                       # the tables (about an hour)
 #   bash bench/whole_program.sh --scenarios large     # the 1 GB posting only (minutes)
 #   bash bench/whole_program.sh --profile             # and a perf profile of one
 #                                                     # Zendrik run, 8 connections
 #   bash bench/whole_program.sh --scenarios many --profile many --collections 300
-#   bash bench/whole_program.sh --runs 1 --connections 8 --clients zendrik
+#   bash bench/whole_program.sh --runs 1 --clients zendrik,nzbget-fast
+#   bash bench/whole_program.sh --cpus 0-7 --server-cpus 8-14
 #   ZENDRIK_BINARY=/path/to/old/zendrik bash bench/whole_program.sh   # another build
 #   bash bench/whole_program.sh --help                # every option
 #
@@ -41,7 +50,7 @@ cd "$(dirname "$0")/.."
 
 BUILD_DIR=${BUILD_DIR:-build}
 
-packages=(nzbget par2 python3)
+packages=(nzbget par2 python3 util-linux)
 for arg in "$@"; do
   case "$arg" in --profile*) packages+=(linux-perf) ;; esac
 done

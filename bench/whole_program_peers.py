@@ -1,14 +1,16 @@
 """Peers and measurements shared by the whole-program benchmark's scenarios
 (bench/whole_program.py and bench/whole_program_many.py): the loopback news
 server, one measured process, byte-for-byte checks, and how Zendrik and
-NZBGet are set up in a run's folder (NZBGet standalone for one NZB, or as a
-server driven over its JSON-RPC interface for many).
+NZBGet are set up in a run's folder and started on the run's cores (NZBGet
+as a daemon with its own config, fed through its control interface).
 """
 
 import base64
+import ctypes
 import gzip
 import json
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -38,7 +40,7 @@ class Failure(Exception):
 
 
 class NewsServer:
-    def __init__(self, program, spools, log_path, threads, cache_mb, missing=()):
+    def __init__(self, program, spools, log_path, threads, cache_mb, missing=(), cpus=""):
         self.log_path = Path(log_path)
         self.log_path.unlink(missing_ok=True)
         args = [str(program), "--port", "0", "--threads", str(threads), "--cache-mb",
@@ -47,7 +49,8 @@ class NewsServer:
             args += ["--spool", str(spool)]
         for mid in missing:  # answered 430 "no such article" every time
             args += ["--fault", f"missing id={mid}"]
-        self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.process = subprocess.Popen(pinned(args, cpus), stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE)
         line = self.process.stdout.readline().decode()
         match = re.match(r"LISTENING (\d+)", line)
         if not match:
@@ -173,14 +176,16 @@ def run_measured(args, env, cwd, stdout_path, timeout_s):
     return result
 
 
-def compare_files(manifest, folder, found=None):
-    """Every generated data file and the PAR2 index file, byte for byte
-    (found: the files under folder by name, when already listed)."""
+def compare_files(manifest, folder, found=None, data_only=False):
+    """Every generated data file and the PAR2 index file (data_only: the data
+    files, for NZBGet, whose clean-up deletes the PAR2 files as shipped),
+    byte for byte (found: the files under folder by name, when already
+    listed)."""
     if found is None:
         found = {p.name: p for p in Path(folder).rglob("*") if p.is_file()}
     source = Path(manifest["source"])
     for f in manifest["files"]:
-        if f["recovery_volume"]:
+        if f["recovery_volume"] or (data_only and f["name"].endswith(".par2")):
             continue
         got = found.get(f["name"])
         if got is None:
@@ -270,24 +275,28 @@ def zendrik_phases(run, t0, exit_ms):
             "exit_s": (exit_ms - verified) / 1000.0,
             "par2_jobs": len(marks.get("par2-job-end", [])),
             "part_files_written": len(marks.get("part-file-written", [])),
-            "part_files_read": len(marks.get("part-file-read", []))}
+            "part_files_read": len(marks.get("part-file-read", [])),
+            "queue_saves": len(marks.get("queue-saved", [])),
+            "last_check_s": (verified - first_request) / 1000.0}
 
 
 def run_zendrik_until_done(ctx, run, args, sets):
     """One measured Zendrik run that must end with status 0 after at least
     one PAR2 job per set."""
     offset = ctx.server.log_offset()
-    result = run_measured(args, zendrik_env(run), run, run / "zendrik.out", ctx.timeout)
+    result = run_measured(pinned(args, ctx.cpus), zendrik_env(run), run, run / "zendrik.out",
+                          ctx.timeout)
     if result["exit_code"] != 0:
         raise Failure(f"zendrik ended with code {result['exit_code']} (see {run}/zendrik.out)")
     result.update(server_figures(ctx.server.log_since(offset), result["t0"]))
     result["phases"] = zendrik_phases(run, result["t0"], result["wall_s"] * 1000.0)
+    result["queue_saves"] = result["phases"]["queue_saves"]
     if result["phases"]["par2_jobs"] < sets:
         raise Failure("Zendrik did not check every download against its PAR2 set")
     return result
 
 
-def run_zendrik(ctx, run, connections, cache_mb=0):
+def run_zendrik(ctx, run, connections, cache_mb=0, repaired=False):
     args = prepare_zendrik(ctx.build, run, ctx.server.port, connections, ctx.nzb,
                            cache_mb * 1048576)
     result = run_zendrik_until_done(ctx, run, args, 1)
@@ -296,6 +305,25 @@ def run_zendrik(ctx, run, connections, cache_mb=0):
 
 
 # --- NZBGet ------------------------------------------------------------------
+#
+# NZBGet runs as its users run it: as a server in the background (`nzbget -D`)
+# with a config file of its own, the NZBs queued through its control interface
+# (JSON-RPC `append`, what `nzbget -A` and its web page send) as soon as it
+# answers, at one of two settings:
+# - shipped: Debian's nzbget.conf as installed, changed only where a run needs
+#   it (the folders, the loopback server, the control port);
+# - fast: the same with its article cache and write buffer on, the settings
+#   its documentation gives for speed.
+# ParCheck stays at its default (auto: a par check only when articles are
+# missing), ParQuick and DirectWrite as shipped (yes). Its watched folder is
+# not used: as shipped it takes an NZB only once it has looked the same for
+# NzbDirFileAge (60 s).
+
+NZBGET_SETTINGS = {
+    "shipped": {},
+    "fast": {"ArticleCache": "256", "WriteBuffer": "1024", "DirectWrite": "yes",
+             "ParCheck": "auto", "ParQuick": "yes"},
+}
 
 
 def nzbget_template():
@@ -305,32 +333,35 @@ def nzbget_template():
     return Path("/etc/nzbget.conf").read_text()
 
 
+def nzbget_shipped(key):
+    """The value of a setting in Debian's shipped config."""
+    for line in nzbget_template().splitlines():
+        if line.startswith(key + "="):
+            return line.split("=", 1)[1]
+    return None
+
+
 def free_port():
     with socket.socket() as s:
         s.bind((LOOPBACK, 0))
         return s.getsockname()[1]
 
 
-def write_nzbget_config(run, port, connections, control_port=None, cache_mb=0):
-    """Debian's shipped settings, with the loopback server, the run's folders,
-    par check always (quick verification from the article CRCs stays on, as
-    shipped), no unpack, no console screen, and an article cache of cache_mb
-    when above 0 (none as shipped). Its path."""
+def write_nzbget_config(run, port, connections, control_port, settings):
+    """Debian's shipped config with the run's folders, the loopback server,
+    the control port on loopback and the named settings (NZBGET_SETTINGS);
+    its path."""
     main = run / "nzbget"
     main.mkdir(parents=True, exist_ok=True)
     values = {
-        "MainDir": str(main), "LockFile": str(main / "nzbget.lock"),
-        "LogFile": str(main / "nzbget.log"), "Server1.Active": "yes",
-        "Server1.Name": "loopback", "Server1.Host": LOOPBACK, "Server1.Port": str(port),
-        "Server1.Username": "", "Server1.Password": "", "Server1.Encryption": "no",
+        "MainDir": str(main), "Server1.Active": "yes", "Server1.Name": "loopback",
+        "Server1.Host": LOOPBACK, "Server1.Port": str(port), "Server1.Username": "",
+        "Server1.Password": "", "Server1.Encryption": "no",
         "Server1.Connections": str(connections), "ControlIP": LOOPBACK,
-        "ControlPort": str(control_port or free_port()), "ControlUsername": "bench",
-        "ControlPassword": "bench", "UpdateCheck": "none", "OutputMode": "loggable",
-        "ParCheck": "always", "ParRepair": "yes", "Unpack": "no", "NzbDirInterval": "0",
-        "DaemonUsername": "", "WriteLog": "append",
+        "ControlPort": str(control_port), "ControlUsername": "bench",
+        "ControlPassword": "bench", "DaemonUsername": pwd.getpwuid(os.getuid()).pw_name,
     }
-    if cache_mb > 0:
-        values["ArticleCache"] = str(cache_mb)
+    values.update(NZBGET_SETTINGS[settings])
     lines = []
     for line in nzbget_template().splitlines():
         key = line.split("=", 1)[0]
@@ -348,48 +379,48 @@ def nzbget_env(run):
     return env
 
 
-def prepare_nzbget(run, port, connections, nzb, cache_mb=0):
-    config = write_nzbget_config(run, port, connections, cache_mb=cache_mb)
-    return ["nzbget", "-c", str(config)] + copied_nzbs([nzb], run)
+def become_subreaper():
+    """Makes this process the reaper of its orphaned descendants, so that the
+    daemon NZBGet forks off is waited for here with its rusage."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(36, 1, 0, 0, 0) != 0:  # PR_SET_CHILD_SUBREAPER
+        raise Failure("prctl(PR_SET_CHILD_SUBREAPER) failed")
 
 
-def run_nzbget(ctx, run, connections, cache_mb=0):
-    args = prepare_nzbget(run, ctx.server.port, connections, ctx.nzb, cache_mb)
-    offset = ctx.server.log_offset()
-    result = run_measured(args, nzbget_env(run), run, run / "nzbget.out", ctx.timeout)
-    if result["exit_code"] != 0:
-        raise Failure(f"nzbget ended with code {result['exit_code']} (see {run}/nzbget.out)")
-    result.update(server_figures(ctx.server.log_since(offset), result["t0"]))
-    log = (run / "nzbget/nzbget.log").read_text(errors="replace")
-    if not any(line in log for line in ("All files are correct", "Repair not needed",
-                                         "Successfully repaired")):
-        raise Failure(f"NZBGet's par check did not succeed (see {run}/nzbget/nzbget.log)")
-    compare_files(ctx.manifest, run / "nzbget/dst")
-    return result
+class NzbgetDaemon:
+    """NZBGet in the background (`nzbget -D -c CONF`, pinned to the run's
+    cores), watched over its JSON-RPC interface on loopback."""
 
-
-
-
-class NzbgetServer:
-    """NZBGet as a server in console mode (`nzbget -c CONF -s`), driven over
-    its JSON-RPC interface on loopback: for work that needs many NZBs in its
-    queue, which the standalone mode (one NZB) cannot take."""
-
-    def __init__(self, run, port, connections):
+    def __init__(self, run, port, connections, settings, cpus):
         self.run = run
+        self.cpus = cpus
         self.control_port = free_port()
-        self.config = write_nzbget_config(run, port, connections, self.control_port)
+        self.config = write_nzbget_config(run, port, connections, self.control_port, settings)
         self.url = f"http://{LOOPBACK}:{self.control_port}/jsonrpc"
         self.auth = "Basic " + base64.b64encode(b"bench:bench").decode()
-        self.process = None
+        self.pid = None
 
     def start(self):
-        self.out = open(self.run / "nzbget.out", "ab")
+        """Starts the daemon and waits for its pid in its lock file."""
+        become_subreaper()
+        lock = self.run / "nzbget/nzbget.lock"
+        lock.unlink(missing_ok=True)
         self.t0 = now_ms()
-        self.process = subprocess.Popen(["nzbget", "-c", str(self.config), "-s"],
-                                        env=nzbget_env(self.run), cwd=self.run,
-                                        stdin=subprocess.DEVNULL, stdout=self.out,
-                                        stderr=subprocess.STDOUT, start_new_session=True)
+        with open(self.run / "nzbget.out", "ab") as out:
+            launcher = subprocess.run(pinned(["nzbget", "-D", "-c", str(self.config)], self.cpus),
+                                      env=nzbget_env(self.run), cwd=self.run,
+                                      stdin=subprocess.DEVNULL, stdout=out,
+                                      stderr=subprocess.STDOUT)
+        if launcher.returncode != 0:
+            raise Failure(f"nzbget -D ended with code {launcher.returncode}")
+        deadline = time.monotonic() + 30
+        while self.pid is None:
+            try:
+                self.pid = int(lock.read_text().split()[0])
+            except (OSError, ValueError, IndexError):
+                if time.monotonic() > deadline:
+                    raise Failure(f"NZBGet wrote no lock file (see {self.run}/nzbget)")
+                time.sleep(0.001)
 
     def call(self, method, *params, timeout=60):
         body = json.dumps({"method": method, "params": list(params)}).encode()
@@ -401,6 +432,11 @@ class NzbgetServer:
             raise Failure(f"NZBGet's {method}: {answer['error']}")
         return answer["result"]
 
+    def alive(self):
+        pid, _, _ = os.wait4(self.pid, os.WNOHANG)
+        if pid != 0:
+            raise Failure(f"NZBGet ended on its own (see {self.run}/nzbget)")
+
     def wait_answer(self, timeout_s=60):
         """Ms after the spawn when it first answered a call."""
         deadline = time.monotonic() + timeout_s
@@ -409,9 +445,26 @@ class NzbgetServer:
                 self.call("version", timeout=5)
                 return now_ms() - self.t0
             except (OSError, ValueError):
-                if self.process.poll() is not None or time.monotonic() > deadline:
-                    raise Failure(f"NZBGet does not answer (see {self.run}/nzbget.out)")
+                self.alive()
+                if time.monotonic() > deadline:
+                    raise Failure(f"NZBGet does not answer (see {self.run}/nzbget)")
                 time.sleep(0.002)
+
+    def wait_history(self, count, timeout_s, poll_s):
+        """Waits until its history holds count collections and nothing is
+        queued or post-processed; the history."""
+        deadline = time.monotonic() + timeout_s
+        while True:
+            try:
+                history = self.call("history", False, timeout=30)
+                if len(history) >= count and not self.call("listgroups", 0, timeout=30):
+                    return history
+            except (OSError, ValueError):
+                pass  # not answering yet
+            self.alive()
+            if time.monotonic() > deadline:
+                raise Failure(f"NZBGet did not finish within {timeout_s} s (see {self.run}/nzbget)")
+            time.sleep(poll_s)
 
     def append(self, nzb, paused):
         content = base64.b64encode(Path(nzb).read_bytes()).decode()
@@ -422,23 +475,56 @@ class NzbgetServer:
             raise Failure(f"NZBGet refused {nzb}")
 
     def stop(self, timeout_s=120):
-        """Shuts it down; the rusage of the process (wait4)."""
+        """Shuts it down; the rusage of the daemon (wait4)."""
         try:
             self.call("shutdown", timeout=10)
         except (OSError, ValueError, Failure):
             pass
         deadline = time.monotonic() + timeout_s
         while True:
-            pid, status, usage = os.wait4(self.process.pid, os.WNOHANG)
+            pid, status, usage = os.wait4(self.pid, os.WNOHANG)
             if pid != 0:
                 break
             if time.monotonic() > deadline:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                _, status, usage = os.wait4(self.process.pid, 0)
+                os.kill(self.pid, signal.SIGKILL)
+                _, status, usage = os.wait4(self.pid, 0)
                 break
-            time.sleep(0.005)
-        self.out.close()
+            time.sleep(0.002)
         return usage_figures(usage, self.t0, os.waitstatus_to_exitcode(status))
+
+
+def check_nzbget_history(history, run, repaired=False):
+    """Every collection of its history downloaded whole (and, where articles
+    were missing, repaired by its par check)."""
+    for h in history:
+        if not str(h.get("Status", "")).startswith("SUCCESS"):
+            raise Failure(f"NZBGet's history gives {h.get('Name')} {h.get('Status')} "
+                          f"(see {run}/nzbget/nzbget.log)")
+        if repaired and h.get("ParStatus") != "SUCCESS":
+            raise Failure(f"NZBGet did not repair {h.get('Name')} (see {run}/nzbget/nzbget.log)")
+
+
+def run_nzbget(ctx, run, connections, settings, repaired=False):
+    """The daemon started, the NZB appended as soon as it answers, the daemon
+    shut down once its history holds the collection (asked every 20 ms)."""
+    offset = ctx.server.log_offset()
+    daemon = NzbgetDaemon(run, ctx.server.port, connections, settings, ctx.cpus)
+    daemon.start()
+    try:
+        daemon.wait_answer()
+        daemon.append(copied_nzbs([ctx.nzb], run)[0], paused=False)
+        history = daemon.wait_history(1, ctx.timeout, 0.02)
+    finally:
+        result = daemon.stop()
+    check_nzbget_history(history, run, repaired)
+    result.update(server_figures(ctx.server.log_since(offset), result["t0"]))
+    compare_files(ctx.manifest, run / "nzbget/dst", data_only=True)
+    return result
+
+
+def pinned(args, cpus):
+    """The program run on the given cores only (taskset), when cpus is set."""
+    return ["taskset", "-c", cpus] + args if cpus else args
 
 
 def usage_figures(usage, t0, exit_code):

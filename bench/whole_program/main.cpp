@@ -2,13 +2,16 @@
 // in a cache folder and writes a manifest for bench/whole_program.py.
 //
 //   zendrik_bench_posting --work build/bench-cache/posting
+//   zendrik_bench_posting --work build/bench-cache/posting-4gb --large 20
 //   zendrik_bench_posting --work build/bench-cache/collections --collections 300
 //   zendrik_bench_posting --work build/bench-cache/queue --queue 2000
 //
 // The large posting: ten generated files of 100,000,000 bytes in parts of
 // 700 KiB (the news server makes their yEnc articles from the message ids,
 // no spool needed) and a 5 % PAR2 set made by the system's `par2 create`,
-// posted as yEnc articles in the spool folder.
+// posted as yEnc articles in the spool folder. --large N: N files of
+// 200,000,000 bytes instead (20: 4 GB, for the cost per gigabyte as postings
+// grow), in the same parts and with the same 5 % set.
 //
 // --collections N: N small postings side by side, each its own NZB of three
 // generated files of 1,000,000 bytes in parts of 250,000 and its 5 % PAR2
@@ -40,12 +43,14 @@
 
 namespace {
 
-TSampleLayout largeLayout() {
+TSampleLayout largeLayout(int files) {
   TSampleLayout layout;
-  layout.Sizes = QList<quint64>(10, 100'000'000);
+  layout.Sizes = files > 0 ? QList<quint64>(files, 200'000'000) : QList<quint64>(10, 100'000'000);
   layout.PartSize = 700 * 1024;
-  layout.FirstSeed = 18'000'001;
-  layout.BaseName = QStringLiteral("zendrik-bench");
+  layout.FirstSeed = files > 0 ? 19'000'001 : 18'000'001;
+  layout.BaseName = files > 0 ? QStringLiteral("zendrik-bench%1x200").arg(files)
+                              : QStringLiteral("zendrik-bench");
+  layout.MessageIdPrefix = files > 0 ? layout.BaseName + QLatin1Char('.') : QString();
   layout.Par2Options = {QStringLiteral("-r5")};
   layout.Par2TimeoutMs = 30 * 60 * 1000;
   layout.ReuseSource = true;
@@ -135,7 +140,9 @@ int main(int argc, char **argv) {
   const QCommandLineOption collectionsOption("collections",
                                              "Make N small postings with their PAR2 sets.", "N");
   const QCommandLineOption queueOption("queue", "Make N NZBs of 80 segments for the queue.", "N");
-  parser.addOptions({workOption, collectionsOption, queueOption});
+  const QCommandLineOption largeOption(
+      "large", "Make the large posting of N files of 200,000,000 bytes.", "N");
+  parser.addOptions({workOption, collectionsOption, queueOption, largeOption});
   parser.process(app);
   if (!parser.isSet(workOption)) {
     return fail(QStringLiteral("--work is required"));
@@ -193,7 +200,8 @@ int main(int argc, char **argv) {
     return writeManifest(work, QJsonObject{{"collections", collections}}, &error) ? 0 : fail(error);
   }
 
-  const QJsonObject manifest = buildPosting(work, largeLayout(), &error);
+  const QJsonObject manifest =
+      buildPosting(work, largeLayout(parser.value(largeOption).toInt()), &error);
   if (manifest.isEmpty()) {
     return fail(error);
   }

@@ -184,8 +184,14 @@ private:
   // Extracts the set; its PAR2 files go (when the settings say so) only
   // after a good extraction.
   void extractSet(TPar2 &Set);
-  // The state file written at a step's start and end (when it is kept).
+  // The state file written (when it is kept), then the queue, waited for:
+  // before a step that changes a collection's files.
   void saveSteps();
+  // The state file alone: at a step's start that changes no file yet (a new
+  // set's verification) and at a step's end. The queue saver writes the
+  // queue's own changes after it, so the state file still comes first, and
+  // a collection's end costs one save of the queue instead of three.
+  void saveStepState();
   // The TakeUpSteps command: the sets read from the state file whose
   // extraction was due, cut short or stopped by the full disk are extracted
   // (unless their collection still brings files), and a verdict job is

@@ -129,7 +129,7 @@ void TPar2thread::processPar2File(int) {
     AdoptJob(index, true);
     AddSetRow();
     collectSetFiles(index);
-    saveSteps(); // a new set: its verification is a step of its own
+    saveStepState(); // a new set: its verification is a step of its own
     if (m_settings.PauseCollonUnrecoverable) {
       CheckUnrecoverable();
     }

@@ -265,7 +265,7 @@ void TPar2thread::extractSet(TPar2 &Set) {
   saveSteps();
   markPhase("postprocess-extract-begin");
   m_steps->ExtractSet(*this, Set);
-  saveSteps();
+  saveStepState();
   if (Set.UnrarState == 3 && m_settings.DeletePar2OfCompleteSets) {
     deletePar2Files(Set.Folder, Set.SetFileName);
   }
@@ -282,8 +282,15 @@ void TPar2thread::saveSteps() {
   // The state file first, then the queue: the queue never forgets a file
   // that the state file does not know yet.
   SavePar2Info();
+  markPhase("postprocess-queue-save");
   if (!m_steps->SaveQueue(*this)) {
     Log(true, QStringLiteral("The download queue was not saved before the step"), 1);
+  }
+}
+
+void TPar2thread::saveStepState() {
+  if (m_settings.SavePAR2info) {
+    SavePar2Info();
   }
 }
 

@@ -58,6 +58,33 @@ TEST_P(FreeWidth, TextColumnTakesTheFreeWidthAndKeepsItsGivenOne) {
   EXPECT_EQ(tree.header()->sectionSize(0), text);
 }
 
+// In a list of many rows the cells measured are the shown ones (laying out
+// every row's text at each change held the main thread with hundreds of
+// collections): a long text far below widens its column once it is
+// scrolled into view, not before.
+TEST(FreeWidthRows, ACutTextWidensItsColumnOnceItIsShown) {
+  constexpr int Rows = 2000;
+  constexpr int Far = 500; // within the thousand rows Qt would measure by itself
+  QStandardItemModel model(Rows, 3);
+  for (int row = 0; row < Rows; ++row) {
+    model.setItem(row, 1, new QStandardItem(QStringLiteral("short")));
+  }
+  model.setItem(Far, 1, new QStandardItem(QString(80, QLatin1Char('w'))));
+  QTreeView tree;
+  tree.setModel(&model);
+  tree.header()->resizeSection(1, 60);
+  tree.header()->resizeSection(2, 60);
+  new FreeWidthColumn(&tree, 0);
+  tree.resize(1200, 300);
+  tree.show();
+  QTest::qWait(20);
+  EXPECT_EQ(tree.header()->sectionSize(1), 60);
+  tree.scrollTo(model.index(Far, 1));
+  QTest::qWait(400); // the measurement waits for the changes of the moment (250 ms)
+  EXPECT_GT(tree.header()->sectionSize(1), 300);
+  EXPECT_EQ(tree.header()->length(), tree.viewport()->width());
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, FreeWidth,
                          ::testing::Values(FreeWidthCase{"NarrowSaved", 95, 900, true},
                                            FreeWidthCase{"WideSaved", 900, 700, false},

@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 
@@ -14,12 +15,23 @@ FreeWidthColumn::FreeWidthColumn(QTreeView *tree, int column, int floor)
       m_given(tree->header()->sectionSize(column)) {
   // A stretched last section would take the free width first.
   tree->header()->setStretchLastSection(false);
+  // The cells measured are the shown ones: a list of hundreds of rows laid
+  // out the text of up to a thousand of them at every measurement, and with
+  // 300 collections that held the main thread (and the post-processing
+  // thread's calls onto it) for a fifth of its time.
+  tree->header()->setResizeContentsPrecision(0);
   tree->viewport()->installEventFilter(this);
   connect(tree->header(), &QHeaderView::sectionResized, this, &FreeWidthColumn::sectionResized);
   connect(tree->header(), &QHeaderView::sectionCountChanged, this, &FreeWidthColumn::fill);
   m_refill.setSingleShot(true);
   m_refill.setInterval(RefillMs);
   connect(&m_refill, &QTimer::timeout, this, &FreeWidthColumn::fill);
+  // Rows scrolled into view may need more width than those measured.
+  connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (!m_refill.isActive()) {
+      m_refill.start();
+    }
+  });
   watchModel();
 }
 

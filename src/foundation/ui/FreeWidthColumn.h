@@ -14,7 +14,7 @@ class QTreeView;
 // viewport holds the tree scrolls. The other columns keep their widths, but
 // one whose header or cells are cut first grows to what they need, as far as
 // the filled column has width to spare (measured again when the texts
-// change). A child of the tree.
+// change, over the rows shown). A child of the tree.
 //
 //   new FreeWidthColumn(tree, Model::ColName);
 class FreeWidthColumn : public QObject {
