@@ -361,7 +361,7 @@ TEST_F(DamagedFilesBoxes, EachDamagedFileIsNamedInABoxOnceTheWindowShows) {
   QueueModel model;
   queuetest::addCollection(model, QStringLiteral("kept"), 1, 2);
   ASSERT_TRUE(QueueStore(model).downloadtreeSave(home.dataFolder() + "/queue", true));
-  writeBytes(home.dataFolder() + "/queue/queue.idx", "4\r\n0\r\n0123");
+  writeBytes(home.dataFolder() + "/queue/queue.idx", "5\r\n0\r\n0123");
   writeBytes(misc() + "/config.zdk", bytesOf(misc() + "/config.zdk") + QByteArray(8, '\0'));
   start();
   EXPECT_EQ(runtime->engine().queue().collectionCount(), 1);

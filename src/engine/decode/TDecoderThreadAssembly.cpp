@@ -834,7 +834,10 @@ void TDecoderThread::cleanUpParts(TJobRun &Run) {
   for (int n = 1; n <= Run.PartCount; ++n)
     if (!Run.Unreadable.contains(n))
       spent << partFile(Run, n);
-  spent << OwnOutputMarkPath(Run.Job.PartFolder) << AssemblyRecordPath(Run.Job.PartFolder);
+  spent << OwnOutputMarkPath(Run.Job.PartFolder);
+  // Only a followed file has the record of its assembled parts.
+  if (const QString record = AssemblyRecordPath(Run.Job.PartFolder); QFileInfo::exists(record))
+    spent << record;
   sync([&] { m_host.DisposeOfParts(Run.Job.FileId, Run.Job.PartFolder, spent); });
   if (Run.CachedParts > 0) {
     m_cache.ReleaseCachedArticles(Run.Job.FileId);
