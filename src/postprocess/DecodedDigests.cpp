@@ -29,14 +29,3 @@ std::optional<DecodedDigests::Entry> DecodedDigests::take(const QString &Path,
 void DecodedDigests::dropCollection(const QString &CollectionId) {
   m_entries.removeIf([&](const auto &item) { return item.value().E.CollectionId == CollectionId; });
 }
-
-QStringList DecodedDigests::pathsOf(const QString &CollectionId) const {
-  QStringList paths;
-  for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-    if (it->E.CollectionId == CollectionId) {
-      paths << it.key();
-    }
-  }
-  paths.sort();
-  return paths;
-}

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -29,9 +28,6 @@ public:
   // given only once.
   std::optional<Entry> take(const QString &Path, const QString &CollectionId);
   void dropCollection(const QString &CollectionId);
-  // The paths remembered for CollectionId, sorted: at the collection's end,
-  // its decoded files that no set took.
-  QStringList pathsOf(const QString &CollectionId) const;
   qsizetype size() const { return m_entries.size(); }
 
 private:

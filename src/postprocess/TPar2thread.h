@@ -6,6 +6,7 @@
 #include "postprocess/Par2RepairJournal.h"
 #include "postprocess/TPar2.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QThread>
@@ -231,6 +232,9 @@ private:
   bool m_extractAfterSync = false;
   bool m_idleCopy = false;
   DecodedDigests m_decodedDigests;
+  // The data files of each collection whose jobs came (by collection id),
+  // until its end: the ones no set of it names are named then.
+  QHash<QString, QStringList> m_dataFilesOf;
   TPar2LoadResult m_lastResult;
   // Sets of the state file to extract at TakeUpSteps, or at the end of
   // their collection when its files were still to come; true: it was cut

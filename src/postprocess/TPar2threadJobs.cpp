@@ -52,6 +52,9 @@ void TPar2thread::ProcessJob(const TPar2Job &Job) {
     if (kind <= 1) {
       processPar2File(kind);
     } else if (matchesDataFile(m_current, path)) {
+      if (!m_current.CollectionId.isEmpty()) {
+        m_dataFilesOf[m_current.CollectionId] << path;
+      }
       MatchDataFile(path);
     } else if (m_current.Kind == TPar2Job::NewFile && isSfvIndexJob(m_current, path)) {
       loadSfvIndex(path);

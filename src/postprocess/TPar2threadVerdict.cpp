@@ -1,6 +1,9 @@
 // The post-processing thread's verdict at the end of a collection: taken
 // once every file of the collection's sets is in, then each set is repaired
 // or reported damaged.
+#include "foundation/FileNames.h"
+#include "foundation/FileProbes.h"
+#include "postprocess/Par2Names.h"
 #include "postprocess/PostProcessSteps.h"
 #include "postprocess/RarExtract.h"
 #include "postprocess/TPar2RowModel.h"
@@ -63,16 +66,43 @@ bool TPar2thread::deferVerdict() {
 }
 
 void TPar2thread::nameUncheckedFiles(const QString &CollectionId) {
-  const bool hasSet = std::any_of(m_sets.cbegin(), m_sets.cend(), [&](const auto &set) {
-    return set->CollectionId == CollectionId;
-  });
-  const QStringList paths = m_decodedDigests.pathsOf(CollectionId);
-  if (!hasSet || paths.isEmpty()) {
+  const QStringList files = m_dataFilesOf.take(CollectionId);
+  std::vector<const TPar2 *> sets;
+  for (const auto &set : m_sets) {
+    if (set->CollectionId == CollectionId) {
+      sets.push_back(set.get());
+    }
+  }
+  if (sets.empty()) {
     return; // a collection without a set is named so at its import
   }
+  // A file checked by a set: one of its files (by name, in its folder), or
+  // an extra file whose blocks it found. A file gone (renamed to its name in
+  // a set, joined into another) is no file left unchecked.
+  const auto checked = [&](const QString &path) {
+    const QString folder = Par2FolderOf(path);
+    const QString name = Par2BaseName(path);
+    return std::any_of(sets.cbegin(), sets.cend(), [&](const TPar2 *set) {
+      return set->ExtraFiles.contains(path) ||
+             (CollapseSlashes(set->Folder) == folder &&
+              std::any_of(set->Files.cbegin(), set->Files.cend(), [&](const Tfileinfo &f) {
+                return f.Name.compare(name, Qt::CaseInsensitive) == 0;
+              }));
+    });
+  };
+  QStringList unchecked;
+  for (const QString &path : files) {
+    if (FileExistsEx(path) && !checked(path) && !unchecked.contains(path)) {
+      unchecked << path;
+    }
+  }
+  if (unchecked.isEmpty()) {
+    return;
+  }
+  unchecked.sort();
   Log(false,
       QStringLiteral("Not checked by any PAR2 set of \"%1\": %2")
-          .arg(m_current.CollectionName, paths.join(QStringLiteral(", "))),
+          .arg(m_current.CollectionName, unchecked.join(QStringLiteral(", "))),
       1);
 }
 

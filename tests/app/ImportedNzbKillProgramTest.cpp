@@ -1,8 +1,8 @@
 // With "delete the NZB after its import" on, the NZB file goes only once the
-// saved queue holds what it brought, a plain NZB and an NZB archive
-// (.nzb.gz) alike: a kill -9 the moment the file is gone leaves the download
-// in the queue, and the next start ends it whole, with "Download complete"
-// and exit 0, in every run.
+// saved queue holds what it brought, a plain NZB and a ZIP archive holding
+// it (unpacked first) alike: a kill -9 the moment the file is gone leaves
+// the download in the queue, and the next start ends it whole, with
+// "Download complete" and exit 0, in every run.
 #include "ProgramRuns.h"
 #include "support/ArchiveFixtures.h"
 #include "support/TestWaits.h"
@@ -17,9 +17,11 @@ namespace {
 
 using testsupport::Par2Damage;
 
+enum class Packing { None, Zip };
+
 struct ImportedFile {
   const char *name; // the file given on the command line
-  bool gzipped;     // the NZB packed as one gzip member
+  Packing packing;  // how the NZB is packed in it
 };
 
 void PrintTo(const ImportedFile &c, std::ostream *os) {
@@ -44,12 +46,13 @@ TEST_P(ImportedNzbKillProgram, AKillTheMomentTheNzbIsDeletedLosesNothing) {
                                    "[Basic]\r\nDeleteNZBAfterImport=1\r\n")
                     .isEmpty());
     const QString imported = run.home.filePath(QLatin1String(GetParam().name));
-    if (GetParam().gzipped) {
-      QFile packed(imported);
-      ASSERT_TRUE(packed.open(QIODevice::WriteOnly));
-      packed.write(gzipFixture(fileBytes(nzb), "imported.nzb"));
-    } else {
+    switch (GetParam().packing) {
+    case Packing::None:
       ASSERT_TRUE(QFile::copy(nzb, imported));
+      break;
+    case Packing::Zip:
+      ASSERT_TRUE(writeZipFixture(imported, {{"imported.nzb", fileBytes(nzb)}}));
+      break;
     }
     ProgramProcess &program = run.home.process();
     ASSERT_TRUE(run.home.start({"/connect", imported}));
@@ -69,10 +72,11 @@ TEST_P(ImportedNzbKillProgram, AKillTheMomentTheNzbIsDeletedLosesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ImportedNzbKillProgram,
-                         ::testing::Values(ImportedFile{"imported.nzb", false},
-                                           ImportedFile{"imported.nzb.gz", true}),
+                         ::testing::Values(ImportedFile{"imported.nzb", Packing::None},
+                                           ImportedFile{"imported.zip", Packing::Zip}),
                          [](const auto &info) {
-                           return std::string(info.param.gzipped ? "Gzipped" : "Plain");
+                           return std::string(info.param.packing == Packing::Zip ? "Zipped"
+                                                                                 : "Plain");
                          });
 
 } // namespace
