@@ -11,7 +11,9 @@
 #include "engine/queue/QueueModel.h"
 #include "engine/queue/QueueStore.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QSet>
 #include <QThread>
 
@@ -233,6 +235,37 @@ TEST_F(FullDataFolder, IsSaidOnceAndOnceThereIsRoomNothingAddedIsLost) {
   saved.removeDuplicates();
   EXPECT_EQ(saved.size(), 100);
   EXPECT_EQ(indexedCount(queueFolder()), 100);
+}
+
+// The window says it too: the program as main() puts it together, its queue
+// folder unwritable after the start (a file stands where the folder was), shows the
+// queue's fault in a box once a collection is added.
+TEST_F(FullDataFolder, TheQueuesFaultIsShownInABox) {
+  writeServers(1, {1});
+  writeSettings();
+  start();
+  QDir(queueFolder()).removeRecursively();
+  QFile blocker(queueFolder());
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly) && blocker.write("not a folder") > 0);
+  blocker.close();
+  QStringList warnings;
+  QObject::connect(runtime.get(), &ZendrikRuntime::warningRequested,
+                   [&](const QString &text) { warnings << text; });
+  runtime->processcmdlineparametars({"zendrik", nzbArguments(0, 1).first()});
+  const QString refused = QStringLiteral("Download queue could not be saved to");
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+          auto *box = qobject_cast<QMessageBox *>(w);
+          if (box && box->isVisible() && box->text().contains(refused)) {
+            return true;
+          }
+        }
+        return false;
+      },
+      15000))
+      << qPrintable(warnings.join('\n'));
+  EXPECT_EQ(warnings.filter(refused).size(), 1);
 }
 
 } // namespace
