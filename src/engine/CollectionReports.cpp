@@ -1,6 +1,7 @@
 #include "engine/CollectionReports.h"
 
 #include "foundation/AtomicFileWriter.h"
+#include "foundation/FileNames.h"
 #include "foundation/Log.h"
 
 #include <QFile>
@@ -48,10 +49,15 @@ void CollectionReports::load(const QString &path) {
                                 ? QJsonDocument::fromJson(file.readAll(), &error)
                                 : QJsonDocument();
   if (!doc.isArray()) {
+    const QString why =
+        file.error() != QFileDevice::NoError ? file.errorString() : error.errorString();
+    file.close();
+    // Kept aside for a look, not written over by the next report.
+    RenameIfExists(path);
     transmitmsg(false,
-                QStringLiteral("%1 does not read (%2): the reports it kept are not given")
-                    .arg(path, file.error() != QFileDevice::NoError ? file.errorString()
-                                                                    : error.errorString()),
+                QStringLiteral("%1 does not read (%2), kept aside: the reports it kept are not "
+                               "given")
+                    .arg(path, why),
                 2);
     return;
   }

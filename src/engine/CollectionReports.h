@@ -25,7 +25,7 @@ struct TOwedReport {
 class CollectionReports {
 public:
   // Reads the file when it exists; later changes are written to it. A file
-  // that does not read is named in the log and owes nothing.
+  // that does not read is named in the log, kept aside, and owes nothing.
   void load(const QString &path);
 
   const TOwedReport *find(const QString &collectionId) const;

@@ -1,8 +1,9 @@
 // The reports still owed survive a stop: what one store wrote, the next one
 // (the next start) reads; a report settled is gone from the file, and a file
-// that does not read owes nothing.
+// that does not read owes nothing and is kept aside.
 #include "engine/CollectionReports.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -50,4 +51,6 @@ TEST(CollectionReports, AFileThatDoesNotReadOwesNothing) {
   CollectionReports reports;
   reports.load(path);
   EXPECT_EQ(reports.find("c1"), nullptr);
+  EXPECT_FALSE(QFile::exists(path)) << "kept aside";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
