@@ -8,7 +8,8 @@
 // missing article repaired from its PAR2 set, every tab pressed, dragged
 // along the strip, dragged out into a window that shows its controls and
 // docked again by closing that window, every toolbar button reached at
-// 800x600, "To tray" without a tray and with one (trayer), Setup saved
+// 800x600 and every control of every tab's toolbars there (each ">>"
+// opened), "To tray" without a tray and with one (trayer), Setup saved
 // with the watched folder after a download whose top speed the program
 // learned beyond Setup's field, and the close button; then a second start
 // that keeps the queue and the download history and imports an NZB dropped
@@ -604,6 +605,43 @@ TEST_P(NewUserWalk, FirstStartSetupDownloadTabsToolbarTrayAndClose) {
   WindowManager::pause(300);
   collectShown("at 800x600 with >> open");
   EXPECT_TRUE(savePicture(window->winId(), picture("800x600")));
+
+  // Every tab's toolbars at 800x600: each control on its bar, or behind
+  // that bar's ">>", opened with the mouse; a picture of each open ">>".
+  for (int index = 0; index < pages()->count(); ++index) {
+    if (!pages()->isTabVisible(index)) {
+      continue;
+    }
+    pages()->setCurrentIndex(index);
+    WindowManager::pause(200);
+    QWidget *page = pages()->widget(index);
+    for (QToolBar *tabBar : page->findChildren<QToolBar *>()) {
+      const auto missing = [&] { return toolbarreach::unreachableControls(tabBar, window); };
+      if (!tabBar->isVisibleTo(page) || missing().isEmpty()) {
+        continue;
+      }
+      const QString where = page->objectName() + '/' + tabBar->objectName();
+      SCOPED_TRACE(qPrintable(where));
+      QToolButton *open = toolbarreach::extension(tabBar);
+      ASSERT_TRUE(open && open->isVisible()) << qPrintable(missing().join(' '));
+      clickOnScreen(centreOf(open));
+      EXPECT_TRUE(spinUntil([&] { return missing().isEmpty(); }, 5000))
+          << qPrintable(missing().join(' '));
+      WindowManager::pause(200);
+      collectShown(where + " at 800x600 with >> open");
+      const QString step = "800x600_" + QString(where).replace('/', '_');
+      EXPECT_TRUE(savePicture(window->winId(), picture(qPrintable(step))));
+      clickOnScreen(centreOf(open));
+      EXPECT_TRUE(spinUntil([&] { return !open->isChecked(); }, 5000)) << "its >> closes again";
+    }
+  }
+  pages()->setCurrentIndex(0);
+  // The main toolbar's ">>" folded away when the pointer left it: open again.
+  if (!more->isChecked()) {
+    clickOnScreen(centreOf(more));
+  }
+  EXPECT_TRUE(spinUntil([&] { return toolbarreach::unreachable(bar, window).isEmpty(); }, 5000))
+      << qPrintable(toolbarreach::unreachable(bar, window).join(' '));
 
   // "To tray" without a tray: minimised, and the task bar's way brings it back.
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());

@@ -67,6 +67,7 @@ TEST_F(SearchToolbarOverflow, OpenedExtensionShowsEveryHiddenControlInsideTheTab
       tab->resize(800, 500);
       tab->show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get(), testWaitMs(5000)));
+      QTest::qWait(50); // a bar that does not fit moves to a row of its own
       auto *results = tab->findChild<QTreeView *>();
       ASSERT_NE(results, nullptr);
       for (QToolBar *bar : tab->findChildren<QToolBar *>()) {
