@@ -8,7 +8,9 @@
 class RefundService {
 public:
   virtual ~RefundService() = default;
-  // Asks for a refund of `Bytes` (decimal text). Failures are the service's.
+  // Asks for a refund of `Bytes` (decimal text) and returns at once: it is
+  // called inside the post-processing thread's synchronised call. The
+  // request and its failures are the service's.
   virtual void SendRefundRequest(const QString &Bytes) = 0;
 };
 

@@ -312,7 +312,8 @@ public:
     }
   }
 
-  // RefundService: the provider's two-step refund (blocking, with a time-out).
+  // RefundService: the provider's two-step refund, sent asynchronously; a
+  // run that quits when done waits for its outcome.
   void SendRefundRequest(const QString &bytes) override;
 
   // The provider account's services (quota, refund, version check); made by

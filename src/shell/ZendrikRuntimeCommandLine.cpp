@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/Options.h"
 #include "shell/MainTimer.h"
+#include "shell/ProviderServices.h"
 #include "shell/ZendrikRuntime.h"
 
 #include <QFileInfo>
@@ -103,9 +104,10 @@ bool ZendrikRuntime::workFinished() const {
                          (m_engine->importThread() && m_engine->importThread()->isBusy());
   const bool results = !m_engine->Downloads.FinishList.isEmpty();
   const bool heldForSpace = m_engine->decoderHost() && m_engine->decoderHost()->DecoderHeldForSpace;
+  const bool refunding = m_provider && m_provider->refund().Busy();
   return !importing && m_namingImports == 0 && !results && !m_engine->queue().HasPartsLeft() &&
          decoderIdle() && postProcessingIdle() && !heldForSpace &&
-         !fileWaitsForSpace(m_engine->queue());
+         !fileWaitsForSpace(m_engine->queue()) && !refunding;
 }
 
 void ZendrikRuntime::checkQuitWhenDone() {

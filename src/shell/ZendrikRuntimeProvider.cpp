@@ -10,10 +10,15 @@ void ZendrikRuntime::SendRefundRequest(const QString &bytes) {
     return;
   }
   m_provider->setAccount(AccountUser, AccountPassword);
-  if (!m_provider->refund().SendRefundRequest(bytes)) {
-    transmitmsg(false, QStringLiteral("Refund request for %1 bytes was not answered").arg(bytes),
-                1);
-  }
+  // Asked for inside the post-processing thread's synchronised call: sent
+  // from the event loop, its outcome handled when it comes.
+  m_provider->refund().SendRefundRequest(bytes, [this, bytes](bool granted) {
+    if (!granted) {
+      transmitmsg(false, QStringLiteral("Refund request for %1 bytes was not answered").arg(bytes),
+                  1);
+    }
+    checkQuitWhenDone();
+  });
 }
 
 void ZendrikRuntime::RequestQuotaAsync() {

@@ -30,11 +30,16 @@ public:
            EncryptString(QStringLiteral("refund key"), PassPhrase).toUtf8() + "\r\n";
   }
 
+  // A slow service: the answers wait until release().
+  void holdAnswers() { m_server.holdAll(); }
+  void release() { m_server.release(); }
+
   // The refund requests of run `run` that reached the service (their first
-  // steps).
-  int requestsOf(int run) const {
+  // steps, or the steps given).
+  int requestsOf(int run, int step = 1) const {
     int count = 0;
-    const QByteArray path = "/refund/run-" + QByteArray::number(run) + "?step=1&";
+    const QByteArray path =
+        "/refund/run-" + QByteArray::number(run) + "?step=" + QByteArray::number(step) + "&";
     for (const QByteArray &request : m_server.requests()) {
       count += request.contains(" " + path) ? 1 : 0;
     }

@@ -10,12 +10,14 @@
 #include "support/TestWaits.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -55,6 +57,14 @@ protected:
     }
   }
   QString logPath() const { return logDir.path() + "/log/QuotaServer_ErrorLog.txt"; }
+  // Asks for one refund and runs it to its end: whether it was granted
+  // (nullopt when it did not end within 10 s).
+  std::optional<bool> refund(const QString &bytes) {
+    std::optional<bool> granted;
+    services.refund().SendRefundRequest(bytes, [&granted](bool g) { granted = g; });
+    spinUntil([&granted] { return granted.has_value(); }, 10000);
+    return granted;
+  }
   // Runs one asynchronous quota request to its end.
   void askQuota() {
     services.quota().RequestQuotaAsync();
@@ -274,7 +284,7 @@ TEST_F(ProviderServicesTest, WithoutAccountNothingIsAsked) {
   services.quota().RequestQuotaAsync();
   EXPECT_TRUE(services.quota().RequestQuotaSync());
   services.setAccount(QString(), QString());
-  EXPECT_FALSE(services.refund().SendRefundRequest("100"));
+  EXPECT_EQ(refund("100"), false);
   spinFor(200);
   EXPECT_TRUE(server.targets().isEmpty());
 }
@@ -284,7 +294,7 @@ TEST_F(ProviderServicesTest, RefundRunsBothStepsWithTheExchangeKey) {
   server.answer("/refund/?step=1", 200,
                 "id&x=1|" + EncryptString(exchangeKey, RefundKey).toLatin1());
   server.answer("/refund/?step=2", 200, "ok");
-  EXPECT_TRUE(services.refund().SendRefundRequest("123456"));
+  EXPECT_EQ(refund("123456"), true);
   ASSERT_EQ(server.targets().size(), 2);
   EXPECT_EQ(server.targets()[0], "/refund/?step=1&nick=jan+de+vries&bytes=123456");
   const QUrlQuery second(QUrl(server.baseUrl() + server.targets()[1].mid(1)));
@@ -300,11 +310,54 @@ TEST_F(ProviderServicesTest, RefundStopsAfterAFirstAnswerItCannotUse) {
   for (const QByteArray &body : {QByteArray("no bar"), QByteArray("|x"), QByteArray("x|")}) {
     server.answer("/refund/", 200, body);
     const qsizetype before = server.targets().size();
-    EXPECT_FALSE(services.refund().SendRefundRequest("5"));
+    EXPECT_EQ(refund("5"), false);
     EXPECT_EQ(server.targets().size(), before + 1) << body.constData();
   }
   server.answer("/refund/", 404, "a|b");
-  EXPECT_FALSE(services.refund().SendRefundRequest("5"));
+  EXPECT_EQ(refund("5"), false);
+  EXPECT_EQ(server.targetsUnder("/refund/?step=2").size(), 0);
+}
+
+// The refund is asked for inside the post-processing thread's synchronised
+// call: the call returns before the slow server answered, and refunds asked
+// for meanwhile go out after it, each once, each answer handled in order.
+TEST_F(ProviderServicesTest, RefundAskedForReturnsAtOnceAndTheNextOnesWait) {
+  const QString exchangeKey = QStringLiteral("exchange-9");
+  server.answer("/refund/?step=1", 200, "7|" + EncryptString(exchangeKey, RefundKey).toLatin1(),
+                1500);
+  server.answer("/refund/?step=2", 200, "ok", 300);
+  QList<QPair<QString, bool>> ended;
+  QElapsedTimer call;
+  call.start();
+  for (const char *bytes : {"100", "200"}) {
+    services.refund().SendRefundRequest(
+        bytes, [&ended, bytes](bool g) { ended << qMakePair(QString::fromLatin1(bytes), g); });
+  }
+  EXPECT_LT(call.elapsed(), 500) << "the call waited for the server";
+  EXPECT_TRUE(services.refund().Busy());
+  ASSERT_TRUE(spinUntil([&ended] { return ended.size() == 2; }, 15000));
+  EXPECT_EQ(ended, (QList<QPair<QString, bool>>{{"100", true}, {"200", true}}));
+  EXPECT_FALSE(services.refund().Busy());
+  ASSERT_EQ(server.targets().size(), 4);
+  EXPECT_TRUE(server.targets()[0].endsWith("&bytes=100"));
+  EXPECT_TRUE(server.targets()[1].startsWith("/refund/?step=2&nick=jan+de+vries&id=7&"));
+  EXPECT_TRUE(server.targets()[2].endsWith("&bytes=200"));
+  EXPECT_TRUE(server.targets()[3].startsWith("/refund/?step=2&nick=jan+de+vries&id=7&"));
+}
+
+// A server that accepts and stays silent: each step ends at its time-out,
+// not granted, and the next refund still goes out.
+TEST_F(ProviderServicesTest, RefundWithoutAnAnswerEndsAtItsTimeOut) {
+  services.refund().setTimeout(400);
+  server.answer("/refund/?step=1", 200, "7|x", LoopbackHttpsServer::Silent);
+  QElapsedTimer wait;
+  wait.start();
+  EXPECT_EQ(refund("5"), false);
+  EXPECT_GE(wait.elapsed(), 380);
+  EXPECT_FALSE(services.refund().Busy());
+  server.answer("/refund/?step=1", 200, "", LoopbackHttpsServer::Silent);
+  EXPECT_EQ(refund("6"), false);
+  EXPECT_EQ(server.targetsUnder("/refund/?step=1").size(), 2);
   EXPECT_EQ(server.targetsUnder("/refund/?step=2").size(), 0);
 }
 

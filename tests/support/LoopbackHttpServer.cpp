@@ -71,7 +71,7 @@ void LoopbackHttpServer::serve() {
       const QByteArray reply = "HTTP/1.0 " + QByteArray::number(status) +
                                " Answer\r\nContent-Type: text/plain\r\nContent-Length: " +
                                QByteArray::number(body.size()) + "\r\n" + headers + "\r\n" + body;
-      if (m_held.contains(path)) {
+      if (m_holdAll || m_held.contains(path)) {
         m_waiting << qMakePair(QPointer<QTcpSocket>(socket), reply);
         return;
       }
@@ -83,6 +83,7 @@ void LoopbackHttpServer::serve() {
 
 void LoopbackHttpServer::release() {
   m_held.clear();
+  m_holdAll = false;
   for (const auto &[socket, reply] : std::exchange(m_waiting, {})) {
     if (socket) {
       socket->write(reply);

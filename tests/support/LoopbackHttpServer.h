@@ -37,6 +37,8 @@ public:
   // Requests of this path wait for their answer until release() (a slow
   // service: the test acts while the request is in flight).
   void hold(const QByteArray &path) { m_held << path; }
+  // Every request waits for its answer until release().
+  void holdAll() { m_holdAll = true; }
   // Sends the answers held back so far and stops holding.
   void release();
   const QList<QByteArray> &requests() const { return m_requests; }
@@ -58,6 +60,7 @@ private:
   QHash<QByteArray, Route> m_routes;
   QList<QByteArray> m_silent;
   QList<QByteArray> m_held;
+  bool m_holdAll = false;
   QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_waiting;
   QList<QByteArray> m_requests;
 };
