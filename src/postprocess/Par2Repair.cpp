@@ -56,6 +56,22 @@ int Par2Repair::neededBlocks(const QStringList &output) {
   return -1;
 }
 
+QStringList Par2Repair::verifiedFiles(const QStringList &output) {
+  static const QRegularExpression re(QStringLiteral("^Target: \"(.+)\" - found\\.$"));
+  QStringList names;
+  bool afterRepair = false;
+  for (const QString &line : output) {
+    const QString text = line.trimmed();
+    if (text == QLatin1String("Verifying repaired files:")) {
+      afterRepair = true;
+      names.clear();
+    } else if (const QRegularExpressionMatch m = re.match(text); afterRepair && m.hasMatch()) {
+      names << m.captured(1);
+    }
+  }
+  return names;
+}
+
 void Par2Repair::Par2OutputLine(const QString &line) {
   const int percent = repairPercent(line);
   if (percent < 0 || percent == m_lastPercent) {
@@ -112,6 +128,9 @@ Par2Repair::Outcome Par2Repair::RepairSet(const QString &par2Program, const QStr
   outcome.success = run.started && !run.stopped && !run.crashed && run.exitCode == 0 && saysWhole &&
                     !outcome.notPossible;
   if (outcome.success) {
+    if (saysLine(outcome.output, CompleteLine)) {
+      outcome.verifiedFiles = verifiedFiles(outcome.output);
+    }
     m_hooks.Log(false, quoted(setPath) + " Par2 repair successful", 0);
     m_hooks.ReportProgress(4, 100);
     return outcome;

@@ -24,6 +24,9 @@ public:
     bool noSpace = false;     // par2 could not write: "No space left on device"
     int exitCode = -1;
     QStringList output;
+    // The files par2 repaired and then found whole in its own check of them
+    // (after a "Repair complete." run only): their MD5 is the set's.
+    QStringList verifiedFiles;
   };
 
   explicit Par2Repair(PostProcessHooks &hooks) : m_hooks(hooks) {}
@@ -57,6 +60,9 @@ public:
   static int repairPercent(const QString &line);
   // N of "You need N more recovery blocks to be able to repair."; -1 when absent.
   static int neededBlocks(const QStringList &output);
+  // The names of "Verifying repaired files:"' `Target: "name" - found.`
+  // lines, which par2 prints after it wrote the repaired files.
+  static QStringList verifiedFiles(const QStringList &output);
 
   // Deletes the repair's left-overs in `folder`: the backups par2 made of
   // this set's own files (name + ".1", or ".2" to ".9" after a repair done

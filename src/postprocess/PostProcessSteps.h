@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class TPar2;
 class TPar2thread;
@@ -16,6 +17,9 @@ struct TRepairOutcome {
   int NeededBlocks = -1;
   // par2 could not write for want of disk space: the repair waits for room.
   bool NoSpace = false;
+  // The files par2 repaired and found whole itself before it said "Repair
+  // complete.": they need not be read once more.
+  QStringList VerifiedFiles;
 };
 
 // The steps the post-processing thread hands to the repair, extraction and

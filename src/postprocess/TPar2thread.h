@@ -76,8 +76,11 @@ public:
 
   // Queues a check job (kind 1) for Name in the set's folder, when the file
   // exists and is not in use; WithJobValues takes the current job's delete
-  // choice and command.
-  void QueueCheckJob(const TPar2 &Set, const QString &Name, bool WithJobValues);
+  // choice and command. A known WholeMD5 (the set's own digest of a file
+  // par2 verified after its repair) matches the file by name and length
+  // instead of reading it again.
+  void QueueCheckJob(const TPar2 &Set, const QString &Name, bool WithJobValues,
+                     const TPar2Digest &WholeMD5 = {});
   void AdoptJob(int SetIndex, bool NameOnlyWhenGiven);
   int MissingBlocks(int SetIndex) const;
   void CheckUnrecoverable();
@@ -128,6 +131,8 @@ private:
   void setIdle(bool Idle);
   void refreshBeforeItem();
   void processPar2File(int FileKind);
+  // A check job's file read again (m_current), its outcome in m_lastResult.
+  void checkAgain(TPar2 &Set, const QString &Path);
   void collectSetFiles(int SetIndex);
   // Marks the file at Path in Set by the digest its decoding gave, when it
   // came before the set (remembered in m_decodedDigests); true when the
@@ -148,7 +153,7 @@ private:
   // it (the job is then queued again, see the definition).
   bool deferVerdict();
   void repairCurrentSet(bool WithJobValues);
-  void finishRepair(TPar2 &Set, bool WithJobValues);
+  void finishRepair(TPar2 &Set, bool WithJobValues, const TRepairOutcome &Outcome);
   // A failed repair for which par2 named the recovery blocks it lacks: true
   // when paused volumes of the queue were resumed for them.
   bool fetchMoreBlocks(TPar2 &Set, const TRepairOutcome &Outcome);

@@ -66,7 +66,7 @@ void TPar2thread::ProcessJob(const TPar2Job &Job) {
         }
         try {
           m_lastResult = TPar2LoadResult{};
-          set.ScanFile(path, m_lastResult);
+          checkAgain(set, path);
           m_lastResult.SetIndex = int(i);
           if (set.AllIntact()) {
             set.ReleaseScanIndex(); // the checks after a repair are over
@@ -83,6 +83,27 @@ void TPar2thread::ProcessJob(const TPar2Job &Job) {
     }
   }
   endOfCollection();
+}
+
+void TPar2thread::checkAgain(TPar2 &Set, const QString &Path) {
+  // A file par2 verified after its repair carries the set's digest of it:
+  // its name and length decide. Anything else, or a file not as par2 said,
+  // is read by the block scan.
+  bool intact = false;
+  const int marked = Par2DigestIsZero(m_current.FileMD5)
+                         ? 0
+                         : Set.MarkFileByNameAndMD5(m_current.FileMD5, Path, &intact);
+  if (marked == 0 && !intact) {
+    Set.ScanFile(Path, m_lastResult);
+    return;
+  }
+  m_lastResult.Added = marked;
+  m_lastResult.Success = true;
+  for (const Tfileinfo &f : Set.Files) {
+    if (f.MD5 == m_current.FileMD5) {
+      m_lastResult.Blocks = f.BlockCount;
+    }
+  }
 }
 
 void TPar2thread::processPar2File(int) {
@@ -458,7 +479,8 @@ void TPar2thread::CheckUnrecoverable() {
   }
 }
 
-void TPar2thread::QueueCheckJob(const TPar2 &Set, const QString &Name, bool WithJobValues) {
+void TPar2thread::QueueCheckJob(const TPar2 &Set, const QString &Name, bool WithJobValues,
+                                const TPar2Digest &WholeMD5) {
   const QString path = Par2PathInFolder(Set.Folder, Name);
   if (path.isEmpty() || Par2IsWorkFile(path) || !FileExistsEx(path) || IsFileInUse(path)) {
     return;
@@ -467,6 +489,7 @@ void TPar2thread::QueueCheckJob(const TPar2 &Set, const QString &Name, bool With
   job.FilePath = path;
   job.CollectionId = Par2DigestHex(Set.SetId);
   job.Kind = TPar2Job::CheckAgain;
+  job.FileMD5 = WholeMD5;
   job.Unpack = TPar2Job::KeepRowChoice;
   job.Password = Set.Password;
   job.UnrarDir = Set.UnrarDir;

@@ -82,7 +82,7 @@ void TPar2thread::repairCurrentSet(bool WithJobValues) {
   saveSteps();
   if (outcome.Success) {
     if (set) {
-      finishRepair(*set, WithJobValues);
+      finishRepair(*set, WithJobValues, outcome);
     }
     journal.Remove(setPath);
     return;
@@ -149,12 +149,15 @@ int TPar2thread::resumeVolumes(TPar2 &Set, const std::function<int()> &Unpause) 
   return resumed;
 }
 
-void TPar2thread::finishRepair(TPar2 &Set, bool WithJobValues) {
-  // Every file not known intact is worked out anew from the repaired file.
+void TPar2thread::finishRepair(TPar2 &Set, bool WithJobValues, const TRepairOutcome &Outcome) {
+  // Every file not known intact is worked out anew from the repaired file;
+  // one par2 read back whole after writing it is taken by its name and
+  // length with the set's MD5, not read a second time.
   Set.ExtraFiles.clear();
   for (const Tfileinfo &f : Set.Files) {
     if (!f.Intact && findSet(&Set) >= 0) {
-      QueueCheckJob(Set, f.Name, WithJobValues);
+      const bool verified = Set.SliceSize > 0 && Outcome.VerifiedFiles.contains(f.Name);
+      QueueCheckJob(Set, f.Name, WithJobValues, verified ? f.MD5 : TPar2Digest{});
     }
   }
   if (m_settings.CleanupAfterRepair) {
@@ -232,7 +235,7 @@ bool TPar2thread::redoRepair(const Par2RepairJournal::Entry &Entry) {
   const TRepairOutcome outcome = m_steps->RepairSet(*this, *set);
   noteRepairFailure(set, outcome);
   if (outcome.Success) {
-    finishRepair(*set, false);
+    finishRepair(*set, false, outcome);
     return true;
   }
   if ((outcome.Interrupted && m_terminated) || outcome.NoSpace) {

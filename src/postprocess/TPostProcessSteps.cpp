@@ -149,6 +149,7 @@ TRepairOutcome TPostProcessSteps::RepairSet(TPar2thread &Thread, TPar2 &Set) {
   out.Interrupted = outcome.started && (outcome.stopped || outcome.crashed);
   out.NeededBlocks = outcome.neededBlocks;
   out.NoSpace = outcome.noSpace;
+  out.VerifiedFiles = outcome.verifiedFiles;
   return out;
 }
 

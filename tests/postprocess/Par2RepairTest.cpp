@@ -71,6 +71,10 @@ TEST_F(Par2RepairFixture, DamagedSetIsRepairedByPar2) {
   EXPECT_TRUE(m_hooks.logged('"' + path("set.par2") + "\" Par2 repair started"));
   EXPECT_TRUE(m_hooks.logged('"' + path("set.par2") + "\" Par2 repair successful"));
   EXPECT_TRUE(out.output.contains("Repair complete."));
+  // par2's own check of the files it wrote names the repaired ones only.
+  QStringList verified = out.verifiedFiles;
+  verified.sort();
+  EXPECT_EQ(verified, QStringList({"a.bin", "c [1].bin"}));
   ASSERT_FALSE(m_hooks.progress.isEmpty());
   EXPECT_EQ(m_hooks.progress.first(), qMakePair(2, 0));
   EXPECT_EQ(m_hooks.progress.last(), qMakePair(4, 100));
@@ -117,7 +121,9 @@ TEST_F(Par2RepairFixture, UnrepairableSetFailsWithTheBlocksItNeeds) {
 
 TEST_F(Par2RepairFixture, CompleteSetCountsAsRepaired) {
   Par2Repair repair(m_hooks);
-  EXPECT_TRUE(repair.RepairSet("par2", path("set.par2"), false).success);
+  const Par2Repair::Outcome out = repair.RepairSet("par2", path("set.par2"), false);
+  EXPECT_TRUE(out.success);
+  EXPECT_TRUE(out.verifiedFiles.isEmpty()); // nothing repaired, nothing verified after
 }
 
 TEST(Par2Repair, MissingOrFailingProgramNeverLeavesDownloadsPaused) {
@@ -244,6 +250,11 @@ TEST(Par2Repair, ProgressLinesAndNeededBlocks) {
       12);
   EXPECT_EQ(Par2Repair::neededBlocks({"You need 1 more recovery block to be able to repair."}), 1);
   EXPECT_EQ(Par2Repair::neededBlocks({"Repair complete."}), -1);
+  // Only the targets found in the check after the repair count.
+  EXPECT_EQ(Par2Repair::verifiedFiles(
+                {"Target: \"a\" - found.", "Verifying repaired files:", "Opening: \"b\"",
+                 "Target: \"b\" - found.", "Target: \"c\" - damaged. Found 3 of 4 data blocks."}),
+            QStringList({"b"}));
 }
 
 } // namespace
