@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
 
 namespace {
 
@@ -20,6 +21,7 @@ QJsonObject toJson(const QString &id, const TOwedReport &report) {
                      {"name", report.Name},
                      {"folder", report.DownloadDir},
                      {"damaged", report.Damaged},
+                     {"key", report.Key},
                      {"files", files}};
 }
 
@@ -28,6 +30,7 @@ TOwedReport fromJson(const QJsonObject &o) {
   report.Name = o.value("name").toString();
   report.DownloadDir = o.value("folder").toString();
   report.Damaged = o.value("damaged").toBool();
+  report.Key = o.value("key").toString();
   for (const QJsonValue &v : o.value("files").toArray()) {
     const QJsonObject f = v.toObject();
     report.Files.append(
@@ -64,7 +67,11 @@ void CollectionReports::load(const QString &path) {
   for (const QJsonValue &v : doc.array()) {
     const QString id = v.toObject().value("id").toString();
     if (!id.isEmpty()) {
-      m_owed.insert(id, fromJson(v.toObject()));
+      TOwedReport report = fromJson(v.toObject());
+      if (report.Key.isEmpty()) {
+        report.Key = id; // owed before reports had keys
+      }
+      m_owed.insert(id, report);
     }
   }
 }
@@ -75,7 +82,10 @@ const TOwedReport *CollectionReports::find(const QString &collectionId) const {
 }
 
 void CollectionReports::owe(const QString &collectionId, const TOwedReport &report) {
-  m_owed.insert(collectionId, report);
+  TOwedReport &owed = m_owed.insert(collectionId, report).value();
+  if (owed.Key.isEmpty()) {
+    owed.Key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  }
   save();
 }
 

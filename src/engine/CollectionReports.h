@@ -16,6 +16,8 @@ struct TOwedReport {
   QList<TIncompleteFile> Files;
   // A set of the collection was judged beyond repair.
   bool Damaged = false;
+  // Names this report in the history file, which holds its row at most once.
+  QString Key;
 };
 
 // The reports still owed, by collection id, kept in a file of their own

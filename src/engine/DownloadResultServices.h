@@ -48,6 +48,13 @@ public:
   virtual void AnnounceFinishedCollection(QueueTreeNode *collection) { Q_UNUSED(collection); }
   // The statistics' record of a finished collection (TOptions.DownloadHistory).
   virtual void AddDownloadHistoryRecord(const QString &name) { Q_UNUSED(name); }
+  // The row of an owed report (reportKey), returning once it is in the file:
+  // written once for a key, so giving the report again after a stop adds no
+  // second row.
+  virtual void AddReportHistoryRecord(const QString &name, const QString &reportKey) {
+    Q_UNUSED(reportKey);
+    AddDownloadHistoryRecord(name);
+  }
   // A RAR volume of a collection that plays while downloading; firstVolume is
   // true when the play thread is to be started with it.
   virtual void PlayArchive(QueueTreeNode *collection, const QString &path, bool firstVolume) {

@@ -581,13 +581,13 @@ void DownloadResults::CollectionEnded(const QString &collectionId, bool Well) {
       }
     }
   }
-  // The row and the line first, the settlement last: the row's write has
-  // the time of the line's to reach the disk, and a stop between them and
-  // the settlement (a few milliseconds) gives the report again rather than
-  // never.
+  // The row and the line first, the settlement last: the row is in the
+  // history file (once for the report's key) and the line in the log file
+  // before the report is owed no more, so a stop at any moment gives the
+  // report again rather than never, and the row given again is not added.
   const TOwedReport report = *owed;
   if (m_settings().DownloadHistory) {
-    m_services->AddDownloadHistoryRecord(historyRowOf({report.Name, report.Files}));
+    m_services->AddReportHistoryRecord(historyRowOf({report.Name, report.Files}), report.Key);
   }
   if (Well && !report.Damaged && report.Files.isEmpty()) {
     // The collection as it was when its download ended: it may have left

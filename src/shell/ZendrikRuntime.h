@@ -272,6 +272,7 @@ public:
   void ResumeDecoder() override;
   void AnnounceFinishedCollection(QueueTreeNode *collection) override;
   void AddDownloadHistoryRecord(const QString &name) override;
+  void AddReportHistoryRecord(const QString &name, const QString &reportKey) override;
   void ShowHeaderText(const QString &caption, const QString &text) override;
   void ShowQuotaText(const QString &text) override;
   void StartDeferredWarning() override;

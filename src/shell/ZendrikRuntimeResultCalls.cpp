@@ -192,3 +192,12 @@ void ZendrikRuntime::AddDownloadHistoryRecord(const QString &name) {
     m_stats->AddDownloadHistoryRecord(name);
   }
 }
+
+void ZendrikRuntime::AddReportHistoryRecord(const QString &name, const QString &reportKey) {
+  if (m_stats) {
+    // The report is settled after this returns: the row must be in the file
+    // by then, or a kill in between loses it. Once per collection.
+    m_stats->AddDownloadHistoryRecord(name, reportKey);
+    m_stats->waitForWrites();
+  }
+}

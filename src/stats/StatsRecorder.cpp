@@ -305,18 +305,34 @@ void StatsRecorder::AddSpeedHistoryRecord([[maybe_unused]] qint64 Speed, qint64 
       });
 }
 
-void StatsRecorder::AddDownloadHistoryRecord(const QString &Name) {
+void StatsRecorder::AddDownloadHistoryRecord(const QString &Name, const QString &reportKey) {
   const qint64 now = nowSeconds();
-  writeToDatabase(DownloadHistoryFile, QStringLiteral("Download history row not saved: "),
-                  [=](SqliteDatabase &db) {
-                    inTransaction(db, [&] {
-                      db.prepare(QStringLiteral("INSERT INTO history (Id, name, date) "
-                                                "VALUES (NULL, ?, ?);"))
-                          .bind(1, Name)
-                          .bind(2, now)
-                          .step();
-                    });
-                  });
+  writeToDatabase(
+      DownloadHistoryFile, QStringLiteral("Download history row not saved: "),
+      [=](SqliteDatabase &db) {
+        if (!reportKey.isEmpty()) {
+          // Added to files made before reports had keys; older
+          // readers never look at it.
+          db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS given_reports "
+                                 "(report TEXT PRIMARY KEY);"));
+        }
+        inTransaction(db, [&] {
+          if (!reportKey.isEmpty()) {
+            db.prepare(QStringLiteral("INSERT OR IGNORE INTO given_reports (report) VALUES (?);"))
+                .bind(1, reportKey)
+                .step();
+            SqliteStatement added = db.prepare(QStringLiteral("SELECT changes();"));
+            if (!added.step() || added.columnInt64(0) == 0) {
+              return; // this report's row is already in the file
+            }
+          }
+          db.prepare(QStringLiteral("INSERT INTO history (Id, name, date) "
+                                    "VALUES (NULL, ?, ?);"))
+              .bind(1, Name)
+              .bind(2, now)
+              .step();
+        });
+      });
 }
 
 void StatsRecorder::OpenDatabasesAtStart(qint64 transferredBytes) {

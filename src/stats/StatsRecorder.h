@@ -56,7 +56,10 @@ public:
   // mean over the minute (Speed, the speed shown at the tick, is not stored).
   void AddSpeedHistoryRecord(qint64 Speed, qint64 Bytes);
   static constexpr qint64 SecondsPerRow = 60;
-  void AddDownloadHistoryRecord(const QString &Name);
+  // reportKey, when given, names the collection report the row belongs to:
+  // the row is written once for a key, so a report given again after a stop
+  // (its row already in the file) adds no second row.
+  void AddDownloadHistoryRecord(const QString &Name, const QString &reportKey = {});
   // Returns when the writes recorded so far have reached their files (or
   // failed); true when none of them failed since the last wait.
   bool waitForWrites() const;

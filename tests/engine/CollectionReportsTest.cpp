@@ -3,6 +3,8 @@
 // that does not read owes nothing and is kept aside.
 #include "engine/CollectionReports.h"
 
+#include "support/TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,6 +32,14 @@ TEST(CollectionReports, AnOwedReportIsReadAtTheNextStartAndASettledOneIsGone) {
   EXPECT_FALSE(first->Damaged);
   ASSERT_NE(next.find("c2"), nullptr);
   EXPECT_TRUE(next.find("c2")->Damaged);
+  // The key that names the report's history row stays the report's.
+  EXPECT_FALSE(first->Key.isEmpty());
+  EXPECT_NE(first->Key, next.find("c2")->Key);
+  const QString key = first->Key;
+  TOwedReport repaired = *first;
+  repaired.Files.clear();
+  next.owe("c1", repaired);
+  EXPECT_EQ(next.find("c1")->Key, key);
 
   next.settle("c1");
   CollectionReports after;
@@ -40,14 +50,22 @@ TEST(CollectionReports, AnOwedReportIsReadAtTheNextStartAndASettledOneIsGone) {
   EXPECT_FALSE(QFile::exists(path)) << "nothing owed, no file";
 }
 
+TEST(CollectionReports, AReportOwedBeforeReportsHadKeysIsNamedByItsCollection) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("reports.zdk");
+  writeFileOrFail(path, R"([{"id":"c1","name":"first","folder":"/d","damaged":false,"files":[]}])");
+  CollectionReports reports;
+  reports.load(path);
+  ASSERT_NE(reports.find("c1"), nullptr);
+  EXPECT_EQ(reports.find("c1")->Key, "c1");
+}
+
 TEST(CollectionReports, AFileThatDoesNotReadOwesNothing) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath("reports.zdk");
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("[{\"id\":\"c1\",\"name\":\"cut");
-  file.close();
+  writeFileOrFail(path, "[{\"id\":\"c1\",\"name\":\"cut");
   CollectionReports reports;
   reports.load(path);
   EXPECT_EQ(reports.find("c1"), nullptr);

@@ -90,6 +90,38 @@ TEST_F(StatsFixture, LaterStartCreatesNothingAndCountsExactlyOnce) {
   EXPECT_EQ(scalar(StatsRecorder::DownloadHistoryFile, "SELECT count(*) FROM history"), 1);
 }
 
+// A collection's report is settled only after its row is in the file; a kill
+// in between leaves the report owed, and the next start gives it again with
+// the same key: the row it writes is not added a second time.
+TEST_F(StatsFixture, AReportsRowIsWrittenOnceForItsKeyAcrossStarts) {
+  start();
+  // A file from before the reports' keys: only conf and history.
+  recorder.AddDownloadHistoryRecord("older row");
+  ASSERT_TRUE(recorder.waitForWrites());
+  recorder.AddDownloadHistoryRecord("owed", "report-1");
+  ASSERT_TRUE(recorder.waitForWrites());
+  {
+    // The next start, on the same file.
+    StatsRecorder next(dir.path(), stats, clock);
+    next.ResetSessionStats();
+    next.OpenDatabasesAtStart(0);
+    next.AddDownloadHistoryRecord("owed", "report-1");
+    next.AddDownloadHistoryRecord("other", "report-2");
+    next.AddDownloadHistoryRecord("other again", "report-2");
+    ASSERT_TRUE(next.waitForWrites());
+  }
+  EXPECT_EQ(scalar(StatsRecorder::DownloadHistoryFile, "SELECT count(*) FROM history"), 3);
+  EXPECT_EQ(
+      scalar(StatsRecorder::DownloadHistoryFile, "SELECT count(*) FROM history WHERE name='owed'"),
+      1);
+  EXPECT_EQ(scalar(StatsRecorder::DownloadHistoryFile,
+                   "SELECT count(*) FROM history WHERE name='other again'"),
+            0);
+  EXPECT_EQ(scalar(StatsRecorder::DownloadHistoryFile, "SELECT res_per_page FROM conf"), 50)
+      << "the file keeps its format";
+  EXPECT_TRUE(boxes.isEmpty());
+}
+
 TEST_F(StatsFixture, TotalsAddTheSessionToWhatWasReadAtStart) {
   start();
   stats.Collections = 2;
