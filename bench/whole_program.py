@@ -295,7 +295,8 @@ def summary(all_results, meta):
          "<= 1.0"),
         ("4 GB (20 files), defaults: CPU", "large4", "cpu_s", "zendrik", ""),
         ("same: last article sent to end", "large4", "tail_s", "zendrik", "<= 1.0"),
-        ("300 small NZBs at once: CPU", "many", "cpu_s", "zendrik", "<= 1.0"),
+        (f"{meta.get('many_count', 300)} small NZBs at once: CPU", "many", "cpu_s", "zendrik",
+         "<= 1.0"),
         ("same: wall", "many", "wall_s", "zendrik", ""),
     ]
     for title, scenario, key, z, goal in rows:
@@ -310,7 +311,8 @@ def summary(all_results, meta):
                      f"x{cell(growth['nzbget-shipped'])} | Zendrik's at most x1.10 |")
     many = all_results.get("many", {}).get("zendrik")
     if many:
-        lines.append(f"| 300 small NZBs: Zendrik's last check after its last article | "
+        lines.append(f"| {meta.get('many_count', 300)} small NZBs: Zendrik's last check after its "
+                     f"last article | "
                      f"{median(many, 'last_check_s') - median(many, 'last_sent_s'):.1f} s | | "
                      f"keeps pace |")
         lines.append(f"| same: queue saves per collection | "
@@ -471,6 +473,7 @@ def large4_scenario(ctx, options, all_results):
 
 def many_scenario(ctx, options, all_results):
     counts = [int(c) for c in options.collections.split(",")]
+    ctx.meta["many_count"] = max(counts)
     say(f"Collections (made once in build/bench-cache/collections, then reused; "
         f"{max(counts)} of them) ...")
     collections = posting(ctx, "collections", "--collections", str(max(counts)))["collections"]
