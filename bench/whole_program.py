@@ -58,7 +58,8 @@ from pathlib import Path
 
 from whole_program_many import (check_collections, run_many_nzbget, run_many_zendrik,
                                 run_queue_nzbget, run_queue_zendrik, zendrik_many_args)
-from whole_program_peers import (LOOPBACK, Failure, NewsServer, compare_files, now_ms, pinned,
+from whole_program_peers import (LOOPBACK, Failure, NewsServer, WrongFiles, compare_files,
+                                 now_ms, pinned,
                                  prepare_zendrik, run_nzbget, run_zendrik, say, warm_up,
                                  zendrik_env, zendrik_phases)
 
@@ -158,8 +159,14 @@ def shown(value, width):
 
 
 def print_variant_rows(by_variant, rows, label_width=30):
-    """One line per figure: each variant's median, then the ratios."""
+    """One line per figure: each variant's median, then the ratios; runs that
+    failed their byte-for-byte check are named and left out."""
     names = [v for v in VARIANTS if v in by_variant]
+    for v in names:
+        failed = [r["failed"] for r in by_variant[v] if "failed" in r]
+        if failed:
+            say(f"  {v}: {len(failed)} of {len(by_variant[v])} runs left wrong files, "
+                f"not in the medians: {failed[0]}")
     ratios = [(z, n) for z, n in RATIOS if z in by_variant and n in by_variant]
     say(f"  {'':<{label_width}}" + "".join(f"{v:>15}" for v in names)
         + "".join(f"{SHORT[z] + '/' + SHORT[n]:>8}" for z, n in ratios))
@@ -174,7 +181,7 @@ def print_variant_rows(by_variant, rows, label_width=30):
 
 def derive_large(by_variant, gigabytes):
     for runs in by_variant.values():
-        for r in runs:
+        for r in (r for r in runs if "failed" not in r):
             r["startup_s"] = r["first_request_ms"] / 1000.0
             r["sending_s"] = (r["last_sent_ms"] - r["first_request_ms"]) / 1000.0
             r["mib_per_s"] = r["bytes_sent"] / 1048576.0 / max(r["sending_s"], 1e-6)
@@ -218,7 +225,7 @@ def print_table(by_variant, runs, manifest, title):
 
 def print_many_table(by_variant, runs, count):
     for runs_ in by_variant.values():
-        for r in runs_:
+        for r in (r for r in runs_ if "failed" not in r):
             r["per_collection_ms"] = r["wall_s"] * 1000.0 / count
             r["last_sent_s"] = r["last_sent_ms"] / 1000.0
             if "phases" in r:
@@ -288,7 +295,8 @@ def summary(all_results, meta):
          "<= 1.0"),
         ("4 GB (20 files), defaults: CPU", "large4", "cpu_s", "zendrik", ""),
         ("same: last article sent to end", "large4", "tail_s", "zendrik", "<= 1.0"),
-        ("300 small NZBs at once: CPU", "many", "cpu_s", "zendrik", "<= 1.0"),
+        (f"{meta.get('many_count', 300)} small NZBs at once: CPU", "many", "cpu_s", "zendrik",
+         "<= 1.0"),
         ("same: wall", "many", "wall_s", "zendrik", ""),
     ]
     for title, scenario, key, z, goal in rows:
@@ -303,7 +311,8 @@ def summary(all_results, meta):
                      f"x{cell(growth['nzbget-shipped'])} | Zendrik's at most x1.10 |")
     many = all_results.get("many", {}).get("zendrik")
     if many:
-        lines.append(f"| 300 small NZBs: Zendrik's last check after its last article | "
+        lines.append(f"| {meta.get('many_count', 300)} small NZBs: Zendrik's last check after its "
+                     f"last article | "
                      f"{median(many, 'last_check_s') - median(many, 'last_sent_s'):.1f} s | | "
                      f"keeps pace |")
         lines.append(f"| same: queue saves per collection | "
@@ -380,7 +389,16 @@ def measured_runs(ctx, options, key, runners, variants, label, **args):
             run = ctx.work / f"{variant}-{key}-{i + 1}"
             run.mkdir()
             os.sync()  # the last run's writes are not flushed during this one
-            r = runners[program](ctx, run, **args, **extra)
+            try:
+                r = runners[program](ctx, run, **args, **extra)
+            except WrongFiles as e:
+                if program == "zendrik":
+                    raise
+                # NZBGet's own fault: the run counts as failed, out of the medians.
+                r = {"failed": str(e)}
+                say(f"  {variant:<15} {label}, run {i + 1}: FAILED: {e}")
+                results[variant].append(r)
+                continue
             r["load"] = os.getloadavg()[0]
             results[variant].append(r)
             figures = ", ".join(f"{k} {r[k]:.2f}" for k in ("wall_s", "cpu_s", "rss_mib",
@@ -455,6 +473,7 @@ def large4_scenario(ctx, options, all_results):
 
 def many_scenario(ctx, options, all_results):
     counts = [int(c) for c in options.collections.split(",")]
+    ctx.meta["many_count"] = max(counts)
     say(f"Collections (made once in build/bench-cache/collections, then reused; "
         f"{max(counts)} of them) ...")
     collections = posting(ctx, "collections", "--collections", str(max(counts)))["collections"]

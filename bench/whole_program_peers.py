@@ -36,6 +36,10 @@ class Failure(Exception):
     pass
 
 
+class WrongFiles(Failure):
+    """A download that differs from the generated files."""
+
+
 # --- The news server ---------------------------------------------------------
 
 
@@ -189,9 +193,9 @@ def compare_files(manifest, folder, found=None, data_only=False):
             continue
         got = found.get(f["name"])
         if got is None:
-            raise Failure(f"{f['name']} missing under {folder}")
+            raise WrongFiles(f"{f['name']} missing under {folder}")
         if not same_bytes(source / f["name"], got):
-            raise Failure(f"{got} differs from the generated file")
+            raise WrongFiles(f"{got} differs from the generated file")
 
 
 def same_bytes(a, b):

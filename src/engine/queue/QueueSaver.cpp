@@ -109,19 +109,26 @@ void QueueSaver::run() {
       }
     }
     const qint64 ms = took.elapsed();
+    std::vector<Removal> removals;
     if (result.ok()) {
       markPhase("queue-saved");
-      remove(job.Removals);
+      removals = std::move(job.Removals);
       job.Removals.clear();
     }
     lock.lock();
     m_doneJob = std::move(job);
     m_doneResult = std::move(result);
     m_doneMs = ms;
-    m_busy = false;
-    m_wake.notify_all();
+    lock.unlock();
     // Taken in on the main thread; dropped when this object is gone first.
+    // What waits for the save (a post-processing step) goes on now: the
+    // files it freed go after it, and with a large posting their unlinks
+    // (thousands of part files) took seconds.
     QMetaObject::invokeMethod(this, &QueueSaver::collect, Qt::QueuedConnection);
+    remove(removals);
+    lock.lock();
+    m_busy = m_job.has_value(); // the next save may be handed over meanwhile
+    m_wake.notify_all();
   }
 }
 
