@@ -3,7 +3,8 @@
 // complete. A close in the middle of such a download (a termination signal
 // at several moments once the download is under way, the server slow)
 // loses nothing: the close road ends
-// with exit 0, a kill -9 leaves the articles in memory to be fetched again,
+// with exit 0 and keeps the work files and the record of the parts in them,
+// a kill -9 leaves the articles in memory to be fetched again,
 // and the next start fetches what the close or the kill left out and ends
 // with every file whole, "Download complete" and exit 0, in every run.
 #include "ProgramRuns.h"
@@ -55,13 +56,13 @@ TEST_P(CachedDownloadCloseProgram, AClosedDownloadEndsWholeAtTheNextStart) {
       EXPECT_EQ(program.exitCode(), 0) << qPrintable(program.output());
       EXPECT_TRUE(run.home.log().contains(QStringLiteral("closed."))) << qPrintable(run.home.log());
     }
-    stoppedMidFile +=
-        killed || run.home.log().contains(QStringLiteral("are fetched again")) ? 1 : 0;
-
     // The next start, the server at full speed.
     servers.back()->stop();
     run.home.setPhaseLog(false);
     expectWholeAtTheNextStart(run.home, spool);
+    // A file whose assembly the close stopped goes on in its work file.
+    stoppedMidFile +=
+        killed || run.home.log().contains(QStringLiteral("are in its work file already")) ? 1 : 0;
   }
   // At least one close (or kill) came while a file was being assembled.
   EXPECT_GT(stoppedMidFile, 0);
