@@ -1,14 +1,19 @@
 // The explorer tab in the running program's main window: made on the first
 // visit of its tab, its docked layout kept through undocking, its folder kept
-// through a re-dock, and only the folder written at an undocked exit.
+// through a re-dock, and only the folder written at an undocked exit; its
+// Type and Modified columns whole while the list has room for them.
+#include "CutColumns.h"
 #include "ProgramFixture.h"
+#include "explorer/ui/ExplorerFileModel.h"
 #include "explorer/ui/ExplorerTabWiring.h"
 #include "explorer/ui/TExplorerform.h"
 #include "foundation/IniFile.h"
 #include "foundation/Options.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeView>
 
 namespace {
@@ -25,6 +30,22 @@ ExplorerFile readExplorerFile(const QString &misc) {
           ini.readString(QStringLiteral("UIMisc"), QStringLiteral("ExplorerFolder"), {})};
 }
 
+// The program's settings and misc folder, as the shell gives them.
+ExplorerHost explorerHost(TOptions &settings, const QString &misc) {
+  ExplorerHost host;
+  host.Settings = &settings;
+  host.MiscFolder = misc;
+  return host;
+}
+
+// Shows the explorer tab of the sheet; its window is made on the first visit.
+TExplorerform *showExplorerTab(QTabWidget *pages, QWidget *sheet) {
+  pages->setTabVisible(pages->indexOf(sheet), true);
+  pages->setCurrentWidget(sheet);
+  const QList<TExplorerform *> forms = sheet->findChildren<TExplorerform *>();
+  return forms.size() == 1 ? forms.first() : nullptr;
+}
+
 } // namespace
 
 TEST_F(ProgramFixture, TheExplorerTabKeepsItsLayoutAndFolderThroughUndocking) {
@@ -37,9 +58,7 @@ TEST_F(ProgramFixture, TheExplorerTabKeepsItsLayoutAndFolderThroughUndocking) {
   writeSettings();
   start();
   Options.DownloadDir = a;
-  ExplorerHost host;
-  host.Settings = &Options;
-  host.MiscFolder = misc();
+  ExplorerHost host = explorerHost(Options, misc());
   host.OpenUrl = [](const QUrl &) { return true; };
   ExplorerTabWiring wiring(*window, host);
   const QString name = QStringLiteral("explorer_tabsheet");
@@ -48,10 +67,8 @@ TEST_F(ProgramFixture, TheExplorerTabKeepsItsLayoutAndFolderThroughUndocking) {
   EXPECT_TRUE(sheet->findChildren<TExplorerform *>().isEmpty()); // not before it is needed
 
   QTabWidget *pages = window->mainpagecontrol();
-  pages->setTabVisible(pages->indexOf(sheet), true);
-  pages->setCurrentWidget(sheet);
-  ASSERT_EQ(sheet->findChildren<TExplorerform *>().size(), 1);
-  TExplorerform *form = sheet->findChildren<TExplorerform *>().first();
+  TExplorerform *form = showExplorerTab(pages, sheet);
+  ASSERT_TRUE(form);
   EXPECT_EQ(form->parentWidget(), sheet);
   EXPECT_EQ(form->currentFolder(), a);
 
@@ -89,4 +106,44 @@ TEST_F(ProgramFixture, AnExplorerTabSavedAsUndockedIsMadeForItsWindow) {
   QWidget *undocked = window->UndockTab(QStringLiteral("explorer_tabsheet"));
   ASSERT_TRUE(undocked);
   EXPECT_EQ(undocked->findChildren<TExplorerform *>().size(), 1);
+}
+
+// At the first start's size and wider, the list's Type ("NFO document",
+// "Zip archive") and Modified columns show their texts whole whenever the
+// list has room for every column, and the names take what is left.
+TEST_F(ProgramFixture, TheExplorerListsTypeAndModifiedShowWholeWhileThereIsRoom) {
+  const QString folder = home.filePath(QStringLiteral("films"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const char *name : {"Mountain.Film.2026.nfo", "archive.zip", "notes.txt"}) {
+    QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+  }
+  writeSettings();
+  start();
+  Options.DownloadDir = folder;
+  ExplorerHost host = explorerHost(Options, misc());
+  ExplorerTabWiring wiring(*window, host);
+  TExplorerform *form = showExplorerTab(window->mainpagecontrol(),
+                                        window->tabSheet(QStringLiteral("explorer_tabsheet")));
+  ASSERT_TRUE(form);
+  QTreeView *list = form->list();
+  ASSERT_TRUE(spinUntil([&] { return list->model()->rowCount(list->rootIndex()) >= 3; }, 10000));
+
+  const auto need = [list](int column) {
+    const QAbstractItemView *view = list;
+    return qMax(list->header()->sectionSizeHint(column), view->sizeHintForColumn(column));
+  };
+  for (const QSize size : {QSize(800, 600), QSize(1500, 900), QSize(2400, 1000)}) {
+    window->resize(size);
+    QTest::qWait(400); // the texts measured again after the resize
+    EXPECT_TRUE(cutColumns(list).isEmpty()) << size.width() << "x" << size.height() << ":\n"
+                                            << qPrintable(cutColumns(list).join('\n'));
+    if (size.width() >= 1500) { // room for all: the check above did not pass idle
+      for (const int column : {ExplorerFileModel::Type, ExplorerFileModel::Modified}) {
+        EXPECT_GE(list->header()->sectionSize(column), need(column))
+            << size.width() << ": column " << column;
+      }
+    }
+  }
 }

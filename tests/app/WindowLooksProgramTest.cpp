@@ -7,6 +7,7 @@
 // of its columns' texts, at 2400, 1500 and 800 pixels. On the dark skin
 // every icon, arrow and check box stands out from its background, and the
 // windows the toolbar opens take the skin too.
+#include "CutColumns.h"
 #include "ProgramFixture.h"
 #include "WiredTabs.h"
 #include "engine/nzb/NzbImportEntry.h"
@@ -136,45 +137,6 @@ TEST_F(WindowLooks, EveryMenuOfAToolbarStripHasATextOnEachEntry) {
   EXPECT_TRUE(empty.isEmpty()) << menus << " menus opened:\n" << qPrintable(empty.join('\n'));
 }
 
-// The columns of a list that are narrower than their header or cells need
-// while the list has room for every column's texts: each column but the
-// widest (the one that takes the width the others leave) at its width or
-// its need, whichever is more, and the widest at its need fit the viewport.
-QStringList cutColumns(QTreeView *tree) {
-  QHeaderView *header = tree->header();
-  const QAbstractItemView *view = tree;
-  int widest = -1;
-  QList<int> needs;
-  for (int i = 0; i < header->count(); ++i) {
-    needs << qMax(header->sectionSizeHint(i), view->sizeHintForColumn(i));
-    if (!header->isSectionHidden(i) &&
-        (widest < 0 || header->sectionSize(i) > header->sectionSize(widest))) {
-      widest = i;
-    }
-  }
-  int room = 0;
-  for (int i = 0; i < header->count(); ++i) {
-    if (!header->isSectionHidden(i)) {
-      room += i == widest ? needs[i] : qMax(needs[i], header->sectionSize(i));
-    }
-  }
-  QStringList cut;
-  if (room > tree->viewport()->width()) {
-    return cut; // no room for all: some text is cut whatever the widths
-  }
-  for (int i = 0; i < header->count(); ++i) {
-    if (!header->isSectionHidden(i) && header->sectionSize(i) < needs[i]) {
-      cut << QStringLiteral("%1 column %2 '%3': %4 of %5 px")
-                 .arg(tree->objectName())
-                 .arg(i)
-                 .arg(tree->model()->headerData(i, Qt::Horizontal).toString())
-                 .arg(header->sectionSize(i))
-                 .arg(needs[i]);
-    }
-  }
-  return cut;
-}
-
 TEST_F(WindowLooks, NoColumnIsCutWhileTheListHasRoomForAll) {
   QTemporaryDir work;
   TSampleLayout layout;
@@ -193,6 +155,12 @@ TEST_F(WindowLooks, NoColumnIsCutWhileTheListHasRoomForAll) {
   ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
   writeServers(server.port(), {2});
   startProgram();
+  auto *queue = window->findChild<QTreeView *>(QStringLiteral("downtree"));
+  ASSERT_NE(queue, nullptr);
+  QList<int> given; // the queue's column widths before its rows came
+  for (int i = 0; i < queue->header()->count(); ++i) {
+    given << queue->header()->sectionSize(i);
+  }
   Options.PausePar2RecoveryFiles = true; // a volume stays queued: the queue keeps rows
   runtime->engine().importEntry()->QueueOneNzb(posting.nzbPath(), QString(), QString());
   ASSERT_TRUE(spinUntil([&] { return runtime->engine().queue().collectionCount() == 1; }, 10000));
@@ -208,11 +176,17 @@ TEST_F(WindowLooks, NoColumnIsCutWhileTheListHasRoomForAll) {
     window->ConnectionPanelShowHideClick();
   }
 
+  // The file rows open: their subjects are the longest texts of the queue.
+  queue->expandAll();
+
   // Wide enough for every column of the three lists (their folder columns
   // show the test's long paths), then narrower.
   for (const QSize size : {QSize(2400, 1000), QSize(1500, 900), QSize(800, 600)}) {
     window->resize(size);
     QStringList cut;
+    showTab(QStringLiteral("download_queue_tabsheet"));
+    QTest::qWait(400); // the opened rows measured
+    cut << cutFilledColumn(queue, QueueModel::ColSubject, given);
     for (const char *sheet : {"download_queue_tabsheet", "par2_tabsheet"}) {
       showTab(QString::fromLatin1(sheet));
       QTest::qWait(100);

@@ -85,6 +85,31 @@ TEST(FreeWidthRows, ACutTextWidensItsColumnOnceItIsShown) {
   EXPECT_EQ(tree.header()->length(), tree.viewport()->width());
 }
 
+// A column that grew into the free width gives it back once the filled
+// column's own texts need it, and the layout keeps its given width.
+TEST(FreeWidthGrown, GivesBackWhenTheFilledColumnsTextsNeedTheWidth) {
+  QStandardItemModel model(1, 2);
+  model.setItem(0, 0, new QStandardItem(QStringLiteral("short")));
+  model.setItem(0, 1, new QStandardItem(QString(60, QLatin1Char('w'))));
+  QTreeView tree;
+  tree.setModel(&model);
+  tree.header()->resizeSection(1, 95);
+  new FreeWidthColumn(&tree, 0, 100);
+  tree.header()->resizeSection(0, 100);
+  tree.resize(1200, 300);
+  tree.show();
+  QTest::qWait(20);
+  ASSERT_GT(tree.header()->sectionSize(1), 95) << "the cut column grew";
+  EXPECT_EQ(FreeWidthColumn::layoutWidth(&tree, 1), 95);
+
+  model.item(0, 0)->setText(QString(60, QLatin1Char('m')));
+  QTest::qWait(400); // measured again after the change
+  const QAbstractItemView *view = &tree;
+  EXPECT_GE(tree.header()->sectionSize(0), view->sizeHintForColumn(0));
+  EXPECT_GE(tree.header()->sectionSize(1), 95);
+  EXPECT_LE(tree.header()->length(), tree.viewport()->width());
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, FreeWidth,
                          ::testing::Values(FreeWidthCase{"NarrowSaved", 95, 900, true},
                                            FreeWidthCase{"WideSaved", 900, 700, false},

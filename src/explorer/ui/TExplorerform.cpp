@@ -13,6 +13,7 @@
 #include "foundation/LangConsts.h"
 #include "foundation/Log.h"
 #include "foundation/Options.h"
+#include "foundation/ui/FreeWidthColumn.h"
 #include "foundation/ui/LanguageHook.h"
 #include "foundation/ui/SkinColors.h"
 #include "shell/ui/ErrorBox.h"
@@ -167,11 +168,14 @@ void TExplorerform::useRows(ExplorerFilterProxy *rows) {
   }
   QHeaderView *header = m_list->header();
   const QByteArray columns = header->saveState();
+  // The filled names column keeps its given width, not the one it filled.
+  const int names = FreeWidthColumn::layoutWidth(m_list, ExplorerFileModel::Name);
   QItemSelectionModel *old = m_list->selectionModel();
   m_list->setRootIndex({}); // an index of the other rows
   m_list->setModel(rows);
   delete old;
   header->restoreState(columns);
+  header->resizeSection(ExplorerFileModel::Name, names);
 }
 
 void TExplorerform::setTreeRoot(const QString &folder) {
@@ -574,7 +578,8 @@ void TExplorerform::SaveSettingsToFile(const QString &FileName, bool Full) {
     const QHeaderView *header = m_list->header();
     for (int c = 0; c < ExplorerFileModel::Count; ++c) {
       const QString key = QStringLiteral("Column%1").arg(c);
-      ini.writeInteger(ColumnSection, key + QStringLiteral("Width"), header->sectionSize(c));
+      ini.writeInteger(ColumnSection, key + QStringLiteral("Width"),
+                       FreeWidthColumn::layoutWidth(m_list, c));
       ini.writeInteger(ColumnSection, key + QStringLiteral("Position"), header->visualIndex(c));
       ini.writeBool(ColumnSection, key + QStringLiteral("Visible"), !header->isSectionHidden(c));
     }

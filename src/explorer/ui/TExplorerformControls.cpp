@@ -8,6 +8,7 @@
 #include "explorer/ui/TExplorerform.h"
 #include "explorer/ui/ZipFolderModel.h"
 #include "foundation/LangConsts.h"
+#include "foundation/ui/FreeWidthColumn.h"
 #include "foundation/ui/ThemeIcons.h"
 
 #include <QAction>
@@ -145,6 +146,9 @@ void TExplorerform::buildControls() {
     m_list->header()->resizeSection(c, c == 0 ? 200 : 95);
     m_list->header()->setSectionHidden(c, c > ExplorerFileModel::Attributes);
   }
+  // The names take the width the other columns leave, and a Type or
+  // Modified that is cut first grows to its texts while there is room.
+  new FreeWidthColumn(m_list, ExplorerFileModel::Name);
   m_splitter->addWidget(m_leftPanel);
   m_splitter->addWidget(m_list);
   m_splitter->setStretchFactor(0, 0);

@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 FreeWidthColumn::FreeWidthColumn(QTreeView *tree, int column, int floor)
@@ -26,13 +27,19 @@ FreeWidthColumn::FreeWidthColumn(QTreeView *tree, int column, int floor)
   m_refill.setSingleShot(true);
   m_refill.setInterval(RefillMs);
   connect(&m_refill, &QTimer::timeout, this, &FreeWidthColumn::fill);
-  // Rows scrolled into view may need more width than those measured.
-  connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-    if (!m_refill.isActive()) {
-      m_refill.start();
-    }
-  });
+  // Rows scrolled into view may need more width than those measured, and
+  // opened rows show texts the measure has not seen yet.
+  connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, this,
+          &FreeWidthColumn::refillLater);
+  connect(tree, &QTreeView::expanded, this, &FreeWidthColumn::refillLater);
+  connect(tree, &QTreeView::collapsed, this, &FreeWidthColumn::refillLater);
   watchModel();
+}
+
+void FreeWidthColumn::refillLater() {
+  if (!m_refill.isActive()) {
+    m_refill.start();
+  }
 }
 
 void FreeWidthColumn::watchModel() {
@@ -51,15 +58,10 @@ void FreeWidthColumn::watchModel() {
   // lays out the text of every row, and lists whose rows change many times
   // a second (the PAR2 list's progress) spent most of the main thread's
   // time there.
-  const auto later = [this] {
-    if (!m_refill.isActive()) {
-      m_refill.start();
-    }
-  };
-  connect(m_model, &QAbstractItemModel::dataChanged, this, later);
-  connect(m_model, &QAbstractItemModel::rowsInserted, this, later);
-  connect(m_model, &QAbstractItemModel::modelReset, this, later);
-  connect(m_model, &QAbstractItemModel::layoutChanged, this, later);
+  connect(m_model, &QAbstractItemModel::dataChanged, this, &FreeWidthColumn::refillLater);
+  connect(m_model, &QAbstractItemModel::rowsInserted, this, &FreeWidthColumn::refillLater);
+  connect(m_model, &QAbstractItemModel::modelReset, this, &FreeWidthColumn::refillLater);
+  connect(m_model, &QAbstractItemModel::layoutChanged, this, &FreeWidthColumn::refillLater);
 }
 
 int FreeWidthColumn::need(int column) const {
@@ -84,9 +86,31 @@ void FreeWidthColumn::widenCutColumns(int room) {
     if (grow <= 0) {
       return;
     }
+    m_grownFrom.insert(column, m_grownFrom.value(column, header->sectionSize(column)));
     header->resizeSection(column, header->sectionSize(column) + grow);
     room -= grow;
   }
+}
+
+int FreeWidthColumn::giveBack(int want) {
+  QHeaderView *header = m_tree->header();
+  QList<std::pair<int, int>> grown; // growth, column
+  for (auto it = m_grownFrom.cbegin(); it != m_grownFrom.cend(); ++it) {
+    if (const int growth = header->sectionSize(it.key()) - it.value(); growth > 0) {
+      grown.append({growth, it.key()});
+    }
+  }
+  std::sort(grown.begin(), grown.end(), std::greater<>());
+  int given = 0;
+  for (const auto &[growth, column] : grown) {
+    const int back = qMin(growth, want - given);
+    if (back <= 0) {
+      break;
+    }
+    header->resizeSection(column, header->sectionSize(column) - back);
+    given += back;
+  }
+  return given;
 }
 
 void FreeWidthColumn::fill() {
@@ -106,6 +130,11 @@ void FreeWidthColumn::fill() {
   };
   const int least = qMax(m_floor, m_given);
   m_filling = true;
+  // The filled column's own texts come before the other columns' growth.
+  if (const int shortfall = need(m_column) - (m_tree->viewport()->width() - othersWidth());
+      shortfall > 0) {
+    giveBack(shortfall);
+  }
   // The other columns first get the width their texts need, out of what the
   // filled column has beyond its least width and its own texts; it takes the rest.
   widenCutColumns(m_tree->viewport()->width() - othersWidth() - qMax(least, need(m_column)));
@@ -129,6 +158,8 @@ void FreeWidthColumn::sectionResized(int logicalIndex, int, int newSize) {
   }
   if (logicalIndex == m_column && newSize > 0) {
     m_given = newSize;
+  } else {
+    m_grownFrom.remove(logicalIndex); // given by the user or a layout
   }
   // After the resize that called us has ended.
   QTimer::singleShot(0, this, &FreeWidthColumn::fill);
@@ -139,6 +170,9 @@ int FreeWidthColumn::layoutWidth(const QTreeView *tree, int column) {
        tree->findChildren<FreeWidthColumn *>(QString(), Qt::FindDirectChildrenOnly)) {
     if (filler->m_column == column) {
       return filler->givenWidth();
+    }
+    if (filler->m_grownFrom.contains(column)) {
+      return filler->m_grownFrom.value(column);
     }
   }
   return tree->header()->sectionSize(column);

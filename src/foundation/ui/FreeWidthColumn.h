@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -14,7 +15,10 @@ class QTreeView;
 // viewport holds the tree scrolls. The other columns keep their widths, but
 // one whose header or cells are cut first grows to what they need, as far as
 // the filled column has width to spare (measured again when the texts
-// change, over the rows shown). A child of the tree.
+// change or rows open, over the rows shown). Once the filled column's own
+// texts need more than it has, the grown columns give back down to their
+// given widths first, and the layout keeps those given widths. A child of the
+// tree.
 //
 //   new FreeWidthColumn(tree, Model::ColName);
 class FreeWidthColumn : public QObject {
@@ -26,8 +30,8 @@ public:
   // Sizes the column now (it follows the tree's resizes by itself).
   void fill();
   int givenWidth() const { return m_given; }
-  // The width to keep in a layout: the given width of a filled column (the
-  // filled one depends on the window), else the column's width.
+  // The width to keep in a layout: the given width of a filled or grown
+  // column (those depend on the window and the texts), else its width.
   static int layoutWidth(const QTreeView *tree, int column);
 
 protected:
@@ -40,6 +44,10 @@ private:
   int need(int column) const;
   // Widens the cut columns but the filled one, by at most room in all.
   void widenCutColumns(int room);
+  // Narrows the grown columns towards their given widths by up to want in
+  // all, the most grown first; returns the width given back.
+  int giveBack(int want);
+  void refillLater();
 
   QTreeView *m_tree;
   // Compared, never called: the filter still sees events while the tree
@@ -48,6 +56,7 @@ private:
   int m_column;
   int m_floor;
   int m_given;
+  QHash<int, int> m_grownFrom; // column -> its width before it grew
   bool m_filling = false;
   QPointer<QAbstractItemModel> m_model;
   static constexpr int RefillMs = 250;
