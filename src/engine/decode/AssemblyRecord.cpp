@@ -1,6 +1,6 @@
 #include "engine/decode/AssemblyRecord.h"
 
-#include "engine/decode/OwnOutputMark.h"
+#include "foundation/OwnOutputMark.h"
 
 #include <QByteArrayList>
 #include <QDir>

@@ -11,11 +11,11 @@
 #include "engine/decode/DecoderCrc.h"
 #include "engine/decode/Md5Pipeline.h"
 #include "engine/decode/OutputDigests.h"
-#include "engine/decode/OwnOutputMark.h"
 #include "engine/decode/TDecoderThread.h"
 #include "foundation/FileNames.h"
 #include "foundation/KeptFiles.h"
 #include "foundation/MakeFolder.h"
+#include "foundation/OwnOutputMark.h"
 #include "foundation/PhaseMarks.h"
 
 #include <QDir>

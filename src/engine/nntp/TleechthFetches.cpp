@@ -1,12 +1,12 @@
 // The download worker's tasks: articles, headers, the newsgroup list, XPAT
 // searches and XOVER ranges.
-#include "engine/decode/OwnOutputMark.h"
 #include "engine/nntp/ProtocolText.h"
 #include "engine/nntp/TNntpCli.h"
 #include "engine/nntp/Tleechth.h"
 #include "foundation/FileNames.h"
 #include "foundation/FileOps.h"
 #include "foundation/KeptFiles.h"
+#include "foundation/OwnOutputMark.h"
 #include "foundation/PhaseMarks.h"
 
 #include <QDir>

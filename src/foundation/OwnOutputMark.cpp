@@ -1,4 +1,4 @@
-#include "engine/decode/OwnOutputMark.h"
+#include "foundation/OwnOutputMark.h"
 
 #include "foundation/FileIdentity.h"
 

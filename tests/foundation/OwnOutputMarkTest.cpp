@@ -1,7 +1,7 @@
 // The decoder's record of a file it renamed into place, kept in the file's
 // part folder: the same file is its own output, a file put under the name
 // since (the same bytes) is not, and the record goes with the part folder.
-#include "engine/decode/OwnOutputMark.h"
+#include "foundation/OwnOutputMark.h"
 
 #include <QDir>
 #include <QFile>
