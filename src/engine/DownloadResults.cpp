@@ -59,6 +59,19 @@ TPar2Job par2JobOf(const QueueTreeNode &coll, const QString &decodedPath, const 
   return job;
 }
 
+// A file of a set that checks the collection: a PAR2 file, or an SFV file
+// (the post-processing loads it as a set). A decoded file by the end of its
+// name, a queued one anywhere in it (the name its subject gave). A played
+// collection's volumes go to the player, never to an SFV check, so its SFV
+// file brings no verdict to wait for.
+bool namesSetFile(const QueueTreeNode &coll, const QString &name, bool queued) {
+  const auto has = [&](QLatin1StringView ending) {
+    return queued ? name.contains(ending, Qt::CaseInsensitive)
+                  : name.endsWith(ending, Qt::CaseInsensitive);
+  };
+  return has(QLatin1String(".par2")) || (!coll.NZBPlay && has(QLatin1String(".sfv")));
+}
+
 // The name a file that gave nothing to decode goes by: the quoted name of
 // its subject, as posters write it, else the queue's display name.
 QString announcedFileName(QueueTreeNode &file) {
@@ -642,14 +655,14 @@ void DownloadResults::FileDecoded(const QString &FileId, bool NoPostProcessing,
           : qint32(std::nearbyint((1.0 - double(coll->Remaining) / double(coll->Size)) * 100));
   m_queue.DecodeIndex.Remove(FileId);
 
-  // A PAR2 file among the collection's decoded or queued files: its set may
-  // still repair what the collection lacks.
-  if (decodedName.endsWith(QLatin1String(".par2"), Qt::CaseInsensitive)) {
+  // A PAR2 or SFV file among the collection's decoded or queued files: its
+  // set may still repair what the collection lacks, or find it damaged.
+  if (namesSetFile(*coll, decodedName, false)) {
     m_withPar2.insert(coll->Id);
   }
   bool hasPar2 = m_withPar2.contains(coll->Id);
   for (int i = 0; !hasPar2 && i < coll->childCount(); ++i) {
-    hasPar2 = coll->child(i)->Name.contains(QLatin1String(".par2"), Qt::CaseInsensitive);
+    hasPar2 = namesSetFile(*coll, coll->child(i)->Name, true);
   }
   if (file->OpenAfterDecode) {
     m_services->OpenDecodedFile(DecodedPath);
