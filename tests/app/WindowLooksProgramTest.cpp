@@ -13,12 +13,15 @@
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/DownloadQueueView.h"
+#include "explorer/ui/TExplorerform.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/ui/SkinColors.h"
 #include "setup/ui/CategoriesDialog.h"
 #include "setup/ui/ServersPage.h"
 #include "setup/ui/SetupDialog.h"
+#include "shell/ui/ErrorBox.h"
 #include "support/NewsServerProcess.h"
+#include "support/PythonZip.h"
 #include "support/SamplePosting.h"
 
 #include <QAbstractProxyModel>
@@ -34,7 +37,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOption>
@@ -497,6 +502,100 @@ TEST_F(WindowLooks, OnTheDarkSkinTheOtherWindowsCheckBoxesAndTheStatusArrowStand
   }
   EXPECT_GT(boxes, 5);
   faint.removeDuplicates();
+  EXPECT_TRUE(faint.isEmpty()) << qPrintable(faint.join('\n'));
+}
+
+// The icon theme of a plain X desktop for one test: "hicolor" lacks the
+// common icons, so the program's bundled symbolic ones (dark grey ink) and
+// the styles' icons from the theme stand in, as on the users' desktops.
+class PlainDesktopIcons {
+public:
+  PlainDesktopIcons() : m_was(QIcon::themeName()) {
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+  }
+  ~PlainDesktopIcons() { QIcon::setThemeName(m_was); }
+  PlainDesktopIcons(const PlainDesktopIcons &) = delete;
+  PlainDesktopIcons &operator=(const PlainDesktopIcons &) = delete;
+
+private:
+  QString m_was;
+};
+
+// On the dark skin the folder and file icons of a ZIP file shown as a folder
+// in the Explorer stand out from the list's background by at least 3:1, as
+// the folders on disk do.
+TEST_F(WindowLooks, OnTheDarkSkinTheIconsInsideAZipFolderStandOut) {
+  const PlainDesktopIcons icons;
+  ASSERT_TRUE(QDir().mkpath(downloads()));
+  ASSERT_TRUE(writePythonZip(downloads() + QStringLiteral("/archive.zip"),
+                             {{"docs/", {}, 0755, true}, {"Mountain.Film.2026.nfo", "nfo"}}));
+  startProgram();
+  const int dark = window->SkinNames().indexOf(QStringLiteral("Superiority"));
+  ASSERT_GE(dark, 0);
+  window->setSkinIndex(dark);
+  visitEveryTab();
+  showTab(QStringLiteral("explorer_tabsheet"));
+  auto *explorer = window->findChild<TExplorerform *>();
+  ASSERT_NE(explorer, nullptr);
+  explorer->openEntry(downloads() + QStringLiteral("/archive.zip"));
+  ASSERT_TRUE(explorer->showsZip());
+  QTreeView *files = explorer->list();
+  QStringList faint;
+  int rows = 0;
+  for (const char *name : {"docs", "Mountain.Film.2026.nfo"}) {
+    QModelIndex row;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          const QAbstractItemModel *model = files->model();
+          for (int r = 0; r < model->rowCount(files->rootIndex()); ++r) {
+            const QModelIndex at = model->index(r, 0, files->rootIndex());
+            if (at.data().toString() == QLatin1String(name)) {
+              row = at;
+            }
+          }
+          return row.isValid() && files->viewport()->rect().contains(files->visualRect(row));
+        },
+        10000))
+        << name;
+    QTest::qWait(50);
+    // The icon and its margin as the list draws them.
+    QRect shown = files->visualRect(row);
+    shown.setWidth(std::min(shown.width(), shown.height() + 8));
+    const QImage icon = files->viewport()->grab(shown).toImage();
+    ++rows;
+    if (const double contrast = inkContrast(icon); contrast < 3.0) {
+      faint << QStringLiteral("%1: %2:1").arg(QLatin1String(name)).arg(contrast, 0, 'f', 1);
+    }
+  }
+  EXPECT_EQ(rows, 2);
+  EXPECT_TRUE(faint.isEmpty()) << qPrintable(faint.join('\n'));
+}
+
+// On the dark skin the icon of each kind of message box the program shows
+// stands out from the box's background by at least 3:1.
+TEST_F(WindowLooks, OnTheDarkSkinTheMessageBoxesIconsStandOut) {
+  const PlainDesktopIcons icons;
+  startProgram();
+  const int dark = window->SkinNames().indexOf(QStringLiteral("Superiority"));
+  ASSERT_GE(dark, 0);
+  window->setSkinIndex(dark);
+  QStringList faint;
+  const std::pair<QMessageBox::Icon, const char *> kinds[] = {{QMessageBox::Warning, "warning"},
+                                                              {QMessageBox::Critical, "error"},
+                                                              {QMessageBox::Information, "note"},
+                                                              {QMessageBox::Question, "question"}};
+  for (const auto &[kind, what] : kinds) {
+    QPointer<QMessageBox> box = ShowErrorBox(window, QStringLiteral("Text"), {}, kind);
+    ASSERT_TRUE(spinUntil([&] { return box->isVisible(); }, 5000)) << what;
+    QTest::qWait(50);
+    auto *icon = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label"));
+    ASSERT_NE(icon, nullptr) << what;
+    if (const double contrast = inkContrast(icon->grab().toImage()); contrast < 3.0) {
+      faint << QStringLiteral("%1: %2:1").arg(QLatin1String(what)).arg(contrast, 0, 'f', 1);
+    }
+    box->close();
+    spinUntil([&] { return box.isNull(); }, 2000);
+  }
   EXPECT_TRUE(faint.isEmpty()) << qPrintable(faint.join('\n'));
 }
 
