@@ -16,6 +16,7 @@
 #include "explorer/ui/TExplorerform.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/ui/SkinColors.h"
+#include "foundation/ui/TVirtualButtonTree.h"
 #include "setup/ui/CategoriesDialog.h"
 #include "setup/ui/ServersPage.h"
 #include "setup/ui/SetupDialog.h"
@@ -596,6 +597,104 @@ TEST_F(WindowLooks, OnTheDarkSkinTheMessageBoxesIconsStandOut) {
     box->close();
     spinUntil([&] { return box.isNull(); }, 2000);
   }
+  EXPECT_TRUE(faint.isEmpty()) << qPrintable(faint.join('\n'));
+}
+
+// The contrast of each button a list draws in its cells (its picture and a
+// margin of the cell around it), named by the list and the cell.
+QStringList faintCellButtons(QTreeView *list, int *seen) {
+  QStringList faint;
+  auto *buttons = qobject_cast<TVirtualButtonTree *>(list->itemDelegate());
+  if (buttons == nullptr) {
+    return {list->objectName() + QStringLiteral(": no cell buttons")};
+  }
+  const QAbstractItemModel *rows = list->model();
+  for (int r = 0; r < rows->rowCount(); ++r) {
+    for (int c = 0; c < rows->columnCount(); ++c) {
+      // The button as the list paints it: the handler narrows the cell.
+      const QModelIndex cell = rows->index(r, c);
+      list->scrollTo(cell);
+      QTest::qWait(20);
+      QRect button = list->visualRect(cell);
+      bool has = false;
+      int image = -1;
+      buttons->OnGetButtonInfo(cell, c, button, has, image);
+      // (A button may stand out of a row lower than itself by a pixel.)
+      const QRect seenPart = button.adjusted(-3, -3, 3, 3).intersected(list->viewport()->rect());
+      if (!has || image < 0 || seenPart.width() < button.width()) {
+        continue;
+      }
+      ++*seen;
+      const QImage shown = list->viewport()->grab(seenPart).toImage();
+      if (const double contrast = inkContrast(shown); contrast < 3.0) {
+        faint << QStringLiteral("%1 row %2 column %3: %4:1")
+                     .arg(list->objectName())
+                     .arg(r)
+                     .arg(c)
+                     .arg(contrast, 0, 'f', 1);
+      }
+    }
+  }
+  return faint;
+}
+
+// On the dark skin the buttons in the cells of RSS setup's feeds (delete,
+// add URL) and of the Categories (delete, folder) stand out from the list by
+// at least 3:1.
+TEST_F(WindowLooks, OnTheDarkSkinTheCellButtonsOfRssSetupAndCategoriesStandOut) {
+  const PlainDesktopIcons icons;
+  startProgram();
+  const int dark = window->SkinNames().indexOf(QStringLiteral("Superiority"));
+  ASSERT_GE(dark, 0);
+  window->setSkinIndex(dark);
+  const auto opened = [](const char *name) {
+    QWidget *found = nullptr;
+    spinUntil(
+        [&] {
+          for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String(name) && w->isVisible()) {
+              found = w;
+            }
+          }
+          return found != nullptr;
+        },
+        10000);
+    return found;
+  };
+  QStringList faint;
+  int seen = 0;
+  action("mtb_rss_button")->trigger();
+  QWidget *rss = opened("RSSSetupForm");
+  ASSERT_NE(rss, nullptr);
+  QTest::qWait(100);
+  auto *feeds = rss->findChild<QTreeView *>(QStringLiteral("rsssetuptree"));
+  ASSERT_NE(feeds, nullptr);
+  rss->findChild<QPushButton *>(QStringLiteral("addrss_button"))->click(); // one feed at least
+  QTest::qWait(100);
+  faint << faintCellButtons(feeds, &seen);
+  const int rssButtons = seen;
+  EXPECT_GE(rssButtons, 2); // the default feed's delete and add URL
+  rss->close();
+
+  action("mtb_setup_button")->trigger();
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        return window->findChild<SetupDialog *>() &&
+               window->findChild<SetupDialog *>()->isVisible();
+      },
+      10000));
+  SetupDialog *setup = window->findChild<SetupDialog *>();
+  setup->findChild<QPushButton *>(QStringLiteral("Categories_button"))->click();
+  ASSERT_TRUE(spinUntil(
+      [&] { return setup->categoriesDialog() && setup->categoriesDialog()->isVisible(); }, 10000));
+  QTest::qWait(100);
+  auto *categories = setup->categoriesDialog()->findChild<QTreeView *>(QStringLiteral("Cattree"));
+  ASSERT_NE(categories, nullptr);
+  setup->categoriesDialog()->findChild<QPushButton *>(QStringLiteral("addcat_button"))->click();
+  QTest::qWait(100);
+  faint << faintCellButtons(categories, &seen);
+  EXPECT_GE(seen - rssButtons, 2); // a category's delete and folder
+  setup->close();
   EXPECT_TRUE(faint.isEmpty()) << qPrintable(faint.join('\n'));
 }
 
