@@ -65,6 +65,13 @@ protected:
     tabs = std::make_unique<WiredTabs>(*runtime, *window, misc());
     window->resize(1500, 900);
   }
+  // The program on the dark skin ("Superiority").
+  void startOnTheDarkSkin() {
+    startProgram();
+    const int dark = window->SkinNames().indexOf(QStringLiteral("Superiority"));
+    ASSERT_GE(dark, 0);
+    window->setSkinIndex(dark);
+  }
   // Every tab once, so that the tabs made on their first visit are there.
   void visitEveryTab() {
     QTabWidget *pages = window->mainpagecontrol();
@@ -530,10 +537,7 @@ TEST_F(WindowLooks, OnTheDarkSkinTheIconsInsideAZipFolderStandOut) {
   ASSERT_TRUE(QDir().mkpath(downloads()));
   ASSERT_TRUE(writePythonZip(downloads() + QStringLiteral("/archive.zip"),
                              {{"docs/", {}, 0755, true}, {"Mountain.Film.2026.nfo", "nfo"}}));
-  startProgram();
-  const int dark = window->SkinNames().indexOf(QStringLiteral("Superiority"));
-  ASSERT_GE(dark, 0);
-  window->setSkinIndex(dark);
+  ASSERT_NO_FATAL_FAILURE(startOnTheDarkSkin());
   visitEveryTab();
   showTab(QStringLiteral("explorer_tabsheet"));
   auto *explorer = window->findChild<TExplorerform *>();
@@ -576,10 +580,7 @@ TEST_F(WindowLooks, OnTheDarkSkinTheIconsInsideAZipFolderStandOut) {
 // stands out from the box's background by at least 3:1.
 TEST_F(WindowLooks, OnTheDarkSkinTheMessageBoxesIconsStandOut) {
   const PlainDesktopIcons icons;
-  startProgram();
-  const int dark = window->SkinNames().indexOf(QStringLiteral("Superiority"));
-  ASSERT_GE(dark, 0);
-  window->setSkinIndex(dark);
+  ASSERT_NO_FATAL_FAILURE(startOnTheDarkSkin());
   QStringList faint;
   const std::pair<QMessageBox::Icon, const char *> kinds[] = {{QMessageBox::Warning, "warning"},
                                                               {QMessageBox::Critical, "error"},
@@ -643,10 +644,7 @@ QStringList faintCellButtons(QTreeView *list, int *seen) {
 // at least 3:1.
 TEST_F(WindowLooks, OnTheDarkSkinTheCellButtonsOfRssSetupAndCategoriesStandOut) {
   const PlainDesktopIcons icons;
-  startProgram();
-  const int dark = window->SkinNames().indexOf(QStringLiteral("Superiority"));
-  ASSERT_GE(dark, 0);
-  window->setSkinIndex(dark);
+  ASSERT_NO_FATAL_FAILURE(startOnTheDarkSkin());
   const auto opened = [](const char *name) {
     QWidget *found = nullptr;
     spinUntil(
