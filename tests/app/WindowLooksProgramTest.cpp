@@ -13,12 +13,16 @@
 #include "engine/nzb/NzbImportEntry.h"
 #include "engine/queue/QueueModel.h"
 #include "engine/ui/DownloadQueueView.h"
+#include "explorer/ui/TExplorerform.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/ui/SkinColors.h"
+#include "foundation/ui/TVirtualButtonTree.h"
 #include "setup/ui/CategoriesDialog.h"
 #include "setup/ui/ServersPage.h"
 #include "setup/ui/SetupDialog.h"
+#include "shell/ui/ErrorBox.h"
 #include "support/NewsServerProcess.h"
+#include "support/PythonZip.h"
 #include "support/SamplePosting.h"
 
 #include <QAbstractProxyModel>
@@ -34,7 +38,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOption>
@@ -58,6 +64,13 @@ protected:
     start();
     tabs = std::make_unique<WiredTabs>(*runtime, *window, misc());
     window->resize(1500, 900);
+  }
+  // The program on the dark skin ("Superiority").
+  void startOnTheDarkSkin() {
+    startProgram();
+    const int dark = window->SkinNames().indexOf(QStringLiteral("Superiority"));
+    ASSERT_GE(dark, 0);
+    window->setSkinIndex(dark);
   }
   // Every tab once, so that the tabs made on their first visit are there.
   void visitEveryTab() {
@@ -497,6 +510,189 @@ TEST_F(WindowLooks, OnTheDarkSkinTheOtherWindowsCheckBoxesAndTheStatusArrowStand
   }
   EXPECT_GT(boxes, 5);
   faint.removeDuplicates();
+  EXPECT_TRUE(faint.isEmpty()) << qPrintable(faint.join('\n'));
+}
+
+// The icon theme of a plain X desktop for one test: "hicolor" lacks the
+// common icons, so the program's bundled symbolic ones (dark grey ink) and
+// the styles' icons from the theme stand in, as on the users' desktops.
+class PlainDesktopIcons {
+public:
+  PlainDesktopIcons() : m_was(QIcon::themeName()) {
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+  }
+  ~PlainDesktopIcons() { QIcon::setThemeName(m_was); }
+  PlainDesktopIcons(const PlainDesktopIcons &) = delete;
+  PlainDesktopIcons &operator=(const PlainDesktopIcons &) = delete;
+
+private:
+  QString m_was;
+};
+
+// On the dark skin the folder and file icons of a ZIP file shown as a folder
+// in the Explorer stand out from the list's background by at least 3:1, as
+// the folders on disk do.
+TEST_F(WindowLooks, OnTheDarkSkinTheIconsInsideAZipFolderStandOut) {
+  const PlainDesktopIcons icons;
+  ASSERT_TRUE(QDir().mkpath(downloads()));
+  ASSERT_TRUE(writePythonZip(downloads() + QStringLiteral("/archive.zip"),
+                             {{"docs/", {}, 0755, true}, {"Mountain.Film.2026.nfo", "nfo"}}));
+  ASSERT_NO_FATAL_FAILURE(startOnTheDarkSkin());
+  visitEveryTab();
+  showTab(QStringLiteral("explorer_tabsheet"));
+  auto *explorer = window->findChild<TExplorerform *>();
+  ASSERT_NE(explorer, nullptr);
+  explorer->openEntry(downloads() + QStringLiteral("/archive.zip"));
+  ASSERT_TRUE(explorer->showsZip());
+  QTreeView *files = explorer->list();
+  QStringList faint;
+  int rows = 0;
+  for (const char *name : {"docs", "Mountain.Film.2026.nfo"}) {
+    QModelIndex row;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          const QAbstractItemModel *model = files->model();
+          for (int r = 0; r < model->rowCount(files->rootIndex()); ++r) {
+            const QModelIndex at = model->index(r, 0, files->rootIndex());
+            if (at.data().toString() == QLatin1String(name)) {
+              row = at;
+            }
+          }
+          return row.isValid() && files->viewport()->rect().contains(files->visualRect(row));
+        },
+        10000))
+        << name;
+    QTest::qWait(50);
+    // The icon and its margin as the list draws them.
+    QRect shown = files->visualRect(row);
+    shown.setWidth(std::min(shown.width(), shown.height() + 8));
+    const QImage icon = files->viewport()->grab(shown).toImage();
+    ++rows;
+    if (const double contrast = inkContrast(icon); contrast < 3.0) {
+      faint << QStringLiteral("%1: %2:1").arg(QLatin1String(name)).arg(contrast, 0, 'f', 1);
+    }
+  }
+  EXPECT_EQ(rows, 2);
+  EXPECT_TRUE(faint.isEmpty()) << qPrintable(faint.join('\n'));
+}
+
+// On the dark skin the icon of each kind of message box the program shows
+// stands out from the box's background by at least 3:1.
+TEST_F(WindowLooks, OnTheDarkSkinTheMessageBoxesIconsStandOut) {
+  const PlainDesktopIcons icons;
+  ASSERT_NO_FATAL_FAILURE(startOnTheDarkSkin());
+  QStringList faint;
+  const std::pair<QMessageBox::Icon, const char *> kinds[] = {{QMessageBox::Warning, "warning"},
+                                                              {QMessageBox::Critical, "error"},
+                                                              {QMessageBox::Information, "note"},
+                                                              {QMessageBox::Question, "question"}};
+  for (const auto &[kind, what] : kinds) {
+    QPointer<QMessageBox> box = ShowErrorBox(window, QStringLiteral("Text"), {}, kind);
+    ASSERT_TRUE(spinUntil([&] { return box->isVisible(); }, 5000)) << what;
+    QTest::qWait(50);
+    auto *icon = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label"));
+    ASSERT_NE(icon, nullptr) << what;
+    if (const double contrast = inkContrast(icon->grab().toImage()); contrast < 3.0) {
+      faint << QStringLiteral("%1: %2:1").arg(QLatin1String(what)).arg(contrast, 0, 'f', 1);
+    }
+    box->close();
+    spinUntil([&] { return box.isNull(); }, 2000);
+  }
+  EXPECT_TRUE(faint.isEmpty()) << qPrintable(faint.join('\n'));
+}
+
+// The contrast of each button a list draws in its cells (its picture and a
+// margin of the cell around it), named by the list and the cell.
+QStringList faintCellButtons(QTreeView *list, int *seen) {
+  QStringList faint;
+  auto *buttons = qobject_cast<TVirtualButtonTree *>(list->itemDelegate());
+  if (buttons == nullptr) {
+    return {list->objectName() + QStringLiteral(": no cell buttons")};
+  }
+  const QAbstractItemModel *rows = list->model();
+  for (int r = 0; r < rows->rowCount(); ++r) {
+    for (int c = 0; c < rows->columnCount(); ++c) {
+      // The button as the list paints it: the handler narrows the cell.
+      const QModelIndex cell = rows->index(r, c);
+      list->scrollTo(cell);
+      QTest::qWait(20);
+      QRect button = list->visualRect(cell);
+      bool has = false;
+      int image = -1;
+      buttons->OnGetButtonInfo(cell, c, button, has, image);
+      // (A button may stand out of a row lower than itself by a pixel.)
+      const QRect seenPart = button.adjusted(-3, -3, 3, 3).intersected(list->viewport()->rect());
+      if (!has || image < 0 || seenPart.width() < button.width()) {
+        continue;
+      }
+      ++*seen;
+      const QImage shown = list->viewport()->grab(seenPart).toImage();
+      if (const double contrast = inkContrast(shown); contrast < 3.0) {
+        faint << QStringLiteral("%1 row %2 column %3: %4:1")
+                     .arg(list->objectName())
+                     .arg(r)
+                     .arg(c)
+                     .arg(contrast, 0, 'f', 1);
+      }
+    }
+  }
+  return faint;
+}
+
+// On the dark skin the buttons in the cells of RSS setup's feeds (delete,
+// add URL) and of the Categories (delete, folder) stand out from the list by
+// at least 3:1.
+TEST_F(WindowLooks, OnTheDarkSkinTheCellButtonsOfRssSetupAndCategoriesStandOut) {
+  const PlainDesktopIcons icons;
+  ASSERT_NO_FATAL_FAILURE(startOnTheDarkSkin());
+  const auto opened = [](const char *name) {
+    QWidget *found = nullptr;
+    spinUntil(
+        [&] {
+          for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String(name) && w->isVisible()) {
+              found = w;
+            }
+          }
+          return found != nullptr;
+        },
+        10000);
+    return found;
+  };
+  QStringList faint;
+  int seen = 0;
+  action("mtb_rss_button")->trigger();
+  QWidget *rss = opened("RSSSetupForm");
+  ASSERT_NE(rss, nullptr);
+  QTest::qWait(100);
+  auto *feeds = rss->findChild<QTreeView *>(QStringLiteral("rsssetuptree"));
+  ASSERT_NE(feeds, nullptr);
+  rss->findChild<QPushButton *>(QStringLiteral("addrss_button"))->click(); // one feed at least
+  QTest::qWait(100);
+  faint << faintCellButtons(feeds, &seen);
+  const int rssButtons = seen;
+  EXPECT_GE(rssButtons, 2); // the default feed's delete and add URL
+  rss->close();
+
+  action("mtb_setup_button")->trigger();
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        return window->findChild<SetupDialog *>() &&
+               window->findChild<SetupDialog *>()->isVisible();
+      },
+      10000));
+  SetupDialog *setup = window->findChild<SetupDialog *>();
+  setup->findChild<QPushButton *>(QStringLiteral("Categories_button"))->click();
+  ASSERT_TRUE(spinUntil(
+      [&] { return setup->categoriesDialog() && setup->categoriesDialog()->isVisible(); }, 10000));
+  QTest::qWait(100);
+  auto *categories = setup->categoriesDialog()->findChild<QTreeView *>(QStringLiteral("Cattree"));
+  ASSERT_NE(categories, nullptr);
+  setup->categoriesDialog()->findChild<QPushButton *>(QStringLiteral("addcat_button"))->click();
+  QTest::qWait(100);
+  faint << faintCellButtons(categories, &seen);
+  EXPECT_GE(seen - rssButtons, 2); // a category's delete and folder
+  setup->close();
   EXPECT_TRUE(faint.isEmpty()) << qPrintable(faint.join('\n'));
 }
 

@@ -99,6 +99,7 @@ void TExplorerform::buildControls() {
   m_proxy = new ExplorerFilterProxy(*m_files, this);
   m_zip = new ZipFolderModel(this);
   m_zip->setTitleSource(m_files);
+  m_zip->setIconSource(m_files);
   m_zipProxy = new ExplorerFilterProxy(*m_zip, this);
 
   m_splitter = new QSplitter(Qt::Horizontal, this);

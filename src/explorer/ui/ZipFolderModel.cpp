@@ -22,6 +22,12 @@ bool ZipFolderModel::load(const QString &zip) {
   return m_listing.Error.isEmpty();
 }
 
+QIcon ZipFolderModel::icon(bool folder) const {
+  const QAbstractFileIconProvider *icons =
+      m_iconSource && m_iconSource->iconProvider() ? m_iconSource->iconProvider() : &m_icons;
+  return icons->icon(folder ? QFileIconProvider::Folder : QFileIconProvider::File);
+}
+
 bool ZipFolderModel::holdsFolder(const QString &inner) const {
   if (inner.isEmpty()) {
     return true;
@@ -112,9 +118,7 @@ QVariant ZipFolderModel::data(const QModelIndex &index, int role) const {
            : column == ExplorerFileModel::Modified ? QVariant(e.Modified)
                                                    : QVariant();
   case Qt::DecorationRole:
-    return column == 0
-               ? m_icons.icon(e.Folder ? QFileIconProvider::Folder : QFileIconProvider::File)
-               : QVariant();
+    return column == 0 ? QVariant(icon(e.Folder)) : QVariant();
   case Qt::TextAlignmentRole:
     return column == ExplorerFileModel::Size ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                              : QVariant(Qt::AlignLeft | Qt::AlignVCenter);

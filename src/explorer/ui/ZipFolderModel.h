@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QDateTime>
 #include <QFileIconProvider>
+#include <QFileSystemModel>
 #include <QMimeDatabase>
 
 #include <optional>
@@ -43,10 +44,14 @@ public:
 
   // The header titles are the file model's: the list shows one set.
   void setTitleSource(const QAbstractItemModel *titles) { m_titles = titles; }
+  // The icons are the file model's icon provider's too: the skin gives that
+  // one its own variants (light icons on a dark skin).
+  void setIconSource(const QFileSystemModel *files) { m_iconSource = files; }
 
 private:
   bool load(const QString &zip);
   bool holdsFolder(const QString &inner) const;
+  QIcon icon(bool folder) const;
 
   QString m_zip; // the ZIP file whose directory m_listing holds
   QDateTime m_zipModified;
@@ -56,6 +61,7 @@ private:
   ZipFolder::Location m_shown;
   QList<int> m_rows; // indexes into m_listing.Entries of the shown folder
   const QAbstractItemModel *m_titles = nullptr;
+  const QFileSystemModel *m_iconSource = nullptr;
   QFileIconProvider m_icons;
   QMimeDatabase m_types;
 };

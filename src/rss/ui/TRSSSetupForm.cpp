@@ -11,6 +11,7 @@
 #include "rss/RssDatabase.h"
 #include "rss/ui/RssPages.h"
 #include "shell/ui/ErrorBox.h"
+#include "shell/ui/ShellSkins.h"
 #include "stats/SqliteDatabase.h"
 
 #include <QCheckBox>
@@ -34,7 +35,7 @@ QPushButton *button(QWidget *parent, const char *name, const char *text, const c
   b->setObjectName(QString::fromLatin1(name));
   b->setToolTip(QString::fromLatin1(hint));
   if (icon) {
-    b->setIcon(ThemeIcon(QString::fromLatin1(icon)));
+    b->setIcon(SkinIconVariant(ThemeIcon(QString::fromLatin1(icon)), b->palette()));
     if (b->icon().isNull() && !*text) {
       b->setText(QString::fromUtf8(fallback)); // no icon theme
     }
@@ -71,8 +72,9 @@ TRSSSetupForm::TRSSSetupForm(RssPages &pages, QWidget *parent) : QDialog(parent)
   m_tree->header()->resizeSection(AddUrlColumn, 40);
   m_tree->headerItem()->setToolTip(AddUrlColumn, QStringLiteral("Add URL"));
   auto *buttons = new TVirtualButtonTree(m_tree);
-  buttons->Images = {ThemeIcon(QStringLiteral("edit-delete")),
-                     ThemeIcon(QStringLiteral("list-add"))};
+  // The skin's variants: the desktop's symbolic icons vanish on a dark skin.
+  buttons->Images = {SkinIconVariant(ThemeIcon(QStringLiteral("edit-delete")), palette()),
+                     SkinIconVariant(ThemeIcon(QStringLiteral("list-add")), palette())};
   buttons->OnGetButtonInfo = [this](const QModelIndex &node, int column, QRect &rect, bool &has,
                                     int &image) {
     rsssetuptreeGetButtonInfo(node, column, rect, has, image);

@@ -11,6 +11,7 @@
 #include "foundation/ui/TVirtualButtonTree.h"
 #include "foundation/ui/ThemeIcons.h"
 #include "setup/CategoryRowsModel.h"
+#include "shell/ui/ShellSkins.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -50,7 +51,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, c
   b->setObjectName(QString::fromLatin1(name));
   b->setToolTip(hint);
   if (icon != nullptr) {
-    b->setIcon(ThemeIcon(QString::fromLatin1(icon)));
+    b->setIcon(SkinIconVariant(ThemeIcon(QString::fromLatin1(icon)), b->palette()));
   }
   return b;
 }
@@ -70,7 +71,9 @@ CategoriesDialog::CategoriesDialog(const TOptions &options, QWidget *parent)
   m_tree->setRootIsDecorated(false);
   m_tree->setModel(m_model);
   auto *cellButtons = new TVirtualButtonTree(m_tree);
-  cellButtons->Images = {ThemeIcon(S("edit-delete")), ThemeIcon(S("folder"))};
+  // The skin's variants: the desktop's symbolic icons vanish on a dark skin.
+  cellButtons->Images = {SkinIconVariant(ThemeIcon(S("edit-delete")), palette()),
+                         SkinIconVariant(ThemeIcon(S("folder")), palette())};
   cellButtons->OnGetButtonInfo = [this](const QModelIndex &node, int column, QRect &rect, bool &has,
                                         int &image) {
     CattreeGetButtonInfo(node, column, rect, has, image);

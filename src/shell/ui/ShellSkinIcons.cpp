@@ -15,15 +15,41 @@
 
 namespace {
 
+bool isGrey(const QColor &colour) {
+  return colour.alpha() != 0 && colour.hslSaturation() <= 60;
+}
+
+// Whether an icon's greys are dark on the whole (a symbolic icon's ink),
+// rather than light (a white page with a grey edge, which reads already).
+bool inkIsDark(const QImage &image) {
+  double lightness = 0;
+  double weight = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor colour = QColor::fromRgba(line[x]);
+      if (isGrey(colour)) {
+        lightness += colour.lightness() * colour.alpha();
+        weight += colour.alpha();
+      }
+    }
+  }
+  return weight > 0 && lightness / weight < 128;
+}
+
 // Greys (a symbolic icon's ink and its shades) get the opposite lightness;
-// the coloured parts of an icon keep theirs.
+// the coloured parts of an icon keep theirs, and so does an icon whose greys
+// are light.
 QPixmap lightened(const QPixmap &pixmap) {
   QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+  if (!inkIsDark(image)) {
+    return pixmap;
+  }
   for (int y = 0; y < image.height(); ++y) {
     auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x) {
       const QColor colour = QColor::fromRgba(line[x]);
-      if (colour.alpha() == 0 || colour.hslSaturation() > 60) {
+      if (!isGrey(colour)) {
         continue;
       }
       const QColor light = QColor::fromHsl(colour.hslHue(), colour.hslSaturation(),
@@ -36,17 +62,19 @@ QPixmap lightened(const QPixmap &pixmap) {
   return result;
 }
 
-// The folders' icon of a file list as it reads on the skin; files keep the
-// desktop's icons. Made on the main thread for one skin and never changed:
-// the list's model asks it from its own thread.
+// The folders' icon of a file list as it reads on the skin, and the plain
+// file's (a ZIP folder's rows show it); files on disk keep the desktop's
+// icons of their types. Made on the main thread for one skin and never
+// changed: the list's model asks it from its own thread.
 class SkinFileIcons : public QFileIconProvider {
 public:
   explicit SkinFileIcons(const QPalette &skin)
-      : m_skin(skin), m_folder(SkinIconVariant(QFileIconProvider::icon(Folder), skin)) {}
+      : m_skin(skin), m_folder(SkinIconVariant(QFileIconProvider::icon(Folder), skin)),
+        m_file(SkinIconVariant(QFileIconProvider::icon(File), skin)) {}
 
   const QPalette &skin() const { return m_skin; }
   QIcon icon(IconType type) const override {
-    return type == Folder ? m_folder : QFileIconProvider::icon(type);
+    return type == Folder ? m_folder : type == File ? m_file : QFileIconProvider::icon(type);
   }
   QIcon icon(const QFileInfo &info) const override {
     return info.isDir() && !info.isRoot() ? m_folder : QFileIconProvider::icon(info);
@@ -55,6 +83,7 @@ public:
 private:
   QPalette m_skin;
   QIcon m_folder;
+  QIcon m_file;
 };
 
 // A file list model's folder icons, kept as long as the model: the model's

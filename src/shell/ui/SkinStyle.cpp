@@ -42,6 +42,19 @@ void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
   }
 }
 
+QIcon SkinStyle::standardIcon(StandardPixmap icon, const QStyleOption *option,
+                              const QWidget *widget) const {
+  const QIcon desktops = QProxyStyle::standardIcon(icon, option, widget);
+  const bool message = icon == SP_MessageBoxWarning || icon == SP_MessageBoxInformation ||
+                       icon == SP_MessageBoxCritical || icon == SP_MessageBoxQuestion;
+  if (!message) {
+    return desktops; // the other icons' owners give them the skin's variant themselves
+  }
+  return SkinIconVariant(desktops, option   ? option->palette
+                                   : widget ? widget->palette()
+                                            : QApplication::palette());
+}
+
 void ApplySkinToApplication(const QPalette &skin) {
   if (!desktopPalette()) {
     desktopPalette() = QApplication::palette();

@@ -4,10 +4,13 @@
 
 // The desktop's style with the check boxes and radio buttons framed so they
 // show on a dark skin: the style draws an unticked box's frame a shade darker
-// than the window, which on a dark skin vanishes into the dark field.
+// than the window, which on a dark skin vanishes into the dark field. The
+// message boxes' icons are the skin's variants (the desktop's are dark grey).
 class SkinStyle : public QProxyStyle {
 public:
   void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
+  QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
                      const QWidget *widget = nullptr) const override;
 };
 
