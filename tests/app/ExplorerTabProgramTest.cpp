@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -145,5 +146,38 @@ TEST_F(ProgramFixture, TheExplorerListsTypeAndModifiedShowWholeWhileThereIsRoom)
             << size.width() << ": column " << column;
       }
     }
+  }
+}
+
+// The folder tree's one column is as wide as its longest shown name, and at
+// least as wide as the pane: a name longer than the pane scrolls sideways
+// instead of ending in "…", at every window size.
+TEST_F(ProgramFixture, TheExplorerTreeShowsLongFolderNamesWholeBehindAScrollBar) {
+  const QString folder =
+      home.filePath(QStringLiteral("a.folder.with.a.name.much.longer.than.the.folder.pane.2026"));
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/short")));
+  writeSettings();
+  start();
+  Options.DownloadDir = folder;
+  ExplorerHost host = explorerHost(Options, misc());
+  ExplorerTabWiring wiring(*window, host);
+  TExplorerform *form = showExplorerTab(window->mainpagecontrol(),
+                                        window->tabSheet(QStringLiteral("explorer_tabsheet")));
+  ASSERT_TRUE(form);
+  QTreeView *tree = form->tree();
+  const QAbstractItemView *view = tree;
+  ASSERT_TRUE(spinUntil([&] { return tree->currentIndex().isValid(); }, 10000));
+  tree->expand(tree->currentIndex());
+  ASSERT_TRUE(spinUntil([&] { return tree->model()->rowCount(tree->currentIndex()) == 1; }, 10000));
+
+  for (const QSize size : {QSize(800, 600), QSize(1500, 900), QSize(2400, 1000)}) {
+    window->resize(size);
+    QTest::qWait(400); // the names measured again after the resize
+    const int width = tree->header()->sectionSize(0);
+    const int need = view->sizeHintForColumn(0);
+    EXPECT_GE(width, need) << size.width() << ": the longest name cut";
+    EXPECT_GE(width, tree->viewport()->width()) << size.width() << ": the column short of the pane";
+    EXPECT_EQ(tree->horizontalScrollBar()->isVisible(), need > tree->viewport()->width())
+        << size.width() << ": the scroll bar shows exactly when a name is wider than the pane";
   }
 }

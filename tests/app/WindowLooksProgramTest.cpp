@@ -432,8 +432,11 @@ TEST_F(WindowLooks, OnTheDarkSkinTheOtherWindowsCheckBoxesAndTheStatusArrowStand
           if (folder.isValid()) {
             files->scrollTo(folder);
           }
-          return folder.isValid() &&
-                 files->viewport()->rect().contains(files->visualRect(folder)) &&
+          // The row's start, where the icon is drawn: a long name in the
+          // tree runs on behind its horizontal scroll bar.
+          QRect start = files->visualRect(folder);
+          start.setWidth(std::min(start.width(), start.height() + 8));
+          return folder.isValid() && files->viewport()->rect().contains(start) &&
                  !folder.data(Qt::DecorationRole).value<QIcon>().isNull();
         },
         10000))

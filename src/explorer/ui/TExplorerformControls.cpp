@@ -116,6 +116,11 @@ void TExplorerform::buildControls() {
     m_tree->hideColumn(c);
   }
   m_tree->setHeaderHidden(true);
+  // A pane narrower than a folder's name scrolls sideways: the one column
+  // takes its longest shown name's width, never cutting it.
+  m_tree->header()->setStretchLastSection(false);
+  m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // Files dropped on a folder of the tree are copied into it, as on the list.
   m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_tree->setDragDropMode(QAbstractItemView::DragDrop);
